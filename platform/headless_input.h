@@ -1,0 +1,13 @@
+#pragma once
+// The console backend of a run without a terminal: nothing is drawn and no key can ever come.
+#include "platform/console.h"
+
+namespace kt7::platform {
+
+class HeadlessInput final : public ConsoleBackend {
+ public:
+  void pump(Console&) override {}
+  void wait(Console&) override;
+};
+
+}  // namespace kt7::platform

@@ -1,0 +1,30 @@
+#pragma once
+// Everything that stands in for the PC, as one bundle handed to a program instance.
+#include <functional>
+#include <iosfwd>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/serial_line.h"
+#include "platform/speaker.h"
+
+namespace kt7::platform {
+
+struct Pc {
+  Clock& clock;
+  Console& console;
+  Speaker& speaker;
+  std::ostream& out;  // standard output
+  std::ostream& err;  // standard error: start-up messages, the move's failure text
+  // The environment (TMP, TMPDIR, KT7_COM1 ...).
+  std::function<std::optional<std::string>(const std::string& name)> env;
+  // Opens the device behind a COM port: a tty path, or "sim" / "sim:OPTIONS". Returns nullptr and
+  // sets `error` when it cannot.
+  std::function<std::unique_ptr<SerialLine>(const std::string& device, std::string& error)>
+      openLine;
+};
+
+}  // namespace kt7::platform

@@ -1,0 +1,49 @@
+#pragma once
+// The test backend of the console: the operator's keys and shift changes as a script. An event
+// without a delay happens when the program next waits for input; an event with a delay happens
+// that long after the event before it, whether or not the program waits. When the program waits
+// and the script has nothing left, the run ends (InputExhausted).
+#include <cstdint>
+#include <deque>
+#include <string_view>
+
+#include "platform/clock.h"
+#include "platform/console.h"
+
+namespace kt7::platform {
+
+class ScriptedInput final : public ConsoleBackend {
+ public:
+  explicit ScriptedInput(Clock& clock) : clock_(clock) {}
+
+  ScriptedInput& key(std::uint16_t code);
+  // Characters as the keyboard would give them (scan code and character).
+  ScriptedInput& type(std::string_view text);
+  ScriptedInput& shift(std::uint8_t flags);
+  // The next event happens `ns` after the one before it, even while the program is busy.
+  ScriptedInput& after(std::int64_t ns);
+
+  bool exhausted() const { return events_.empty(); }
+  std::size_t pending() const { return events_.size(); }
+
+  void pump(Console& console) override;
+  void wait(Console& console) override;
+
+ private:
+  struct Event {
+    bool isKey;
+    std::uint16_t value;
+    std::int64_t delay;  // -1: when the program waits
+  };
+  void deliver(Console& console);
+
+  Clock& clock_;
+  std::deque<Event> events_;
+  std::int64_t nextDelay_ = -1;
+  std::int64_t lastDelivery_ = 0;
+};
+
+// The KeyCode of a character as a PC keyboard gives it (scan code in the high byte).
+std::uint16_t keyCodeOf(char ch);
+
+}  // namespace kt7::platform
