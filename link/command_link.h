@@ -1,0 +1,40 @@
+#pragma once
+// The line protocol with the programmer: command lines ended by carriage return, reply lines of
+// at most 100 characters, per-character time-outs, and the link recovery after a failure.
+#include <cstdint>
+
+namespace kt7 {
+
+struct Kt7;
+
+inline constexpr char kEnq = 0x05;
+inline constexpr char kAck = 0x06;
+inline constexpr char kEsc = 0x1B;
+inline constexpr char kCr = 0x0D;
+// A reply buffer: 100 characters and the terminating zero.
+inline constexpr int kReplySize = 101;
+
+// One character; fails after more than 5 ticks without room in the transmitter.
+int sendCharRaw(Kt7& kt, char c);
+// As sendCharRaw, recovering the link on failure.
+int sendChar(Kt7& kt, char c);
+// The text and a carriage return, stopping at the first character that fails.
+int sendLine(Kt7& kt, const char* text);
+// As sendLine with sendChar.
+int sendCommand(Kt7& kt, const char* text);
+// One reply line into `buffer` (kReplySize bytes); fails after more than 6 ticks per character.
+int readLine(Kt7& kt, char* buffer);
+// As readLine with 10 ticks, recovering the link on failure.
+int readReply(Kt7& kt, char* buffer);
+// As readLine with no time limit while the carrier is present; recovers when it drops.
+int readReplyCarrier(Kt7& kt, char* buffer);
+// ENQ after a failed exchange; the answer is not looked at.
+void pingProgrammer(Kt7& kt);
+// Break, error window, key wait, back to 9,600 bits per second, ping.
+void recoverLink(Kt7& kt);
+// The "Comunication error occured!" window and its key wait.
+void showLinkError(Kt7& kt);
+// The value of n digits in radix r, truncated to 16 bits.
+std::uint16_t parseDigits(const char* text, int n, int r);
+
+}  // namespace kt7

@@ -1,0 +1,59 @@
+#pragma once
+// The serial port driver: the UART operations on the line behind the chosen COM port and the
+// 1,024-byte receive ring that its receive interrupt fills.
+#include <cstdint>
+#include <memory>
+
+#include "platform/serial_line.h"
+
+namespace kt7 {
+
+struct Kt7;
+
+inline constexpr int kRxRingSize = 1024;
+
+// Line status bits as the UART reports them.
+inline constexpr std::uint8_t kLsrTransmitHoldingEmpty = 0x20;
+inline constexpr std::uint8_t kLsrTransmitterEmpty = 0x40;
+
+struct SerialPort {
+  std::uint16_t UartBase = 0x3F8;    // base address of the port last programmed
+  std::int16_t SavedIrqVector = -1;  // the vector found at the first opening, put back at close
+  std::uint8_t RxRing[kRxRingSize] = {};
+  std::uint16_t RxHead = 0;
+  std::uint16_t RxTail = 0;
+  std::uint16_t RxLevel = 0;
+  bool open = false;
+  std::unique_ptr<platform::SerialLine> line;  // the device behind the port
+};
+
+// Programs and attaches the port: 8N1 at 115,200 / divisor bits per second, DTR and RTS on.
+void openPort(Kt7& kt, std::uint16_t divisor, std::uint16_t base, std::int16_t vector,
+              std::int16_t mask);
+// Detaches the port: receiving stops, DTR and RTS off. The ring keeps its bytes.
+void closePort(Kt7& kt, std::int16_t vector, std::int16_t mask);
+// Changes the speed only; the ring and the modem lines stay.
+void setDivisor(Kt7& kt, std::uint16_t divisor);
+// Bytes waiting in the ring (also the body of every busy wait: one poll of the line).
+std::uint16_t rxCount(Kt7& kt);
+// The next received byte, or -1 when the ring is empty.
+std::int16_t rxGet(Kt7& kt);
+int carrierPresent(Kt7& kt);
+int clearToSend(Kt7& kt);
+void setRts(Kt7& kt);
+void clearRts(Kt7& kt);
+void clearDtr(Kt7& kt);
+void setBreak(Kt7& kt);
+void clearBreak(Kt7& kt);
+// Overrun 0x02, parity 0x04, framing 0x08.
+std::uint8_t lineErrors(Kt7& kt);
+void clearLineErrors(Kt7& kt);
+// Nonzero when everything has been sent.
+int transmitterEmpty(Kt7& kt);
+void disableRxInterrupt(Kt7& kt);
+// The line status register at LineStatusPort, as the senders read it.
+std::uint8_t readLineStatus(Kt7& kt);
+// One byte into the transmit holding register at PortBase; the caller has seen it empty.
+void writeTransmitRegister(Kt7& kt, std::uint8_t byte);
+
+}  // namespace kt7
