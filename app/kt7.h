@@ -29,6 +29,8 @@ struct Kt7 {
   // The command-line words after the program name, and the current one.
   std::vector<std::string> args;
   std::size_t nextArg = 0;
+
+  bool screenBuilt = false;  // the full-screen interface has been set up
 };
 
 }  // namespace kt7

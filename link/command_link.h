@@ -34,6 +34,9 @@ void pingProgrammer(Kt7& kt);
 void recoverLink(Kt7& kt);
 // The "Comunication error occured!" window and its key wait.
 void showLinkError(Kt7& kt);
+// Waits until everything has been sent, for a second at most: a line that never drains must not
+// hang the program.
+void drainTransmitter(Kt7& kt);
 // The value of n digits in radix r, truncated to 16 bits.
 std::uint16_t parseDigits(const char* text, int n, int r);
 

@@ -1,0 +1,60 @@
+#include "app/launch_options.h"
+
+#include <string_view>
+
+namespace kt7 {
+
+LaunchOptions parseLaunchOptions(int argc, const char* const* argv) {
+  LaunchOptions options;
+  int i = 1;
+  for (; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    if (!arg.starts_with("--")) break;
+    if (arg == "--help")
+      options.help = true;
+    else if (arg == "--version")
+      options.version = true;
+    else if (arg == "--list-devices")
+      options.listDevices = true;
+    else if (arg == "--dump-screen")
+      options.dumpScreen = true;
+    else if (arg == "--sim")
+      options.sim = "";
+    else if (arg.starts_with("--sim="))
+      options.sim = std::string(arg.substr(6));
+    else {
+      options.error = "unknown option " + std::string(arg);
+      return options;
+    }
+  }
+  for (; i < argc; ++i) options.args.emplace_back(argv[i]);
+  return options;
+}
+
+std::string usageText() {
+  return R"(Usage: kt7 [OPTIONS] [COM=n] [BATCH COMMAND ...]
+
+The control program of the KT-7 device programmer on a serial line.
+
+Options (only before COM= and the batch commands):
+  --sim[=OPTIONS]   use the simulated programmer on the chosen port
+  --dump-screen     print the final screen as text after the terminal is restored
+  --list-devices    print the device catalogue (index, part, size, width, erasable, IDs, ROM type)
+  --version         print the version and exit
+  --help            print this text and exit
+
+COM=n selects the port 1 to 4 (default 1). Batch commands begin with T (the device), for
+example: kt7 COM=2 T=AM29F002BT W=0,3FFFF,0 V Q
+
+Environment:
+  KT7_COM1 ... KT7_COM4   the device of each port (default /dev/ttyS0 ... /dev/ttyS3);
+                          "sim" or "sim:OPTIONS" selects the simulated programmer
+  TMP                     directory of the spill file (else the system's temporary directory)
+  KT7_BEEP=off            silences the beep
+
+Exit codes: 0 after QUIT, 1 after a start-up failure, 3 when a run without a terminal needed a
+key, 128 + n after signal n.
+)";
+}
+
+}  // namespace kt7

@@ -1,0 +1,25 @@
+#pragma once
+// The options of this system that come before the port argument and the batch commands.
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kt7 {
+
+struct LaunchOptions {
+  bool help = false;
+  bool version = false;
+  bool listDevices = false;
+  bool dumpScreen = false;
+  std::optional<std::string> sim;  // --sim[=OPTIONS]: the simulated programmer on the chosen port
+  std::vector<std::string> args;   // the rest: port argument and batch commands
+  std::string error;               // set when an option is not known
+};
+
+// Options are recognised only before "COM=" or the first batch word.
+LaunchOptions parseLaunchOptions(int argc, const char* const* argv);
+
+// The text of --help (the simulator's options are appended by the caller).
+std::string usageText();
+
+}  // namespace kt7

@@ -1,0 +1,43 @@
+#include "app/run.h"
+
+#include "app/kt7.h"
+#include "app/main_loop.h"
+#include "app/startup.h"
+#include "platform/unwind.h"
+
+namespace kt7 {
+namespace {
+
+int runToTheEnd(Kt7& kt) {
+  int code = startUp(kt);
+  if (code != 0) return code;
+  runMainLoop(kt);
+  return 0;
+}
+
+}  // namespace
+
+RunResult runKt7(platform::Pc& pc, std::vector<std::string> args) {
+  Kt7 kt(pc);
+  kt.args = std::move(args);
+  int code;
+  // A wait that no key can answer, or a signal, unwinds to here; the normal shutdown follows
+  // either way, so the programmer is left at 9,600 bits per second and no spill file remains.
+  try {
+    code = runToTheEnd(kt);
+  } catch (const platform::InputExhausted&) {
+    code = 3;
+  } catch (const platform::Terminated& t) {
+    code = 128 + t.signal;
+  }
+  if (code != 1) {
+    try {
+      shutDown(kt);
+    } catch (const platform::Terminated&) {
+      // A second signal during shutdown: the owners of the spill file and the port still clean up.
+    }
+  }
+  return {code, kt.screenBuilt};
+}
+
+}  // namespace kt7

@@ -1,0 +1,19 @@
+#pragma once
+// One whole run of the program on a platform: start-up, main loop, shutdown.
+#include <string>
+#include <vector>
+
+#include "platform/pc.h"
+
+namespace kt7 {
+
+struct RunResult {
+  int exitCode;      // 0 after QUIT, 1 after a start-up failure, 3 when a key was needed that
+                     // nothing could give, 128 + n after signal n
+  bool screenBuilt;  // the full-screen interface was drawn (its final screen is worth showing)
+};
+
+// `args` are the words after the program name (the port argument and the batch commands).
+RunResult runKt7(platform::Pc& pc, std::vector<std::string> args);
+
+}  // namespace kt7

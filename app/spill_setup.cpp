@@ -1,0 +1,76 @@
+#include "app/spill_setup.h"
+
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+
+#include <new>
+#include <ostream>
+
+#include "app/kt7.h"
+
+namespace kt7 {
+namespace {
+
+constexpr std::int64_t kFreeSpaceCap = 33'554'432;  // 32 MiB
+
+bool isDirectory(const std::string& path) {
+  struct stat st {};
+  return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string systemTempDirectory(const Kt7& kt) {
+  if (auto dir = kt.pc.env("TMPDIR"); dir && isDirectory(*dir)) return *dir;
+  return "/tmp";
+}
+
+std::string chooseDirectory(Kt7& kt) {
+  std::string tmp = kt.pc.env("TMP").value_or("");
+  kt.state.SpillDir = tmp;
+  if (!tmp.empty() && tmp.back() == '\\') kt.state.SpillDir.pop_back();
+  std::string dir;
+  if (isDirectory(tmp))
+    dir = tmp;
+  else if (isDirectory(kt.state.SpillDir))
+    dir = kt.state.SpillDir;
+  else if (isDirectory(systemTempDirectory(kt)))
+    dir = systemTempDirectory(kt);
+  else
+    dir = ".";
+  // Only "/" separates directories here; a name ending in a backslash is a name like any other.
+  if (dir.back() != '/') dir += '/';
+  return dir;
+}
+
+std::int32_t freeBytes(const std::string& dir) {
+  struct statvfs fs {};
+  if (statvfs(dir.c_str(), &fs) != 0) return 0;
+  std::int64_t bytes =
+      static_cast<std::int64_t>(fs.f_bavail) * static_cast<std::int64_t>(fs.f_frsize);
+  return static_cast<std::int32_t>(bytes > kFreeSpaceCap ? kFreeSpaceCap : bytes);
+}
+
+}  // namespace
+
+bool allocateBufferMemory(Kt7& kt) {
+  kt.store.window.reset(new (std::nothrow) std::uint8_t[kWindowSize]);
+  if (kt.store.window) kt.store.workArea.reset(new (std::nothrow) std::uint8_t[kFileWorkAreaSize]);
+  kt.state.BufferWindow = kt.store.window.get();
+  kt.state.FileWorkArea = kt.store.workArea.get();
+  return kt.store.window && kt.store.workArea;
+}
+
+bool createSpillFile(Kt7& kt) {
+  std::string dir = chooseDirectory(kt);
+  kt.state.SpillFreeBytes = freeBytes(dir);
+  std::string error;
+  kt.store.spill = TempFile::create(dir, 2, error);
+  if (!kt.store.spill.isOpen()) {
+    kt.pc.err << " Drive error occured!: " << error << '\n';
+    return false;
+  }
+  kt.store.tempDir = dir;
+  kt.state.SpillHandle = kt.store.spill.fd();
+  return true;
+}
+
+}  // namespace kt7

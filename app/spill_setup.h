@@ -1,0 +1,15 @@
+#pragma once
+// The buffer's memory blocks and its spill file, made at start-up.
+
+namespace kt7 {
+
+struct Kt7;
+
+// The 64 KiB window and the 16 KiB work block; false when either cannot be had.
+bool allocateBufferMemory(Kt7& kt);
+// Chooses the directory (TMP, else the system's temporary directory, else "."), creates
+// "$TMP" + k there for the first free k from 2, and measures the free space. Prints
+// " Drive error occured!" with the system's reason and returns false when it cannot.
+bool createSpillFile(Kt7& kt);
+
+}  // namespace kt7

@@ -1,0 +1,172 @@
+#include "app/startup.h"
+
+#include <cctype>
+#include <cstring>
+#include <ostream>
+
+#include "app/banner.h"
+#include "app/kt7.h"
+#include "app/main_screen.h"
+#include "app/port_table.h"
+#include "app/spill_setup.h"
+#include "buffer/buffer_store.h"
+#include "catalogue/device_setup.h"
+#include "editor/buffer_view.h"
+#include "link/command_link.h"
+#include "link/serial_port.h"
+#include "link/speed.h"
+#include "link/tick_counter.h"
+#include "screen/screen.h"
+
+namespace kt7 {
+namespace {
+
+void closeThePort(Kt7& kt) {
+  closePort(kt, kt.state.IrqVector, kt.state.IrqMask);
+}
+
+// Takes the "COM=" argument: false after "Bad port number.".
+bool choosePort(Kt7& kt, int& port) {
+  port = 1;
+  if (!kt.args.empty() && isPortArgument(kt.args[0])) {
+    for (char& c : kt.args[0]) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    port = portNumberOf(kt.args);
+    kt.nextArg = 1;
+    if (port < 1 || port > 4) {
+      kt.pc.err << "Bad port number.\n";
+      return false;
+    }
+  }
+  PortSettings settings = portSettings(port);
+  kt.state.IrqVector = settings.vector;
+  kt.state.IrqMask = settings.mask;
+  kt.state.PortBase = settings.base;
+  kt.state.LineStatusPort = static_cast<std::uint16_t>(settings.base + 5);
+  return true;
+}
+
+bool greet(Kt7& kt) {
+  const char enq[] = {kEnq, 0};
+  char reply[kReplySize];
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    sendLine(kt, enq);
+    if (readLine(kt, reply) == 0 && reply[0] == kAck) return true;
+  }
+  return false;
+}
+
+void readVersionAndBlockMode(Kt7& kt) {
+  char reply[kReplySize];
+  sendLine(kt, "@v");
+  if (readLine(kt, reply) != 0 || static_cast<signed char>(reply[0]) < 20) return;
+  kt.state.FirmwareVersion = static_cast<signed char>(reply[0]);
+  const char* command = kt.state.FirmwareVersion == 20 ? "@b" : "@b\xFF";
+  sendLine(kt, command);
+  if (readLine(kt, reply) == 0 && std::strcmp(reply, command) == 0)
+    kt.state.BlockModeOn = 1;
+  else
+    sendLine(kt, "@n");
+}
+
+// Firmware before speed negotiation goes straight to 38,400 bits per second.
+void switchTo38400(Kt7& kt) {
+  AppState& s = kt.state;
+  sendLine(kt, "X07f");
+  drainTransmitter(kt);
+  closeThePort(kt);
+  openPort(kt, 3, s.PortBase, s.IrqVector, s.IrqMask);
+  s.SpeedIndex = 2;
+  s.LinkSpeed = 38400;
+  waitTicks(kt, 4);
+}
+
+}  // namespace
+
+int startUp(Kt7& kt) {
+  AppState& s = kt.state;
+  calibrateDelay(kt);
+
+  int port = 1;
+  if (!choosePort(kt, port)) return 1;
+
+  std::string error;
+  kt.serial.line = kt.pc.openLine(portDevice(port, kt.pc, std::nullopt), error);
+  if (!kt.serial.line) {
+    kt.pc.err << "kt7: " << error << '\n';
+    return 1;
+  }
+  openPort(kt, 12, s.PortBase, s.IrqVector, s.IrqMask);
+  waitTicks(kt, 3);
+
+  if (!carrierPresent(kt)) {
+    kt.pc.err << "KT-7 not ready or not connected!\n";
+    closeThePort(kt);
+    return 1;
+  }
+  if (!greet(kt)) {
+    kt.pc.err << "Communication error occured!\n";
+    closeThePort(kt);
+    return 1;
+  }
+  readVersionAndBlockMode(kt);
+
+  if (!allocateBufferMemory(kt)) {
+    kt.pc.err << "memory alloc error\n";
+    closeThePort(kt);
+    return 1;
+  }
+  if (!createSpillFile(kt)) {
+    closeThePort(kt);
+    kt.store.window.reset();
+    kt.store.workArea.reset();
+    return 1;
+  }
+  clearBuffer(kt);
+
+  kt.pc.console.clear();
+  showCursor(kt, 0);
+  kt.screenBuilt = true;
+
+  if (kt.nextArg < kt.args.size() && !kt.args[kt.nextArg].empty() &&
+      std::toupper(static_cast<unsigned char>(kt.args[kt.nextArg][0])) == 'T')
+    s.BatchMode = 1;
+
+  drawFrames(kt);
+  drawMenuLines(kt);
+  drawStatusLabels(kt);
+  layoutView(kt, 19, 5);
+  redrawViewFromCurrent(kt);
+
+  if (s.FirmwareVersion < 30)
+    switchTo38400(kt);
+  else if (negotiateSpeed(kt) != 0)
+    drawMenuLines(kt);
+
+  paintSpan(kt, 2 + s.MenuItem, 3, 47, 7, true);
+  if (s.BatchMode == 0) {
+    selectDefaultDevice(kt);
+    showBanner(kt);
+  }
+  return 0;
+}
+
+void shutDown(Kt7& kt) {
+  if (!kt.serial.open) {
+    kt.store.spill.remove();
+    return;
+  }
+  sendLine(kt, "@n");
+  kt.store.spill.remove();
+  waitTicks(kt, 1);
+  sendLine(kt, "X1Ff");
+  drainTransmitter(kt);
+  waitTicks(kt, 1);
+  closeThePort(kt);
+  showCursor(kt, 1);
+  kt.store.window.reset();
+  kt.store.workArea.reset();
+  kt.state.BufferWindow = nullptr;
+  kt.state.FileWorkArea = nullptr;
+}
+
+}  // namespace kt7

@@ -1,0 +1,101 @@
+#include "catalogue/status_panel.h"
+
+#include "app/kt7.h"
+#include "screen/screen.h"
+
+namespace kt7 {
+namespace {
+
+constexpr const char kBlanks[] = "            ";  // 12
+
+void blank(Kt7& kt, int row, int count) {
+  writeText(kt, row, 68, kBlanks, count, 0x07);
+}
+
+void printAt(Kt7& kt, int row, int col) {
+  setTextPosition(kt, row, col);
+}
+
+void verifyVoltages(Kt7& kt) {
+  const float* volts = kt.state.VerifyVolt;
+  blank(kt, 8, 12);
+  printAt(kt, 8, 68);
+  print(kt, "%1.2f", static_cast<double>(volts[0]));
+  if (volts[1] > 0) {
+    printAt(kt, 8, 72);
+    print(kt, "|%1.2f", static_cast<double>(volts[1]));
+  }
+  // A third voltage turns the pair into a range from the first to the third.
+  if (volts[2] > 0) {
+    printAt(kt, 8, 72);
+    print(kt, "-%1.2f", static_cast<double>(volts[2]));
+  }
+  print(kt, " V");
+}
+
+const char* busLabel(int busSize) {
+  switch (busSize) {
+    case 1:
+      return "Byte/";
+    case 2:
+      return "Word/";
+    case 4:
+      return "Long_Word/";
+    default:
+      return "";
+  }
+}
+
+}  // namespace
+
+bool deviceErasable(const Kt7& kt) {
+  return (kt.state.DeviceTypeCode & 0xF0) >= 0xA0 || kt.state.DeviceFlagChar == '@';
+}
+
+bool deviceProtectable(const Kt7& kt) {
+  return kt.state.SectorProtectMode != 0;
+}
+
+void refreshStatusPanel(Kt7& kt) {
+  const AppState& s = kt.state;
+  blank(kt, 2, 12);
+  writeCells(kt, 2, 68, s.DeviceName, 13, 0x07);
+  writeText(kt, 3, 68, s.AlgorithmLabel, 12, 0x07);
+  printAt(kt, 4, 68);
+  print(kt, "%s V", s.VppText);
+  printAt(kt, 5, 68);
+  print(kt, "%s V", s.VccText);
+  printAt(kt, 6, 68);
+  print(kt, "%s ms", s.PulseText);
+  printAt(kt, 7, 68);
+  print(kt, s.AddPulseText[0] == '-' ? "%s" : "%s ms", s.AddPulseText);
+  verifyVoltages(kt);
+  printAt(kt, 9, 68);
+  print(kt, "%lX-", static_cast<long>(s.DeviceStart));
+  print(kt, "%06lX", static_cast<long>(s.DeviceEnd));
+  printAt(kt, 10, 70);
+  print(kt, "%04X", s.CheckSum);
+  blank(kt, 11, 12);
+  printAt(kt, 11, 68);
+  print(kt, "%s%d", busLabel(s.BusSize), s.RomNumber);
+  blank(kt, 12, 12);
+  printAt(kt, 12, 68);
+  print(kt, "%s", s.FileName.c_str());
+  printAt(kt, 13, 70);
+  print(kt, "%06lX-", static_cast<long>(s.LoadStart));
+  printAt(kt, 14, 73);
+  print(kt, "%06lX", static_cast<long>(s.LoadEnd));
+  blank(kt, 15, 10);
+  printAt(kt, 15, 68);
+  print(kt, "%ld bps", static_cast<long>(s.LinkSpeed));
+
+  // The full-screen editor draws its own key bar.
+  if (s.FullScreenEditor != 0) return;
+  writeText(kt, 25, 55, deviceErasable(kt) ? "ERASE" : "     ", 5, 0x07);
+  paintSpan(kt, 25, 55, 6, 7, true);
+  writeText(kt, 25, 64, deviceProtectable(kt) ? "PROTECT" : "      ", deviceProtectable(kt) ? 7 : 6,
+            0x07);
+  paintSpan(kt, 25, 64, 7, 7, true);
+}
+
+}  // namespace kt7

@@ -1,0 +1,120 @@
+#include "link/command_link.h"
+
+#include "app/kt7.h"
+#include "link/serial_port.h"
+#include "link/tick_counter.h"
+
+namespace kt7 {
+namespace {
+
+// A reply line read into `buffer`, with a time-out of more than `limit` ticks per character
+// (0: none while the carrier is present).
+int readInto(Kt7& kt, char* buffer, int limit) {
+  for (int i = 0; i < kReplySize - 1; ++i) {
+    if (limit > 0) {
+      startTicks(kt);
+      while (rxCount(kt) == 0) {
+        if (tickCount(kt) > limit) {
+          stopTicks(kt);
+          return -1;
+        }
+      }
+      stopTicks(kt);
+    } else {
+      while (rxCount(kt) == 0) {
+        if (!carrierPresent(kt)) return -1;
+      }
+    }
+    buffer[i] = static_cast<char>(rxGet(kt));
+    if (buffer[i] == kCr) {
+      buffer[i] = 0;
+      return 0;
+    }
+  }
+  // The rest of an over-long line stays in the ring for whoever reads next.
+  buffer[kReplySize - 1] = 0;
+  return 0;
+}
+
+template <int (*Send)(Kt7&, char)>
+int sendText(Kt7& kt, const char* text) {
+  for (const char* p = text; *p; ++p)
+    if (Send(kt, *p) < 0) return -1;
+  return Send(kt, kCr);
+}
+
+}  // namespace
+
+int sendCharRaw(Kt7& kt, char c) {
+  startTicks(kt);
+  for (;;) {
+    if (readLineStatus(kt) & kLsrTransmitHoldingEmpty) {
+      stopTicks(kt);
+      writeTransmitRegister(kt, static_cast<std::uint8_t>(c));
+      return 0;
+    }
+    if (tickCount(kt) > 5) {
+      stopTicks(kt);
+      return -1;
+    }
+  }
+}
+
+int sendChar(Kt7& kt, char c) {
+  if (sendCharRaw(kt, c) == 0) return 0;
+  recoverLink(kt);
+  return -1;
+}
+
+int sendLine(Kt7& kt, const char* text) {
+  return sendText<sendCharRaw>(kt, text);
+}
+
+int sendCommand(Kt7& kt, const char* text) {
+  return sendText<sendChar>(kt, text);
+}
+
+int readLine(Kt7& kt, char* buffer) {
+  return readInto(kt, buffer, 6);
+}
+
+int readReply(Kt7& kt, char* buffer) {
+  if (readInto(kt, buffer, 10) == 0) return 0;
+  recoverLink(kt);
+  return -1;
+}
+
+int readReplyCarrier(Kt7& kt, char* buffer) {
+  if (readInto(kt, buffer, 0) == 0) return 0;
+  recoverLink(kt);
+  return -1;
+}
+
+void pingProgrammer(Kt7& kt) {
+  char scratch[kReplySize];
+  const char enq[] = {kEnq, 0};
+  waitTicks(kt, 1);
+  sendLine(kt, enq);
+  readLine(kt, scratch);
+}
+
+void drainTransmitter(Kt7& kt) {
+  startTicks(kt);
+  while (!transmitterEmpty(kt) && tickCount(kt) < 18) {
+  }
+  stopTicks(kt);
+}
+
+std::uint16_t parseDigits(const char* text, int n, int r) {
+  std::uint16_t value = 0;
+  for (int i = 0; i < n; ++i) {
+    int c = static_cast<unsigned char>(text[i]);
+    int digit = c < 'A' ? c - '0' : c - 'A' + 10;
+    std::uint32_t power = 1;
+    for (int k = 0; k < n - 1 - i; ++k) power *= static_cast<std::uint32_t>(r);
+    value = static_cast<std::uint16_t>(value + static_cast<std::uint32_t>(digit) * power);
+  }
+  return value;
+}
+
+}  // namespace kt7

@@ -1,0 +1,52 @@
+#include "app/kt7.h"
+#include "catalogue/status_panel.h"
+#include "link/command_link.h"
+#include "link/serial_port.h"
+#include "link/speed_table.h"
+#include "link/tick_counter.h"
+#include "screen/screen.h"
+
+namespace kt7 {
+namespace {
+
+void drainRing(Kt7& kt) {
+  while (rxCount(kt) != 0) rxGet(kt);
+}
+
+void reopenAtFirstSpeed(Kt7& kt) {
+  AppState& s = kt.state;
+  closePort(kt, s.IrqVector, s.IrqMask);
+  openPort(kt, static_cast<std::uint16_t>(speedEntry(s.SpeedTableRow, 0).divisor), s.PortBase,
+           s.IrqVector, s.IrqMask);
+}
+
+}  // namespace
+
+void showLinkError(Kt7& kt) {
+  clearWindow(kt, 4, 7, 7, 48, 0x07);
+  paintFrame(kt, 4, 8, 40, 4, 3);
+  setTextPosition(kt, 5, 10);
+  print(kt, "Comunication error occured!");
+  setTextPosition(kt, 6, 10);
+  print(kt, "Press any key.");
+  readKey(kt);
+}
+
+void recoverLink(Kt7& kt) {
+  sendBreak(kt);
+  drainRing(kt);
+  showLinkError(kt);
+  reopenAtFirstSpeed(kt);
+  kt.state.SpeedIndex = 0;
+  kt.state.LinkSpeed = 9600;
+  refreshStatusPanel(kt);
+  if (rxCount(kt) != 0) {
+    sendBreak(kt);
+    drainRing(kt);
+    reopenAtFirstSpeed(kt);
+  }
+  pingProgrammer(kt);
+  clearWindow(kt, 4, 7, 7, 48, 0x07);
+}
+
+}  // namespace kt7

@@ -1,0 +1,140 @@
+#include "link/serial_port.h"
+
+#include "app/kt7.h"
+
+namespace kt7 {
+namespace {
+
+// The receive interrupt: every byte that has arrived goes into the ring in order; a full ring
+// drops it.
+void takeReceived(Kt7& kt) {
+  SerialPort& port = kt.serial;
+  if (!port.open) return;
+  std::uint8_t bytes[256];
+  int n;
+  do {
+    n = port.line->receive(bytes, sizeof bytes);
+    for (int i = 0; i < n; ++i) {
+      if (port.RxLevel >= kRxRingSize) continue;
+      port.RxRing[port.RxHead] = bytes[i];
+      port.RxHead = static_cast<std::uint16_t>((port.RxHead + 1) % kRxRingSize);
+      ++port.RxLevel;
+    }
+  } while (n == static_cast<int>(sizeof bytes));
+}
+
+// Bytes that reached a disabled receiver are gone, as on a UART whose interrupt is off.
+void discardReceived(Kt7& kt) {
+  std::uint8_t bytes[256];
+  while (kt.serial.line->receive(bytes, sizeof bytes) > 0) {
+  }
+}
+
+platform::SerialLine* line(Kt7& kt) {
+  return kt.serial.line.get();
+}
+
+}  // namespace
+
+void disableRxInterrupt(Kt7& kt) {
+  if (kt.serial.open) takeReceived(kt);
+  kt.serial.open = false;
+}
+
+void openPort(Kt7& kt, std::uint16_t divisor, std::uint16_t base, std::int16_t vector,
+              std::int16_t /*mask*/) {
+  disableRxInterrupt(kt);
+  kt.serial.UartBase = base;
+  if (kt.serial.SavedIrqVector < 0) kt.serial.SavedIrqVector = vector;
+  if (!line(kt)) return;
+  line(kt)->open(divisor);
+  discardReceived(kt);
+  kt.serial.open = true;
+}
+
+void closePort(Kt7& kt, std::int16_t /*vector*/, std::int16_t /*mask*/) {
+  disableRxInterrupt(kt);
+  if (!line(kt)) return;
+  clearDtr(kt);
+  clearRts(kt);
+  line(kt)->close();
+}
+
+void setDivisor(Kt7& kt, std::uint16_t divisor) {
+  if (line(kt)) line(kt)->setDivisor(divisor);
+}
+
+std::uint16_t rxCount(Kt7& kt) {
+  takeReceived(kt);
+  kt.pc.clock.poll(kt.serial.RxLevel == 0);
+  return kt.serial.RxLevel;
+}
+
+std::int16_t rxGet(Kt7& kt) {
+  SerialPort& port = kt.serial;
+  if (port.RxLevel == 0) takeReceived(kt);
+  if (port.RxLevel == 0) return -1;
+  std::uint8_t byte = port.RxRing[port.RxTail];
+  port.RxTail = static_cast<std::uint16_t>((port.RxTail + 1) % kRxRingSize);
+  --port.RxLevel;
+  return byte;
+}
+
+int carrierPresent(Kt7& kt) {
+  bool present = line(kt) && line(kt)->carrierDetect();
+  kt.pc.clock.poll(false);
+  return present ? 1 : 0;
+}
+
+int clearToSend(Kt7& kt) {
+  bool ready = line(kt) && line(kt)->clearToSend();
+  kt.pc.clock.poll(!ready);
+  return ready ? 1 : 0;
+}
+
+void setRts(Kt7& kt) {
+  if (line(kt)) line(kt)->setRts(true);
+}
+void clearRts(Kt7& kt) {
+  if (line(kt)) line(kt)->setRts(false);
+}
+void clearDtr(Kt7& kt) {
+  if (line(kt)) line(kt)->setDtr(false);
+}
+void setBreak(Kt7& kt) {
+  if (line(kt)) line(kt)->setBreak(true);
+}
+void clearBreak(Kt7& kt) {
+  if (line(kt)) line(kt)->setBreak(false);
+}
+
+std::uint8_t lineErrors(Kt7& kt) {
+  return line(kt) ? (line(kt)->lineErrors() & 0x0E) : 0;
+}
+
+void clearLineErrors(Kt7& kt) {
+  if (line(kt)) line(kt)->clearLineErrors();
+}
+
+int transmitterEmpty(Kt7& kt) {
+  bool empty = !line(kt) || line(kt)->transmitterEmpty();
+  kt.pc.clock.poll(!empty);
+  return empty ? kLsrTransmitterEmpty : 0;
+}
+
+std::uint8_t readLineStatus(Kt7& kt) {
+  std::uint8_t status = 0;
+  if (line(kt)) {
+    if (line(kt)->transmitHoldingEmpty()) status |= kLsrTransmitHoldingEmpty;
+    if (line(kt)->transmitterEmpty()) status |= kLsrTransmitterEmpty;
+    status |= line(kt)->lineErrors() & 0x0E;
+  }
+  kt.pc.clock.poll((status & kLsrTransmitHoldingEmpty) == 0);
+  return status;
+}
+
+void writeTransmitRegister(Kt7& kt, std::uint8_t byte) {
+  if (line(kt)) line(kt)->transmit(byte);
+}
+
+}  // namespace kt7
