@@ -48,8 +48,7 @@ std::unique_ptr<PtyServer> PtyServer::open(const SimOptions& options, const Chip
   return std::unique_ptr<PtyServer>(new PtyServer(options, std::move(*chip), master, slave, path));
 }
 
-PtyServer::PtyServer(const SimOptions& options, Chip chip, int master, int slave,
-                     std::string path)
+PtyServer::PtyServer(const SimOptions& options, Chip chip, int master, int slave, std::string path)
     : options_(options),
       chip_(std::move(chip)),
       master_(master),
@@ -92,8 +91,8 @@ void PtyServer::serve(const std::atomic<bool>& stop) {
     std::int64_t next = firmware_->nextTimer();
     int timeout = kPollLimitMs;
     if (next != kNever)
-      timeout = static_cast<int>(std::clamp<std::int64_t>((next - now + 999'999) / 1'000'000, 0,
-                                                          kPollLimitMs));
+      timeout = static_cast<int>(
+          std::clamp<std::int64_t>((next - now + 999'999) / 1'000'000, 0, kPollLimitMs));
     pollfd p{master_, static_cast<short>(POLLIN | (pending_.empty() ? 0 : POLLOUT)), 0};
     int ready = ::poll(&p, 1, timeout);
     if (ready < 0 && errno != EINTR) return;
