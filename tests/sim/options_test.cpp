@@ -149,6 +149,27 @@ TEST_F(ChipFiles, LoadsAndSavesTheChip) {
   EXPECT_EQ(static_cast<std::uint8_t>(saved[1001]), 0xFF);
 }
 
+// The program's top opens "sim:OPTIONS" as a line that owns its programmer: the chip is saved
+// when the program lets go of the line.
+TEST_F(ChipFiles, SimulatedLineOwnsItsProgrammer) {
+  platform::VirtualClock clock;
+  std::string error;
+  auto line = openSimulatedLine(clock, "chip=AM29F002BT,out=" + out, testChips, error);
+  ASSERT_TRUE(line) << error;
+  line->open(12);
+  for (char c : std::string("T25QM03B403B4nb19J000\r")) {
+    while (!line->transmitHoldingEmpty()) clock.poll(true);
+    line->transmit(static_cast<std::uint8_t>(c));
+  }
+  clock.advance(100 * kMs);
+  EXPECT_TRUE(line->carrierDetect());
+  EXPECT_TRUE(readOut().empty());
+  line.reset();
+  EXPECT_EQ(readOut(), std::string(32 * 1024, '\xFF'));  // the set-up's size, not the part's
+  EXPECT_FALSE(openSimulatedLine(clock, "chip=NOPE", testChips, error));
+  EXPECT_EQ(error, "unknown chip \"NOPE\" in simulator option \"chip=NOPE\"");
+}
+
 TEST_F(ChipFiles, RefusesAnImageLargerThanTheChip) {
   writeIn(32 * 1024 + 1);
   platform::VirtualClock clock;
