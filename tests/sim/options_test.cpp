@@ -1,6 +1,7 @@
 #include "sim/options.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -113,8 +114,12 @@ TEST(SimOptions, RefusesAnUnknownChipOrAnUnreadableImage) {
 }
 
 struct ChipFiles : ::testing::Test {
-  std::string in = ::testing::TempDir() + "kt7-sim-in.bin";
-  std::string out = ::testing::TempDir() + "kt7-sim-out.bin";
+  // Tests run in parallel processes: each has files of its own.
+  std::string stem = ::testing::TempDir() + "kt7-sim-" +
+                     ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-" +
+                     std::to_string(getpid());
+  std::string in = stem + "-in.bin";
+  std::string out = stem + "-out.bin";
   void TearDown() override {
     std::remove(in.c_str());
     std::remove(out.c_str());
