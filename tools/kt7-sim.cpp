@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/chip_lookup.h"
 #include "sim/options.h"
 #include "sim/pty_server.h"
 
@@ -36,9 +37,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kt7-sim: %s\n", error.c_str());
     return 1;
   }
-  // The catalogue is not linked into this tool: the chip is the default part unless a lookup
-  // knows the name.
-  auto server = kt7::sim::PtyServer::open(options, {}, error);
+  auto server = kt7::sim::PtyServer::open(options, kt7::catalogueChipLookup(), error);
   if (!server) {
     std::fprintf(stderr, "kt7-sim: %s\n", error.c_str());
     return 1;
