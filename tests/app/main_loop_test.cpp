@@ -578,8 +578,12 @@ TEST_F(MainLoop, FailedOperationEndsBatchMode) {
   rec.results[2] = -1;
   rig.kt.args = {"W", "V", "Q"};
   s.BatchMode = 1;
+  rig.script.type("4\r");
   EXPECT_FALSE(run());
-  EXPECT_EQ(rec.calls, (std::vector<std::string>{"batch W", "writeFlow panel"}));
+  // The keyboard takes over, and the next operation asks for its range again.
+  EXPECT_EQ(rec.calls,
+            (std::vector<std::string>{"batch W", "writeFlow panel", "verifyFlow panel"}));
+  EXPECT_EQ(rec.directRange, (std::vector<int>{1, 0}));
   EXPECT_EQ(s.BatchMode, 0);
   EXPECT_EQ(rig.kt.nextArg, 1u);
 }
