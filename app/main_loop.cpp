@@ -1,5 +1,7 @@
 #include "app/main_loop.h"
 
+#include <string>
+
 #include "app/kt7.h"
 #include "app/main_screen.h"
 #include "app/operations.h"
@@ -80,11 +82,6 @@ void takeKey(Kt7& kt) {
   }
 }
 
-int runFlow(Kt7& kt, int (*flow)(Kt7&), bool& ran) {
-  ran = flow != nullptr;
-  return ran ? flow(kt) : 0;
-}
-
 // Enter on the highlighted item. True when it was QUIT.
 bool executeMenuItem(Kt7& kt, const Operations& ops) {
   AppState& s = kt.state;
@@ -93,7 +90,7 @@ bool executeMenuItem(Kt7& kt, const Operations& ops) {
       ++s.RomNumber;
     else
       s.RomNumber = 0;
-    call(ops.refreshStatusPanel, kt);
+    runOperation(ops.refreshStatusPanel, kt);
     return false;
   }
   if (s.MenuItem == kQuitItem) return true;
@@ -106,7 +103,7 @@ bool executeMenuItem(Kt7& kt, const Operations& ops) {
   int (*flow)(Kt7&) = nullptr;
   switch (s.MenuItem) {
     case 0:
-      call(ops.selectRomType, kt);
+      runOperation(ops.selectRomType, kt);
       break;
     case 1:
       flow = ops.blankCheckFlow;
@@ -130,23 +127,26 @@ bool executeMenuItem(Kt7& kt, const Operations& ops) {
       flow = ops.readVerifyFlow;
       break;
     case 9:
-      call(ops.selectBusSize, kt);
+      runOperation(ops.selectBusSize, kt);
       break;
     case 11:
-      call(ops.selectVerifyVoltage, kt);
+      runOperation(ops.selectVerifyVoltage, kt);
       break;
     case 12:
-      call(ops.selectSpeed, kt);
+      runOperation(ops.selectSpeed, kt);
       break;
     default:
       break;
   }
   if (s.MenuItem >= 1 && s.MenuItem <= 7) {
-    // An operation that is not there yet neither succeeds nor fails.
-    bool ran = false;
-    int result = runFlow(kt, flow, ran);
-    if (ran && result != 0) s.BatchMode = 0;
-    if (ran && result == 0) s.LastOperation = s.MenuItem;
+    // A failure ends batch mode; a success becomes what REPEAT runs. An operation that is not
+    // wired in yet does neither.
+    if (flow != nullptr) {
+      if (flow(kt) != 0)
+        s.BatchMode = 0;
+      else
+        s.LastOperation = s.MenuItem;
+    }
     if (s.RepeatPending == 1) {
       s.MenuItem = kRepeatItem;
       s.RepeatPending = 0;
@@ -165,15 +165,15 @@ void panelDialog(Kt7& kt, const Operations& ops, Run run) {
   run();
   showCursor(kt, 0);
   redrawPanel(kt);
-  call(ops.redrawViewAroundCursor, kt);
+  runOperation(ops.redrawViewAroundCursor, kt);
 }
 
 void pageView(Kt7& kt, const Operations& ops, int direction) {
   AppState& s = kt.state;
   s.CurrentAddress += direction * s.ViewLines * s.BytesPerLine;
-  call(ops.normalizeCurrentAddress, kt);
+  runOperation(ops.normalizeCurrentAddress, kt);
   showCursor(kt, 0);
-  call(ops.redrawViewAroundCursor, kt);
+  runOperation(ops.redrawViewAroundCursor, kt);
 }
 
 void enterFullScreenEditor(Kt7& kt, const Operations& ops) {
@@ -184,18 +184,18 @@ void enterFullScreenEditor(Kt7& kt, const Operations& ops) {
   s.BytesPerLine = s.FlexLayout == 1 ? s.ColumnsSetting : 16;
   s.EditorInactive = 0;
   s.DecimalRadix = s.DecimalSetting;
-  call(ops.layoutView, kt, 3, static_cast<int>(s.LinesSetting));
-  call(ops.redrawViewFromCurrent, kt);
-  call(ops.runEditor, kt);
+  runOperation(ops.layoutView, kt, 3, static_cast<int>(s.LinesSetting));
+  runOperation(ops.redrawViewFromCurrent, kt);
+  runOperation(ops.runEditor, kt);
 }
 
 void clearBufferPrompt(Kt7& kt, const Operations& ops) {
   clearPanel(kt);
   showCursor(kt, 1);
   writeText(kt, 3, 4, "All data in buffer will be cleared! ", 35, 0x07);
-  if (askYesNo(kt, 5, 4) == 0) call(ops.clearBuffer, kt);
+  if (askYesNo(kt, 5, 4) == 0) runOperation(ops.clearBuffer, kt);
   showCursor(kt, 0);
-  call(ops.redrawViewAroundCursor, kt);
+  runOperation(ops.redrawViewAroundCursor, kt);
   redrawPanel(kt);
 }
 
@@ -213,27 +213,27 @@ void dispatchScanCode(Kt7& kt, const Operations& ops) {
       });
       break;
     case kKeyF3:
-      panelDialog(kt, ops, [&] { call(ops.moveCommand, kt, s.BatchArg1, s.BatchArg2); });
+      panelDialog(kt, ops, [&] { runOperation(ops.moveCommand, kt, s.BatchArg1, s.BatchArg2); });
       break;
     case kKeyF4:
-      panelDialog(kt, ops, [&] { call(ops.fillCommand, kt, s.BatchArg1, s.BatchArg2); });
+      panelDialog(kt, ops, [&] { runOperation(ops.fillCommand, kt, s.BatchArg1, s.BatchArg2); });
       break;
     case kKeyF5:
       clearPanel(kt);
-      call(ops.swapCommand, kt, s.BatchArg1, s.BatchArg2);
+      runOperation(ops.swapCommand, kt, s.BatchArg1, s.BatchArg2);
       showCursor(kt, 0);
       redrawPanel(kt);
-      call(ops.redrawViewAroundCursor, kt);
+      runOperation(ops.redrawViewAroundCursor, kt);
       break;
     case kKeyF6:
       showCursor(kt, 1);
-      call(ops.jumpToAddress, kt);
+      runOperation(ops.jumpToAddress, kt);
       showCursor(kt, 0);
       break;
     case kKeyF7:
       clearPanel(kt);
       showCursor(kt, 1);
-      call(ops.matrixDialog, kt);
+      runOperation(ops.matrixDialog, kt);
       showCursor(kt, 0);
       redrawPanel(kt);
       break;
@@ -284,8 +284,8 @@ bool dispatchKey(Kt7& kt, const Operations& ops) {
   if (c == 0x09) {
     // The buffer panel's hint changes from " [HOME]=EDIT " to " [ESC]=MENU ".
     s.EditorInactive = 0;
-    call(ops.drawEditHint, kt);
-    call(ops.runEditor, kt);
+    runOperation(ops.drawEditHint, kt);
+    runOperation(ops.runEditor, kt);
     return false;
   }
   if (c == 0x0D) return executeMenuItem(kt, ops);

@@ -54,7 +54,7 @@ const Operations& programOperations();
 
 // Calls an entry of the table when it is there; a missing one does nothing.
 template <typename Fn, typename... Args>
-void call(Fn* fn, Kt7& kt, Args... args) {
+void runOperation(Fn* fn, Kt7& kt, Args... args) {
   if (fn != nullptr) fn(kt, args...);
 }
 

@@ -8,8 +8,8 @@
 #include "app/main_screen.h"
 #include "app/operations.h"
 #include "platform/unwind.h"
-#include "screen/console_rig.h"
 #include "screen/screen.h"
+#include "screen/screen_rig.h"
 
 namespace kt7 {
 namespace {
@@ -17,7 +17,7 @@ namespace {
 const std::string kBanner = " KT-7 Control Program for IBM-PC/AT Ver.4.22 ";
 
 struct Banner : ::testing::Test {
-  testing::ConsoleRig rig;
+  test::ScreenRig rig;
   Banner() { drawFrames(rig.kt); }
   std::string border() const {
     std::string s;

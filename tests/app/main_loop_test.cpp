@@ -8,8 +8,8 @@
 #include "app/main_screen.h"
 #include "app/operations.h"
 #include "platform/unwind.h"
-#include "screen/console_rig.h"
 #include "screen/screen.h"
+#include "screen/screen_rig.h"
 
 namespace kt7 {
 namespace {
@@ -115,7 +115,7 @@ Operations fakeOperations() {
 }
 
 struct MainLoop : ::testing::Test {
-  testing::ConsoleRig rig;
+  test::ScreenRig rig;
   AppState& s = rig.kt.state;
   Recorder rec;
   Operations ops = fakeOperations();
@@ -161,7 +161,7 @@ struct MainLoop : ::testing::Test {
   }
   // The menu panel shows the 14 menu lines and nothing else.
   bool menuShown() {
-    testing::ConsoleRig fresh;
+    test::ScreenRig fresh;
     drawMenuLines(fresh.kt);
     for (int row = kPanelTop; row <= kPanelBottom; ++row)
       if (rig.text(row, kPanelLeft, 49) != fresh.text(row, kPanelLeft, 49)) return false;
@@ -578,8 +578,12 @@ TEST_F(MainLoop, FailedOperationEndsBatchMode) {
   rec.results[2] = -1;
   rig.kt.args = {"W", "V", "Q"};
   s.BatchMode = 1;
+  rig.script.type("4\r");
   EXPECT_FALSE(run());
-  EXPECT_EQ(rec.calls, (std::vector<std::string>{"batch W", "writeFlow panel"}));
+  // The keyboard takes over, and the next operation asks for its range again.
+  EXPECT_EQ(rec.calls,
+            (std::vector<std::string>{"batch W", "writeFlow panel", "verifyFlow panel"}));
+  EXPECT_EQ(rec.directRange, (std::vector<int>{1, 0}));
   EXPECT_EQ(s.BatchMode, 0);
   EXPECT_EQ(rig.kt.nextArg, 1u);
 }

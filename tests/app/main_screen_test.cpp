@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "screen/console_rig.h"
+#include "screen/screen_rig.h"
 
 namespace kt7 {
 namespace {
@@ -16,7 +16,7 @@ std::string lines(int n) {
 }
 
 struct MainScreen : ::testing::Test {
-  testing::ConsoleRig rig;
+  test::ScreenRig rig;
   void draw() {
     drawFrames(rig.kt);
     drawMenuLines(rig.kt);
