@@ -7,17 +7,6 @@
 #include "catalogue/parameter_code.h"
 
 namespace kt7 {
-namespace {
-
-int romTypeHolding(int record) {
-  for (int entry = 1; entry < kRomTypeCount; ++entry) {
-    const RomTypeEntry& e = romTypeEntry(entry);
-    if (record >= e.firstRecord && record < e.firstRecord + e.count) return entry;
-  }
-  return -1;
-}
-
-}  // namespace
 
 void printDeviceList(std::ostream& out) {
   for (int i = 0; i < kEndRecord; ++i) {
@@ -28,7 +17,7 @@ void printDeviceList(std::ostream& out) {
                   static_cast<unsigned>(deviceSizeOf(code)), isWordCode(code) ? 16 : 8,
                   isErasableCode(code) ? "yes" : "no", r.makerId, r.deviceId);
     out << line;
-    int entry = romTypeHolding(i);
+    int entry = romTypeOfRecord(i);
     if (entry > 0)
       out << entry << '\n';
     else
