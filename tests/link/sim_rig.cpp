@@ -5,6 +5,7 @@
 
 #include "catalogue/device_catalogue.h"
 #include "catalogue/parameter_code.h"
+#include "link/command_link.h"
 #include "link/serial_port.h"
 
 namespace kt7::test {
@@ -42,6 +43,19 @@ SimRig::SimRig(std::string_view options)
   kt.serial.line = std::move(line);
   kt.state.FirmwareVersion = static_cast<std::int16_t>(programmer->options().firmwareVersion);
   openPort(kt, 12, 0x3F8, 0x0C, 0x10);
+}
+
+void SimRig::fastLink() {
+  sendCommand(kt, "X02f");
+  drainTransmitter(kt);
+  setDivisor(kt, 1);
+  kt.state.LinkSpeed = 115200;
+  kt.state.SpeedIndex = 4;
+}
+
+void SimRig::settle(std::int64_t ns) {
+  clock.advance(ns);
+  kt.serial.line->transmitterEmpty();  // every call brings the wire up to the clock
 }
 
 std::vector<std::string> SimRig::commandsStartingWith(std::string_view prefix) const {

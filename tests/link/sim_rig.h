@@ -33,17 +33,35 @@ class TapLine final : public platform::SerialLine {
   std::vector<Byte> received;  // bytes the PC took from the line
   // From this time on the PC sees no carrier, whatever the programmer does.
   std::optional<std::int64_t> carrierDropsAt;
+  // The PC's transmitter never takes another byte (a UART stuck on a dead line).
+  bool blockTransmitter = false;
+  // A stray byte that arrives once the PC has sent this many bytes.
+  struct Stray {
+    std::size_t afterSent;
+    std::uint8_t byte;
+  };
+  std::optional<Stray> stray;
+  // When the PC first raised a break (the start of a link recovery).
+  std::optional<std::int64_t> firstBreakAt;
 
   void open(std::uint16_t divisor) override { inner_->open(divisor); }
   void close() override { inner_->close(); }
   void setDivisor(std::uint16_t divisor) override { inner_->setDivisor(divisor); }
-  bool transmitHoldingEmpty() override { return inner_->transmitHoldingEmpty(); }
-  bool transmitterEmpty() override { return inner_->transmitterEmpty(); }
+  bool transmitHoldingEmpty() override {
+    return !blockTransmitter && inner_->transmitHoldingEmpty();
+  }
+  bool transmitterEmpty() override { return !blockTransmitter && inner_->transmitterEmpty(); }
   void transmit(std::uint8_t byte) override {
     sent.push_back({clock_.now(), byte});
     inner_->transmit(byte);
   }
   int receive(std::uint8_t* buffer, int capacity) override {
+    if (stray && sent.size() >= stray->afterSent && capacity > 0) {
+      buffer[0] = stray->byte;
+      stray.reset();
+      received.push_back({clock_.now(), buffer[0]});
+      return 1;
+    }
     int n = inner_->receive(buffer, capacity);
     for (int i = 0; i < n; ++i) received.push_back({clock_.now(), buffer[i]});
     return n;
@@ -55,7 +73,10 @@ class TapLine final : public platform::SerialLine {
   bool clearToSend() override { return inner_->clearToSend(); }
   void setDtr(bool on) override { inner_->setDtr(on); }
   void setRts(bool on) override { inner_->setRts(on); }
-  void setBreak(bool on) override { inner_->setBreak(on); }
+  void setBreak(bool on) override {
+    if (on && !firstBreakAt) firstBreakAt = clock_.now();
+    inner_->setBreak(on);
+  }
   std::uint8_t lineErrors() override { return inner_->lineErrors(); }
   void clearLineErrors() override { inner_->clearLineErrors(); }
 
@@ -84,6 +105,10 @@ class SimRig {
   TapLine* tap = nullptr;
 
   AppState& state() { return kt.state; }
+  // Both ends switched to 115,200 bits per second, as "D. BAUD_RATE_SELECT" would.
+  void fastLink();
+  // Lets `ns` of virtual time pass, so that what the program sent last reaches the programmer.
+  void settle(std::int64_t ns = 50'000'000);
   // The command lines the programmer received, in order.
   std::vector<std::string> commands() const { return programmer->log().commands(); }
   // The command lines that begin with `prefix`.
