@@ -1,0 +1,67 @@
+#include "screen/screen.h"
+
+#include "app/kt7.h"
+
+namespace kt7 {
+namespace {
+
+constexpr char kBlanks25[] = "                         ";
+static_assert(sizeof kBlanks25 == 26);
+
+}  // namespace
+
+int askYesNo(Kt7& kt, int row, int col) {
+  setTextPosition(kt, row, col);
+  print(kt, " Are you sure? (Y/N) Y");
+  // The cursor sits on the default answer.
+  setTextPosition(kt, row, col + 21);
+  showCursor(kt, 1);
+  int result;
+  for (;;) {
+    int c = readChar(kt);
+    if (c >= 'a' && c <= 'z') c -= 'a' - 'A';
+    if (c == 'Y' || c == 13) {
+      result = 0;
+      break;
+    }
+    if (c == 'N' || c == 27) {
+      writeText(kt, row, col, kBlanks25, 25, 0x07);
+      result = c == 'N' ? -1 : 27;
+      break;
+    }
+  }
+  showCursor(kt, 0);
+  return result;
+}
+
+void showRangeBox(Kt7& kt, int row, int col) {
+  const AppState& s = kt.state;
+  char top[21];
+  char bottom[21];
+  top[0] = static_cast<char>(0xDA);
+  bottom[0] = static_cast<char>(0xC0);
+  for (int i = 1; i < 20; ++i) top[i] = bottom[i] = static_cast<char>(0xC4);
+  top[20] = static_cast<char>(0xBF);
+  bottom[20] = static_cast<char>(0xD9);
+  const char side[] = {static_cast<char>(0xB3), 0};
+
+  clearWindow(kt, row, col, row + 5, col + 20, 0x07);
+  writeText(kt, row, col, top, 21, 0x03);
+  for (int i = 1; i <= 4; ++i) {
+    writeCells(kt, row + i, col, side, 1, 0x03);
+    writeCells(kt, row + i, col + 20, side, 1, 0x03);
+  }
+  writeText(kt, row + 5, col, bottom, 21, 0x03);
+  auto hex = [](std::int32_t v) {
+    return static_cast<unsigned long>(static_cast<std::uint32_t>(v));
+  };
+  setTextPosition(kt, row + 1, col + 1);
+  print(kt, "ROM_Start  = %06lX", hex(s.RangeStart));
+  setTextPosition(kt, row + 2, col + 1);
+  print(kt, "ROM_End    = %06lX", hex(s.RangeEnd));
+  setTextPosition(kt, row + 3, col + 1);
+  print(kt, "BUFF_Start = %06lX", hex(s.RangeBufferStart));
+  writeText(kt, row + 4, col + 1, " [Enter]=Execute", 17, 0x02);
+}
+
+}  // namespace kt7

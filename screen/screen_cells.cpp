@@ -1,0 +1,93 @@
+#include "screen/screen.h"
+
+#include "app/kt7.h"
+
+namespace kt7 {
+namespace {
+
+// Callers keep within the screen; a cell outside it is dropped rather than written past the grid.
+bool onScreen(int row, int col) {
+  return row >= 1 && row <= platform::kRows && col >= 1 && col <= platform::kColumns;
+}
+
+void putCell(Kt7& kt, int row, int col, char ch, std::uint8_t attr) {
+  if (onScreen(row, col)) kt.pc.console.at(row, col) = {static_cast<std::uint8_t>(ch), attr};
+}
+
+std::uint8_t cellChar(Kt7& kt, int row, int col) {
+  return onScreen(row, col) ? kt.pc.console.at(row, col).ch : ' ';
+}
+
+}  // namespace
+
+void writeText(Kt7& kt, int row, int col, const char* text, int length, std::uint8_t attr) {
+  for (int i = 0; i < length; ++i) putCell(kt, row, col + i, text[i], attr);
+}
+
+void writeCells(Kt7& kt, int row, int col, const char* text, int limit, std::uint8_t attr) {
+  for (int i = 0; text[i] != 0 && (limit == 0 || i < limit); ++i) {
+    setCursor(kt, row, col + i);
+    putCell(kt, row, col + i, text[i], attr);
+  }
+}
+
+void setTextPosition(Kt7& kt, int row, int col) {
+  setCursor(kt, row, col);
+}
+
+void setCursor(Kt7& kt, int row, int col) {
+  kt.pc.console.cursorRow = row;
+  kt.pc.console.cursorCol = col;
+}
+
+void showCursor(Kt7& kt, int on) {
+  kt.pc.console.cursorVisible = on != 0;
+}
+
+void clearWindow(Kt7& kt, int top, int left, int bottom, int right, std::uint8_t attr) {
+  for (int row = top; row <= bottom; ++row)
+    for (int col = left; col <= right; ++col) putCell(kt, row, col, ' ', attr);
+}
+
+void scrollWindowUp(Kt7& kt, int top, int left, int bottom, int right) {
+  platform::Console& console = kt.pc.console;
+  for (int row = top; row < bottom; ++row)
+    for (int col = left; col <= right; ++col)
+      if (onScreen(row + 1, col) && onScreen(row, col))
+        console.at(row, col) = console.at(row + 1, col);
+  for (int col = left; col <= right; ++col) putCell(kt, bottom, col, ' ', 0x00);
+}
+
+void scrollWindowDown(Kt7& kt, int top, int left, int bottom, int right) {
+  platform::Console& console = kt.pc.console;
+  for (int row = bottom; row > top; --row)
+    for (int col = left; col <= right; ++col)
+      if (onScreen(row - 1, col) && onScreen(row, col))
+        console.at(row, col) = console.at(row - 1, col);
+  for (int col = left; col <= right; ++col) putCell(kt, top, col, ' ', 0x00);
+}
+
+void paintSpan(Kt7& kt, int row, int col, int count, std::uint8_t attr, bool asBackground) {
+  constexpr int kMaxSpan = 100;
+  std::uint8_t painted = asBackground ? static_cast<std::uint8_t>(attr << 4) : attr;
+  if (count > kMaxSpan) count = kMaxSpan;
+  char work[kMaxSpan];
+  for (int i = 0; i < count; ++i) {
+    setCursor(kt, row, col + i);
+    work[i] = static_cast<char>(cellChar(kt, row, col + i));
+  }
+  writeText(kt, row, col, work, count, painted);
+}
+
+void paintFrame(Kt7& kt, int row, int col, int width, int height, std::uint8_t colour) {
+  int bottom = row + height - 1;
+  int right = col + width - 1;
+  paintSpan(kt, row, col, width, colour, true);
+  paintSpan(kt, bottom, col, width, colour, true);
+  for (int r = row + 1; r <= bottom - 1; ++r) {
+    paintSpan(kt, r, col, 1, colour, true);
+    paintSpan(kt, r, right, 1, colour, true);
+  }
+}
+
+}  // namespace kt7
