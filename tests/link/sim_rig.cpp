@@ -21,17 +21,7 @@ std::optional<sim::ChipSpec> catalogueChip(const std::string& partName) {
   return std::nullopt;
 }
 
-SimRig::SimRig(std::string_view options)
-    : pc{clock,
-         console,
-         speaker,
-         out,
-         err,
-         [](const std::string&) { return std::optional<std::string>(); },
-         [](const std::string&, std::string& error) {
-           error = "no device in tests";
-           return std::unique_ptr<platform::SerialLine>();
-         }} {
+SimRig::SimRig(std::string_view options) {
   std::string error;
   programmer = sim::SimulatedProgrammer::create(clock, options, catalogueChip, error);
   if (!programmer) {
@@ -71,7 +61,7 @@ bool SimRig::rowShows(int row, std::string_view wanted) const {
 
 int SimRig::tones() const {
   int n = 0;
-  for (const auto& change : speaker.changes) n += change.on;
+  for (const auto& change : pc.speaker.changes) n += change.on;
   return n;
 }
 

@@ -5,16 +5,12 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "app/kt7.h"
-#include "platform/console.h"
-#include "platform/scripted_input.h"
-#include "platform/speaker.h"
-#include "platform/virtual_clock.h"
+#include "harness/test_pc.h"
 #include "sim/simulated_programmer.h"
 
 namespace kt7::test {
@@ -93,14 +89,11 @@ class SimRig {
   SimRig(const SimRig&) = delete;
   SimRig& operator=(const SimRig&) = delete;
 
-  platform::VirtualClock clock;
-  platform::ScriptedInput keys{clock};
-  platform::Console console{keys};
-  platform::RecordingSpeaker speaker{clock};
-  std::ostringstream out;
-  std::ostringstream err;
-  platform::Pc pc;
-  Kt7 kt{pc};
+  TestPc pc;
+  platform::VirtualClock& clock = pc.clock;
+  platform::ScriptedInput& keys = pc.keys;
+  platform::Console& console = pc.console;
+  Kt7 kt{pc.pc};
   std::shared_ptr<sim::SimulatedProgrammer> programmer;
   TapLine* tap = nullptr;
 
