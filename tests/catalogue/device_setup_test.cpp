@@ -100,6 +100,8 @@ TEST(AutoSelectById, NormalisesTheIdAndSelectsTheFirstMatch) {
       {"892274", "28F200BX-T", "INTEL(F)    "}, {"890070", "28F400BX-T", "INTEL(F)    "},
       {"895570", "28F400BX-T", "INTEL(F)    "}, {"015AB0", "AM29F002BT", "AMD(F)      "},
       {"040751", "MBM29F200T", "FUJITSU(F)  "},  // the first of two parts with one ID
+      {"0401B0", "MBM29F002T", "FUJITSU(F)  "}, {"040134", "MBM29F002B", "FUJITSU(F)  "},
+      {"010134", "AM29F002BB", "AMD(F)      "},
   };
   for (const IdCase& c : cases) {
     SCOPED_TRACE(c.digits);
