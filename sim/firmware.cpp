@@ -287,10 +287,13 @@ void Firmware::onUploadByte(std::uint8_t byte, std::int64_t at) {
     reply("T", at);
     return;
   }
-  // Clear-to-send paces the image: the next byte may come when this one is stored.
+  // Clear-to-send paces the image: the next byte may come when this one is stored. A byte that
+  // was already on its way when the line dropped extends the pause.
   ctsPaused_ = true;
+  ctsPausedUntil_ = at + kUploadPauseFrames * frameTime();
   setClearToSend(false, at);
-  schedule(at + kUploadPauseFrames * frameTime(), [this](std::int64_t t) {
+  schedule(ctsPausedUntil_, [this](std::int64_t t) {
+    if (!ctsPaused_ || t < ctsPausedUntil_) return;
     ctsPaused_ = false;
     setClearToSend(true, t);
   });

@@ -105,6 +105,7 @@ class Firmware {
   bool carrier_ = true;
   bool cts_ = true;
   bool ctsPaused_ = false;
+  std::int64_t ctsPausedUntil_ = 0;
   bool dtr_ = false;
   bool rts_ = false;
   bool blockMode_ = false;

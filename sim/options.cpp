@@ -1,5 +1,6 @@
 #include "sim/options.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -201,14 +202,23 @@ bool parseSimOptions(std::string_view text, SimOptions& options, std::string& er
 }
 
 std::string simOptionsUsage() {
+  // The help column starts at 24 and wraps before 80.
+  constexpr std::size_t kColumn = 24, kWidth = 79;
   std::string text = "Simulated programmer options (comma-separated, e.g. fw=40,ber=1e-6):\n";
   for (const auto& e : kOptions) {
-    std::string form = e.name;
-    if (e.value != nullptr) form += std::string("=") + e.value;
-    text += "  " + form;
-    text += form.size() < 20 ? std::string(20 - form.size(), ' ') : std::string("  ");
-    text += e.help;
-    text += '\n';
+    std::string line = std::string("  ") + e.name;
+    if (e.value != nullptr) line += std::string("=") + e.value;
+    line.resize(std::max(line.size() + 2, kColumn), ' ');
+    std::string_view help = e.help;
+    while (!help.empty()) {
+      std::size_t room = kWidth - line.size();
+      std::size_t cut = help.size() <= room ? help.size() : help.rfind(' ', room);
+      if (cut == std::string_view::npos || cut == 0) cut = std::min(room, help.size());
+      text += line + std::string(help.substr(0, cut)) + "\n";
+      help.remove_prefix(cut);
+      if (!help.empty() && help.front() == ' ') help.remove_prefix(1);
+      line.assign(kColumn, ' ');
+    }
   }
   return text;
 }

@@ -122,6 +122,7 @@ void Wire::transmit(std::uint8_t byte) {
 
 int Wire::receive(std::uint8_t* buffer, int capacity) {
   sync();
+  if (rx_.empty()) return 0;
   int n = static_cast<int>(std::min<std::size_t>(rx_.size(), capacity > 0 ? capacity : 0));
   std::copy_n(rx_.begin(), n, buffer);
   rx_.erase(rx_.begin(), rx_.begin() + n);
