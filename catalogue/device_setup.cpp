@@ -1,0 +1,123 @@
+#include "catalogue/device_setup.h"
+
+#include <strings.h>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+#include "app/kt7.h"
+#include "catalogue/device_catalogue.h"
+#include "catalogue/device_record_apply.h"
+#include "catalogue/parameter_code.h"
+#include "catalogue/status_panel.h"
+#include "link/command_link.h"
+#include "link/program_upload.h"
+#include "screen/screen.h"
+
+namespace kt7 {
+namespace {
+
+// A framed message of two lines; one key closes it and the area is cleared again.
+void messageBox(Kt7& kt, int top, int left, int right, int width, int textCol, const char* first) {
+  clearWindow(kt, top, left, top + 3, right, 0x07);
+  paintFrame(kt, top, left, width, 4, 3);
+  writeText(kt, top + 1, textCol, first, static_cast<int>(std::strlen(first)), 0x07);
+  writeText(kt, top + 2, textCol, "Press any key.", 14, 0x07);
+  readKey(kt);
+  clearWindow(kt, top, left, top + 3, right, 0x07);
+}
+
+bool samePart(const char* a, const char* b) {
+  return strcasecmp(a, b) == 0;
+}
+
+// Record `index`, or the one `variant` places further on when it is a variant of the same part.
+int variantOf(int index, int variant) {
+  int other = index + variant;
+  if (other >= 0 && other < kEndRecord &&
+      samePart(catalogueRecord(other).partName, catalogueRecord(index).partName))
+    return other;
+  return index;
+}
+
+void applyRecord(Kt7& kt, const DeviceRecord& record) {
+  applyDeviceRecord(kt, record.partName, record.algorithmLine, record.parameterCode);
+  refreshStatusPanel(kt);
+}
+
+// The ID digits of an "S" reply after its first character, normalised to what the catalogue
+// carries: only maker 0x04 with device high byte 0x01 and maker 0x89 with 0x11 or 0x22 keep a
+// 16-bit device code; everything else is matched on the low byte.
+void normaliseId(char* s) {
+  bool keepsHighByte = (std::strncmp(s, "0401", 4) == 0 && strncasecmp(s + 4, "a4", 2) != 0) ||
+                       std::strncmp(s, "8911", 4) == 0 || std::strncmp(s, "8922", 4) == 0;
+  if (!keepsHighByte) s[2] = s[3] = '0';
+  for (const char* low : {"0401B0", "040134", "0101B0", "010134"})
+    if (std::strncmp(s, low, 6) == 0) s[2] = s[3] = '0';
+  // The programmer may answer in either case; the digits are read as upper-case ones.
+  for (int i = 0; i < 6; ++i)
+    s[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(s[i])));
+}
+
+}  // namespace
+
+int setUpDevice(Kt7& kt, const char* code) {
+  char command[kReplySize];
+  std::snprintf(command, sizeof command, "T%s", code);
+  char reply[kReplySize];
+  if (sendCommand(kt, command) != 0 || readReply(kt, reply) != 0) {
+    pingProgrammer(kt);
+    return -1;
+  }
+  if (std::strcmp(reply, command) != 0) {
+    messageBox(kt, 12, 2, 49, 48, 3, "Can not set up.");
+    return -1;
+  }
+  // The upload reports its own failures; the set-up stands either way.
+  if (needsUpload(code)) uploadProgram(kt, static_cast<std::int16_t>(typeCodeOf(code)));
+  return 0;
+}
+
+int autoSelectById(Kt7& kt, int variant) {
+  char reply[kReplySize];
+  if (sendCommand(kt, "S") != 0 || readReply(kt, reply) != 0) return -1;
+
+  // An answer too short to hold the six digits matches no record.
+  if (std::strlen(reply) >= 7) {
+    char* s = reply + 1;
+    normaliseId(s);
+    std::uint16_t maker = parseDigits(s, 2, 16);
+    std::uint16_t device = parseDigits(s + 2, 4, 16);
+    for (int i = 0; !isEndRecord(catalogueRecord(i)); ++i) {
+      const DeviceRecord& found = catalogueRecord(i);
+      if (found.makerId != maker || found.deviceId != device) continue;
+      // A refused variant resumes the scan after the variant itself.
+      i = variantOf(i, variant);
+      const DeviceRecord& chosen = catalogueRecord(i);
+      if (setUpDevice(kt, chosen.parameterCode) == 0) {
+        applyRecord(kt, chosen);
+        return i;
+      }
+    }
+  }
+  messageBox(kt, 4, 8, 48, 40, 10, "Can not setting by ID code.");
+  return -1;
+}
+
+int selectByName(Kt7& kt, const char* name, int variant) {
+  int i = 0;
+  while (!samePart(catalogueRecord(i).partName, name) && catalogueRecord(i).partName[0] != '0') ++i;
+  // The end record's name begins with "0": it ends the scan and is never chosen.
+  if (catalogueRecord(i).partName[0] == '0') return -1;
+  const DeviceRecord& chosen = catalogueRecord(variantOf(i, variant));
+  if (setUpDevice(kt, chosen.parameterCode) == 0) applyRecord(kt, chosen);
+  return 0;
+}
+
+void selectDefaultDevice(Kt7& kt) {
+  const DeviceRecord& device = defaultDevice();
+  setUpDevice(kt, device.parameterCode);
+  applyRecord(kt, device);
+}
+
+}  // namespace kt7

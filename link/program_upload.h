@@ -1,0 +1,14 @@
+#pragma once
+// The upload of a device-side program image right after an accepted device set-up.
+#include <cstdint>
+
+namespace kt7 {
+
+struct Kt7;
+
+// Announces the image of `selector` (a DeviceTypeCode of 0xE7, 0x16, 0x6C or 0xB8), sends it
+// paced by CTS and waits for the programmer's status letter: 0 for "T" or "G", -1 on any
+// failure (reported here). CheckSum ends as the 16-bit sum of the bytes sent.
+std::int16_t uploadProgram(Kt7& kt, std::int16_t selector);
+
+}  // namespace kt7

@@ -1,0 +1,200 @@
+#include "link/speed.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "app/kt7.h"
+#include "catalogue/status_panel.h"
+#include "link/command_link.h"
+#include "link/serial_port.h"
+#include "link/speed_table.h"
+#include "link/tick_counter.h"
+#include "screen/screen.h"
+
+namespace kt7 {
+namespace {
+
+constexpr int kPatternLength = 256;
+constexpr int kMaxAttempts = 20;
+constexpr int kTopSpeedTests = 3;
+
+constexpr const char* kSpeedLabels[] = {" 9600bps", "19200bps", "38400bps", "57600bps",
+                                        "115200bps"};
+
+const SpeedEntry& entryInUse(const Kt7& kt, int index) {
+  return speedEntry(kt.state.SpeedTableRow, index);
+}
+
+std::uint16_t divisorOf(const SpeedEntry& e) {
+  return static_cast<std::uint16_t>(e.divisor);
+}
+
+// "X" + the two-digit speed code + `suffix` ("t" test pattern, "f" switch only).
+void speedCommand(char (&text)[8], const SpeedEntry& e, char suffix) {
+  std::snprintf(text, sizeof text, "X%02X%c", static_cast<unsigned>(e.code), suffix);
+}
+
+// Busy-waits for a byte, one count of BusyCounter for every look at an empty ring (each look is
+// one poll of the line): false when the count ran out first.
+bool awaitByte(Kt7& kt) {
+  AppState& s = kt.state;
+  while (s.BusyCounter > 0) {
+    if (rxCount(kt) != 0) return true;
+    --s.BusyCounter;
+  }
+  return false;
+}
+
+struct Pattern {
+  int received = 0;
+  std::uint16_t sum = 0;
+  int firstMismatch = 0;  // the position of the first wrong byte; -1 for position 0
+};
+
+// The test pattern 0, 1, ..., 255 as far as it comes: about 110 ms for the first byte and
+// 11 ms for each further one, in delay units so that the wait fits every speed.
+Pattern receivePattern(Kt7& kt) {
+  AppState& s = kt.state;
+  Pattern p;
+  s.BusyCounter = s.DelayCalibration * 100;
+  while (p.received < kPatternLength) {
+    if (!awaitByte(kt)) break;
+    s.BusyCounter = s.DelayCalibration * 10;
+    int byte = rxGet(kt);
+    p.sum = static_cast<std::uint16_t>(p.sum + byte);
+    if (p.firstMismatch == 0 && byte != p.received) p.firstMismatch = p.received ? p.received : -1;
+    ++p.received;
+  }
+  return p;
+}
+
+void drainRing(Kt7& kt) {
+  while (rxCount(kt) != 0) rxGet(kt);
+}
+
+// Block mode at the negotiated block length, confirmed by the echo; "@n" after four failures.
+void enterBlockMode(Kt7& kt) {
+  AppState& s = kt.state;
+  delayUnits(kt, 10);
+  char command[4] = "@b";
+  if (s.FirmwareVersion == 20)
+    s.BlockMask = 0xFF;
+  else
+    command[2] = static_cast<char>(s.BlockMask);
+  char reply[kReplySize];
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    sendLine(kt, command);
+    if (readLine(kt, reply) == 0 && std::strcmp(reply, command) == 0) return;
+  }
+  s.BlockModeOn = 0;
+  sendLine(kt, "@n");
+}
+
+}  // namespace
+
+std::int16_t negotiateSpeed(Kt7& kt) {
+  AppState& s = kt.state;
+  int clean = 0;
+  int errored = 0;
+  int attempt = 0;
+  s.SpeedIndex = 2;
+  while (attempt < kMaxAttempts) {
+    const SpeedEntry& e = entryInUse(kt, s.SpeedIndex);
+    char command[8];
+    speedCommand(command, e, 't');
+    if (sendCommand(kt, command) != 0) return -1;
+    // The programmer switches after the line; the PC follows once the command is out.
+    delayUnits(kt, 10);
+    setDivisor(kt, divisorOf(e));
+
+    Pattern p = receivePattern(kt);
+    if (static_cast<std::int16_t>(p.sum) > 0) {
+      if (e.code > 2) {
+        s.SpeedIndex += 1;
+      } else if (p.firstMismatch != 0) {
+        errored += 1;
+      } else {
+        clean += 1;
+      }
+      if (clean + errored >= kTopSpeedTests) break;
+      continue;
+    }
+    if (p.sum == 0 && p.received == 0 && attempt > 5) {
+      // Not a byte after many failures: reset the programmer's receiver and settle for 9,600
+      // bits per second with 8-byte blocks.
+      sendBreak(kt);
+      drainRing(kt);
+      s.SpeedIndex = 0;
+      setDivisor(kt, divisorOf(entryInUse(kt, 0)));
+      s.BlockMask = 0x07;
+      delayUnits(kt, 10);
+      break;
+    }
+    // A clean restart of the UART at the speed just tried, then one speed lower.
+    closePort(kt, s.IrqVector, s.IrqMask);
+    openPort(kt, divisorOf(e), s.PortBase, s.IrqVector, s.IrqMask);
+    if (s.SpeedIndex > 0) s.SpeedIndex -= 1;
+    attempt += 1;
+  }
+
+  const SpeedEntry& e = entryInUse(kt, s.SpeedIndex);
+  if (e.code <= 4) {
+    if (errored == 0)
+      s.BlockMask = 0x3F;
+    else if (clean == 2 && errored == 1)
+      s.BlockMask = 0x1F;
+    else
+      s.BlockMask = 0x0F;
+  }
+  if (s.BlockModeOn == 1) enterBlockMode(kt);
+  s.LinkSpeed = 115200 / e.divisor;
+  return 0;
+}
+
+void selectSpeed(Kt7& kt) {
+  AppState& s = kt.state;
+  const int count = s.FirmwareVersion < 30 ? 3 : 5;
+  setTextPosition(kt, 3, 6);
+  print(kt, "Select communication speed.");
+  paintFrame(kt, 3, 4, 38, count + 2, 3);
+  for (int i = 0; i < count; ++i) {
+    setTextPosition(kt, 4 + i, 6);
+    print(kt, "%s", kSpeedLabels[i]);
+  }
+
+  // The cursor starts on the first entry, not on the speed in use.
+  int cursor = 0;
+  for (;;) {
+    paintSpan(kt, 4 + cursor, 5, 36, 7, true);
+    while (!keyReady(kt)) waitInput(kt);
+    std::uint8_t scan = static_cast<std::uint8_t>(readKey(kt) >> 8);
+    paintSpan(kt, 4 + cursor, 5, 36, 7, false);
+    switch (scan) {
+      case 0x01:
+        return;
+      case 0x1C: {
+        const SpeedEntry& e = entryInUse(kt, cursor);
+        char command[8];
+        speedCommand(command, e, 'f');
+        if (sendCommand(kt, command) != 0) return;
+        // The programmer switches after the carriage return has gone out.
+        drainTransmitter(kt);
+        setDivisor(kt, divisorOf(e));
+        s.LinkSpeed = 115200 / e.divisor;
+        s.SpeedIndex = static_cast<std::int16_t>(cursor);
+        refreshStatusPanel(kt);
+        return;
+      }
+      case 0x48:
+        cursor = cursor == 0 ? count - 1 : cursor - 1;
+        break;
+      case 0x50:
+        cursor = cursor == count - 1 ? 0 : cursor + 1;
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+}  // namespace kt7

@@ -1,0 +1,173 @@
+#include "catalogue/status_panel.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "catalogue/device_catalogue.h"
+#include "catalogue/device_record_apply.h"
+#include "link/sim_rig.h"
+
+namespace kt7 {
+namespace {
+
+using test::SimRig;
+
+const DeviceRecord& recordNamed(const char* name) {
+  for (int i = 0; i < kEndRecord; ++i)
+    if (std::strcmp(catalogueRecord(i).partName, name) == 0) return catalogueRecord(i);
+  ADD_FAILURE() << "no record " << name;
+  return catalogueRecord(kEndRecord);
+}
+
+void select(SimRig& rig, const char* name) {
+  const DeviceRecord& r = recordNamed(name);
+  applyDeviceRecord(rig.kt, r.partName, r.algorithmLine, r.parameterCode);
+  refreshStatusPanel(rig.kt);
+}
+
+// A value as the panel shows it: row, column and the text from there.
+struct Shown {
+  int row;
+  int col;
+  const char* text;
+};
+
+TEST(StatusPanel, ShowsTheSelectedDevice) {
+  struct Case {
+    const char* part;
+    std::vector<Shown> shown;
+  };
+  const Case cases[] = {
+      {"D2716",
+       {{2, 68, "D2716        "},
+        {3, 68, "INTEL       "},
+        {4, 68, "25.0  V"},
+        {5, 68, "5.0   V"},
+        {6, 68, "50.0  ms"},
+        {7, 68, "-----    "},  // no " ms" after a missing additional pulse
+        {8, 68, "5.00 V      "},
+        {9, 68, "0-0007FF"},
+        {10, 70, "0000"},
+        {11, 68, "Byte/0      "},
+        {15, 68, "9600 bps"}}},
+      {"HN27C256HG",
+       {{2, 68, "HN27C256HG"},
+        {3, 68, "HITACHI2    "},
+        {4, 68, "12.5  V"},
+        {7, 68, "0.2*n  ms"},
+        {9, 68, "0-007FFF"}}},
+      {"D27C210", {{9, 68, "0-01FFFF"}, {11, 68, "Word/0      "}}},
+      {"MBM29F033", {{9, 68, "0-3FFFFF"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.part);
+    SimRig rig;
+    select(rig, c.part);
+    for (const Shown& s : c.shown)
+      EXPECT_EQ(rig.text(s.row, s.col, static_cast<int>(std::strlen(s.text))), s.text)
+          << "row " << s.row;
+  }
+}
+
+TEST(StatusPanel, VerifyVoltagesReadAsOneTwoOrARange) {
+  struct Case {
+    const char* letters;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"J00", "5.00 V      "},
+      {"HL0", "4.50|5.50 V "},
+      {"HJL", "4.50-5.50 V "},
+      {"IJK", "4.75-5.25 V "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.letters);
+    SimRig rig;
+    std::string code = "11UJ000000000b00" + std::string(c.letters) + "0";
+    applyDeviceRecord(rig.kt, "TEST", "INTEL       : 25.0   5.0   50.0  -----    1 ", code.c_str());
+    // A longer text shown before must not show through.
+    rig.state().VerifyVolt[2] = 5.25f;
+    rig.state().VerifyVolt[1] = 5.0f;
+    refreshStatusPanel(rig.kt);
+    applyDeviceRecord(rig.kt, "TEST", "INTEL       : 25.0   5.0   50.0  -----    1 ", code.c_str());
+    refreshStatusPanel(rig.kt);
+    EXPECT_EQ(rig.text(8, 68, 12), c.shown);
+  }
+}
+
+TEST(StatusPanel, BusSizeAndRomNumber) {
+  struct Case {
+    std::int16_t busSize;
+    std::int16_t romNumber;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {1, 0, "Byte/0      "},
+      {2, 1, "Word/1      "},
+      {4, 1, "Long_Word/1 "},
+      {4, 3, "Long_Word/3 "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    SimRig rig;
+    select(rig, "D27C210");
+    rig.state().BusSize = c.busSize;
+    rig.state().RomNumber = c.romNumber;
+    refreshStatusPanel(rig.kt);
+    EXPECT_EQ(rig.text(11, 68, 12), c.shown);
+  }
+}
+
+TEST(StatusPanel, FileAndLoadRangeAndCheckSum) {
+  SimRig rig;
+  select(rig, "D2716");
+  rig.state().FileName = "ROM.BIN";
+  rig.state().LoadStart = 0x100;
+  rig.state().LoadEnd = 0x12FF;
+  rig.state().CheckSum = 0xBEEF;
+  rig.state().LinkSpeed = 115200;
+  refreshStatusPanel(rig.kt);
+  EXPECT_EQ(rig.text(10, 70, 4), "BEEF");
+  EXPECT_EQ(rig.text(12, 68, 12), "ROM.BIN     ");
+  EXPECT_EQ(rig.text(13, 70, 7), "000100-");
+  EXPECT_EQ(rig.text(14, 73, 6), "0012FF");
+  EXPECT_EQ(rig.text(15, 68, 10), "115200 bps");
+}
+
+TEST(StatusPanel, EraseLabelFollowsTheDeviceAndStaysHighlighted) {
+  SimRig rig;
+  select(rig, "MBM29F040");
+  EXPECT_EQ(rig.text(25, 55, 5), "ERASE");
+  select(rig, "MX26C512A");  // "@": erasable below type code 0xA0
+  EXPECT_EQ(rig.text(25, 55, 5), "ERASE");
+  select(rig, "D2716");
+  EXPECT_EQ(rig.text(25, 55, 6), "      ");
+  for (int col = 55; col < 61; ++col) EXPECT_EQ(rig.attr(25, col), 0x70) << "column " << col;
+}
+
+TEST(StatusPanel, ProtectLabelWithSectorProtection) {
+  SimRig rig("fw=38");
+  select(rig, "MBM29F200T");
+  EXPECT_EQ(rig.text(25, 64, 7), "PROTECT");
+  select(rig, "MBM29LV160T");
+  EXPECT_EQ(rig.text(25, 64, 6), "      ");
+  for (int col = 64; col < 71; ++col) EXPECT_EQ(rig.attr(25, col), 0x70) << "column " << col;
+}
+
+TEST(StatusPanel, TheFullScreenEditorKeepsItsOwnKeyBar) {
+  SimRig rig;
+  for (int col = 1; col <= 80; ++col) rig.console.at(25, col) = {'x', 0x1E};
+  rig.state().FullScreenEditor = 1;
+  select(rig, "MBM29F040");
+  for (int col = 1; col <= 80; ++col) {
+    EXPECT_EQ(rig.console.at(25, col).ch, 'x') << "column " << col;
+    EXPECT_EQ(rig.attr(25, col), 0x1E) << "column " << col;
+  }
+  EXPECT_EQ(rig.text(2, 68, 9), "MBM29F040");
+}
+
+}  // namespace
+}  // namespace kt7

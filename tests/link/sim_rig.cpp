@@ -1,0 +1,68 @@
+#include "link/sim_rig.h"
+
+#include <gtest/gtest.h>
+#include <strings.h>
+
+#include "catalogue/device_catalogue.h"
+#include "catalogue/parameter_code.h"
+#include "link/command_link.h"
+#include "link/serial_port.h"
+
+namespace kt7::test {
+
+std::optional<sim::ChipSpec> catalogueChip(const std::string& partName) {
+  for (int i = 0; i < kEndRecord; ++i) {
+    const DeviceRecord& r = catalogueRecord(i);
+    if (strcasecmp(r.partName, partName.c_str()) != 0) continue;
+    return sim::ChipSpec{r.makerId, r.deviceId,
+                         static_cast<std::uint32_t>(deviceSizeOf(r.parameterCode)),
+                         isWordCode(r.parameterCode)};
+  }
+  return std::nullopt;
+}
+
+SimRig::SimRig(std::string_view options) {
+  std::string error;
+  programmer = sim::SimulatedProgrammer::create(clock, options, catalogueChip, error);
+  if (!programmer) {
+    ADD_FAILURE() << error;
+    return;
+  }
+  auto line = std::make_unique<TapLine>(programmer->line(), clock);
+  tap = line.get();
+  kt.serial.line = std::move(line);
+  kt.state.FirmwareVersion = static_cast<std::int16_t>(programmer->options().firmwareVersion);
+  openPort(kt, 12, 0x3F8, 0x0C, 0x10);
+}
+
+void SimRig::fastLink() {
+  sendCommand(kt, "X02f");
+  drainTransmitter(kt);
+  setDivisor(kt, 1);
+  kt.state.LinkSpeed = 115200;
+  kt.state.SpeedIndex = 4;
+}
+
+void SimRig::settle(std::int64_t ns) {
+  clock.advance(ns);
+  kt.serial.line->transmitterEmpty();  // every call brings the wire up to the clock
+}
+
+std::vector<std::string> SimRig::commandsStartingWith(std::string_view prefix) const {
+  std::vector<std::string> found;
+  for (const std::string& line : commands())
+    if (line.starts_with(prefix)) found.push_back(line);
+  return found;
+}
+
+bool SimRig::rowShows(int row, std::string_view wanted) const {
+  return console.rowText(row).find(wanted) != std::string::npos;
+}
+
+int SimRig::tones() const {
+  int n = 0;
+  for (const auto& change : pc.speaker.changes) n += change.on;
+  return n;
+}
+
+}  // namespace kt7::test

@@ -1,0 +1,121 @@
+#pragma once
+// One program instance wired to a simulated programmer, in virtual time, with a scripted
+// keyboard: the port is open at 9,600 bits per second and every operation can be called
+// directly. The line passes through a tap that records what crossed it and can drop carrier.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/kt7.h"
+#include "harness/test_pc.h"
+#include "sim/simulated_programmer.h"
+
+namespace kt7::test {
+
+// Passes every call to the simulator's line and notes the bytes each way with their times.
+class TapLine final : public platform::SerialLine {
+ public:
+  struct Byte {
+    std::int64_t at;
+    std::uint8_t value;
+  };
+  TapLine(std::unique_ptr<platform::SerialLine> inner, platform::Clock& clock)
+      : inner_(std::move(inner)), clock_(clock) {}
+
+  std::vector<Byte> sent;      // bytes the PC wrote to its transmitter
+  std::vector<Byte> received;  // bytes the PC took from the line
+  // From this time on the PC sees no carrier, whatever the programmer does.
+  std::optional<std::int64_t> carrierDropsAt;
+  // The PC's transmitter never takes another byte (a UART stuck on a dead line).
+  bool blockTransmitter = false;
+  // A stray byte that arrives once the PC has sent this many bytes.
+  struct Stray {
+    std::size_t afterSent;
+    std::uint8_t byte;
+  };
+  std::optional<Stray> stray;
+  // When the PC first raised a break (the start of a link recovery).
+  std::optional<std::int64_t> firstBreakAt;
+
+  void open(std::uint16_t divisor) override { inner_->open(divisor); }
+  void close() override { inner_->close(); }
+  void setDivisor(std::uint16_t divisor) override { inner_->setDivisor(divisor); }
+  bool transmitHoldingEmpty() override {
+    return !blockTransmitter && inner_->transmitHoldingEmpty();
+  }
+  bool transmitterEmpty() override { return !blockTransmitter && inner_->transmitterEmpty(); }
+  void transmit(std::uint8_t byte) override {
+    sent.push_back({clock_.now(), byte});
+    inner_->transmit(byte);
+  }
+  int receive(std::uint8_t* buffer, int capacity) override {
+    if (stray && sent.size() >= stray->afterSent && capacity > 0) {
+      buffer[0] = stray->byte;
+      stray.reset();
+      received.push_back({clock_.now(), buffer[0]});
+      return 1;
+    }
+    int n = inner_->receive(buffer, capacity);
+    for (int i = 0; i < n; ++i) received.push_back({clock_.now(), buffer[i]});
+    return n;
+  }
+  bool carrierDetect() override {
+    if (carrierDropsAt && clock_.now() >= *carrierDropsAt) return false;
+    return inner_->carrierDetect();
+  }
+  bool clearToSend() override { return inner_->clearToSend(); }
+  void setDtr(bool on) override { inner_->setDtr(on); }
+  void setRts(bool on) override { inner_->setRts(on); }
+  void setBreak(bool on) override {
+    if (on && !firstBreakAt) firstBreakAt = clock_.now();
+    inner_->setBreak(on);
+  }
+  std::uint8_t lineErrors() override { return inner_->lineErrors(); }
+  void clearLineErrors() override { inner_->clearLineErrors(); }
+
+ private:
+  std::unique_ptr<platform::SerialLine> inner_;
+  platform::Clock& clock_;
+};
+
+class SimRig {
+ public:
+  // `options` as the simulator takes them; the programmer's firmware version is copied into
+  // AppState as start-up would have read it.
+  explicit SimRig(std::string_view options = "");
+  SimRig(const SimRig&) = delete;
+  SimRig& operator=(const SimRig&) = delete;
+
+  TestPc pc;
+  platform::VirtualClock& clock = pc.clock;
+  platform::ScriptedInput& keys = pc.keys;
+  platform::Console& console = pc.console;
+  Kt7 kt{pc.pc};
+  std::shared_ptr<sim::SimulatedProgrammer> programmer;
+  TapLine* tap = nullptr;
+
+  AppState& state() { return kt.state; }
+  // Both ends switched to 115,200 bits per second, as "D. BAUD_RATE_SELECT" would.
+  void fastLink();
+  // Lets `ns` of virtual time pass, so that what the program sent last reaches the programmer.
+  void settle(std::int64_t ns = 50'000'000);
+  // The command lines the programmer received, in order.
+  std::vector<std::string> commands() const { return programmer->log().commands(); }
+  // The command lines that begin with `prefix`.
+  std::vector<std::string> commandsStartingWith(std::string_view prefix) const;
+  // Characters of a run of cells, and the attribute of one cell.
+  std::string text(int row, int col, int count) const { return console.text(row, col, count); }
+  std::uint8_t attr(int row, int col) const { return console.at(row, col).attr; }
+  // Whether a row shows `text` anywhere.
+  bool rowShows(int row, std::string_view text) const;
+  // The number of times the speaker was switched on.
+  int tones() const;
+};
+
+// What the simulator needs of a part, taken from its first catalogue record.
+std::optional<sim::ChipSpec> catalogueChip(const std::string& partName);
+
+}  // namespace kt7::test

@@ -1,0 +1,191 @@
+#include "link/speed.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "link/sim_rig.h"
+#include "platform/unwind.h"
+#include "screen/screen.h"
+
+namespace kt7 {
+namespace {
+
+using test::SimRig;
+
+std::vector<std::string> speedTests(const SimRig& rig) {
+  return rig.commandsStartingWith("X");
+}
+
+struct Negotiation {
+  const char* name;
+  const char* options;
+  std::vector<std::string> tests;  // the "X..t" commands in order
+  std::int32_t linkSpeed;
+  std::int16_t blockMask;
+};
+
+TEST(NegotiateSpeed, ReachesTheFastestSpeedThatPassesAndSizesTheBlocks) {
+  const std::vector<std::string> perfect = {"X07t", "X05t", "X02t", "X02t", "X02t"};
+  const Negotiation cases[] = {
+      {"a perfect programmer", "", perfect, 115200, 0x3F},
+      {"two clean and one faulty at the top", "patternerr=1", perfect, 115200, 0x1F},
+      {"one clean and two faulty", "patternerr=2", perfect, 115200, 0x0F},
+      {"three faulty", "patternerr=3", perfect, 115200, 0x0F},
+      {"patterns cut after 10 bytes still pass", "patterncut=10", perfect, 115200, 0x3F},
+  };
+  for (const Negotiation& c : cases) {
+    SCOPED_TRACE(c.name);
+    SimRig rig(c.options);
+    EXPECT_EQ(negotiateSpeed(rig.kt), 0);
+    EXPECT_EQ(speedTests(rig), c.tests);
+    EXPECT_EQ(rig.state().LinkSpeed, c.linkSpeed);
+    EXPECT_EQ(rig.state().SpeedIndex, 4);
+    EXPECT_EQ(rig.state().BlockMask, c.blockMask);
+    // Both ends of the line run at the same speed.
+    EXPECT_EQ(rig.programmer->wire().pcDivisor(), 1);
+    EXPECT_EQ(rig.programmer->wire().programmerDivisor(), 1);
+  }
+}
+
+TEST(NegotiateSpeed, APatternSummingAbove32767IsAFailedAttempt) {
+  // Every test at 115,200 fails this way: the speed drops back and climbs again until the
+  // twentieth failed attempt.
+  SimRig rig("patternhigh=115200");
+  EXPECT_EQ(negotiateSpeed(rig.kt), 0);
+  std::vector<std::string> tests = speedTests(rig);
+  ASSERT_GE(tests.size(), 5u);
+  EXPECT_EQ(std::vector<std::string>(tests.begin(), tests.begin() + 5),
+            (std::vector<std::string>{"X07t", "X05t", "X02t", "X05t", "X02t"}));
+  EXPECT_EQ(std::count(tests.begin(), tests.end(), "X02t"), 20);
+  EXPECT_EQ(rig.state().LinkSpeed, 57600);
+  EXPECT_EQ(rig.state().SpeedIndex, 3);
+  EXPECT_EQ(rig.state().BlockMask, 0xFF);  // not at the top speed: left as it was
+  EXPECT_EQ(rig.programmer->wire().pcDivisor(), rig.programmer->wire().programmerDivisor());
+}
+
+TEST(NegotiateSpeed, SilenceAfterManyFailuresFallsBackTo9600WithSmallBlocks) {
+  SimRig rig("patternnone=38400,patternnone=19200,patternnone=9600");
+  EXPECT_EQ(negotiateSpeed(rig.kt), 0);
+  EXPECT_EQ(speedTests(rig),
+            (std::vector<std::string>{"X07t", "X0Ft", "X1Ft", "X1Ft", "X1Ft", "X1Ft", "X1Ft"}));
+  EXPECT_EQ(rig.programmer->log().count(sim::SimEventKind::Break), 1);
+  EXPECT_EQ(rig.state().LinkSpeed, 9600);
+  EXPECT_EQ(rig.state().SpeedIndex, 0);
+  EXPECT_EQ(rig.state().BlockMask, 0x07);
+  EXPECT_EQ(rig.programmer->wire().pcDivisor(), 12);
+  EXPECT_EQ(rig.programmer->wire().programmerDivisor(), 12);
+}
+
+TEST(NegotiateSpeed, EntersBlockModeWithTheNegotiatedLength) {
+  SimRig rig("patternerr=1");
+  rig.state().BlockModeOn = 1;
+  EXPECT_EQ(negotiateSpeed(rig.kt), 0);
+  EXPECT_EQ(rig.commands().back(), std::string("@b\x1F"));
+  EXPECT_TRUE(rig.programmer->firmware().blockMode());
+  EXPECT_EQ(rig.programmer->firmware().blockLength(), 32);
+  EXPECT_EQ(rig.state().BlockModeOn, 1);
+}
+
+TEST(NegotiateSpeed, Firmware20AsksForBlockModeWithoutALength) {
+  SimRig rig("fw=20");
+  rig.state().BlockModeOn = 1;
+  EXPECT_EQ(negotiateSpeed(rig.kt), 0);
+  EXPECT_EQ(rig.commands().back(), "@b");
+  EXPECT_EQ(rig.state().BlockMask, 0xFF);
+  EXPECT_EQ(rig.programmer->firmware().blockLength(), 256);
+}
+
+TEST(NegotiateSpeed, BlockModeRefusedFourTimesIsSwitchedOff) {
+  SimRig rig("noblock");
+  rig.state().BlockModeOn = 1;
+  EXPECT_EQ(negotiateSpeed(rig.kt), 0);
+  rig.settle();
+  std::vector<std::string> sent = rig.commands();
+  ASSERT_GE(sent.size(), 5u);
+  EXPECT_EQ(std::vector<std::string>(sent.end() - 5, sent.end()),
+            (std::vector<std::string>{"@b?", "@b?", "@b?", "@b?", "@n"}));
+  EXPECT_EQ(rig.state().BlockModeOn, 0);
+}
+
+TEST(NegotiateSpeed, ATestCommandThatCannotGoOutFails) {
+  SimRig rig;
+  rig.tap->blockTransmitter = true;
+  rig.keys.key(platform::keyCodeOf('x'));  // closes "Comunication error occured!"
+  EXPECT_EQ(negotiateSpeed(rig.kt), -1);
+  EXPECT_EQ(rig.state().LinkSpeed, 9600);
+  EXPECT_EQ(rig.state().SpeedIndex, 0);
+}
+
+TEST(SelectSpeed, ListsFiveSpeedsOrThreeForOldFirmware) {
+  struct Case {
+    const char* options;
+    std::vector<std::string> labels;
+  };
+  const Case cases[] = {
+      {"fw=40", {" 9600bps", "19200bps", "38400bps", "57600bps", "115200bps"}},
+      {"fw=25", {" 9600bps", "19200bps", "38400bps"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options);
+    SimRig rig(c.options);
+    EXPECT_THROW(selectSpeed(rig.kt), platform::InputExhausted);
+    EXPECT_EQ(rig.text(3, 6, 27), "Select communication speed.");
+    int n = static_cast<int>(c.labels.size());
+    for (int i = 0; i < n; ++i)
+      EXPECT_EQ(rig.text(4 + i, 6, static_cast<int>(c.labels[i].size())), c.labels[i]);
+    EXPECT_EQ(rig.attr(3, 4), 0x30);
+    EXPECT_EQ(rig.attr(4 + n, 41), 0x30);  // the bottom of the frame
+    EXPECT_NE(rig.attr(5 + n, 41), 0x30);  // and nothing below it
+    EXPECT_EQ(rig.attr(4, 5), 0x70);       // the cursor starts on the first entry
+    EXPECT_EQ(rig.attr(4, 40), 0x70);
+  }
+}
+
+TEST(SelectSpeed, Firmware25WrapsFrom38400To9600) {
+  SimRig rig("fw=25");
+  rig.keys.key(kKeyDown).key(kKeyDown).key(kKeyDown);
+  EXPECT_THROW(selectSpeed(rig.kt), platform::InputExhausted);
+  EXPECT_EQ(rig.attr(4, 5), 0x70);
+  EXPECT_EQ(rig.attr(6, 5), 0x07);
+  EXPECT_EQ(rig.attr(5, 5), 0x07);
+}
+
+TEST(SelectSpeed, UpFromTheFirstEntryWrapsToTheLast) {
+  SimRig rig("fw=40");
+  rig.keys.key(kKeyUp).key(kKeyEnter);
+  selectSpeed(rig.kt);
+  EXPECT_EQ(rig.commands(), std::vector<std::string>{"X02f"});
+  EXPECT_EQ(rig.state().LinkSpeed, 115200);
+  EXPECT_EQ(rig.state().SpeedIndex, 4);
+  EXPECT_EQ(rig.programmer->wire().pcDivisor(), 1);
+  EXPECT_EQ(rig.programmer->wire().programmerDivisor(), 1);
+  EXPECT_EQ(rig.text(15, 68, 10), "115200 bps");
+}
+
+TEST(SelectSpeed, BothSidesSwitchAndTheLinkWorksAtTheNewSpeed) {
+  SimRig rig("fw=40");
+  rig.keys.key(kKeyDown).key(kKeyDown).key(kKeyEnter);
+  selectSpeed(rig.kt);
+  EXPECT_EQ(rig.commands(), std::vector<std::string>{"X07f"});
+  EXPECT_EQ(rig.state().LinkSpeed, 38400);
+  EXPECT_EQ(rig.state().SpeedIndex, 2);
+  EXPECT_EQ(rig.programmer->wire().pcDivisor(), 3);
+  EXPECT_EQ(rig.programmer->wire().programmerDivisor(), 3);
+}
+
+TEST(SelectSpeed, EscLeavesTheSpeedAsItWas) {
+  SimRig rig("fw=40");
+  rig.state().SpeedIndex = 0;
+  rig.keys.key(kKeyDown).key(kKeyEsc);
+  selectSpeed(rig.kt);
+  EXPECT_TRUE(rig.commands().empty());
+  EXPECT_EQ(rig.state().LinkSpeed, 9600);
+  EXPECT_EQ(rig.state().SpeedIndex, 0);
+  EXPECT_EQ(rig.programmer->wire().pcDivisor(), 12);
+}
+
+}  // namespace
+}  // namespace kt7
