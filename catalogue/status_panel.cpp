@@ -61,6 +61,8 @@ void refreshStatusPanel(Kt7& kt) {
   blank(kt, 2, 12);
   writeCells(kt, 2, 68, s.DeviceName, 13, 0x07);
   writeText(kt, 3, 68, s.AlgorithmLabel, 12, 0x07);
+  // The four formatted values differ in length between devices: clear them first.
+  for (int row = 4; row <= 7; ++row) blank(kt, row, 12);
   printAt(kt, 4, 68);
   print(kt, "%s V", s.VppText);
   printAt(kt, 5, 68);

@@ -72,6 +72,16 @@ TEST(StatusPanel, ShowsTheSelectedDevice) {
   }
 }
 
+// A shorter value leaves nothing of the longer one before it (" ms" after "-----" would say a
+// pulse width that the device has not got).
+TEST(StatusPanel, ValuesOfThePreviousDeviceDoNotShowThrough) {
+  SimRig rig;
+  select(rig, "HN27C256HG");
+  select(rig, "D2716");
+  EXPECT_EQ(rig.text(7, 68, 12), "-----       ");
+  EXPECT_EQ(rig.text(4, 68, 12), "25.0  V     ");
+}
+
 TEST(StatusPanel, VerifyVoltagesReadAsOneTwoOrARange) {
   struct Case {
     const char* letters;
