@@ -22,11 +22,12 @@ PortSettings portSettings(int port) {
   return {0x3F8, 0x0C, 0x10};
 }
 
-std::string portDevice(int port, const platform::Pc& pc,
-                       const std::optional<std::string>& simOptions) {
-  if (simOptions) return simOptions->empty() ? "sim" : "sim:" + *simOptions;
-  std::string name = "KT7_COM" + std::to_string(port);
-  if (auto value = pc.env(name); value && !value->empty()) return *value;
+std::string portVariable(int port) {
+  return "KT7_COM" + std::to_string(port);
+}
+
+std::string portDevice(int port, const platform::Pc& pc) {
+  if (auto value = pc.env(portVariable(port)); value && !value->empty()) return *value;
   return "/dev/ttyS" + std::to_string(port - 1);
 }
 

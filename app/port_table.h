@@ -24,9 +24,10 @@ struct PortSettings {
 // other addresses here.
 PortSettings portSettings(int port);
 
-// The device behind COMn: `simOptions` when the simulator was asked for on the command line,
-// else KT7_COMn, else /dev/ttyS(n-1). "sim" or "sim:OPTIONS" names the simulated programmer.
-std::string portDevice(int port, const platform::Pc& pc,
-                       const std::optional<std::string>& simOptions);
+// The device behind COMn: KT7_COMn, else /dev/ttyS(n-1). "sim" or "sim:OPTIONS" names the
+// simulated programmer.
+std::string portDevice(int port, const platform::Pc& pc);
+// The name KT7_COMn.
+std::string portVariable(int port);
 
 }  // namespace kt7

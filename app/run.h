@@ -13,7 +13,11 @@ struct RunResult {
   bool screenBuilt;  // the full-screen interface was drawn (its final screen is worth showing)
 };
 
+struct Kt7;
+
 // `args` are the words after the program name (the port argument and the batch commands).
 RunResult runKt7(platform::Pc& pc, std::vector<std::string> args);
+// The same on an instance made by the caller (a test that looks inside it during and after).
+RunResult runProgram(Kt7& kt);
 
 }  // namespace kt7

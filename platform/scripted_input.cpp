@@ -10,7 +10,7 @@ constexpr std::int64_t kKeyGapNs = 50'000'000;
 }  // namespace
 
 ScriptedInput& ScriptedInput::key(std::uint16_t code) {
-  events_.push_back({true, code, nextDelay_});
+  events_.push_back({Kind::Key, code, nextDelay_, {}});
   nextDelay_ = -1;
   return *this;
 }
@@ -21,7 +21,13 @@ ScriptedInput& ScriptedInput::type(std::string_view text) {
 }
 
 ScriptedInput& ScriptedInput::shift(std::uint8_t flags) {
-  events_.push_back({false, flags, nextDelay_});
+  events_.push_back({Kind::Shift, flags, nextDelay_, {}});
+  nextDelay_ = -1;
+  return *this;
+}
+
+ScriptedInput& ScriptedInput::call(std::function<void()> action) {
+  events_.push_back({Kind::Call, 0, nextDelay_, std::move(action)});
   nextDelay_ = -1;
   return *this;
 }
@@ -32,13 +38,20 @@ ScriptedInput& ScriptedInput::after(std::int64_t ns) {
 }
 
 void ScriptedInput::deliver(Console& console) {
-  Event event = events_.front();
+  Event event = std::move(events_.front());
   events_.pop_front();
-  if (event.isKey)
-    console.pushKey(event.value);
-  else
-    console.setShift(static_cast<std::uint8_t>(event.value));
   lastDelivery_ = clock_.now();
+  switch (event.kind) {
+    case Kind::Key:
+      console.pushKey(event.value);
+      break;
+    case Kind::Shift:
+      console.setShift(static_cast<std::uint8_t>(event.value));
+      break;
+    case Kind::Call:
+      event.action();
+      break;
+  }
 }
 
 void ScriptedInput::pump(Console& console) {
@@ -50,10 +63,9 @@ void ScriptedInput::pump(Console& console) {
 void ScriptedInput::wait(Console& console) {
   if (events_.empty()) throw InputExhausted{};
   const Event& next = events_.front();
-  if (next.delay >= 0)
-    clock_.waitUntil(lastDelivery_ + next.delay);
-  else
-    clock_.waitUntil(clock_.now() + kKeyGapNs);
+  // A look at the program takes no time; a key or shift change comes at its moment.
+  if (next.kind != Kind::Call)
+    clock_.waitUntil(next.delay >= 0 ? lastDelivery_ + next.delay : clock_.now() + kKeyGapNs);
   deliver(console);
 }
 

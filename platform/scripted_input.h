@@ -5,6 +5,7 @@
 // and the script has nothing left, the run ends (InputExhausted).
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string_view>
 
 #include "platform/clock.h"
@@ -20,6 +21,8 @@ class ScriptedInput final : public ConsoleBackend {
   // Characters as the keyboard would give them (scan code and character).
   ScriptedInput& type(std::string_view text);
   ScriptedInput& shift(std::uint8_t flags);
+  // Runs `action` (a test's look at the program) when the program next waits.
+  ScriptedInput& call(std::function<void()> action);
   // The next event happens `ns` after the one before it, even while the program is busy.
   ScriptedInput& after(std::int64_t ns);
 
@@ -30,10 +33,12 @@ class ScriptedInput final : public ConsoleBackend {
   void wait(Console& console) override;
 
  private:
+  enum class Kind { Key, Shift, Call };
   struct Event {
-    bool isKey;
+    Kind kind;
     std::uint16_t value;
     std::int64_t delay;  // -1: when the program waits
+    std::function<void()> action;
   };
   void deliver(Console& console);
 

@@ -20,6 +20,10 @@ int runToTheEnd(Kt7& kt) {
 RunResult runKt7(platform::Pc& pc, std::vector<std::string> args) {
   Kt7 kt(pc);
   kt.args = std::move(args);
+  return runProgram(kt);
+}
+
+RunResult runProgram(Kt7& kt) {
   int code;
   // A wait that no key can answer, or a signal, unwinds to here; the normal shutdown follows
   // either way, so the programmer is left at 9,600 bits per second and no spill file remains.

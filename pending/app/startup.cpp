@@ -90,7 +90,7 @@ int startUp(Kt7& kt) {
   if (!choosePort(kt, port)) return 1;
 
   std::string error;
-  kt.serial.line = kt.pc.openLine(portDevice(port, kt.pc, std::nullopt), error);
+  kt.serial.line = kt.pc.openLine(portDevice(port, kt.pc), error);
   if (!kt.serial.line) {
     kt.pc.err << "kt7: " << error << '\n';
     return 1;

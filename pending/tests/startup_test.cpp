@@ -1,0 +1,200 @@
+// Start-up and shutdown of the whole program against the simulated programmer.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "harness/rig.h"
+
+namespace kt7::test {
+namespace {
+
+const std::string kEnq(1, '\x05');
+
+// Start-up ends with a clear message and exit code 1 when the programmer cannot be reached.
+struct StartFailure {
+  const char* name;
+  std::vector<std::string> args;
+  const char* sim;
+  const char* message;
+  int greetings;  // ENQ lines the programmer received
+};
+
+const StartFailure kStartFailures[] = {
+    {"port number too high", {"COM=5"}, "", "Bad port number.\n", 0},
+    {"port number zero", {"COM=0"}, "", "Bad port number.\n", 0},
+    {"port number missing", {"COM="}, "", "Bad port number.\n", 0},
+    {"no carrier", {}, "nocarrier", "KT-7 not ready or not connected!\n", 0},
+    {"programmer silent", {}, "silent", "Communication error occured!\n", 3},
+    {"greeting not acknowledged", {"COM=2"}, "noack", "Communication error occured!\n", 3},
+};
+
+TEST(StartUp, FailsCleanly) {
+  for (const auto& c : kStartFailures) {
+    SCOPED_TRACE(c.name);
+    Rig rig(c.sim);
+    RunResult result = rig.run(c.args);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_FALSE(result.screenBuilt);
+    EXPECT_EQ(rig.errorOutput(), c.message);
+    EXPECT_TRUE(rig.spillFiles().empty());
+    auto commands = rig.commands();
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), kEnq), c.greetings);
+    if (c.greetings > 0) EXPECT_EQ(commands.size(), 3u);  // nothing after the third greeting
+  }
+}
+
+// The firmware version chooses the block-mode command and how the link reaches its speed.
+struct FirmwareCase {
+  const char* sim;
+  std::vector<std::string> expectedStart;  // the first command lines after the greeting
+  int version;
+  int blockMode;
+  bool negotiates;  // "X07t" (negotiation) rather than "X07f"
+};
+
+const FirmwareCase kFirmware[] = {
+    {"fw=0", {"@v", "X07f"}, 0, 0, false},
+    {"fw=19", {"@v", "X07f"}, 0, 0, false},
+    {"fw=20", {"@v", "@b", "X07f"}, 20, 1, false},
+    {"fw=25", {"@v", "@b\xFF", "X07f"}, 25, 1, false},
+    {"fw=25,noblock", {"@v", "@b\xFF", "@n", "X07f"}, 25, 0, false},
+    {"fw=30", {"@v", "@b\xFF", "X07t"}, 30, 1, true},
+    {"fw=40", {"@v", "@b\xFF", "X07t"}, 40, 1, true},
+};
+
+TEST(StartUp, FirmwareVersionChoosesBlockModeAndSpeed) {
+  for (const auto& c : kFirmware) {
+    SCOPED_TRACE(c.sim);
+    Rig rig(c.sim);
+    EXPECT_EQ(rig.run().exitCode, 3);  // the banner waits for a key nobody presses
+    auto commands = rig.commands();
+    ASSERT_GE(commands.size(), 1 + c.expectedStart.size());
+    EXPECT_EQ(commands[0], kEnq);
+    EXPECT_EQ(std::vector<std::string>(commands.begin() + 1,
+                                       commands.begin() + 1 + c.expectedStart.size()),
+              c.expectedStart);
+    EXPECT_EQ(rig.kt().state.FirmwareVersion, c.version);
+    EXPECT_EQ(rig.kt().state.BlockModeOn, c.blockMode);
+    if (!c.negotiates) {
+      EXPECT_EQ(rig.kt().state.LinkSpeed, 38400);
+      EXPECT_EQ(rig.kt().state.SpeedIndex, 2);
+    }
+  }
+}
+
+TEST(StartUp, AnswerOnTheThirdGreetingIsEnough) {
+  Rig rig("ackfrom=3");
+  EXPECT_EQ(rig.run().exitCode, 3);
+  auto commands = rig.commands();
+  ASSERT_GE(commands.size(), 4u);
+  EXPECT_EQ(std::vector<std::string>(commands.begin(), commands.begin() + 4),
+            (std::vector<std::string>{kEnq, kEnq, kEnq, "@v"}));
+  EXPECT_EQ(rig.kt().state.FirmwareVersion, 40);
+}
+
+TEST(StartUp, PortArgumentIsReadInAnyCase) {
+  Rig rig;
+  EXPECT_EQ(rig.run({"com=2"}).exitCode, 3);
+  const AppState& s = rig.kt().state;
+  EXPECT_EQ(s.PortBase, 0x2F8);
+  EXPECT_EQ(s.LineStatusPort, 0x2FD);
+  EXPECT_EQ(s.IrqVector, 0x0B);
+  EXPECT_EQ(s.IrqMask, 0x08);
+  EXPECT_EQ(rig.kt().args[0], "COM=2");
+}
+
+TEST(StartUp, DefaultsBeforeAnyDeviceIsSetUp) {
+  AppState s;
+  EXPECT_EQ(s.DeviceEnd, 0x1FFFF);
+  EXPECT_EQ(s.BufferTop, 0xFFFF);
+  EXPECT_EQ(s.SpeedTableRow, 0);
+  EXPECT_EQ(s.DelayCalibration, 600);
+}
+
+// Shutdown: block mode off, spill file gone, programmer back to 9,600, port closed.
+TEST(Shutdown, LeavesTheProgrammerAtPowerOnSpeed) {
+  Rig rig;
+  bool spillSeen = false;
+  rig.keys().call([&] { spillSeen = rig.spillFiles() == std::vector<std::string>{"$TMP2"}; });
+  EXPECT_EQ(rig.run().exitCode, 3);
+  EXPECT_TRUE(spillSeen);
+  EXPECT_TRUE(rig.spillFiles().empty());
+  auto commands = rig.commands();
+  ASSERT_GE(commands.size(), 2u);
+  EXPECT_EQ(commands[commands.size() - 2], "@n");
+  EXPECT_EQ(commands.back(), "X1Ff");
+  EXPECT_FALSE(rig.kt().serial.open);
+  const auto& events = rig.programmer().log().events;
+  auto lastDtr = std::find_if(events.rbegin(), events.rend(), [](const sim::SimEvent& e) {
+    return e.kind == sim::SimEventKind::Dtr;
+  });
+  ASSERT_NE(lastDtr, events.rend());
+  EXPECT_EQ(lastDtr->value, 0);
+}
+
+// Where the spill file goes: TMP when it names a directory (one trailing backslash ignored),
+// otherwise the system's temporary directory.
+TEST(StartUp, ChoosesTheSpillDirectory) {
+  struct Case {
+    const char* name;
+    std::function<void(Rig&)> setUp;
+  };
+  const Case cases[] = {
+      {"TMP names a directory", [](Rig&) {}},
+      {"TMP with a trailing backslash", [](Rig& r) { r.pc.env["TMP"] = r.tmpDir() + "\\"; }},
+      {"TMP unset",
+       [](Rig& r) {
+         r.pc.env.erase("TMP");
+         r.pc.env["TMPDIR"] = r.tmpDir();
+       }},
+      {"TMP names no directory",
+       [](Rig& r) {
+         r.pc.env["TMP"] = r.tmpDir() + "/missing";
+         r.pc.env["TMPDIR"] = r.tmpDir();
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig rig;
+    c.setUp(rig);
+    std::string path;
+    rig.keys().call([&] { path = rig.kt().store.spill.path(); });
+    EXPECT_EQ(rig.run().exitCode, 3);
+    EXPECT_EQ(path, rig.tmpDir() + "/$TMP2");
+    EXPECT_EQ(rig.kt().state.SpillFreeBytes, 33'554'432);  // any ordinary disk has more
+    EXPECT_TRUE(rig.spillFiles().empty());
+  }
+}
+
+// A name that exists, a symbolic link included, is never opened: the next number is taken.
+TEST(StartUp, SpillFileNeverOpensAnExistingName) {
+  Rig rig;
+  std::string target = rig.tmpDir() + "/target";
+  std::ofstream(target) << "keep";
+  std::ofstream(rig.tmpDir() + "/$TMP2") << "taken";
+  ASSERT_EQ(symlink(target.c_str(), (rig.tmpDir() + "/$TMP3").c_str()), 0);
+  std::string path;
+  rig.keys().call([&] { path = rig.kt().store.spill.path(); });
+  EXPECT_EQ(rig.run().exitCode, 3);
+  EXPECT_EQ(path, rig.tmpDir() + "/$TMP4");
+  EXPECT_EQ(rig.spillFiles(), (std::vector<std::string>{"$TMP2", "$TMP3"}));
+  std::ifstream in(target);
+  std::string content;
+  in >> content;
+  EXPECT_EQ(content, "keep");
+}
+
+// /sys refuses new files even to root.
+TEST(StartUp, SpillDirectoryThatCannotBeWrittenEndsTheRun) {
+  Rig rig;
+  rig.pc.env["TMP"] = "/sys";
+  RunResult result = rig.run();
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(rig.errorOutput(), " Drive error occured!: Permission denied\n");
+  EXPECT_FALSE(rig.kt().serial.open);
+  EXPECT_FALSE(rig.kt().store.window);
+}
+
+}  // namespace
+}  // namespace kt7::test

@@ -1,0 +1,55 @@
+#pragma once
+// The whole program in a test: the real start-up, main loop and shutdown on a scripted console,
+// a virtual clock and the simulated programmer on COM1 and COM2, with a temporary directory of
+// its own as TMP. A test scripts keys (`keys()`), runs the program (`run()`) until it ends or
+// waits for a key the script does not have, and then looks at the screen, AppState, the
+// programmer's log and the files.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/kt7.h"
+#include "app/run.h"
+#include "harness/test_pc.h"
+#include "sim/simulated_programmer.h"
+
+namespace kt7::test {
+
+class Rig {
+ public:
+  // `simOptions` configure the simulated programmer, as after "--sim=".
+  explicit Rig(std::string simOptions = "");
+  ~Rig();
+  Rig(const Rig&) = delete;
+  Rig& operator=(const Rig&) = delete;
+
+  platform::ScriptedInput& keys() { return pc.keys; }
+  // Runs the program with these words after the program name.
+  RunResult run(std::vector<std::string> args = {});
+
+  // The program instance of the last run (also during it, from a keys().call()).
+  Kt7& kt() { return *kt_; }
+  const platform::Console& screen() const { return pc.console; }
+  std::string row(int r) const { return pc.console.rowText(r); }
+  std::string text(int r, int c, int n) const { return pc.console.text(r, c, n); }
+  std::string errorOutput() const { return pc.err.str(); }
+  // The simulated programmer, once the program has opened its port.
+  sim::SimulatedProgrammer& programmer();
+  bool hasProgrammer() const { return programmer_ != nullptr; }
+  // Command lines the programmer received, in order, without their carriage returns.
+  std::vector<std::string> commands();
+
+  const std::string& tmpDir() const { return tmpDir_; }
+  // Names of the "$TMP..." files in tmpDir().
+  std::vector<std::string> spillFiles() const;
+
+  TestPc pc;
+
+ private:
+  std::string simOptions_;
+  std::string tmpDir_;
+  std::shared_ptr<sim::SimulatedProgrammer> programmer_;
+  std::unique_ptr<Kt7> kt_;
+};
+
+}  // namespace kt7::test

@@ -1,0 +1,84 @@
+#include "link/command_link.h"
+
+#include <gtest/gtest.h>
+
+#include "link_fixture.h"
+
+namespace kt7::test {
+namespace {
+
+using CommandLinkTest = OnFakeLine;
+
+struct LineCase {
+  const char* name;
+  std::string arriving;
+  int result;
+  std::string reply;
+  int leftInRing;
+};
+
+TEST_F(CommandLinkTest, ReadLineTakesAtMostOneHundredCharacters) {
+  const LineCase cases[] = {
+      {"99 characters and CR", std::string(99, 'a') + "\r", 0, std::string(99, 'a'), 0},
+      {"120 characters, no CR", std::string(120, 'b'), 0, std::string(100, 'b'), 20},
+      {"an empty line", "\r", 0, "", 0},
+      {"a line feed is a character", "\nx\r", 0, "\nx", 0},
+      {"the next line stays", "ok\rnext\r", 0, "ok", 5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    while (rxGet(kt) >= 0) {
+    }
+    line->arriveNow(c.arriving);
+    char reply[kReplySize];
+    std::fill(std::begin(reply), std::end(reply), '#');
+    int result = readLine(kt, reply);
+    EXPECT_EQ(result, c.result);
+    EXPECT_EQ(std::string(reply), c.reply);
+    // After a line of 100 characters without CR the ring holds the rest of it.
+    EXPECT_EQ(rxCount(kt), c.leftInRing);
+  }
+}
+
+// The limit is more than 6 ticks, counted from the wait for each character.
+TEST_F(CommandLinkTest, ReadLineTimesOutAfterMoreThanSixTicksPerCharacter) {
+  std::int64_t start = pc.clock.now();
+  line->arriveAt(start + ticks(6.9), "a");
+  line->arriveAt(start + ticks(6.9) + ticks(6.9), "b\r");
+  char reply[kReplySize];
+  EXPECT_EQ(readLine(kt, reply), 0);
+  EXPECT_STREQ(reply, "ab");
+
+  start = pc.clock.now();
+  line->arriveAt(start + ticks(7.05), "late\r");
+  EXPECT_EQ(readLine(kt, reply), -1);
+  EXPECT_GE(pc.clock.now() - start, ticks(7));
+  EXPECT_LT(pc.clock.now() - start, ticks(7.05));
+}
+
+TEST_F(CommandLinkTest, SendLineEndsWithCarriageReturn) {
+  EXPECT_EQ(sendLine(kt, ""), 0);
+  EXPECT_EQ(sendLine(kt, "@v"), 0);
+  EXPECT_EQ(line->sent, "\r@v\r");
+}
+
+TEST_F(CommandLinkTest, SendFailsAfterMoreThanFiveTicksWithoutRoom) {
+  line->holdingEmpty = false;
+  std::int64_t start = pc.clock.now();
+  EXPECT_EQ(sendLine(kt, "@v"), -1);
+  EXPECT_EQ(line->sent, "");
+  EXPECT_GE(pc.clock.now() - start, ticks(6));
+  EXPECT_LT(pc.clock.now() - start, ticks(6.01));
+}
+
+TEST(ParseDigits, GivesThePositionalValueTruncatedTo16Bits) {
+  EXPECT_EQ(parseDigits("E7", 2, 16), 231);
+  EXPECT_EQ(parseDigits("0401", 4, 16), 1025);
+  EXPECT_EQ(parseDigits("0b", 2, 16), 43);  // a lower-case digit as the catalogue has it
+  EXPECT_EQ(parseDigits("5b", 2, 16), 123);
+  EXPECT_EQ(parseDigits("FFFFF", 5, 16), 0xFFFF);
+  EXPECT_EQ(parseDigits("115200", 6, 10), static_cast<std::uint16_t>(115200));
+}
+
+}  // namespace
+}  // namespace kt7::test

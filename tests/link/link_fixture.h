@@ -1,0 +1,26 @@
+#pragma once
+// A program instance whose serial port is open at 9,600 bits per second on a scripted line.
+#include <gtest/gtest.h>
+
+#include "app/kt7.h"
+#include "harness/fake_line.h"
+#include "harness/test_pc.h"
+#include "link/serial_port.h"
+
+namespace kt7::test {
+
+struct OnFakeLine : ::testing::Test {
+  OnFakeLine() {
+    auto owned = std::make_unique<FakeLine>(pc.clock);
+    line = owned.get();
+    kt.serial.line = std::move(owned);
+    openPort(kt, 12, 0x3F8, 0x0C, 0x10);
+  }
+  std::int64_t ticks(double n) const { return static_cast<std::int64_t>(n * platform::kTickNs); }
+
+  TestPc pc;
+  Kt7 kt{pc.pc};
+  FakeLine* line = nullptr;
+};
+
+}  // namespace kt7::test

@@ -1,0 +1,60 @@
+#include <gtest/gtest.h>
+
+#include "link/serial_port.h"
+#include "link_fixture.h"
+
+namespace kt7::test {
+namespace {
+
+using SerialPortTest = OnFakeLine;
+
+std::string drain(Kt7& kt) {
+  std::string out;
+  for (int b = rxGet(kt); b >= 0; b = rxGet(kt)) out += static_cast<char>(b);
+  return out;
+}
+
+TEST_F(SerialPortTest, FullRingDropsFurtherBytes) {
+  line->arriveNow(std::string(1025, 'a'));
+  EXPECT_EQ(rxCount(kt), 1024);
+  EXPECT_EQ(drain(kt).size(), 1024u);
+  EXPECT_EQ(rxGet(kt), -1);
+  EXPECT_EQ(kt.serial.RxLevel, 0);
+}
+
+TEST_F(SerialPortTest, BytesComeOutInArrivalOrderAcrossTheWrap) {
+  line->arriveNow(std::string(1000, 'x'));
+  EXPECT_EQ(rxCount(kt), 1000);
+  EXPECT_EQ(drain(kt).size(), 1000u);
+  line->arriveNow("0123456789abcdefghijklmnopqrstuvwxyz");
+  EXPECT_EQ(rxCount(kt), 36);
+  EXPECT_EQ(drain(kt), "0123456789abcdefghijklmnopqrstuvwxyz");
+  EXPECT_LT(kt.serial.RxHead, 100);  // it went past 1,023 and on from 0
+}
+
+TEST_F(SerialPortTest, RingKeepsItsBytesAcrossSpeedChangesAndReopening) {
+  line->arriveNow("abc");
+  EXPECT_EQ(rxCount(kt), 3);
+  setDivisor(kt, 1);
+  closePort(kt, 0x0C, 0x10);
+  openPort(kt, 3, 0x3F8, 0x0C, 0x10);
+  EXPECT_EQ(drain(kt), "abc");
+  EXPECT_EQ(line->divisors, (std::vector<std::uint16_t>{12, 1, 3}));
+}
+
+TEST_F(SerialPortTest, ClosingTurnsDtrAndRtsOff) {
+  EXPECT_TRUE(line->dtr && line->rts);
+  closePort(kt, 0x0C, 0x10);
+  EXPECT_FALSE(line->dtr);
+  EXPECT_FALSE(line->rts);
+}
+
+TEST_F(SerialPortTest, RxGetOnAnEmptyRingChangesNothing) {
+  EXPECT_EQ(rxGet(kt), -1);
+  EXPECT_EQ(kt.serial.RxHead, 0);
+  EXPECT_EQ(kt.serial.RxTail, 0);
+  EXPECT_EQ(kt.serial.RxLevel, 0);
+}
+
+}  // namespace
+}  // namespace kt7::test
