@@ -71,6 +71,26 @@ TEST_F(CommandLinkTest, SendFailsAfterMoreThanFiveTicksWithoutRoom) {
   EXPECT_LT(pc.clock.now() - start, ticks(6.01));
 }
 
+// A reply that never comes: break, the error window until a key, then the link at 9,600.
+TEST_F(CommandLinkTest, ReadReplyTimeOutRecoversTheLink) {
+  kt.state.SpeedIndex = 4;
+  kt.state.LinkSpeed = 115200;
+  setDivisor(kt, 1);
+  std::string windowText;
+  pc.keys.call([&] { windowText = pc.console.text(5, 10, 27) + "|" + pc.console.text(6, 10, 14); })
+      .key(0x1C0D);
+  char reply[kReplySize];
+  EXPECT_EQ(readReply(kt, reply), -1);
+  EXPECT_EQ(windowText, "Comunication error occured!|Press any key.");
+  EXPECT_TRUE(pc.keys.exhausted());  // the key was waited for and taken
+  EXPECT_EQ(line->breaks, 1);        // nothing arrived during the window: one break only
+  EXPECT_EQ(line->divisors.back(), 12);
+  EXPECT_EQ(kt.state.SpeedIndex, 0);
+  EXPECT_EQ(kt.state.LinkSpeed, 9600);
+  EXPECT_EQ(pc.console.text(5, 10, 27), std::string(27, ' '));  // the window is gone again
+  EXPECT_EQ(line->sent.back(), '\r');                           // the ping after the recovery
+}
+
 TEST(ParseDigits, GivesThePositionalValueTruncatedTo16Bits) {
   EXPECT_EQ(parseDigits("E7", 2, 16), 231);
   EXPECT_EQ(parseDigits("0401", 4, 16), 1025);

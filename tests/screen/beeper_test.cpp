@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "platform/clock.h"
-#include "screen/console_rig.h"
 #include "screen/screen.h"
+#include "screen/screen_rig.h"
 
 namespace kt7 {
 namespace {
@@ -12,7 +12,7 @@ namespace {
 using platform::kTickNs;
 
 // The tone's changes as (ticks since the first tone went on, on).
-std::vector<std::pair<std::int64_t, bool>> tones(const testing::ConsoleRig& rig) {
+std::vector<std::pair<std::int64_t, bool>> tones(const test::ScreenRig& rig) {
   std::vector<std::pair<std::int64_t, bool>> out;
   for (const auto& change : rig.speaker.changes)
     out.emplace_back((change.at - rig.speaker.changes.front().at) / kTickNs, change.on);
@@ -20,7 +20,7 @@ std::vector<std::pair<std::int64_t, bool>> tones(const testing::ConsoleRig& rig)
 }
 
 TEST(Beeper, BeepLastsThreeTicks) {
-  testing::ConsoleRig rig;
+  test::ScreenRig rig;
   rig.clock.advance(12345);
   beep(rig.kt);
   ASSERT_EQ(rig.speaker.changes.size(), 2u);
@@ -30,7 +30,7 @@ TEST(Beeper, BeepLastsThreeTicks) {
 }
 
 TEST(Beeper, TripleBeepTakesSevenTicks) {
-  testing::ConsoleRig rig;
+  test::ScreenRig rig;
   tripleBeep(rig.kt);
   EXPECT_EQ(tones(rig), (std::vector<std::pair<std::int64_t, bool>>{
                             {0, true}, {1, false}, {3, true}, {4, false}, {6, true}, {7, false}}));

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "platform/unwind.h"
-#include "screen/console_rig.h"
 #include "screen/screen.h"
+#include "screen/screen_rig.h"
 
 namespace kt7 {
 namespace {
@@ -50,7 +50,7 @@ const FieldCase kFieldCases[] = {
 TEST(EditHexField, TypedValues) {
   for (const FieldCase& c : kFieldCases) {
     SCOPED_TRACE(c.name);
-    testing::ConsoleRig rig;
+    test::ScreenRig rig;
     rig.fill(kRow, kCol, c.before);
     rig.script.type(c.keys);
     std::int32_t value = c.oldValue;
@@ -70,7 +70,7 @@ TEST(EditHexField, TypedValues) {
 
 // The cursor follows the typed text, also back after Backspace.
 TEST(EditHexField, CursorFollowsTheText) {
-  testing::ConsoleRig rig;
+  test::ScreenRig rig;
   rig.script.type("12\b");
   std::int32_t value = 0;
   EXPECT_THROW(editHexField(rig.kt, kRow, kCol, value, 6, false), platform::InputExhausted);

@@ -1,15 +1,15 @@
 #include <gtest/gtest.h>
 
 #include "platform/unwind.h"
-#include "screen/console_rig.h"
 #include "screen/screen.h"
+#include "screen/screen_rig.h"
 
 namespace kt7 {
 namespace {
 
 // A key without a character gives 0 and then its scan code; a grey key keeps its 0xE0.
 TEST(ReadChar, KeyWithoutCharacterGivesZeroThenScanCode) {
-  testing::ConsoleRig rig;
+  test::ScreenRig rig;
   rig.script.key(kKeyF1).key(0x48E0).type("a");
   EXPECT_EQ(readChar(rig.kt), 0);
   EXPECT_EQ(readChar(rig.kt), 0x3B);
@@ -19,7 +19,7 @@ TEST(ReadChar, KeyWithoutCharacterGivesZeroThenScanCode) {
 }
 
 TEST(Keyboard, FlushDropsWaitingKeysOnly) {
-  testing::ConsoleRig rig;
+  test::ScreenRig rig;
   rig.console.pushKey(kKeyEnter);
   rig.console.pushKey(kKeyEsc);
   rig.script.type("z");
@@ -31,7 +31,7 @@ TEST(Keyboard, FlushDropsWaitingKeysOnly) {
 }
 
 TEST(Keyboard, ShiftFlags) {
-  testing::ConsoleRig rig;
+  test::ScreenRig rig;
   rig.script.shift(platform::kLeftShift).shift(platform::kRightShift);
   EXPECT_EQ(shiftState(rig.kt), 0);
   waitInput(rig.kt);

@@ -5,8 +5,8 @@
 
 #include "app/kt7.h"
 #include "platform/unwind.h"
-#include "screen/console_rig.h"
 #include "screen/screen.h"
+#include "screen/screen_rig.h"
 
 namespace kt7 {
 namespace {
@@ -40,7 +40,7 @@ const YesNoCase kYesNoCases[] = {
 TEST(AskYesNo, Answers) {
   for (const YesNoCase& c : kYesNoCases) {
     SCOPED_TRACE(c.name);
-    testing::ConsoleRig rig;
+    test::ScreenRig rig;
     rig.fill(kRow, kCol, std::string(30, 'x'));
     for (std::uint16_t key : c.keys) rig.script.key(key);
     EXPECT_EQ(askYesNo(rig.kt, kRow, kCol), c.result);
@@ -56,7 +56,7 @@ TEST(AskYesNo, Answers) {
 }
 
 TEST(AskYesNo, CursorWaitsOnTheDefaultAnswer) {
-  testing::ConsoleRig rig;
+  test::ScreenRig rig;
   rig.script.type("x");
   EXPECT_THROW(askYesNo(rig.kt, kRow, kCol), platform::InputExhausted);
   EXPECT_EQ(rig.text(kRow, kCol, 22), kPrompt);
@@ -66,7 +66,7 @@ TEST(AskYesNo, CursorWaitsOnTheDefaultAnswer) {
 }
 
 TEST(ShowRangeBox, ShowsTheStoredRange) {
-  testing::ConsoleRig rig;
+  test::ScreenRig rig;
   rig.kt.state.RangeStart = 0x1234;
   rig.kt.state.RangeEnd = 0x3FFFF;
   rig.kt.state.RangeBufferStart = 0x10;

@@ -2,15 +2,15 @@
 
 #include <string>
 
-#include "screen/console_rig.h"
 #include "screen/screen.h"
+#include "screen/screen_rig.h"
 
 namespace kt7 {
 namespace {
 
 // A length one beyond the string's writes its terminating zero as an empty cell.
 TEST(WriteText, LengthPlusOneLeavesAnEmptyCell) {
-  testing::ConsoleRig rig;
+  test::ScreenRig rig;
   rig.fill(3, 1, std::string(30, 'x'));
   setTextPosition(rig.kt, 10, 10);
   writeText(rig.kt, 3, 5, "0123456789ABCDEF", 17, 0x02);
@@ -24,7 +24,7 @@ TEST(WriteText, LengthPlusOneLeavesAnEmptyCell) {
 }
 
 TEST(WriteCells, StopsAtTheEndOrTheLimit) {
-  testing::ConsoleRig rig;
+  test::ScreenRig rig;
   writeCells(rig.kt, 2, 3, "ABCDEF", 4, 0x02);
   EXPECT_EQ(rig.text(2, 3, 5), "ABCD ");
   EXPECT_EQ(rig.console.cursorCol, 6);
@@ -35,7 +35,7 @@ TEST(WriteCells, StopsAtTheEndOrTheLimit) {
 }
 
 TEST(Print, KeepsAttributesAndBreaksLines) {
-  testing::ConsoleRig rig;
+  test::ScreenRig rig;
   clearWindow(rig.kt, 4, 1, 4, 80, 0x30);
   setTextPosition(rig.kt, 4, 10);
   print(rig.kt, "%02X|%06lX\nab", 5, 0x1234ul);
@@ -48,7 +48,7 @@ TEST(Print, KeepsAttributesAndBreaksLines) {
 }
 
 TEST(PaintSpan, SetsAndClearsAHighlight) {
-  testing::ConsoleRig rig;
+  test::ScreenRig rig;
   writeText(rig.kt, 7, 30, "VERIFY", 6, 0x07);
   paintSpan(rig.kt, 7, 30, 6, 7, true);
   EXPECT_EQ(rig.text(7, 30, 6), "VERIFY");
@@ -63,7 +63,7 @@ TEST(PaintSpan, SetsAndClearsAHighlight) {
 }
 
 TEST(PaintFrame, PaintsOnlyTheRim) {
-  testing::ConsoleRig rig;
+  test::ScreenRig rig;
   for (int row = 2; row <= 7; ++row) rig.fill(row, 8, "abcdefghij");
   paintFrame(rig.kt, 3, 10, 6, 4, 3);
   // Rows 2 to 7, columns 8 to 17: '#' for a rim cell in 0x30, '.' for a cell left in 0x07.
@@ -84,7 +84,7 @@ TEST(PaintFrame, PaintsOnlyTheRim) {
 }
 
 TEST(Windows, ClearAndScroll) {
-  testing::ConsoleRig rig;
+  test::ScreenRig rig;
   rig.fill(2, 1, "AAAAAAA");
   rig.fill(3, 1, "BBBBBBB");
   rig.fill(4, 1, "CCCCCCC");

@@ -1,28 +1,22 @@
 #pragma once
-// A program instance over a virtual clock, a console fed by a key script and a speaker that
-// records its tones: enough for the screen toolkit and the main loop, no serial line.
-#include <sstream>
+// A program instance on a test's platform (virtual clock, scripted keys, recording speaker) with
+// no serial line: enough for the screen toolkit, the main screen and the main loop.
 #include <string>
 
 #include "app/kt7.h"
-#include "platform/console.h"
-#include "platform/pc.h"
-#include "platform/scripted_input.h"
-#include "platform/speaker.h"
-#include "platform/virtual_clock.h"
+#include "harness/test_pc.h"
 
-namespace kt7::testing {
+namespace kt7::test {
 
-struct ConsoleRig {
-  platform::VirtualClock clock;
-  platform::ScriptedInput script{clock};
-  platform::Console console{script};
-  platform::RecordingSpeaker speaker{clock};
-  std::ostringstream out, err;
-  platform::Pc pc{clock, console, speaker, out, err, {}, {}};
-  Kt7 kt{pc};
+struct ScreenRig {
+  TestPc pc;
+  Kt7 kt{pc.pc};
+  platform::VirtualClock& clock = pc.clock;
+  platform::ScriptedInput& script = pc.keys;
+  platform::Console& console = pc.console;
+  platform::RecordingSpeaker& speaker = pc.speaker;
 
-  ConsoleRig() { console.clear(); }
+  ScreenRig() { console.clear(); }
 
   // The characters of `count` cells from (row, col), code page 437 shown as UTF-8.
   std::string text(int row, int col, int count) const { return console.text(row, col, count); }
@@ -40,4 +34,4 @@ struct ConsoleRig {
   }
 };
 
-}  // namespace kt7::testing
+}  // namespace kt7::test

@@ -1,0 +1,17 @@
+#pragma once
+// The main menu loop between start-up and shutdown: one KeyCode per pass, from the keyboard (or a
+// batch command), dispatched to the menu items, the function keys and the editor.
+
+namespace kt7 {
+
+struct Kt7;
+struct Operations;
+
+// Runs until QUIT has been executed, with the program's own operations.
+void runMainLoop(Kt7& kt);
+// The same with the given operations.
+void runMainLoop(Kt7& kt, const Operations& ops);
+// Acts on CurrentKey (splitting it into CurrentChar and the scan code); true when it was QUIT.
+bool dispatchKey(Kt7& kt, const Operations& ops);
+
+}  // namespace kt7

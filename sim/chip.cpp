@@ -1,0 +1,71 @@
+#include "sim/chip.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace kt7::sim {
+namespace {
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+}  // namespace
+
+Chip::Chip(std::string partName, const ChipSpec& spec)
+    : partName_(std::move(partName)), spec_(spec), storage_(spec.size, 0xFF) {}
+
+void Chip::configure(std::uint32_t size, bool wordWide) {
+  spec_.size = size;
+  spec_.wordWide = wordWide;
+  if (storage_.size() < size) storage_.resize(size, 0xFF);
+}
+
+std::uint8_t Chip::read(std::uint32_t address) const {
+  return address < spec_.size ? storage_[address] : 0xFF;
+}
+
+void Chip::write(std::uint32_t address, std::uint8_t value) {
+  if (address < spec_.size) storage_[address] = value;
+}
+
+bool Chip::load(const std::string& path, std::string& error) {
+  File f(std::fopen(path.c_str(), "rb"));
+  if (!f) {
+    error = "chip image \"" + path + "\": " + std::strerror(errno);
+    return false;
+  }
+  std::vector<std::uint8_t> data;
+  std::uint8_t block[65536];
+  for (std::size_t n; (n = std::fread(block, 1, sizeof block, f.get())) > 0;)
+    data.insert(data.end(), block, block + n);
+  if (std::ferror(f.get())) {
+    error = "chip image \"" + path + "\": read error";
+    return false;
+  }
+  if (data.size() > spec_.size) {
+    error = "chip image \"" + path + "\" (" + std::to_string(data.size()) +
+            " bytes) is larger than " + partName_ + " (" + std::to_string(spec_.size) + " bytes)";
+    return false;
+  }
+  std::copy(data.begin(), data.end(), storage_.begin());
+  return true;
+}
+
+bool Chip::save(const std::string& path, std::string& error) const {
+  File f(std::fopen(path.c_str(), "wb"));
+  if (!f) {
+    error = "chip image \"" + path + "\": " + std::strerror(errno);
+    return false;
+  }
+  bool ok = std::fwrite(storage_.data(), 1, spec_.size, f.get()) == spec_.size;
+  ok = std::fflush(f.get()) == 0 && ok;
+  if (!ok) error = "chip image \"" + path + "\": write error";
+  return ok;
+}
+
+}  // namespace kt7::sim

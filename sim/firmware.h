@@ -1,0 +1,128 @@
+#pragma once
+// The simulated programmer's firmware: it assembles command lines from the bytes it receives,
+// answers them on its FirmwareLine, switches speeds, sends the speed test pattern and takes
+// device-side program images. Time comes in with every call, so the same firmware serves the
+// wire's time model and a pseudo-terminal in real time.
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sim/chip.h"
+#include "sim/firmware_line.h"
+#include "sim/options.h"
+#include "sim/sim_log.h"
+
+namespace kt7::sim {
+
+inline constexpr std::int64_t kNever = std::numeric_limits<std::int64_t>::max();
+
+// The programmer waits this long after switching for a speed test before it sends the pattern,
+// so that the PC, which changes its own speed about 11 ms after the command, is ready.
+inline constexpr std::int64_t kPatternDelayNs = 30'000'000;
+// Clear-to-send drops for this many character times after each image byte while the
+// programmer stores it.
+inline constexpr int kUploadPauseFrames = 2;
+
+class Firmware {
+ public:
+  // Powers up at `at`: 9,600 bits per second, carrier and clear-to-send as the options say.
+  Firmware(const SimOptions& options, Chip& chip, FirmwareLine& line, std::int64_t at);
+  Firmware(const Firmware&) = delete;
+  Firmware& operator=(const Firmware&) = delete;
+
+  // One byte from the PC, complete at `at`.
+  void receive(std::uint8_t byte, std::int64_t at);
+  // A break condition on the line from the PC, detected at `at`.
+  void lineBreak(std::int64_t at);
+  // The PC's DTR and RTS as they are from `at` on (both off at power-up).
+  void modemLines(bool dtr, bool rts, std::int64_t at);
+  // When the next timed action is due; kNever when none is.
+  std::int64_t nextTimer() const { return nextTimer_; }
+  // Runs every timed action due at or before `upTo`, each at its own time.
+  void runTimers(std::int64_t upTo);
+
+  const SimLog& log() const { return log_; }
+  std::uint16_t divisor() const { return divisor_; }
+  bool blockMode() const { return blockMode_; }
+  int blockLength() const { return blockLength_; }
+  bool carrier() const { return carrier_; }
+  bool clearToSend() const { return cts_; }
+  // The parameter code of the last accepted set-up; empty before the first one.
+  const std::string& parameterCode() const { return parameterCode_; }
+
+ private:
+  enum class Mode {
+    Command,   // assembling command lines
+    Upload,    // taking the bytes of a program image
+    Draining,  // after a refused upload: bytes still on their way are dropped
+  };
+  struct Timer {
+    std::int64_t at;
+    std::uint64_t order;
+    std::function<void(std::int64_t)> action;
+  };
+  using Handler = void (Firmware::*)(std::string_view line, std::int64_t at);
+
+  void handleLine(std::int64_t at);
+  void onGreeting(std::string_view line, std::int64_t at);
+  void onAt(std::string_view line, std::int64_t at);
+  void onSpeed(std::string_view line, std::int64_t at);
+  void onSetUp(std::string_view line, std::int64_t at);
+  void onId(std::string_view line, std::int64_t at);
+  void onVerifyVoltage(std::string_view line, std::int64_t at);
+  void onUploadHeader(std::string_view line, std::int64_t at);
+  void onUploadByte(std::uint8_t byte, std::int64_t at);
+  void refuseUpload(const std::string& reason, std::int64_t at);
+  void endDrain(std::int64_t at);
+  void sendPattern(std::int64_t at);
+
+  // Sends `text` and a carriage return; returns when it will have gone out.
+  std::int64_t reply(std::string_view text, std::int64_t at);
+  void refusal(std::int64_t at) { reply("?", at); }
+  // Echoes an accepted line; a line the options refuse gets a wrong echo and false.
+  bool accept(std::string_view line, std::int64_t at);
+  void setSpeed(std::uint16_t divisor, std::int64_t at);
+  void setClearToSend(bool on, std::int64_t at);
+  void setCarrier(bool on, std::int64_t at);
+  std::int64_t frameTime() const;
+
+  void schedule(std::int64_t at, std::function<void(std::int64_t)> action);
+  void cancelTimers();
+  void event(SimEventKind kind, std::int64_t at, long value = 0, std::string line = {});
+
+  const SimOptions& options_;
+  Chip& chip_;
+  FirmwareLine& line_;
+  SimLog log_;
+
+  Mode mode_ = Mode::Command;
+  std::string lineBuffer_;
+  bool silent_;
+  std::uint16_t divisor_;
+  bool carrier_ = true;
+  bool cts_ = true;
+  bool ctsPaused_ = false;
+  std::int64_t ctsPausedUntil_ = 0;
+  bool dtr_ = false;
+  bool rts_ = false;
+  bool blockMode_ = false;
+  int blockLength_ = 256;
+  int greetings_ = 0;
+  int fastTests_ = 0;  // speed tests run at 115,200 bits per second
+  long bytesReceived_ = 0;
+  std::string parameterCode_;
+
+  // The upload in progress.
+  UploadRecord upload_;
+  std::uint32_t uploadExpected_ = 0;
+  std::int64_t drainUntil_ = 0;
+
+  std::vector<Timer> timers_;
+  std::uint64_t timerOrder_ = 0;
+  std::int64_t nextTimer_ = kNever;
+};
+
+}  // namespace kt7::sim

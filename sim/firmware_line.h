@@ -1,0 +1,25 @@
+#pragma once
+// What the simulated firmware drives on its side of the line. The wire to the PC implements it
+// with a time model; a pseudo-terminal implements it in real time and ignores what it cannot
+// carry (speeds, modem lines).
+#include <cstddef>
+#include <cstdint>
+
+namespace kt7::sim {
+
+class FirmwareLine {
+ public:
+  virtual ~FirmwareLine() = default;
+  // Queues bytes for the PC, sent one after another from `at` on (after whatever is queued);
+  // returns the time when the last of them will have gone out.
+  virtual std::int64_t send(const std::uint8_t* bytes, std::size_t count, std::int64_t at) = 0;
+  // Drops the queued bytes whose sending has not begun by `at`.
+  virtual void flushOutput(std::int64_t at) = 0;
+  // The programmer's own speed (115,200 / divisor bits per second) from `at` on; bytes already
+  // queued keep the speed they were queued at.
+  virtual void setSpeed(std::uint16_t divisor, std::int64_t at) = 0;
+  virtual void setClearToSend(bool on, std::int64_t at) = 0;
+  virtual void setCarrier(bool on, std::int64_t at) = 0;
+};
+
+}  // namespace kt7::sim

@@ -1,0 +1,226 @@
+#include "sim/options.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+
+namespace kt7::sim {
+namespace {
+
+bool parseInt(std::string_view text, long min, long max, long& value) {
+  long v = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (ec != std::errc() || end != text.data() + text.size() || v < min || v > max) return false;
+  value = v;
+  return true;
+}
+
+bool parseRate(std::string_view text, double& rate) {
+  // from_chars for doubles is not in every standard library we build with.
+  std::string s(text);
+  if (s.empty()) return false;
+  char* end = nullptr;
+  double v = std::strtod(s.c_str(), &end);
+  if (end != s.c_str() + s.size() || !std::isfinite(v) || v < 0 || v > 1) return false;
+  rate = v;
+  return true;
+}
+
+bool parseSpeed(std::string_view text, SpeedSet& set) {
+  long bps = 0;
+  if (!parseInt(text, 0, 115200, bps) || speedBit(static_cast<std::uint32_t>(bps)) == 0)
+    return false;
+  set |= speedBit(static_cast<std::uint32_t>(bps));
+  return true;
+}
+
+bool isHex(char c) {
+  return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+}
+
+using Parser = bool (*)(SimOptions&, std::string_view);
+
+struct OptionEntry {
+  const char* name;
+  const char* value;  // the value's form for the help text; nullptr for a flag
+  const char* help;
+  Parser parse;
+};
+
+// Adding an option is one line here and one field in SimOptions.
+const OptionEntry kOptions[] = {
+    {"fw", "N", "firmware version answered to \"@v\" (default 40; 0: no answer)",
+     [](SimOptions& o, std::string_view v) {
+       long n = 0;
+       if (!parseInt(v, 0, 255, n)) return false;
+       o.firmwareVersion = static_cast<int>(n);
+       return true;
+     }},
+    {"nocarrier", nullptr, "carrier detect stays off",
+     [](SimOptions& o, std::string_view) { return o.noCarrier = true; }},
+    {"silent", nullptr, "answers nothing at all",
+     [](SimOptions& o, std::string_view) { return o.silent = true; }},
+    {"noack", nullptr, "answers the greeting with NAK instead of ACK",
+     [](SimOptions& o, std::string_view) { return o.noAck = true; }},
+    {"ackfrom", "N", "the first N-1 greetings go unanswered",
+     [](SimOptions& o, std::string_view v) {
+       long n = 0;
+       if (!parseInt(v, 1, 1'000'000, n)) return false;
+       o.ackFrom = static_cast<int>(n);
+       return true;
+     }},
+    {"noblock", nullptr, "refuses block mode (\"@b\" is not echoed)",
+     [](SimOptions& o, std::string_view) { return o.noBlock = true; }},
+    {"ber", "RATE", "bit error rate on every byte sent to the PC (0 to 1)",
+     [](SimOptions& o, std::string_view v) { return parseRate(v, o.bitErrorRate); }},
+    {"drop", "RATE", "share of the bytes to the PC that are lost (0 to 1)",
+     [](SimOptions& o, std::string_view v) { return parseRate(v, o.dropRate); }},
+    {"seed", "N", "seed of every random fault (default 1)",
+     [](SimOptions& o, std::string_view v) {
+       std::uint64_t n = 0;
+       auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
+       if (v.empty() || ec != std::errc() || end != v.data() + v.size()) return false;
+       o.seed = n;
+       return true;
+     }},
+    {"clock", "virtual|real", "the program runs in virtual time, or in real time (default)",
+     [](SimOptions& o, std::string_view v) {
+       if (v != "virtual" && v != "real") return false;
+       o.virtualClock = v == "virtual";
+       return true;
+     }},
+    {"chip", "NAME", "part name of the chip in the socket (default HN27C256HG)",
+     [](SimOptions& o, std::string_view v) {
+       o.chip = v;
+       return !v.empty();
+     }},
+    {"in", "FILE", "chip contents loaded from FILE (default: all 0xFF)",
+     [](SimOptions& o, std::string_view v) {
+       o.inFile = v;
+       return !v.empty();
+     }},
+    {"out", "FILE", "chip contents written to FILE when the programmer is switched off",
+     [](SimOptions& o, std::string_view v) {
+       o.outFile = v;
+       return !v.empty();
+     }},
+    {"refuse", "PREFIX|upload",
+     "command lines beginning with PREFIX get a wrong echo (refuse=T: every set-up); "
+     "upload: an image upload is answered with \"F\" (repeatable)",
+     [](SimOptions& o, std::string_view v) {
+       if (v.empty()) return false;
+       if (v == "upload")
+         o.refuseUpload = true;
+       else
+         o.refusedPrefixes.emplace_back(v);
+       return true;
+     }},
+    {"id", "MMDDDD", "the ID reply's six digits instead of the chip's own (any case)",
+     [](SimOptions& o, std::string_view v) {
+       if (v.size() != 6) return false;
+       for (char c : v)
+         if (!isHex(c)) return false;
+       o.idDigits = std::string(v);
+       return true;
+     }},
+    {"patternerr", "K", "the first K speed tests at 115200 bps carry one wrong byte",
+     [](SimOptions& o, std::string_view v) {
+       long n = 0;
+       if (!parseInt(v, 0, 1'000'000, n)) return false;
+       o.patternErrors = static_cast<int>(n);
+       return true;
+     }},
+    {"patterncut", "N", "every test pattern stops after N bytes",
+     [](SimOptions& o, std::string_view v) {
+       long n = 0;
+       if (!parseInt(v, 0, 256, n)) return false;
+       o.patternCut = static_cast<int>(n);
+       return true;
+     }},
+    {"patternhigh", "BPS", "test patterns at BPS add up to more than 32767 (repeatable)",
+     [](SimOptions& o, std::string_view v) { return parseSpeed(v, o.patternHigh); }},
+    {"patternnone", "BPS", "speed tests at BPS deliver nothing (repeatable)",
+     [](SimOptions& o, std::string_view v) { return parseSpeed(v, o.patternNone); }},
+    {"cts", "low", "clear-to-send held low",
+     [](SimOptions& o, std::string_view v) { return o.ctsLow = v == "low"; }},
+    {"uploadfail", "K", "an image upload is refused with \"F\" after its K-th byte",
+     [](SimOptions& o, std::string_view v) {
+       long n = 0;
+       if (!parseInt(v, 1, 1'000'000, n)) return false;
+       o.uploadFail = static_cast<int>(n);
+       return true;
+     }},
+    {"silentfrom", "CMD", "answers nothing from the first command line beginning with CMD on",
+     [](SimOptions& o, std::string_view v) {
+       if (v.empty()) return false;
+       o.silentFrom = std::string(v);
+       return true;
+     }},
+    {"carrierlost", "N", "carrier detect drops when the N-th byte from the PC arrives",
+     [](SimOptions& o, std::string_view v) {
+       long n = 0;
+       if (!parseInt(v, 1, 2'000'000'000, n)) return false;
+       o.carrierLostAt = n;
+       return true;
+     }},
+};
+
+}  // namespace
+
+SpeedSet speedBit(std::uint32_t bitsPerSecond) {
+  for (std::size_t i = 0; i < std::size(kSimSpeeds); ++i)
+    if (kSimSpeeds[i] == bitsPerSecond) return static_cast<SpeedSet>(1u << i);
+  return 0;
+}
+
+bool parseSimOptions(std::string_view text, SimOptions& options, std::string& error) {
+  while (!text.empty()) {
+    std::size_t comma = text.find(',');
+    std::string_view item = text.substr(0, comma);
+    text = comma == std::string_view::npos ? std::string_view() : text.substr(comma + 1);
+    if (item.empty()) continue;
+    std::size_t eq = item.find('=');
+    std::string_view name = item.substr(0, eq);
+    const OptionEntry* entry = nullptr;
+    for (const auto& e : kOptions)
+      if (name == e.name) entry = &e;
+    if (entry == nullptr) {
+      error = "unknown simulator option \"" + std::string(item) + "\"";
+      return false;
+    }
+    // A flag takes no value; every other option needs one.
+    bool hasValue = eq != std::string_view::npos;
+    bool ok = (entry->value == nullptr) != hasValue &&
+              entry->parse(options, hasValue ? item.substr(eq + 1) : std::string_view());
+    if (!ok) {
+      error = "bad value in simulator option \"" + std::string(item) + "\"";
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string simOptionsUsage() {
+  // The help column starts at 24 and wraps before 80.
+  constexpr std::size_t kColumn = 24, kWidth = 79;
+  std::string text = "Simulated programmer options (comma-separated, e.g. fw=40,ber=1e-6):\n";
+  for (const auto& e : kOptions) {
+    std::string line = std::string("  ") + e.name;
+    if (e.value != nullptr) line += std::string("=") + e.value;
+    line.resize(std::max(line.size() + 2, kColumn), ' ');
+    std::string_view help = e.help;
+    while (!help.empty()) {
+      std::size_t room = kWidth - line.size();
+      std::size_t cut = help.size() <= room ? help.size() : help.rfind(' ', room);
+      if (cut == std::string_view::npos || cut == 0) cut = std::min(room, help.size());
+      text += line + std::string(help.substr(0, cut)) + "\n";
+      help.remove_prefix(cut);
+      if (!help.empty() && help.front() == ' ') help.remove_prefix(1);
+      line.assign(kColumn, ' ');
+    }
+  }
+  return text;
+}
+
+}  // namespace kt7::sim

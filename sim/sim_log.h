@@ -1,0 +1,52 @@
+#pragma once
+// What the simulated programmer saw and did, for tests to read.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kt7::sim {
+
+enum class SimEventKind {
+  Command,  // a command line received (raw bytes, without the carriage return)
+  Break,    // a break condition was detected
+  Speed,    // the programmer changed its speed; value: bits per second
+  Dtr,      // the PC changed DTR; value: 0 or 1
+  Rts,      // the PC changed RTS; value: 0 or 1
+  Carrier,  // the programmer changed carrier detect; value: 0 or 1
+  Upload,   // an image upload ended; value: bytes received (see SimLog::uploads)
+};
+
+struct SimEvent {
+  std::int64_t at;  // nanoseconds on the clock the programmer runs on
+  SimEventKind kind;
+  std::string line;  // Command: the line
+  long value = 0;
+};
+
+struct UploadRecord {
+  std::string header;       // the "$" line
+  std::uint32_t bytes = 0;  // image bytes received
+  std::uint16_t sum = 0;    // their 16-bit sum
+  char verdict = 0;         // 'T' accepted, 'F' refused, 0 cut off by a break
+};
+
+struct SimLog {
+  std::vector<SimEvent> events;
+  std::vector<UploadRecord> uploads;
+
+  // The command lines in the order they arrived.
+  std::vector<std::string> commands() const {
+    std::vector<std::string> lines;
+    for (const auto& e : events)
+      if (e.kind == SimEventKind::Command) lines.push_back(e.line);
+    return lines;
+  }
+  // How many events of one kind there were.
+  int count(SimEventKind kind) const {
+    int n = 0;
+    for (const auto& e : events) n += e.kind == kind;
+    return n;
+  }
+};
+
+}  // namespace kt7::sim

@@ -1,0 +1,110 @@
+#pragma once
+// The serial line between the PC's UART and the simulated programmer, in time: each side has its
+// own speed, a character takes ten bit times, and characters sent at one speed and received at
+// another arrive garbled. Every call first brings the line up to the clock's present.
+#include <cstdint>
+#include <deque>
+
+#include "platform/clock.h"
+#include "platform/serial_line.h"
+#include "sim/firmware.h"
+#include "sim/firmware_line.h"
+#include "sim/frame.h"
+#include "sim/line_faults.h"
+#include "sim/options.h"
+
+namespace kt7::sim {
+
+// Bytes the PC has not taken yet beyond this are lost (the UART's overrun).
+inline constexpr std::size_t kWireReceiveLimit = 4096;
+
+class Wire final : public platform::SerialLine, public FirmwareLine {
+ public:
+  Wire(platform::Clock& clock, const SimOptions& options);
+  Wire(const Wire&) = delete;
+  Wire& operator=(const Wire&) = delete;
+  // The firmware at the far end; set once, before the PC uses the line.
+  void attach(Firmware& firmware) { firmware_ = &firmware; }
+
+  // The PC's side.
+  void open(std::uint16_t divisor) override;
+  void close() override;
+  void setDivisor(std::uint16_t divisor) override;
+  bool transmitHoldingEmpty() override;
+  bool transmitterEmpty() override;
+  void transmit(std::uint8_t byte) override;
+  int receive(std::uint8_t* buffer, int capacity) override;
+  bool carrierDetect() override;
+  bool clearToSend() override;
+  void setDtr(bool on) override;
+  void setRts(bool on) override;
+  void setBreak(bool on) override;
+  std::uint8_t lineErrors() override;
+  void clearLineErrors() override;
+
+  // The programmer's side.
+  std::int64_t send(const std::uint8_t* bytes, std::size_t count, std::int64_t at) override;
+  void flushOutput(std::int64_t at) override;
+  void setSpeed(std::uint16_t divisor, std::int64_t at) override;
+  void setClearToSend(bool on, std::int64_t at) override;
+  void setCarrier(bool on, std::int64_t at) override;
+
+  // For tests, as of the last call.
+  std::uint16_t pcDivisor() const { return pcDivisor_; }
+  std::uint16_t programmerDivisor() const { return programmerDivisor_; }
+  bool dtr() const { return dtr_; }
+  bool rts() const { return rts_; }
+  bool breakOn() const { return breakOn_; }
+  // Bytes arrived at the PC and not yet taken.
+  std::size_t received() const { return rx_.size(); }
+
+ private:
+  struct Outgoing {
+    std::int64_t start, end;
+    std::uint16_t divisor;
+    std::uint8_t byte;
+  };
+
+  // Brings the line up to now; cheap when nothing is due.
+  void sync() {
+    now_ = clock_.now();
+    if (now_ >= nextEvent_) advanceTo(now_);
+  }
+  void advanceTo(std::int64_t t);
+  void finishShift();
+  void startShift(std::uint8_t byte, std::int64_t at);
+  void deliverOutput(std::int64_t t);
+  void updateNextEvent();
+  void modemChanged();
+
+  platform::Clock& clock_;
+  Firmware* firmware_ = nullptr;
+  LineFaults faults_;
+  std::int64_t now_ = 0;
+  std::int64_t nextEvent_ = kNever;
+
+  // The PC's UART.
+  std::uint16_t pcDivisor_ = kPowerOnDivisor;
+  bool holdingFull_ = false;
+  std::uint8_t holding_ = 0;
+  bool shifting_ = false;
+  std::uint8_t shift_ = 0;
+  std::uint16_t shiftDivisor_ = kPowerOnDivisor;
+  std::int64_t shiftStart_ = 0, shiftEnd_ = 0;
+  bool dtr_ = false, rts_ = false;
+  std::deque<std::uint8_t> rx_;
+  std::uint8_t lineErrors_ = 0;
+
+  // The break condition the PC drives.
+  bool breakOn_ = false;
+  bool breakDetected_ = false;
+  std::int64_t breakStart_ = 0, breakDetectAt_ = 0, breakEnd_ = 0;
+
+  // The programmer's side.
+  std::uint16_t programmerDivisor_ = kPowerOnDivisor;
+  bool carrier_ = true, cts_ = true;
+  std::deque<Outgoing> out_;
+  std::int64_t outEnd_ = 0;
+};
+
+}  // namespace kt7::sim

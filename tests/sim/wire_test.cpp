@@ -1,0 +1,213 @@
+#include "sim/wire.h"
+
+#include <gtest/gtest.h>
+
+#include "pc_side.h"
+#include "sim/frame.h"
+
+namespace kt7::sim {
+namespace {
+
+constexpr std::uint16_t kDivisors[] = {12, 6, 3, 2, 1};
+
+TEST(Frame, EqualSpeedsGiveEveryByteBack) {
+  for (std::uint16_t d : kDivisors) {
+    for (int b = 0; b < 256; ++b) {
+      Received r = sampleFrame(frameOf(static_cast<std::uint8_t>(b)), d, d);
+      ASSERT_EQ(r.byte, b) << "divisor " << d;
+      ASSERT_FALSE(r.framingError);
+    }
+  }
+}
+
+// A receiver at another speed gets other bytes for most of them; a faster one samples its stop
+// bit inside the frame and sees framing errors.
+TEST(Frame, DifferentSpeedsGarble) {
+  for (std::uint16_t sender : kDivisors) {
+    for (std::uint16_t receiver : kDivisors) {
+      if (sender == receiver) continue;
+      SCOPED_TRACE(testing::Message() << sender << " -> " << receiver);
+      int same = 0, framing = 0;
+      for (int b = 0; b < 256; ++b) {
+        Received r = sampleFrame(frameOf(static_cast<std::uint8_t>(b)), sender, receiver);
+        same += r.byte == b;
+        framing += r.framingError;
+      }
+      EXPECT_LT(same, 64);
+      if (receiver < sender) {
+        EXPECT_GT(framing, 0);
+      }
+    }
+  }
+}
+
+TEST(Frame, CharacterTimes) {
+  EXPECT_EQ(frameNs(12), 1'041'667);  // 9,600 bits per second
+  EXPECT_EQ(frameNs(1), 86'806);      // 115,200
+}
+
+struct WireTest : ::testing::Test {
+  PcSide pc{""};
+  Wire& wire = pc.sim->wire();
+};
+
+// The holding register empties into the shift register at once; each character then takes ten
+// bit times on the line.
+TEST_F(WireTest, TransmitterRegistersBehaveAsAUart) {
+  EXPECT_TRUE(wire.transmitHoldingEmpty());
+  EXPECT_TRUE(wire.transmitterEmpty());
+  wire.transmit('A');
+  EXPECT_TRUE(wire.transmitHoldingEmpty());
+  EXPECT_FALSE(wire.transmitterEmpty());
+  wire.transmit('B');
+  EXPECT_FALSE(wire.transmitHoldingEmpty());
+  pc.clock.advance(frameNs(12) - 1);
+  EXPECT_FALSE(wire.transmitHoldingEmpty());
+  pc.clock.advance(1);
+  EXPECT_TRUE(wire.transmitHoldingEmpty());
+  EXPECT_FALSE(wire.transmitterEmpty());
+  pc.clock.advance(frameNs(12));
+  EXPECT_TRUE(wire.transmitterEmpty());
+  EXPECT_EQ(pc.sim->firmware().divisor(), 12);
+}
+
+// ENQ and CR take a character time each; the programmer answers when the CR is in, and its ACK
+// arrives one character time later, its CR one more.
+TEST_F(WireTest, SameSpeedsDeliverExactBytesInTime) {
+  std::int64_t t0 = pc.clock.now();
+  wire.transmit(0x05);
+  wire.transmit('\r');
+  std::int64_t ackAt = t0 + 3 * frameNs(12);
+  pc.clock.waitUntil(ackAt - 1);
+  EXPECT_EQ(pc.collect(0), "");
+  EXPECT_EQ(wire.received(), 0u);
+  pc.clock.waitUntil(ackAt);
+  std::uint8_t b[4];
+  ASSERT_EQ(wire.receive(b, 4), 1);
+  EXPECT_EQ(b[0], 0x06);
+  pc.clock.waitUntil(ackAt + frameNs(12));
+  ASSERT_EQ(wire.receive(b, 4), 1);
+  EXPECT_EQ(b[0], '\r');
+  EXPECT_EQ(wire.lineErrors(), 0);
+}
+
+// The same exchange with the PC at 115,200: what the programmer sends at 9,600 comes in garbled,
+// with a framing error.
+TEST_F(WireTest, DifferentSpeedsGarbleAndSetTheFramingError) {
+  pc.sendLine("\x05");  // at 9,600: the programmer understands it
+  pc.drainTransmitter();
+  wire.setDivisor(1);
+  std::string got = pc.collect(10 * kMs);
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_NE(got, "\x06\r");
+  EXPECT_EQ(wire.lineErrors() & 0x08, 0x08);
+  wire.clearLineErrors();
+  EXPECT_EQ(wire.lineErrors(), 0);
+  // And the programmer cannot read what the PC sends at 115,200: no line, no answer.
+  std::size_t lines = pc.sim->log().commands().size();
+  pc.sendLine("\x05");
+  EXPECT_EQ(pc.collect(10 * kMs), "");
+  EXPECT_EQ(pc.sim->log().commands().size(), lines);
+}
+
+// A break longer than a character puts the programmer back to 9,600 bits per second.
+TEST_F(WireTest, BreakResetsTheProgrammerTo9600) {
+  pc.sendLine("X02f");
+  pc.drainTransmitter();
+  wire.setDivisor(1);
+  EXPECT_EQ(pc.exchange("\x05"), "\x06");
+  EXPECT_EQ(pc.sim->firmware().divisor(), 1);
+
+  wire.setBreak(true);
+  EXPECT_TRUE(wire.breakOn());
+  pc.clock.advance(3 * platform::kTickNs);
+  wire.setBreak(false);
+  EXPECT_EQ(pc.sim->firmware().divisor(), 12);
+  EXPECT_EQ(pc.sim->log().count(SimEventKind::Break), 1);
+  wire.open(12);
+  EXPECT_EQ(pc.exchange("\x05"), "\x06");
+}
+
+// A line held low for less than a character is no break.
+TEST_F(WireTest, ShortBreakIsNotSeen) {
+  pc.sendLine("X02f");
+  pc.drainTransmitter();
+  wire.setBreak(true);
+  pc.clock.advance(frameNs(1) - 1);
+  wire.setBreak(false);
+  EXPECT_EQ(pc.sim->log().count(SimEventKind::Break), 0);
+  EXPECT_EQ(pc.sim->firmware().divisor(), 1);
+}
+
+// A break also drops what the programmer was about to send and the half-assembled line.
+TEST_F(WireTest, BreakAbortsOutputAndLineAssembly) {
+  pc.sendLine("X1Ft");  // the pattern would start 30 ms later
+  pc.send("@");         // half a line
+  pc.drainTransmitter();
+  wire.setBreak(true);
+  pc.clock.advance(3 * platform::kTickNs);
+  wire.setBreak(false);
+  EXPECT_EQ(pc.collect(100 * kMs), "");
+  EXPECT_EQ(pc.exchange("\x05"), "\x06");
+}
+
+TEST_F(WireTest, ProgrammerSeesDtrAndRts) {
+  wire.close();
+  EXPECT_FALSE(wire.dtr());
+  wire.open(12);
+  wire.setRts(false);
+  std::vector<std::pair<SimEventKind, long>> seen;
+  for (const auto& e : pc.sim->log().events)
+    if (e.kind == SimEventKind::Dtr || e.kind == SimEventKind::Rts)
+      seen.emplace_back(e.kind, e.value);
+  const std::vector<std::pair<SimEventKind, long>> expected = {
+      {SimEventKind::Dtr, 1}, {SimEventKind::Rts, 1},  // PcSide opened the port
+      {SimEventKind::Dtr, 0}, {SimEventKind::Rts, 0}, {SimEventKind::Dtr, 1},
+      {SimEventKind::Rts, 1}, {SimEventKind::Rts, 0}};
+  EXPECT_EQ(seen, expected);
+}
+
+struct CarrierCase {
+  const char* options;
+  int bytesSent;
+  bool carrier;
+};
+
+TEST(WireCarrier, FollowsTheOptions) {
+  const CarrierCase cases[] = {
+      {"", 10, true},
+      {"nocarrier", 0, false},
+      {"carrierlost=5", 4, true},
+      {"carrierlost=5", 5, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.options << " after " << c.bytesSent);
+    PcSide pc(c.options);
+    pc.send(std::string(static_cast<std::size_t>(c.bytesSent), 'x'));
+    pc.drainTransmitter();
+    EXPECT_EQ(pc.line->carrierDetect(), c.carrier);
+  }
+}
+
+// Bit errors and lost bytes on the way to the PC, the same for the same seed.
+TEST(WireFaults, AreRandomButReproducible) {
+  auto patternThrough = [](const std::string& options) {
+    PcSide pc(options);
+    pc.sendLine("X1Ft");
+    return pc.collect(400 * kMs);
+  };
+  std::string clean = patternThrough("");
+  ASSERT_EQ(clean.size(), 256u);
+  std::string noisy = patternThrough("ber=0.01,seed=3");
+  ASSERT_EQ(noisy.size(), 256u);
+  EXPECT_NE(noisy, clean);
+  EXPECT_EQ(patternThrough("ber=0.01,seed=3"), noisy);
+  EXPECT_NE(patternThrough("ber=0.01,seed=4"), noisy);
+  std::string dropped = patternThrough("drop=0.1,seed=3");
+  EXPECT_LT(dropped.size(), 256u);
+  EXPECT_GT(dropped.size(), 150u);
+  EXPECT_EQ(patternThrough("drop=1"), "");
+}
+
+}  // namespace
+}  // namespace kt7::sim

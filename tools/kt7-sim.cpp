@@ -1,0 +1,60 @@
+// kt7-sim: the simulated KT-7 on a pseudo-terminal, in real time.
+//   kt7-sim [OPTIONS]      prints the device to open (e.g. /dev/pts/5), then serves until the
+//                          program has closed it again or a signal arrives.
+// Run the program against it with KT7_COM1=/dev/pts/5 kt7.
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "sim/options.h"
+#include "sim/pty_server.h"
+
+namespace {
+
+std::atomic<bool> stopRequested{false};
+
+void onSignal(int) {
+  stopRequested.store(true);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string text;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0) {
+      std::printf("usage: kt7-sim [OPTIONS]\n%s", kt7::sim::simOptionsUsage().c_str());
+      return 0;
+    }
+    if (!text.empty()) text += ',';
+    text += argv[i];
+  }
+  kt7::sim::SimOptions options;
+  std::string error;
+  if (!kt7::sim::parseSimOptions(text, options, error)) {
+    std::fprintf(stderr, "kt7-sim: %s\n", error.c_str());
+    return 1;
+  }
+  // The catalogue is not linked into this tool: the chip is the default part unless a lookup
+  // knows the name.
+  auto server = kt7::sim::PtyServer::open(options, {}, error);
+  if (!server) {
+    std::fprintf(stderr, "kt7-sim: %s\n", error.c_str());
+    return 1;
+  }
+  // Without SA_RESTART the signal interrupts the server's wait, which then sees the flag.
+  struct sigaction action {};
+  action.sa_handler = onSignal;
+  sigemptyset(&action.sa_mask);
+  for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaction(s, &action, nullptr);
+
+  std::printf("%s\n", server->slavePath().c_str());
+  std::fflush(stdout);
+  server->serve(stopRequested);
+  if (!server->saveChip(error)) {
+    std::fprintf(stderr, "kt7-sim: %s\n", error.c_str());
+    return 1;
+  }
+  return 0;
+}
