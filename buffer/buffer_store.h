@@ -20,8 +20,15 @@ struct BufferStore {
   std::unique_ptr<std::uint8_t[]> workArea;  // kFileWorkAreaSize bytes
   TempFile spill;                            // the spill file, deleted when the store goes
   std::string tempDir;                       // where temporary files go, ending in "/"
+
+  // Test hooks for spill-file faults: once this many more window transfers (16,384 bytes each) of
+  // that kind have succeeded, every further one fails; -1 never. Program code leaves them alone.
+  int writesBeforeFault = -1;
+  int readsBeforeFault = -1;
 };
 
+// True when `address` lies in [WindowStart, WindowEnd].
+bool isResident(const Kt7& kt, std::int64_t address);
 // Brings `address` into the window: 0, or -1 after a spill-file failure (its box was shown).
 int makeResident(Kt7& kt, std::int32_t address);
 // Stores `count` bytes (0 to 255) from `address` on: 0, or -1 when a window could not be made
@@ -29,5 +36,10 @@ int makeResident(Kt7& kt, std::int32_t address);
 int writeBlock(Kt7& kt, std::int32_t address, const std::uint8_t* bytes, int count);
 // Every byte from 0 to BufferTop becomes 0xFF.
 void clearBuffer(Kt7& kt);
+// Brings CurrentAddress back into the window when it has left it: 0, or -1 as makeResident.
+int makeCurrentAddressResident(Kt7& kt);
+// Copies `count` buffer bytes from `address` on without moving the window: from the window
+// memory, from the spill file, or 0xFF where the buffer has never been.
+void readBufferBytes(const Kt7& kt, std::int64_t address, std::uint8_t* out, int count);
 
 }  // namespace kt7

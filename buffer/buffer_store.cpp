@@ -1,0 +1,178 @@
+#include "buffer/buffer_store.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "app/kt7.h"
+#include "app/main_screen.h"
+#include "buffer/fd_io.h"
+#include "screen/screen.h"
+
+namespace kt7 {
+namespace {
+
+// A window moves as four transfers of this size.
+constexpr int kPiece = 16384;
+constexpr std::int32_t kWindowMask = kWindowSize - 1;
+
+constexpr const char* kWriteFailure = " Can not write on temporaly file.";
+constexpr const char* kReadFailure = " Can not read temporaly file.";
+constexpr const char* kOverflow = "Buffer overfllow.";
+
+// Counts one transfer against a test fault: false when it is to fail.
+bool passesFault(int& transfersBeforeFault) {
+  if (transfersBeforeFault == 0) return false;
+  if (transfersBeforeFault > 0) --transfersBeforeFault;
+  return true;
+}
+
+bool writeWindow(Kt7& kt, std::int64_t offset) {
+  const std::uint8_t* window = kt.store.window.get();
+  for (int i = 0; i < kWindowSize; i += kPiece)
+    if (!passesFault(kt.store.writesBeforeFault) ||
+        !writeAll(kt.store.spill.fd(), window + i, kPiece, static_cast<off_t>(offset + i)))
+      return false;
+  return true;
+}
+
+// A short read is a failure too: every window at or below SpillExtent is whole in the file.
+bool readWindow(Kt7& kt, std::int64_t offset) {
+  std::uint8_t* window = kt.store.window.get();
+  for (int i = 0; i < kWindowSize; i += kPiece) {
+    bool failed = false;
+    if (!passesFault(kt.store.readsBeforeFault) ||
+        readUpTo(kt.store.spill.fd(), window + i, kPiece, failed, static_cast<off_t>(offset + i)) !=
+            static_cast<std::size_t>(kPiece))
+      return false;
+  }
+  return true;
+}
+
+void placeWindow(AppState& s, std::int32_t start) {
+  s.WindowStart = start;
+  s.WindowEnd = start + kWindowMask;
+}
+
+// After a failed read or extension the window memory no longer holds the window it held. It
+// becomes the blank, unchanged window just past the file instead, whose bytes are all 0xFF
+// anyway, so that the descriptor stays true and no byte of the buffer changes.
+void parkWindow(Kt7& kt) {
+  std::memset(kt.store.window.get(), kBlankByte, kWindowSize);
+  placeWindow(kt.state, kt.state.SpillExtent + 1);
+  kt.state.WindowDirty = 0;
+}
+
+void showStoreError(Kt7& kt, const char* message) {
+  showCursor(kt, 0);
+  clearWindow(kt, 4, 7, 7, 48, 0x07);
+  paintFrame(kt, 4, 8, 40, 4, 3);
+  setTextPosition(kt, 5, 10);
+  print(kt, "%s", message);
+  setTextPosition(kt, 6, 10);
+  print(kt, " Press any key.");
+  readChar(kt);
+  clearWindow(kt, 4, 7, 7, 48, 0x07);
+  if (kt.state.FullScreenEditor == 0) drawMenuLines(kt);
+}
+
+}  // namespace
+
+bool isResident(const Kt7& kt, std::int64_t address) {
+  return address >= kt.state.WindowStart && address <= kt.state.WindowEnd;
+}
+
+int makeResident(Kt7& kt, std::int32_t address) {
+  AppState& s = kt.state;
+  if (s.WindowDirty) {
+    // A window that could not be written back stays as it is and stays changed.
+    if (!writeWindow(kt, s.WindowStart)) {
+      showStoreError(kt, kWriteFailure);
+      return -1;
+    }
+    s.SpillExtent = std::max(s.SpillExtent, s.WindowEnd);
+    s.WindowDirty = 0;
+  }
+
+  std::int32_t target = address & ~kWindowMask;
+  if (address <= s.SpillExtent) {
+    if (!readWindow(kt, target)) {
+      parkWindow(kt);
+      showStoreError(kt, kReadFailure);
+      return -1;
+    }
+    placeWindow(s, target);
+    return 0;
+  }
+
+  // Beyond the file: blank windows fill the gap up to the target, which itself reaches the file
+  // at its next write back. They go right after SpillExtent, which is where the file ends.
+  std::memset(kt.store.window.get(), kBlankByte, kWindowSize);
+  for (std::int64_t next = std::int64_t{s.SpillExtent} + 1; next < target; next += kWindowSize) {
+    if (!writeWindow(kt, next)) {
+      parkWindow(kt);
+      showStoreError(kt, kOverflow);
+      return -1;
+    }
+    s.SpillExtent = static_cast<std::int32_t>(next + kWindowMask);
+  }
+  placeWindow(s, target);
+  s.BufferTop = std::max(s.BufferTop, s.WindowEnd);
+  s.WindowDirty = 1;
+  return 0;
+}
+
+int writeBlock(Kt7& kt, std::int32_t address, const std::uint8_t* bytes, int count) {
+  AppState& s = kt.state;
+  std::int64_t a = address;
+  while (count > 0) {
+    if (!isResident(kt, a) && makeResident(kt, static_cast<std::int32_t>(a)) != 0) return -1;
+    int n = static_cast<int>(std::min<std::int64_t>(count, s.WindowEnd - a + 1));
+    std::memcpy(kt.store.window.get() + (a - s.WindowStart), bytes, static_cast<std::size_t>(n));
+    s.WindowDirty = 1;
+    a += n;
+    bytes += n;
+    count -= n;
+  }
+  return 0;
+}
+
+void clearBuffer(Kt7& kt) {
+  AppState& s = kt.state;
+  for (std::int64_t a = 0; a < s.BufferTop; a += kWindowSize) {
+    if (!isResident(kt, a) && makeResident(kt, static_cast<std::int32_t>(a)) != 0) return;
+    std::memset(kt.store.window.get(), kBlankByte, kWindowSize);
+    s.WindowDirty = 1;
+  }
+  makeCurrentAddressResident(kt);
+}
+
+int makeCurrentAddressResident(Kt7& kt) {
+  if (isResident(kt, kt.state.CurrentAddress)) return 0;
+  return makeResident(kt, kt.state.CurrentAddress);
+}
+
+void readBufferBytes(const Kt7& kt, std::int64_t address, std::uint8_t* out, int count) {
+  const AppState& s = kt.state;
+  while (count > 0) {
+    // One piece never crosses a window boundary, so it lies wholly in or out of the window and
+    // wholly at or below SpillExtent or beyond it.
+    std::int64_t boundary = (address & ~std::int64_t{kWindowMask}) + kWindowSize;
+    int n = static_cast<int>(std::min<std::int64_t>(count, boundary - address));
+    std::size_t got = 0;
+    if (isResident(kt, address)) {
+      std::memcpy(out, kt.store.window.get() + (address - s.WindowStart),
+                  static_cast<std::size_t>(n));
+      got = static_cast<std::size_t>(n);
+    } else if (address >= 0 && address <= s.SpillExtent) {
+      bool failed = false;
+      got = readUpTo(kt.store.spill.fd(), out, static_cast<std::size_t>(n), failed,
+                     static_cast<off_t>(address));
+    }
+    std::memset(out + got, kBlankByte, static_cast<std::size_t>(n) - got);
+    address += n;
+    out += n;
+    count -= n;
+  }
+}
+
+}  // namespace kt7

@@ -1,0 +1,85 @@
+#include <unistd.h>
+
+#include <cstring>
+#include <ostream>
+#include <string>
+
+#include "app/kt7.h"
+#include "buffer/buffer_commands.h"
+#include "buffer/buffer_store.h"
+#include "buffer/command_form.h"
+#include "buffer/temp_file.h"
+#include "files/binary_file.h"
+#include "screen/screen.h"
+
+namespace kt7 {
+namespace {
+
+constexpr CommandForm kMoveForm = {
+    " Move buffer data. ",
+    "Start address of source    = ",
+    "End address of source      = ",
+    "Top address of destination = ",
+    6,
+    33,
+    10,
+};
+
+// The temporary files are numbered like the spill file, from the same first number.
+constexpr int kFirstTempNumber = 2;
+
+// The error output takes the message as it stands. The screen's code page has no Japanese
+// characters, so the console shows it transliterated, at the text position as console output.
+void reportNoTempFile(Kt7& kt, const std::string& error) {
+  kt.pc.err << "テンポラリファイルを作成できません: " << error << '\n';
+  print(kt, "Tenporari fairu o sakusei dekimasen: %s\n", error.c_str());
+}
+
+bool insideWindow(const Kt7& kt, std::int64_t first, std::int64_t last) {
+  return isResident(kt, first) && isResident(kt, last);
+}
+
+}  // namespace
+
+void moveCommand(Kt7& kt, std::int32_t, std::int32_t) {
+  std::int32_t start = 0;
+  std::int32_t end = 0;
+  std::int32_t destination = 0;
+  drawFormTitle(kt, kMoveForm);
+  if (!runCommandForm(kt, kMoveForm, start, end, destination)) return;
+  showCursor(kt, 0);
+  moveRange(kt, start, end, destination);
+  showCursor(kt, 1);
+}
+
+int moveRange(Kt7& kt, std::int32_t start, std::int32_t end, std::int32_t destination) {
+  if (destination == start || end < start) return 0;
+  std::int64_t length = std::int64_t{end} - start + 1;
+  if (insideWindow(kt, start, end) && insideWindow(kt, destination, destination + length - 1)) {
+    std::uint8_t* window = kt.store.window.get();
+    std::memmove(window + (destination - kt.state.WindowStart),
+                 window + (start - kt.state.WindowStart), static_cast<std::size_t>(length));
+    kt.state.WindowDirty = 1;
+    return 0;
+  }
+
+  // The whole range goes out to the file before any of it comes back, so overlapping ranges come
+  // out right in either direction.
+  std::string error;
+  TempFile copy = TempFile::create(kt.store.tempDir, kFirstTempNumber, error);
+  if (!copy.isOpen()) {
+    reportNoTempFile(kt, error);
+    return -1;
+  }
+  int result = saveBinary(kt, copy.fd(), start, end);
+  if (result == 0) {
+    std::int32_t count = 0;
+    if (::lseek(copy.fd(), 0, SEEK_SET) != 0 ||
+        loadBinary(kt, copy.fd(), destination, count) != 0 || count != length)
+      result = -1;
+  }
+  copy.remove();
+  return result;
+}
+
+}  // namespace kt7

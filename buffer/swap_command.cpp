@@ -1,0 +1,59 @@
+#include <algorithm>
+#include <utility>
+
+#include "app/kt7.h"
+#include "buffer/buffer_commands.h"
+#include "buffer/buffer_store.h"
+#include "buffer/command_form.h"
+#include "screen/screen.h"
+
+namespace kt7 {
+namespace {
+
+constexpr CommandForm kSwapForm = {
+    " Swap even and odd data in buffer. ",
+    "Start address = ",
+    "End address   = ",
+    nullptr,
+    0,
+    20,
+    8,
+};
+
+}  // namespace
+
+void swapCommand(Kt7& kt, std::int32_t batchStart, std::int32_t batchEnd) {
+  const bool batch = kt.state.BatchMode == 1;
+  std::int32_t start = batch ? batchStart : 0;
+  std::int32_t end = batch ? batchEnd : kt.state.BufferTop;
+  std::int32_t unused = 0;
+  drawFormTitle(kt, kSwapForm);
+  if (batch) {
+    // Unattended: the range is shown and swapped as it stands, a reversed one swapping nothing.
+    drawFormField(kt, 4, kSwapForm.startLabel, start, 6);
+    drawFormField(kt, 6, kSwapForm.endLabel, end, 6);
+  } else if (!runCommandForm(kt, kSwapForm, start, end, unused)) {
+    return;
+  }
+  showCursor(kt, 0);
+  swapPairs(kt, start, end);
+  showCursor(kt, 1);
+}
+
+int swapPairs(Kt7& kt, std::int32_t start, std::int32_t end) {
+  const AppState& s = kt.state;
+  // Windows start at even addresses, so a pair never straddles two of them.
+  for (std::int64_t p = start + std::int64_t{start & 1}; p + 1 <= end;) {
+    if (!isResident(kt, p) && makeResident(kt, static_cast<std::int32_t>(p)) != 0) return -1;
+    std::int64_t last = std::min<std::int64_t>(s.WindowEnd, end);
+    std::int64_t pairs = (last - p + 1) / 2;
+    std::uint8_t* bytes = kt.store.window.get() + (p - s.WindowStart);
+    for (std::int64_t i = 0; i < pairs; ++i) std::swap(bytes[2 * i], bytes[2 * i + 1]);
+    kt.state.WindowDirty = 1;
+    p += 2 * pairs;
+  }
+  makeCurrentAddressResident(kt);
+  return 0;
+}
+
+}  // namespace kt7

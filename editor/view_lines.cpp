@@ -1,0 +1,167 @@
+#include <cstdio>
+
+#include "app/kt7.h"
+#include "buffer/buffer_store.h"
+#include "editor/buffer_view.h"
+#include "screen/screen.h"
+
+namespace kt7 {
+namespace {
+
+constexpr std::uint8_t kTextAttr = 0x07;
+constexpr std::uint8_t kLabelAttr = 0x02;
+constexpr char kSeparator = static_cast<char>(0xB3);
+constexpr int kMaxBytesPerLine = 18;
+constexpr int kNormalBytes = 16;
+
+unsigned long hexOf(std::int64_t value) {
+  return static_cast<unsigned long>(static_cast<std::uint32_t>(value));
+}
+
+// Control characters would move the cursor of a real screen; they show as dots.
+char shownAs(std::uint8_t byte) {
+  return byte < 0x20 ? '.' : static_cast<char>(byte);
+}
+
+// Appends the byte fields (and in hexadecimal the characters) to `text` at `length`.
+int appendBytes(char* text, int length, const std::uint8_t* bytes, int n, bool decimal) {
+  for (int k = 0; k < n; ++k)
+    length += std::snprintf(text + length, 8, decimal ? "%03d " : "%02X ", bytes[k]);
+  return length;
+}
+
+void formatFlexLine(Kt7& kt, int row, int col, std::int64_t a) {
+  const AppState& s = kt.state;
+  const bool decimal = s.DecimalRadix != 0;
+  int n = s.BytesPerLine < 1                  ? 1
+          : s.BytesPerLine > kMaxBytesPerLine ? kMaxBytesPerLine
+                                              : s.BytesPerLine;
+  a -= (s.CursorHexColumn - s.HexStartColumn) / 3;
+  if (a < 0) a += s.WindowSize;
+  if (a > s.WindowEnd) a -= s.WindowSize;
+  // Near the edges of the window a line may reach past it; those bytes come from the store.
+  std::uint8_t bytes[kMaxBytesPerLine];
+  readBufferBytes(kt, a, bytes, n);
+
+  char text[4 * kMaxBytesPerLine + 16];
+  int length = std::snprintf(text, sizeof text, "%06lX%c", hexOf(a), kSeparator);
+  length = appendBytes(text, length, bytes, n, decimal);
+  if (!decimal) {
+    text[length - 1] = kSeparator;
+    for (int k = 0; k < n; ++k) text[length++] = shownAs(bytes[k]);
+  }
+  writeText(kt, row, col, text, 4 * n + 7, kTextAttr);
+  paintSpan(kt, row, col + 6, 1, kLabelAttr, false);
+  if (!decimal) paintSpan(kt, row, col + 6 + 3 * n, 1, kLabelAttr, false);
+}
+
+void formatNormalLine(Kt7& kt, int row, int col, std::int64_t a) {
+  const AppState& s = kt.state;
+  const bool decimal = s.DecimalRadix != 0;
+  std::int64_t size = std::int64_t{s.BufferTop} + 1;
+  if (a < 0) a += size;
+  if (a > s.BufferTop) a -= size;
+  a &= ~std::int64_t{0xF};
+  if (!isResident(kt, a) && s.BufferTop > 0xFFFF) makeResident(kt, static_cast<std::int32_t>(a));
+  std::uint8_t bytes[kNormalBytes];
+  readBufferBytes(kt, a, bytes, kNormalBytes);
+
+  char text[4 * kNormalBytes + 16];
+  int length = std::snprintf(text, sizeof text, "%06lX : ", hexOf(a));
+  length = appendBytes(text, length, bytes, kNormalBytes, decimal);
+  if (!decimal) {
+    text[length++] = ':';
+    text[length++] = ' ';
+    for (int k = 0; k < kNormalBytes; ++k) text[length++] = shownAs(bytes[k]);
+  }
+  writeText(kt, row, col, text, 4 * kNormalBytes + (decimal ? 9 : 11), kTextAttr);
+}
+
+void redrawFrom(Kt7& kt, std::int64_t firstLine) {
+  const AppState& s = kt.state;
+  for (int i = 0; i < s.ViewLines; ++i)
+    formatViewLine(kt, s.FirstRow + i, 2,
+                   static_cast<std::int32_t>(firstLine + std::int64_t{i} * s.BytesPerLine));
+  makeCurrentAddressResident(kt);
+}
+
+int scrollRight(const AppState& s) {
+  return s.FlexLayout && s.FullScreenEditor ? 80 : 79;
+}
+
+}  // namespace
+
+void formatViewLine(Kt7& kt, int row, int col, std::int32_t address) {
+  if (kt.state.FlexLayout)
+    formatFlexLine(kt, row, col, address);
+  else
+    formatNormalLine(kt, row, col, address);
+}
+
+void redrawViewAroundCursor(Kt7& kt) {
+  const AppState& s = kt.state;
+  redrawFrom(
+      kt, std::int64_t{s.CurrentAddress} - std::int64_t{s.CursorRow - s.FirstRow} * s.BytesPerLine);
+}
+
+void redrawViewFromCurrent(Kt7& kt) {
+  AppState& s = kt.state;
+  if (s.FlexLayout) {
+    s.CursorHexColumn = s.HexStartColumn;
+    s.CursorAsciiColumn = s.AsciiStartColumn;
+  } else {
+    int k = s.CurrentAddress & 0xF;
+    s.CursorHexColumn = static_cast<std::int16_t>(s.HexStartColumn + 3 * k);
+    s.CursorAsciiColumn = static_cast<std::int16_t>(s.AsciiStartColumn + k);
+  }
+  redrawFrom(kt, s.CurrentAddress);
+  s.LowNibble = 0;
+  s.CursorRow = s.FirstRow;
+  placeEditCursor(kt);
+}
+
+void scrollViewUp(Kt7& kt) {
+  const AppState& s = kt.state;
+  scrollWindowUp(kt, s.FirstRow, 2, s.LastRow, scrollRight(s));
+  formatViewLine(kt, s.LastRow, 2, s.CurrentAddress);
+}
+
+void scrollViewDown(Kt7& kt) {
+  const AppState& s = kt.state;
+  scrollWindowDown(kt, s.FirstRow, 2, s.LastRow, scrollRight(s));
+  formatViewLine(kt, s.FirstRow, 2, s.CurrentAddress);
+}
+
+void normalizeCurrentAddress(Kt7& kt) {
+  AppState& s = kt.state;
+  if (s.FlexLayout) {
+    // In FLEX the cursor wraps within the memory window.
+    if (s.CurrentAddress < s.WindowStart) s.CurrentAddress += s.WindowSize;
+    if (s.CurrentAddress > s.WindowEnd) s.CurrentAddress -= s.WindowSize;
+  } else {
+    if (s.CurrentAddress < 0) s.CurrentAddress += s.BufferTop + 1;
+    if (s.CurrentAddress > s.BufferTop) s.CurrentAddress -= s.BufferTop + 1;
+  }
+  makeCurrentAddressResident(kt);
+  showCursor(kt, 0);
+  setTextPosition(kt, s.FirstRow - 2, 73);
+  print(kt, "       ");
+  setTextPosition(kt, s.FirstRow - 2, 73);
+  char value[16];
+  std::snprintf(value, sizeof value, "%06lX", hexOf(s.CurrentAddress));
+  print(kt, "%.7s", value);
+  showCursor(kt, 1);
+}
+
+void placeEditCursor(Kt7& kt) {
+  AppState& s = kt.state;
+  s.DecimalDigit = 0;
+  int col = s.CursorHexColumn;
+  if (s.DecimalRadix)
+    col = (s.CursorHexColumn - s.HexStartColumn) * 4 / 3 + s.HexStartColumn;
+  else if (s.AsciiEntry)
+    col = s.CursorAsciiColumn;
+  setTextPosition(kt, s.CursorRow, col);
+}
+
+}  // namespace kt7

@@ -1,0 +1,11 @@
+#pragma once
+// The message box of a file write that failed, shared by every file writer.
+
+namespace kt7 {
+
+struct Kt7;
+
+// "Disk full." in a framed box and a key wait. The box stays; the dialog's caller clears it.
+void showDiskFullBox(Kt7& kt);
+
+}  // namespace kt7
