@@ -1,3 +1,109 @@
-int main() {
-  return 0;
+// kt7: the control program of the KT-7 device programmer.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+
+#include "app/chip_lookup.h"
+#include "app/launch_options.h"
+#include "app/port_table.h"
+#include "app/run.h"
+#include "catalogue/device_list.h"
+#include "platform/console.h"
+#include "platform/headless_input.h"
+#include "platform/pc.h"
+#include "platform/real_clock.h"
+#include "platform/speaker.h"
+#include "platform/termios_line.h"
+#include "platform/virtual_clock.h"
+#include "sim/options.h"
+#include "sim/simulated_programmer.h"
+
+namespace {
+
+using kt7::LaunchOptions;
+
+bool isSimDevice(const std::string& device) {
+  return device == "sim" || device.starts_with("sim:");
+}
+
+std::string simOptionsOf(const std::string& device) {
+  return device.size() > 4 ? device.substr(4) : "";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  LaunchOptions launch = kt7::parseLaunchOptions(argc, argv);
+  if (!launch.error.empty()) {
+    std::cerr << "kt7: " << launch.error << "\nTry 'kt7 --help'.\n";
+    return 1;
+  }
+  if (launch.help) {
+    std::cout << kt7::usageText() << "\nSimulator options (--sim=OPTION,OPTION,...):\n"
+              << kt7::sim::simOptionsUsage();
+    return 0;
+  }
+  if (launch.version) {
+    std::cout << "kt7 " KT7_VERSION "\n";
+    return 0;
+  }
+  if (launch.listDevices) {
+    kt7::printDeviceList(std::cout);
+    return 0;
+  }
+
+  // --sim puts the simulated programmer behind the chosen port, as KT7_COMn=sim:OPTIONS would.
+  int port = kt7::portNumberOf(launch.args);
+  auto env = [&](const std::string& name) -> std::optional<std::string> {
+    if (launch.sim && name == kt7::portVariable(port))
+      return launch.sim->empty() ? "sim" : "sim:" + *launch.sim;
+    const char* value = std::getenv(name.c_str());
+    if (!value) return std::nullopt;
+    return std::string(value);
+  };
+
+  // The simulator's options choose the clock, so they are checked before anything starts.
+  bool virtualClock = false;
+  if (port >= 1 && port <= 4) {
+    std::string device = env(kt7::portVariable(port)).value_or("");
+    if (isSimDevice(device)) {
+      kt7::sim::SimOptions options;
+      std::string error;
+      if (!kt7::sim::parseSimOptions(simOptionsOf(device), options, error)) {
+        std::cerr << "kt7: " << error << '\n';
+        return 1;
+      }
+      virtualClock = options.virtualClock;
+    }
+  }
+  std::unique_ptr<kt7::platform::Clock> clock;
+  if (virtualClock)
+    clock = std::make_unique<kt7::platform::VirtualClock>();
+  else
+    clock = std::make_unique<kt7::platform::RealClock>();
+
+  kt7::platform::HeadlessInput headless;
+  kt7::platform::Console console(headless);
+  kt7::platform::SilentSpeaker speaker;
+  kt7::sim::ChipLookup chips = kt7::catalogueChipLookup();
+
+  kt7::platform::Pc pc{*clock,
+                       console,
+                       speaker,
+                       std::cout,
+                       std::cerr,
+                       env,
+                       [&](const std::string& device,
+                           std::string& error) -> std::unique_ptr<kt7::platform::SerialLine> {
+                         if (isSimDevice(device))
+                           return kt7::sim::openSimulatedLine(*clock, simOptionsOf(device), chips,
+                                                              error);
+                         return kt7::platform::TermiosLine::openDevice(device, error);
+                       }};
+
+  kt7::RunResult result = kt7::runKt7(pc, launch.args);
+  if (result.screenBuilt) std::cout << console.dumpText();
+  return result.exitCode;
 }

@@ -1,7 +1,10 @@
 #include "app/operations.h"
 
+#include "buffer/buffer_commands.h"
+#include "buffer/buffer_store.h"
 #include "catalogue/rom_type_menu.h"
 #include "catalogue/status_panel.h"
+#include "editor/buffer_view.h"
 #include "link/speed.h"
 
 namespace kt7 {
@@ -12,6 +15,15 @@ const Operations& programOperations() {
     o.refreshStatusPanel = &refreshStatusPanel;
     o.selectRomType = &selectRomType;
     o.selectSpeed = &selectSpeed;
+    o.moveCommand = &moveCommand;
+    o.fillCommand = &fillCommand;
+    o.swapCommand = &swapCommand;
+    o.clearBuffer = &clearBuffer;
+    o.layoutView = &layoutView;
+    o.redrawViewAroundCursor = &redrawViewAroundCursor;
+    o.redrawViewFromCurrent = &redrawViewFromCurrent;
+    o.normalizeCurrentAddress = &normalizeCurrentAddress;
+    o.drawEditHint = &drawEditHint;
     return o;
   }();
   return operations;

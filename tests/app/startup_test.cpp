@@ -40,7 +40,9 @@ TEST(StartUp, FailsCleanly) {
     EXPECT_TRUE(rig.spillFiles().empty());
     auto commands = rig.commands();
     EXPECT_EQ(std::count(commands.begin(), commands.end(), kEnq), c.greetings);
-    if (c.greetings > 0) EXPECT_EQ(commands.size(), 3u);  // nothing after the third greeting
+    if (c.greetings > 0) {
+      EXPECT_EQ(commands.size(), 3u);  // nothing after the third greeting
+    }
   }
 }
 
