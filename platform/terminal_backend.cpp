@@ -46,10 +46,11 @@ void TerminalBackend::readKeys() {
 
 void TerminalBackend::pump(Console& console) {
   throwIfTerminated();
-  readKeys();
+  // Shift first: it went down before the key that is read with it.
   if (tracker_.mode() == ShiftMode::LinuxConsole && setup_.linuxShift) {
     if (auto state = setup_.linuxShift()) tracker_.setPolledShift(biosShiftFlags(*state));
   }
+  readKeys();
   tracker_.deliver(console, setup_.now());
   throwIfTerminated();
 }
