@@ -35,7 +35,7 @@ struct TerminalRendering : ::testing::Test {
   TerminalRenderer renderer;
   e2e::VtermScreen terminal{kRows, kColumns};
 
-  Rendering() { console.cursorVisible = false; }
+  TerminalRendering() { console.cursorVisible = false; }
 
   // Every cell of the terminal shows the console's character in the console's colours.
   void expectTerminalShowsConsole() {
