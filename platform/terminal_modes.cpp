@@ -39,8 +39,8 @@ void emergencyRestore() {
 
 extern "C" void onCrash(int sig) {
   emergencyRestore();
-  // SA_RESETHAND has put the default action back: the fault recurs, abort() raises again.
-  (void)sig;
+  // SA_RESETHAND has put the default action back, SA_NODEFER lets it through at once.
+  raise(sig);
 }
 
 extern "C" void atExit() {

@@ -35,7 +35,7 @@ struct PtyOptions {
   // terminal answers only its device attributes, as xterm does.
   bool kitty = false;
   // NAME=value entries set in the child's environment (TERM is xterm-256color unless given).
-  std::vector<std::string> env;
+  std::vector<std::string> env = {};
 };
 
 class PtyScreen {
