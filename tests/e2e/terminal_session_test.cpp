@@ -7,6 +7,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -98,6 +100,22 @@ int screenProgram() {
   }
 }
 
+// Keys from the terminal on standard input while standard output goes elsewhere: nothing is
+// drawn. The exit code is the character of the key it got.
+int keysOnlyProgram() {
+  int devNull = open("/dev/null", O_WRONLY);
+  dup2(devNull, 1);
+  close(devNull);
+  platform::RealClock clock;
+  platform::HeadlessInput none;
+  Console console(none);
+  auto terminal = platform::openTerminal(clock, console, fromEnvironment);
+  if (!terminal || terminal->drawsScreen()) return 90;
+  console.setBackend(terminal->backend());
+  put(console, 1, 1, "not for the terminal", 0x07);
+  return console.readKey() & 0xFF;
+}
+
 bool sameTermios(const termios& a, const termios& b) {
   return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_lflag == b.c_lflag &&
          std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
@@ -157,7 +175,7 @@ TEST(TerminalSession, DrawsCellsAndColoursAndReadsKeys) {
     const char* text;
     int attr;
   } kCells[] = {
-      {1, 1, "\u250C", 0x03},  {1, 2, "\u2500", 0x03}, {1, 80, "\u2510", 0x03},
+      {1, 1, "\u250C", 0x03},  {1, 2, "\u2500", 0x03},   {1, 80, "\u2510", 0x03},
       {12, 1, "\u2502", 0x03}, {22, 80, "\u2518", 0x03}, {2, 4, "K", 0x30},
       {3, 3, "3", 0x70},       {3, 49, " ", 0x70},       {3, 50, " ", 0x07},
       {5, 3, "y", 0x1E},       {6, 3, "w", 0x4F},
@@ -271,6 +289,23 @@ TEST(TerminalSession, RestoresTheTerminalOnEveryWayOut) {
     else
       EXPECT_TRUE(switchedOffLast(out, "\x1b[>4m", "\x1b[>4;1m"));
   }
+}
+
+}  // namespace
+}  // namespace kt7::e2e
+
+namespace kt7::e2e {
+namespace {
+
+TEST(TerminalSession, ReadsKeysWithoutDrawingWhenOutputIsNoTerminal) {
+  auto pty = PtyScreen::startFunction(keysOnlyProgram);
+  // Asked how to read Shift, the terminal switches modifyOtherKeys on; then a key can come.
+  ASSERT_TRUE(pty->waitUntil([&] { return pty->modifyOtherKeys() == 1; })) << pty->output();
+  pty->send("x");
+  EXPECT_EQ(pty->waitForExit(), 'x');
+  EXPECT_EQ(pty->output().find("\x1b[?1049h"), std::string::npos);
+  EXPECT_EQ(pty->screen().find("not for the terminal"), 0);
+  EXPECT_TRUE(pty->restored());
 }
 
 }  // namespace
