@@ -36,7 +36,6 @@ class ShiftTracker {
   static constexpr std::int64_t kHoldLimitNs = 250'000'000;
 
   ShiftMode mode() const { return mode_; }
-  bool f12Latched() const { return f12_; }
   // A Shift+Enter waits for the program to read the shift flags.
   bool holdingEnter() const { return hold_ == Hold::Raised; }
 

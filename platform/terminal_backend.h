@@ -37,9 +37,6 @@ class TerminalBackend final : public ConsoleBackend {
   // The clock's idle hook: keys are read and the screen drawn during long waits.
   void idle(Console& console);
 
-  ShiftMode mode() const { return tracker_.mode(); }
-  bool windowTooSmall() const { return tooSmall_; }
-
  private:
   void readKeys();
   void checkWindow();

@@ -10,9 +10,10 @@
 namespace kt7::platform {
 
 // Restores a terminal left behind by a process that can no longer do it itself: keyboard
-// protocols off, cursor shown, autowrap on, colours reset, main screen back.
-inline constexpr std::string_view kRestoreSequence =
-    "\x1b[<u\x1b[>4m\x1b[?7h\x1b[?25h\x1b[0m\x1b[?1049l";
+// protocols off, cursor shown, autowrap on, colours reset, main screen back. The Linux console
+// gets only the screen part: it knows no keyboard protocols and might show their sequences.
+inline constexpr std::string_view kRestoreKeyboard = "\x1b[<u\x1b[>4m";
+inline constexpr std::string_view kRestoreScreen = "\x1b[?7h\x1b[?25h\x1b[0m\x1b[?1049l";
 
 class TerminalModes {
  public:

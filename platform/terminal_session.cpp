@@ -49,8 +49,9 @@ std::unique_ptr<TerminalSession> openTerminal(Clock& clock, Console& console, co
   session->modes_ = std::make_unique<TerminalModes>(tty, writeFd);
   bool linuxConsole = isLinuxConsole(tty);
   if (screen) {
+    // The screen is cleared before leaving: the Linux console has no alternate screen.
     session->modes_->enter("\x1b[?1049h\x1b[?7l\x1b[?25l\x1b[0m\x1b[2J",
-                           "\x1b[?7h\x1b[?25h\x1b[0m\x1b[?1049l");
+                           "\x1b[0m\x1b[2J\x1b[H\x1b[?7h\x1b[?25h\x1b[?1049l");
   }
 
   KeyboardProbe probe;

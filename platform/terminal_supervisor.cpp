@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "platform/linux_console.h"
 #include "platform/terminal_modes.h"
 #include "platform/tty_io.h"
 
@@ -70,7 +71,8 @@ int runSupervised(const std::function<int()>& program) {
 
   termios now{};
   if (tcgetattr(tty, &now) == 0 && !sameModes(now, saved)) {
-    writeAll(tty, kRestoreSequence);
+    if (!isLinuxConsole(tty)) writeAll(tty, kRestoreKeyboard);
+    writeAll(tty, kRestoreScreen);
     tcsetattr(tty, TCSAFLUSH, &saved);
   }
   for (int i = 0; i < 3; ++i) sigaction(kForwarded[i], &old[i], nullptr);
