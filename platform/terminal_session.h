@@ -6,13 +6,19 @@
 // signal, which unwinds to the top as Terminated, and on a crash).
 //
 // Wiring in main, in this order:
-//   RealClock clock;  HeadlessInput headless;  Console console(headless);
-//   auto terminal = openTerminal(clock, console, env);   // nullptr: no terminal at all
-//   if (terminal) console.setBackend(terminal->backend());
-//   Speaker& speaker = terminal ? terminal->speaker() : silentSpeaker;
-//   ... run; catch Terminated (128 + signal) and InputExhausted (3) at the top ...
-//   terminal.reset();   // restores the terminal; then print the final screen if asked
-// The console must outlive the session; the whole of it may run under runSupervised().
+//   int main(argc, argv) { return runSupervised([&] { return run(argc, argv); }); }
+//   run():
+//     RealClock clock;
+//     TerminationSignals signals;  watchTermination(clock);  // headless runs end on signals too
+//     HeadlessInput headless;  Console console(headless);  SilentSpeaker silent;
+//     auto terminal = openTerminal(clock, console, env);    // nullptr: no terminal at all
+//     if (terminal) console.setBackend(terminal->backend());
+//     Speaker& speaker = terminal ? terminal->speaker() : silent;
+//     ... the program; at the top catch Terminated (exit 128 + signal, after the normal
+//     shutdown) and InputExhausted (exit 3) ...
+//     terminal.reset();  console.setBackend(headless);  // terminal restored
+//     ... then print the final screen if asked
+// The console must outlive the session.
 #include <functional>
 #include <memory>
 #include <optional>
