@@ -1,0 +1,546 @@
+#include "platform/key_parser.h"
+
+#include <array>
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/cp437.h"
+#include "platform/scripted_input.h"
+
+namespace kt7::platform {
+namespace {
+
+// Modifier bits as xterm and kitty send them (the parameter is 1 + these bits).
+constexpr unsigned kModShift = 1;
+constexpr unsigned kModAlt = 2;
+constexpr unsigned kModCtrl = 4;
+
+enum NamedKey : std::uint8_t {
+  kF1,
+  kF2,
+  kF3,
+  kF4,
+  kF5,
+  kF6,
+  kF7,
+  kF8,
+  kF9,
+  kF10,
+  kF11,
+  kF12,
+  kUp,
+  kDown,
+  kLeft,
+  kRight,
+  kHome,
+  kEnd,
+  kPgUp,
+  kPgDn,
+  kIns,
+  kDel,
+  kTab,
+  kEnter,
+  kEsc,
+  kBackspace,
+};
+
+// What a PC keyboard gives for each key, plain and with Shift, Ctrl or Alt.
+struct PcKey {
+  std::uint16_t plain, shift, ctrl, alt;
+};
+constexpr PcKey kPcKeys[] = {
+    {0x3B00, 0x5400, 0x5E00, 0x6800}, {0x3C00, 0x5500, 0x5F00, 0x6900},
+    {0x3D00, 0x5600, 0x6000, 0x6A00}, {0x3E00, 0x5700, 0x6100, 0x6B00},
+    {0x3F00, 0x5800, 0x6200, 0x6C00}, {0x4000, 0x5900, 0x6300, 0x6D00},
+    {0x4100, 0x5A00, 0x6400, 0x6E00}, {0x4200, 0x5B00, 0x6500, 0x6F00},
+    {0x4300, 0x5C00, 0x6600, 0x7000}, {0x4400, 0x5D00, 0x6700, 0x7100},
+    {0x8500, 0x8700, 0x8900, 0x8B00}, {0x8600, 0x8800, 0x8A00, 0x8C00},
+    {0x4800, 0x4800, 0x8D00, 0x9800},  // Up
+    {0x5000, 0x5000, 0x9100, 0xA000},  // Down
+    {0x4B00, 0x4B00, 0x7300, 0x9B00},  // Left
+    {0x4D00, 0x4D00, 0x7400, 0x9D00},  // Right
+    {0x4700, 0x4700, 0x7700, 0x9700},  // Home
+    {0x4F00, 0x4F00, 0x7500, 0x9F00},  // End
+    {0x4900, 0x4900, 0x8400, 0x9900},  // PgUp
+    {0x5100, 0x5100, 0x7600, 0xA100},  // PgDn
+    {0x5200, 0x5200, 0x9200, 0xA200},  // Ins
+    {0x5300, 0x5300, 0x9300, 0xA300},  // Del
+    {0x0F09, 0x0F00, 0x9400, 0xA500},  // Tab
+    {0x1C0D, 0x1C0D, 0x1C0A, 0x1C00},  // Enter
+    {0x011B, 0x011B, 0x011B, 0x0100},  // Esc
+    {0x0E08, 0x0E08, 0x0E7F, 0x0E00},  // Backspace
+};
+
+unsigned modBits(int parameter) {
+  // Caps Lock and Num Lock (64, 128) say nothing about the key itself.
+  return parameter > 1 ? static_cast<unsigned>(parameter - 1) & 0x3F : 0;
+}
+
+std::uint16_t pcCode(NamedKey key, unsigned mods) {
+  const PcKey& k = kPcKeys[key];
+  if (mods & kModAlt) return k.alt;
+  if (mods & kModCtrl) return k.ctrl;
+  if (mods & kModShift) return k.shift;
+  return k.plain;
+}
+
+KeyEvent::Action actionOf(int eventType) {
+  if (eventType == 2) return KeyEvent::Action::Repeat;
+  if (eventType == 3) return KeyEvent::Action::Release;
+  return KeyEvent::Action::Press;
+}
+
+// The character a US keyboard gives with Shift, for terminals that report the key alone.
+char32_t usShifted(char32_t c) {
+  if (c >= 'a' && c <= 'z') return c - 'a' + 'A';
+  static constexpr std::string_view kPlain = "1234567890-=[]\\;',./`";
+  static constexpr std::string_view kShifted = "!@#$%^&*()_+{}|:\"<>?~";
+  std::size_t at = kPlain.find(static_cast<char>(c));
+  return at == std::string_view::npos ? c : static_cast<char32_t>(kShifted[at]);
+}
+
+// The code page 437 byte of a typed character outside ASCII; 0 when the code page has none.
+std::uint8_t cp437Of(char32_t c) {
+  for (int b = 0x80; b <= 0xFF; ++b)
+    if (cp437ToUnicode(static_cast<std::uint8_t>(b)) == c) return static_cast<std::uint8_t>(b);
+  return 0;
+}
+
+// The KeyCode of a character key; 0 when a PC keyboard has nothing for it.
+std::uint16_t charCode(char32_t key, unsigned mods, char32_t text) {
+  bool letter = (key >= 'a' && key <= 'z') || (key >= 'A' && key <= 'Z');
+  bool digit = key >= '0' && key <= '9';
+  if (mods & kModAlt) {
+    if (!letter && !digit) return 0;
+    return static_cast<std::uint16_t>(keyCodeOf(static_cast<char>(key)) & 0xFF00);
+  }
+  if (mods & kModCtrl) {
+    if (!letter) return 0;
+    return static_cast<std::uint16_t>((keyCodeOf(static_cast<char>(key)) & 0xFF00) | (key & 0x1F));
+  }
+  char32_t c = text ? text : (mods & kModShift) ? usShifted(key) : key;
+  if (c >= 0x20 && c < 0x7F) return keyCodeOf(static_cast<char>(c));
+  return cp437Of(c);
+}
+
+// The numbers of a CSI sequence: fields split by ';', each with sub-fields split by ':'.
+struct Params {
+  char leader = 0;
+  bool malformed = false;
+  std::vector<std::array<int, 3>> fields;
+
+  explicit Params(std::string_view text) {
+    if (!text.empty() && text.front() >= '<' && text.front() <= '?') {
+      leader = text.front();
+      text.remove_prefix(1);
+    }
+    fields.push_back({-1, -1, -1});
+    std::size_t sub = 0;
+    for (char c : text) {
+      int& slot = fields.back()[sub < 3 ? sub : 2];
+      if (c >= '0' && c <= '9') {
+        if (slot < 0) slot = 0;
+        if (slot < 1'000'000) slot = slot * 10 + (c - '0');
+      } else if (c == ';') {
+        fields.push_back({-1, -1, -1});
+        sub = 0;
+      } else if (c == ':') {
+        ++sub;
+      } else {
+        malformed = true;
+      }
+    }
+  }
+  int get(std::size_t field, std::size_t sub, int fallback) const {
+    if (field >= fields.size() || fields[field][sub] < 0) return fallback;
+    return fields[field][sub];
+  }
+};
+
+constexpr std::uint32_t kKittyLeftShift = 57441;
+constexpr std::uint32_t kKittyRightShift = 57447;
+
+}  // namespace
+
+KeyEvent KeyParser::takeEvent() {
+  KeyEvent event = events_.front();
+  events_.pop_front();
+  return event;
+}
+
+void KeyParser::feed(std::string_view bytes) {
+  for (char c : bytes) feed(static_cast<std::uint8_t>(c));
+}
+
+void KeyParser::feed(std::uint8_t byte) {
+  switch (state_) {
+    case State::Ground:
+      return ground(byte);
+    case State::Escape:
+      return escape(byte);
+    case State::Csi:
+      return csi(byte);
+    case State::Ss3:
+      return ss3(byte);
+    case State::LinuxFunction:
+      state_ = State::Ground;
+      if (byte >= 'A' && byte <= 'E') return emitKey(pcCode(NamedKey(kF1 + (byte - 'A')), 0));
+      if (byte == 0x1B) state_ = State::Escape;
+      return;
+    case State::Utf8:
+      return utf8(byte);
+  }
+}
+
+void KeyParser::timeOut() {
+  std::string typed;
+  switch (state_) {
+    case State::Ground:
+      return;
+    case State::Utf8:
+      state_ = State::Ground;  // half a character: nothing to deliver
+      return;
+    case State::Escape:
+      break;
+    case State::Csi:
+      typed = "[" + params_;
+      break;
+    case State::Ss3:
+      typed = "O" + params_;
+      break;
+    case State::LinuxFunction:
+      typed = "[[";
+      break;
+  }
+  state_ = State::Ground;
+  emitKey(pcCode(kEsc, 0));
+  for (char c : typed) ground(static_cast<std::uint8_t>(c));
+}
+
+void KeyParser::emitKey(std::uint16_t code, bool shifted, KeyEvent::Action action) {
+  if (code == 0) return;
+  KeyEvent event;
+  event.code = code;
+  event.shifted = shifted;
+  event.action = action;
+  emit(event);
+}
+
+void KeyParser::ground(std::uint8_t byte) {
+  switch (byte) {
+    case 0x1B:
+      state_ = State::Escape;
+      return;
+    case '\r':
+    case '\n':
+      return emitKey(pcCode(kEnter, 0));
+    case '\t':
+      return emitKey(pcCode(kTab, 0));
+    case 0x08:
+    case 0x7F:
+      return emitKey(pcCode(kBackspace, 0));
+    case 0x00:
+      return emitKey(0x0300);  // Ctrl+@
+    default:
+      break;
+  }
+  if (byte < 0x1B) {
+    // Ctrl and a letter: the letter's scan code with the control character.
+    std::uint16_t scan = keyCodeOf(static_cast<char>('a' + byte - 1)) & 0xFF00;
+    return emitKey(static_cast<std::uint16_t>(scan | byte));
+  }
+  if (byte < 0x20) return;
+  if (byte < 0x80) return emitKey(keyCodeOf(static_cast<char>(byte)));
+  // The first byte of a UTF-8 character.
+  if (byte >= 0xC2 && byte <= 0xDF) {
+    utf8Value_ = byte & 0x1F;
+    utf8Left_ = 1;
+  } else if (byte >= 0xE0 && byte <= 0xEF) {
+    utf8Value_ = byte & 0x0F;
+    utf8Left_ = 2;
+  } else if (byte >= 0xF0 && byte <= 0xF4) {
+    utf8Value_ = byte & 0x07;
+    utf8Left_ = 3;
+  } else {
+    return;
+  }
+  state_ = State::Utf8;
+}
+
+void KeyParser::utf8(std::uint8_t byte) {
+  if ((byte & 0xC0) != 0x80) {
+    state_ = State::Ground;
+    return ground(byte);
+  }
+  utf8Value_ = utf8Value_ << 6 | (byte & 0x3F);
+  if (--utf8Left_ > 0) return;
+  state_ = State::Ground;
+  emitKey(cp437Of(utf8Value_));
+}
+
+void KeyParser::escape(std::uint8_t byte) {
+  params_.clear();
+  overlong_ = false;
+  if (byte == '[') {
+    state_ = State::Csi;
+  } else if (byte == 'O') {
+    state_ = State::Ss3;
+  } else if (byte == 0x1B) {
+    emitKey(pcCode(kEsc, 0));  // stays in Escape for the second one
+  } else {
+    // Esc typed on its own, right before another key.
+    state_ = State::Ground;
+    emitKey(pcCode(kEsc, 0));
+    ground(byte);
+  }
+}
+
+void KeyParser::csi(std::uint8_t byte) {
+  if (byte == '[' && params_.empty()) {
+    state_ = State::LinuxFunction;
+  } else if (byte >= 0x20 && byte <= 0x3F && byte != '$') {
+    if (params_.size() < 64)
+      params_ += static_cast<char>(byte);
+    else
+      overlong_ = true;
+  } else if (byte == '$' || (byte >= 0x40 && byte <= 0x7E)) {
+    // rxvt ends its shifted keys with '$'; nothing we ask the terminal for uses it otherwise.
+    state_ = State::Ground;
+    if (!overlong_) dispatchCsi(static_cast<char>(byte));
+  } else if (byte == 0x1B) {
+    state_ = State::Escape;
+  } else {
+    state_ = State::Ground;
+    ground(byte);
+  }
+}
+
+void KeyParser::ss3(std::uint8_t byte) {
+  if ((byte >= '0' && byte <= '9') || byte == ';') {
+    if (params_.size() < 8) params_ += static_cast<char>(byte);
+    return;
+  }
+  if (byte == 0x1B) {
+    state_ = State::Escape;
+    return;
+  }
+  state_ = State::Ground;
+  if (byte < 0x40 || byte > 0x7E) return ground(byte);
+  Params p(params_);
+  unsigned mods = modBits(p.get(p.fields.size() - 1, 0, 1));
+  bool shifted = mods & kModShift;
+  switch (byte) {
+    case 'A':
+      return emitKey(pcCode(kUp, mods), shifted);
+    case 'B':
+      return emitKey(pcCode(kDown, mods), shifted);
+    case 'C':
+      return emitKey(pcCode(kRight, mods), shifted);
+    case 'D':
+      return emitKey(pcCode(kLeft, mods), shifted);
+    case 'H':
+      return emitKey(pcCode(kHome, mods), shifted);
+    case 'F':
+      return emitKey(pcCode(kEnd, mods), shifted);
+    case 'P':
+    case 'Q':
+    case 'R':
+    case 'S':
+      return emitKey(pcCode(NamedKey(kF1 + (byte - 'P')), mods), shifted);
+    case 'M':
+      return emitKey(pcCode(kEnter, mods), shifted);
+    // rxvt: Ctrl and an arrow.
+    case 'a':
+      return emitKey(pcCode(kUp, kModCtrl));
+    case 'b':
+      return emitKey(pcCode(kDown, kModCtrl));
+    case 'c':
+      return emitKey(pcCode(kRight, kModCtrl));
+    case 'd':
+      return emitKey(pcCode(kLeft, kModCtrl));
+    default:
+      break;
+  }
+  // The keypad in application mode.
+  static constexpr std::string_view kKeypad = "*+,-./0123456789";
+  if (byte >= 'j' && byte <= 'y') return emitKey(keyCodeOf(kKeypad[byte - 'j']));
+  if (byte == 'X') return emitKey(keyCodeOf('='));
+}
+
+void KeyParser::dispatchCsi(char final) {
+  Params p(params_);
+  if (p.malformed) return;
+  if (p.leader == '?') {
+    KeyEvent event;
+    if (final == 'u') {
+      event.kind = KeyEvent::Kind::KittyFlags;
+      event.value = static_cast<std::uint32_t>(p.get(0, 0, 0));
+      emit(event);
+    } else if (final == 'c') {
+      event.kind = KeyEvent::Kind::DeviceAttributes;
+      emit(event);
+    }
+    return;
+  }
+  if (p.leader != 0) return;
+
+  unsigned mods = modBits(p.get(1, 0, 1));
+  KeyEvent::Action action = actionOf(p.get(1, 1, 1));
+  auto named = [&](NamedKey key, unsigned extra = 0) {
+    unsigned m = mods | extra;
+    emitKey(pcCode(key, m), m & kModShift, action);
+  };
+
+  if (final == 'u') {
+    // kitty: key code, modifiers and event type, then the text the key produces.
+    int key = p.get(0, 0, 0);
+    if (key == static_cast<int>(kKittyLeftShift) || key == static_cast<int>(kKittyRightShift)) {
+      KeyEvent event;
+      event.kind = KeyEvent::Kind::ShiftKey;
+      event.code = key == static_cast<int>(kKittyLeftShift) ? kLeftShift : kRightShift;
+      event.action = action;
+      return emit(event);
+    }
+    switch (key) {
+      case 13:
+      case 57414:  // keypad Enter
+        return named(kEnter);
+      case 9:
+        return named(kTab);
+      case 8:
+      case 127:
+        return named(kBackspace);
+      case 27:
+        return named(kEsc);
+      case 57417:
+        return named(kLeft);
+      case 57418:
+        return named(kRight);
+      case 57419:
+        return named(kUp);
+      case 57420:
+        return named(kDown);
+      case 57421:
+        return named(kPgUp);
+      case 57422:
+        return named(kPgDn);
+      case 57423:
+        return named(kHome);
+      case 57424:
+        return named(kEnd);
+      case 57425:
+        return named(kIns);
+      case 57426:
+        return named(kDel);
+      default:
+        break;
+    }
+    if (key >= 57399 && key <= 57416) {
+      // 57414 is the keypad Enter, taken above.
+      static constexpr std::string_view kKeypad = "0123456789./*-+ =,";
+      return emitKey(keyCodeOf(kKeypad[key - 57399]), mods & kModShift, action);
+    }
+    if (key < 0x20 || (key >= 57344 && key <= 63743)) return;  // other functional keys
+    int text = p.get(2, 0, 0);
+    return emitKey(charCode(static_cast<char32_t>(key), mods, static_cast<char32_t>(text)),
+                   mods & kModShift, action);
+  }
+
+  if (final == '~' || final == '$' || final == '^' || final == '@') {
+    int number = p.get(0, 0, 0);
+    if (number == 27) {
+      // modifyOtherKeys: 27; modifiers; character.
+      int key = p.get(2, 0, 0);
+      switch (key) {
+        case 13:
+          return named(kEnter);
+        case 9:
+          return named(kTab);
+        case 8:
+        case 127:
+          return named(kBackspace);
+        case 27:
+          return named(kEsc);
+        default:
+          if (key < 0x20) return;
+          return emitKey(charCode(static_cast<char32_t>(key), mods, 0), mods & kModShift, action);
+      }
+    }
+    unsigned extra = final == '$'   ? kModShift
+                     : final == '^' ? kModCtrl
+                     : final == '@' ? kModCtrl | kModShift
+                                    : 0;
+    switch (number) {
+      case 1:
+      case 7:
+        return named(kHome, extra);
+      case 2:
+        return named(kIns, extra);
+      case 3:
+        return named(kDel, extra);
+      case 4:
+      case 8:
+        return named(kEnd, extra);
+      case 5:
+        return named(kPgUp, extra);
+      case 6:
+        return named(kPgDn, extra);
+      case 11:
+      case 12:
+      case 13:
+      case 14:
+      case 15:
+        return named(NamedKey(kF1 + (number - 11)), extra);
+      case 17:
+      case 18:
+      case 19:
+      case 20:
+      case 21:
+        return named(NamedKey(kF6 + (number - 17)), extra);
+      case 23:
+        return named(kF11, extra);
+      case 24:
+        return named(kF12, extra);
+      default:
+        return;
+    }
+  }
+
+  switch (final) {
+    case 'A':
+      return named(kUp);
+    case 'B':
+      return named(kDown);
+    case 'C':
+      return named(kRight);
+    case 'D':
+      return named(kLeft);
+    case 'H':
+      return named(kHome);
+    case 'F':
+      return named(kEnd);
+    case 'P':
+    case 'Q':
+    case 'S':
+      return named(NamedKey(kF1 + (final - 'P')));
+    case 'R':
+      // Row;column R is a cursor position report, which we never ask for; 1;mods R is F3.
+      if (p.get(0, 0, 1) != 1) return;
+      return named(kF3);
+    case 'Z':
+      return named(kTab, kModShift);
+    // rxvt: Shift and an arrow.
+    case 'a':
+      return named(kUp, kModShift);
+    case 'b':
+      return named(kDown, kModShift);
+    case 'c':
+      return named(kRight, kModShift);
+    case 'd':
+      return named(kLeft, kModShift);
+    default:
+      return;
+  }
+}
+
+}  // namespace kt7::platform

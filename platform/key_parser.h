@@ -1,0 +1,64 @@
+#pragma once
+// Bytes from a terminal's keyboard to the KeyCodes of a PC keyboard. Understands the encodings
+// of xterm and the VT220, rxvt, the Linux console, modifyOtherKeys and the kitty keyboard
+// protocol. A pure, incremental state machine: input may be split anywhere or hold several keys.
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+
+namespace kt7::platform {
+
+struct KeyEvent {
+  enum class Kind : std::uint8_t {
+    Key,               // a key with a PC KeyCode
+    ShiftKey,          // a Shift key's own press or release (kitty protocol)
+    KittyFlags,        // the terminal's answer to the kitty keyboard query
+    DeviceAttributes,  // the terminal's primary device attributes (the end of a query)
+  };
+  enum class Action : std::uint8_t { Press, Repeat, Release };
+
+  Kind kind = Kind::Key;
+  Action action = Action::Press;
+  std::uint16_t code = 0;   // Key: the KeyCode; ShiftKey: kLeftShift or kRightShift
+  bool shifted = false;     // Key: the Shift modifier came with the key
+  std::uint32_t value = 0;  // KittyFlags: the flags reported
+
+  bool operator==(const KeyEvent&) const = default;
+};
+
+class KeyParser {
+ public:
+  void feed(std::string_view bytes);
+  void feed(std::uint8_t byte);
+  // Nothing more arrived for a while: an ESC still waiting for the rest of a sequence was the
+  // Esc key, and whatever followed it was typed on its own.
+  void timeOut();
+  // A sequence has begun and waits for more bytes or the time-out.
+  bool pending() const { return state_ != State::Ground; }
+
+  bool hasEvent() const { return !events_.empty(); }
+  KeyEvent takeEvent();
+
+ private:
+  enum class State : std::uint8_t { Ground, Escape, Csi, Ss3, LinuxFunction, Utf8 };
+
+  void ground(std::uint8_t byte);
+  void escape(std::uint8_t byte);
+  void csi(std::uint8_t byte);
+  void ss3(std::uint8_t byte);
+  void utf8(std::uint8_t byte);
+  void dispatchCsi(char final);
+  void emitKey(std::uint16_t code, bool shifted = false,
+               KeyEvent::Action action = KeyEvent::Action::Press);
+  void emit(const KeyEvent& event) { events_.push_back(event); }
+
+  State state_ = State::Ground;
+  std::string params_;  // parameter and intermediate bytes of the sequence being read
+  bool overlong_ = false;
+  std::uint32_t utf8Value_ = 0;
+  int utf8Left_ = 0;
+  std::deque<KeyEvent> events_;
+};
+
+}  // namespace kt7::platform

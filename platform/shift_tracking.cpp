@@ -1,0 +1,95 @@
+#include "platform/shift_tracking.h"
+
+namespace kt7::platform {
+namespace {
+constexpr std::uint16_t kEnter = 0x1C0D;
+constexpr std::uint16_t kEsc = 0x011B;
+constexpr std::uint16_t kTab = 0x0F09;
+constexpr std::uint16_t kShiftTab = 0x0F00;
+constexpr std::uint16_t kF12 = 0x8600;
+constexpr std::uint16_t kShiftF12 = 0x8800;
+}  // namespace
+
+const char* shiftModeName(ShiftMode mode) {
+  switch (mode) {
+    case ShiftMode::LinuxConsole:
+      return "Linux console: Shift is read from the kernel";
+    case ShiftMode::Kitty:
+      return "kitty keyboard protocol: the terminal reports Shift";
+    case ShiftMode::ModifyOtherKeys:
+      return "F12 stands in for holding Shift (until F12 or Esc); Shift+Enter works";
+    case ShiftMode::NoKeyboard:
+      return "no keyboard";
+  }
+  return "";
+}
+
+std::uint8_t ShiftTracker::realFlags() const {
+  return static_cast<std::uint8_t>(held_ | polled_ | (f12_ ? kLeftShift : 0));
+}
+
+void ShiftTracker::take(const KeyEvent& event) {
+  if (event.kind == KeyEvent::Kind::ShiftKey) {
+    // Only the press and release say whether Shift is down: terminals disagree on the
+    // modifier bits of Shift's own events.
+    if (mode_ != ShiftMode::Kitty) return;
+    if (event.action == KeyEvent::Action::Release)
+      held_ = static_cast<std::uint8_t>(held_ & ~event.code);
+    else
+      held_ = static_cast<std::uint8_t>(held_ | event.code);
+    return;
+  }
+  if (event.kind != KeyEvent::Kind::Key || event.action == KeyEvent::Action::Release) return;
+
+  // A key that comes without Shift means no Shift key is down, even if its release was lost
+  // (the window lost the focus while it was held). A Shift stuck on would turn every Enter in
+  // the main menu into a run without questions.
+  if (mode_ == ShiftMode::Kitty && !event.shifted) held_ = 0;
+
+  std::uint16_t code = event.code;
+  if (mode_ == ShiftMode::ModifyOtherKeys) {
+    if (code == kF12 || code == kShiftF12) {
+      f12_ = !f12_;
+      return;
+    }
+    if (f12_ && code == kEsc) {
+      f12_ = false;
+      return;
+    }
+  }
+  // The Linux console sends a plain Tab with Shift; the PC gives Shift+Tab its own code.
+  if (mode_ == ShiftMode::LinuxConsole && code == kTab && polled_) code = kShiftTab;
+  keys_.push_back({code, event.shifted && code == kEnter});
+}
+
+void ShiftTracker::deliver(Console& console, std::int64_t now) {
+  for (;;) {
+    if (hold_ == Hold::Raised) {
+      if (console.shiftReads() <= readsMark_ && now - raisedAt_ < kHoldLimitNs) break;
+      console.pushKey(keys_.front().code);
+      hold_ = Hold::Delivered;
+      break;
+    }
+    if (hold_ == Hold::Delivered) {
+      if (console.hasQueuedKey()) break;
+      hold_ = Hold::None;
+      keys_.pop_front();
+      continue;
+    }
+    if (keys_.empty()) break;
+    const Pending& next = keys_.front();
+    if (next.shiftEnter && realFlags() == 0) {
+      // Earlier keys go first, so that an empty queue afterwards means this one was taken.
+      if (console.hasQueuedKey()) break;
+      hold_ = Hold::Raised;
+      readsMark_ = console.shiftReads();
+      raisedAt_ = now;
+      break;
+    }
+    console.pushKey(next.code);
+    keys_.pop_front();
+  }
+  console.setShift(static_cast<std::uint8_t>(realFlags() | (hold_ != Hold::None ? kLeftShift : 0)));
+}
+
+}  // namespace kt7::platform

@@ -1,0 +1,101 @@
+#include "platform/terminal_backend.h"
+
+#include <algorithm>
+#include <csignal>
+
+#include "platform/linux_console.h"
+#include "platform/signals.h"
+#include "platform/tty_io.h"
+#include "platform/unwind.h"
+
+namespace kt7::platform {
+namespace {
+// Ctrl+C as the kitty protocol reports it: the terminal no longer turns it into SIGINT.
+constexpr std::uint16_t kCtrlC = 0x2E03;
+// The Linux console's Shift is only seen when asked; a few dozen times a second while waiting.
+constexpr int kShiftPollMs = 20;
+// A wait wakes at least this often, whatever it waits for.
+constexpr int kLongestWaitMs = 1000;
+}  // namespace
+
+TerminalBackend::TerminalBackend(Setup setup, KeyParser parser, const std::vector<KeyEvent>& early)
+    : setup_(std::move(setup)), parser_(std::move(parser)), tracker_(setup_.mode) {
+  for (const KeyEvent& event : early) tracker_.take(event);
+  lastByteAt_ = setup_.now();
+}
+
+void TerminalBackend::readKeys() {
+  if (setup_.keyboardFd < 0) return;
+  std::string bytes;
+  if (!keyboardClosed_ && !readAvailable(setup_.keyboardFd, bytes)) keyboardClosed_ = true;
+  std::int64_t now = setup_.now();
+  if (!bytes.empty()) {
+    parser_.feed(bytes);
+    lastByteAt_ = now;
+  } else if (parser_.pending() && now - lastByteAt_ >= kEscTimeoutNs) {
+    parser_.timeOut();
+  }
+  while (parser_.hasEvent()) {
+    KeyEvent event = parser_.takeEvent();
+    if (event.kind == KeyEvent::Kind::Key && event.code == kCtrlC &&
+        event.action != KeyEvent::Action::Release)
+      std::raise(SIGINT);
+    tracker_.take(event);
+  }
+}
+
+void TerminalBackend::pump(Console& console) {
+  throwIfTerminated();
+  // Shift first: it went down before the key that is read with it.
+  if (tracker_.mode() == ShiftMode::LinuxConsole && setup_.linuxShift) {
+    if (auto state = setup_.linuxShift()) tracker_.setPolledShift(biosShiftFlags(*state));
+  }
+  readKeys();
+  tracker_.deliver(console, setup_.now());
+  throwIfTerminated();
+}
+
+void TerminalBackend::wait(Console& console) {
+  throwIfTerminated();
+  if (setup_.keyboardFd < 0 || keyboardClosed_) throw InputExhausted{};
+  int timeoutMs = kLongestWaitMs;
+  if (parser_.pending()) {
+    std::int64_t left = lastByteAt_ + kEscTimeoutNs - setup_.now();
+    timeoutMs = static_cast<int>(std::clamp<std::int64_t>(left / 1'000'000 + 1, 0, timeoutMs));
+  }
+  if (tracker_.mode() == ShiftMode::LinuxConsole) timeoutMs = std::min(timeoutMs, kShiftPollMs);
+  // A Shift+Enter held back must reach the program even if it never looks at the flags.
+  if (tracker_.holdingEnter()) timeoutMs = std::min(timeoutMs, kShiftPollMs);
+  waitReadable(setup_.keyboardFd, timeoutMs);
+  pump(console);
+}
+
+void TerminalBackend::checkWindow() {
+  bool changed = takeWindowChange();
+  if (sizeKnown_ && !changed) return;
+  sizeKnown_ = true;
+  int columns = 0, rows = 0;
+  bool wasSmall = tooSmall_;
+  tooSmall_ = windowSize(setup_.screenFd, columns, rows) && (columns < kColumns || rows < kRows);
+  if (tooSmall_) {
+    // Shown again after every change: the size in it changes too.
+    writeAll(setup_.screenFd, smallWindowNotice(columns, rows));
+  }
+  // A terminal may reflow or clear on a resize: the screen is sent whole again.
+  if (changed || wasSmall) renderer_.invalidate();
+}
+
+void TerminalBackend::present(Console& console) {
+  if (setup_.screenFd < 0) return;
+  checkWindow();
+  if (tooSmall_) return;
+  std::string out = renderer_.render(console);
+  writeAll(setup_.screenFd, out);
+}
+
+void TerminalBackend::idle(Console& console) {
+  pump(console);
+  present(console);
+}
+
+}  // namespace kt7::platform
