@@ -14,7 +14,10 @@
 #include "platform/headless_input.h"
 #include "platform/pc.h"
 #include "platform/real_clock.h"
+#include "platform/signals.h"
 #include "platform/speaker.h"
+#include "platform/terminal_session.h"
+#include "platform/terminal_supervisor.h"
 #include "platform/termios_line.h"
 #include "platform/virtual_clock.h"
 #include "sim/options.h"
@@ -34,7 +37,7 @@ std::string simOptionsOf(const std::string& device) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   LaunchOptions launch = kt7::parseLaunchOptions(argc, argv);
   if (!launch.error.empty()) {
     std::cerr << "kt7: " << launch.error << "\nTry 'kt7 --help'.\n";
@@ -84,9 +87,18 @@ int main(int argc, char** argv) {
   else
     clock = std::make_unique<kt7::platform::RealClock>();
 
+  kt7::platform::TerminationSignals signals;
+  kt7::platform::watchTermination(*clock);
   kt7::platform::HeadlessInput headless;
   kt7::platform::Console console(headless);
-  kt7::platform::SilentSpeaker speaker;
+  kt7::platform::SilentSpeaker silent;
+  // Keys come from standard input when it is a terminal; drawing happens when standard output
+  // is one.
+  std::unique_ptr<kt7::platform::TerminalSession> terminal =
+      kt7::platform::openTerminal(*clock, console, env);
+  if (terminal) console.setBackend(terminal->backend());
+  kt7::platform::Speaker& speaker = terminal ? terminal->speaker() : silent;
+  bool drawn = terminal && terminal->drawsScreen();
   kt7::sim::ChipLookup chips = kt7::catalogueChipLookup();
 
   kt7::platform::Pc pc{*clock,
@@ -104,6 +116,12 @@ int main(int argc, char** argv) {
                        }};
 
   kt7::RunResult result = kt7::runKt7(pc, launch.args);
-  if (result.screenBuilt) std::cout << console.dumpText();
+  terminal.reset();  // the terminal is itself again before anything more is printed
+  console.setBackend(headless);
+  if (result.screenBuilt && (!drawn || launch.dumpScreen)) std::cout << console.dumpText();
   return result.exitCode;
+}
+
+int main(int argc, char** argv) {
+  return kt7::platform::runSupervised([&] { return run(argc, argv); });
 }
