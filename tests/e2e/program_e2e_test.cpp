@@ -1,0 +1,275 @@
+// The built kt7 as an operator meets it: in a terminal of 80 x 25 against the simulated
+// programmer, its screen read back cell by cell; and from a shell without a terminal.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "catalogue/device_catalogue.h"
+#include "e2e/pty_screen.h"
+
+namespace kt7::e2e {
+namespace {
+
+// A temporary directory of the test's own, for the spill file; gone afterwards.
+struct TempDir {
+  TempDir() {
+    char pattern[] = "/tmp/kt7-e2e-XXXXXX";
+    path = mkdtemp(pattern);
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
+  bool hasSpillFiles() const {
+    for (const auto& entry : std::filesystem::directory_iterator(path))
+      if (entry.path().filename().string().starts_with("$TMP")) return true;
+    return false;
+  }
+  std::string path;
+};
+
+std::unique_ptr<PtyScreen> startKt7(const TempDir& tmp, std::vector<std::string> args = {},
+                                    bool kitty = false) {
+  std::vector<std::string> argv = {KT7_BINARY};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return PtyScreen::start(argv, {.kitty = kitty, .env = {"KT7_BEEP=off", "TMP=" + tmp.path}});
+}
+
+// Past the banner: any key ends it, and an unlisted one does nothing in the main loop.
+void passBanner(PtyScreen& pty) {
+  ASSERT_TRUE(pty.waitForText(16, 5, " KT-7 Control Program for IBM-PC/AT Ver.4.22 "))
+      << pty.dump();
+  pty.send("x");
+  ASSERT_TRUE(pty.waitForText(16, 5, "\u2500\u2500\u2500")) << pty.dump();
+}
+
+const char* const kMenuLines[14] = {"1. ROM_TYPE_SELECT",
+                                    "2. BLANK_CHECK",
+                                    "3. WRITE",
+                                    "4. VERIFY",
+                                    "5. READ",
+                                    "6. BLANK_CHECK -> WRITE -> VERIFY",
+                                    "7. WRITE -> VERIFY",
+                                    "8. READ -> VERIFY",
+                                    "9. REPEAT",
+                                    "A. BUS_SIZE_SELECT",
+                                    "B. ROM_No. INCREMENT",
+                                    "C. VERIFY_VOLT_SELECT",
+                                    "D. BAUD_RATE_SELECT",
+                                    "Q. QUIT"};
+
+TEST(ProgramOnTerminal, ShowsTheMainScreenAndQuitsLeavingTheTerminalAsItWas) {
+  for (bool kitty : {false, true}) {
+    SCOPED_TRACE(kitty ? "kitty keyboard protocol" : "modifyOtherKeys");
+    TempDir tmp;
+    auto pty = startKt7(tmp, {"--sim"}, kitty);
+    ASSERT_TRUE(pty->waitForText(16, 5, " KT-7 Control Program for IBM-PC/AT Ver.4.22 "))
+        << pty->dump();
+    EXPECT_EQ(pty->text(1, 23, 6), " MENU ");
+    EXPECT_EQ(pty->text(1, 64, 6), "STATUS");
+    EXPECT_EQ(pty->text(17, 23, 6), "BUFFER");
+    EXPECT_EQ(pty->cell(1, 1).text, "\u250C");
+    EXPECT_EQ(pty->cell(1, 1).pcAttr(), 0x03);
+    EXPECT_EQ(pty->cell(24, 80).text, "\u2518");
+    for (int i = 0; i < 14; ++i) EXPECT_EQ(pty->text(2 + i, 3, 48).find(kMenuLines[i]), 0u) << i;
+    EXPECT_TRUE(tmp.hasSpillFiles());
+
+    pty->send("x");  // ends the banner; the main loop does nothing with it
+    ASSERT_TRUE(pty->waitForText(16, 5, "\u2500\u2500\u2500")) << pty->dump();
+    EXPECT_EQ(pty->cell(16, 5).pcAttr(), 0x03);
+    for (int col = 3; col <= 49; ++col) EXPECT_EQ(pty->cell(2, col).pcAttr(), 0x70) << col;
+    EXPECT_EQ(pty->cell(2, 50).pcAttr(), 0x07);
+    EXPECT_EQ(pty->cell(3, 3).pcAttr(), 0x07);
+
+    pty->send("Q");  // only moves the highlight
+    ASSERT_TRUE(pty->waitUntil([&] { return pty->cell(15, 3).pcAttr() == 0x70; }));
+    EXPECT_EQ(pty->cell(2, 3).pcAttr(), 0x07);
+    pty->send(keys::kEnter);
+    EXPECT_EQ(pty->waitForExit(), 0);
+    EXPECT_TRUE(pty->restored());
+    EXPECT_EQ(pty->kittyFlagsPushed(), 0);
+    EXPECT_FALSE(tmp.hasSpillFiles());
+  }
+}
+
+TEST(ProgramOnTerminal, SelectsTheChipInTheSocketByItsIdCode) {
+  TempDir tmp;
+  auto pty = startKt7(tmp, {"--sim=chip=MBM29F040"});
+  passBanner(*pty);
+  pty->send("1");
+  pty->send(keys::kEnter);
+  ASSERT_TRUE(pty->waitForText(3, 3, "Auto Selection by ID code.")) << pty->dump();
+  pty->send(keys::kEnter);
+  ASSERT_TRUE(pty->waitForText(2, 68, "MBM29F040")) << pty->dump();
+  EXPECT_EQ(pty->text(9, 68, 8), "0-07FFFF");
+  EXPECT_EQ(pty->text(25, 55, 5), "ERASE");
+  pty->send("q\r");
+  EXPECT_EQ(pty->waitForExit(), 0);
+}
+
+TEST(ProgramOnTerminal, ChoosesADeviceThroughBothMenus) {
+  TempDir tmp;
+  auto pty = startKt7(tmp, {"--sim"});
+  passBanner(*pty);
+  pty->send("1\r");
+  ASSERT_TRUE(pty->waitForText(8, 3, "2764A   :  Vpp = 12.5V")) << pty->dump();
+  for (int i = 0; i < 5; ++i) pty->send(keys::kDown);
+  ASSERT_TRUE(pty->waitUntil([&] { return pty->cell(8, 3).pcAttr() == 0x70; })) << pty->dump();
+  pty->send(keys::kEnter);
+  ASSERT_TRUE(pty->waitForText(2, 3, " Select algolithm")) << pty->dump();
+  const DeviceRecord& second = catalogueRecord(romTypeEntry(5).firstRecord + 1);
+  ASSERT_TRUE(pty->waitForText(5, 3, std::string(second.algorithmLine, 44))) << pty->dump();
+  pty->send(keys::kDown);
+  pty->send(keys::kEnter);
+  ASSERT_TRUE(pty->waitForText(3, 68, std::string(second.algorithmLine, 12))) << pty->dump();
+  EXPECT_EQ(pty->text(2, 68, 11), (std::string(second.partName) + "           ").substr(0, 11));
+  EXPECT_EQ(pty->text(4, 68, 5), std::string(second.algorithmLine + 14, 5));
+  EXPECT_EQ(pty->text(5, 68, 5), std::string(second.algorithmLine + 21, 5));
+  EXPECT_EQ(pty->text(6, 68, 5), std::string(second.algorithmLine + 27, 5));
+  EXPECT_EQ(pty->text(9, 68, 8), "0-001FFF");
+  pty->send("q\r");
+  EXPECT_EQ(pty->waitForExit(), 0);
+}
+
+// The buffer panel: paging, and fill, swap, move and clear each visible in it.
+TEST(ProgramOnTerminal, BufferCommandsShowInThePanel) {
+  TempDir tmp;
+  auto pty = startKt7(tmp, {"--sim"});
+  passBanner(*pty);
+  const std::string blank16 = "FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF";
+  for (int i = 0; i < 5; ++i) {
+    char address[16];
+    std::snprintf(address, sizeof address, "%06X : ", i * 16);
+    EXPECT_EQ(pty->text(19 + i, 2, 56), std::string(address) + blank16) << i;
+  }
+  EXPECT_EQ(pty->text(25, 3, 6), " LOAD ");
+  EXPECT_EQ(pty->cell(25, 3).pcAttr(), 0x70);
+
+  pty->send(keys::kPgDn);
+  ASSERT_TRUE(pty->waitForText(19, 2, "000050 : ")) << pty->dump();
+  EXPECT_EQ(pty->text(17, 73, 6), "000050");
+  pty->send(keys::kPgUp);
+  ASSERT_TRUE(pty->waitForText(19, 2, "000000 : ")) << pty->dump();
+
+  // Fill 0 to 0 with 0x11.
+  pty->send(keys::kF4);
+  ASSERT_TRUE(pty->waitForText(2, 4, " Fill up buffer data. ")) << pty->dump();
+  pty->send("0\r0\r11\r");
+  ASSERT_TRUE(pty->waitForTextAnywhere("Are you sure? (Y/N) Y")) << pty->dump();
+  pty->send("y");
+  ASSERT_TRUE(pty->waitForText(19, 2, "000000 : 11 FF FF")) << pty->dump();
+
+  // Swap 0 and 1.
+  pty->send(keys::kF5);
+  ASSERT_TRUE(pty->waitForText(2, 4, " Swap even and odd data in buffer. ")) << pty->dump();
+  pty->send("0\r1\r");
+  ASSERT_TRUE(pty->waitForTextAnywhere("Are you sure? (Y/N) Y")) << pty->dump();
+  pty->send("y");
+  ASSERT_TRUE(pty->waitForText(19, 2, "000000 : FF 11 FF")) << pty->dump();
+
+  // Move 0 to 1 over to 0x20.
+  pty->send(keys::kF3);
+  ASSERT_TRUE(pty->waitForText(2, 4, " Move buffer data. ")) << pty->dump();
+  pty->send("0\r1\r20\r");
+  ASSERT_TRUE(pty->waitForTextAnywhere("Are you sure? (Y/N) Y")) << pty->dump();
+  pty->send("y");
+  ASSERT_TRUE(pty->waitForText(21, 2, "000020 : FF 11 FF")) << pty->dump();
+
+  // Clear after "Y".
+  pty->send(keys::kF10);
+  ASSERT_TRUE(pty->waitForText(3, 4, "All data in buffer will be cleared!")) << pty->dump();
+  pty->send("y");
+  ASSERT_TRUE(pty->waitForText(21, 2, "000020 : FF FF FF")) << pty->dump();
+  EXPECT_EQ(pty->text(19, 2, 56), "000000 : " + blank16);
+  pty->send("q\r");
+  EXPECT_EQ(pty->waitForExit(), 0);
+}
+
+// A command line run from a shell, with its standard output, error and exit code.
+struct Shell {
+  int exitCode;
+  std::string out;
+  std::string err;
+};
+
+Shell runShell(const std::string& command, const TempDir& tmp) {
+  std::string out = tmp.path + "/out.txt", err = tmp.path + "/err.txt";
+  std::string line = "cd " + tmp.path + " && TMP=" + tmp.path + " " + command + " </dev/null >" +
+                     out + " 2>" + err;
+  int status = std::system(line.c_str());
+  auto slurp = [](const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  };
+  Shell shell{WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(out), slurp(err)};
+  std::filesystem::remove(out);
+  std::filesystem::remove(err);
+  return shell;
+}
+
+TEST(ProgramFromAShell, StartUpFailuresAndTheirMessages) {
+  struct Case {
+    const char* command;
+    const char* err;
+  };
+  const std::string kt7 = KT7_BINARY;
+  const Case cases[] = {
+      {"COM=5", "Bad port number.\n"},
+      {"--sim=nocarrier,clock=virtual", "KT-7 not ready or not connected!\n"},
+      {"--sim=silent,clock=virtual", "Communication error occured!\n"},
+      {"--sim=bogus", "kt7: unknown simulator option \"bogus\"\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    TempDir tmp;
+    Shell shell = runShell(kt7 + " " + c.command, tmp);
+    EXPECT_EQ(shell.exitCode, 1);
+    EXPECT_EQ(shell.err, c.err);
+    EXPECT_EQ(shell.out, "");
+    EXPECT_FALSE(tmp.hasSpillFiles());
+  }
+  TempDir tmp;
+  Shell shell = runShell("KT7_COM1=sim:nocarrier,clock=virtual " + kt7, tmp);
+  EXPECT_EQ(shell.exitCode, 1);
+  EXPECT_EQ(shell.err, "KT-7 not ready or not connected!\n");
+}
+
+// Without a terminal nothing is drawn; the wait for the first key ends the run through the
+// normal shutdown, and the final screen comes out as text.
+TEST(ProgramFromAShell, HeadlessRunPrintsItsFinalScreen) {
+  TempDir tmp;
+  Shell shell = runShell(std::string(KT7_BINARY) + " --sim=clock=virtual", tmp);
+  EXPECT_EQ(shell.exitCode, 3);
+  EXPECT_EQ(shell.err, "");
+  EXPECT_EQ(std::count(shell.out.begin(), shell.out.end(), '\n'), 25);
+  EXPECT_NE(shell.out.find(" KT-7 Control Program for IBM-PC/AT Ver.4.22 "), std::string::npos);
+  EXPECT_NE(shell.out.find("000040 : FF FF"), std::string::npos);
+  EXPECT_EQ(shell.out.find(" \n"), std::string::npos);  // trailing blanks removed
+  EXPECT_FALSE(tmp.hasSpillFiles());
+}
+
+TEST(ProgramFromAShell, InformationOptions) {
+  TempDir tmp;
+  const std::string kt7 = KT7_BINARY;
+  Shell help = runShell(kt7 + " --help", tmp);
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_NE(help.out.find("KT7_COM1"), std::string::npos);
+  EXPECT_NE(help.out.find("clock="), std::string::npos);
+  Shell version = runShell(kt7 + " --version", tmp);
+  EXPECT_EQ(version.exitCode, 0);
+  EXPECT_EQ(version.out, "kt7 4.22\n");
+  Shell list = runShell(kt7 + " --list-devices", tmp);
+  EXPECT_EQ(list.exitCode, 0);
+  EXPECT_EQ(std::count(list.out.begin(), list.out.end(), '\n'), 339);
+  Shell bad = runShell(kt7 + " --frobnicate", tmp);
+  EXPECT_EQ(bad.exitCode, 1);
+  EXPECT_NE(bad.err.find("--frobnicate"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kt7::e2e
