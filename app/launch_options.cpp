@@ -52,6 +52,11 @@ Environment:
   TMP                     directory of the spill file (else the system's temporary directory)
   KT7_BEEP=off            silences the beep
 
+Holding Shift in the main menu shows the stored range; Enter then runs the highlighted chip
+operation on it. On the Linux console and in terminals that speak the kitty keyboard protocol,
+Shift works as on the PC; in other terminals Shift+Enter works, and F12 stands in for holding
+Shift (until F12 or Esc).
+
 Exit codes: 0 after QUIT, 1 after a start-up failure, 3 when a run without a terminal needed a
 key, 128 + n after signal n.
 )";
