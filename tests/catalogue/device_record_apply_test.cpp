@@ -12,15 +12,8 @@
 namespace kt7 {
 namespace {
 
+using test::recordNamed;
 using test::SimRig;
-
-// The first catalogue record of a part name.
-const DeviceRecord& recordNamed(const char* name) {
-  for (int i = 0; i < kEndRecord; ++i)
-    if (std::strcmp(catalogueRecord(i).partName, name) == 0) return catalogueRecord(i);
-  ADD_FAILURE() << "no record " << name;
-  return catalogueRecord(kEndRecord);
-}
 
 void apply(SimRig& rig, const DeviceRecord& r) {
   applyDeviceRecord(rig.kt, r.partName, r.algorithmLine, r.parameterCode);

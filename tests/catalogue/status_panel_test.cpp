@@ -13,14 +13,8 @@
 namespace kt7 {
 namespace {
 
+using test::recordNamed;
 using test::SimRig;
-
-const DeviceRecord& recordNamed(const char* name) {
-  for (int i = 0; i < kEndRecord; ++i)
-    if (std::strcmp(catalogueRecord(i).partName, name) == 0) return catalogueRecord(i);
-  ADD_FAILURE() << "no record " << name;
-  return catalogueRecord(kEndRecord);
-}
 
 void select(SimRig& rig, const char* name) {
   const DeviceRecord& r = recordNamed(name);

@@ -1,5 +1,7 @@
 #include "e2e/vterm_screen.h"
 
+#include "platform/cp437.h"
+
 #include <vterm.h>
 
 namespace kt7::e2e {
@@ -13,24 +15,6 @@ int colourIndex(const VTermColor& colour, bool foreground) {
     return -1;
   if (!VTERM_COLOR_IS_INDEXED(&colour)) return -1;
   return colour.indexed.idx;
-}
-
-void appendUtf8(std::string& out, std::uint32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
 }
 
 }  // namespace
@@ -94,7 +78,7 @@ ScreenCell VtermScreen::cell(int row, int col) const {
     out.text.push_back(' ');
   } else {
     for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && c.chars[i] != 0; ++i)
-      appendUtf8(out.text, c.chars[i]);
+      platform::appendUtf8(out.text, static_cast<char32_t>(c.chars[i]));
   }
   out.fg = colourIndex(c.fg, true);
   out.bg = colourIndex(c.bg, false);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <strings.h>
 
+#include <cstring>
+
 #include "catalogue/device_catalogue.h"
 #include "catalogue/parameter_code.h"
 #include "link/command_link.h"
@@ -63,6 +65,13 @@ int SimRig::tones() const {
   int n = 0;
   for (const auto& change : pc.speaker.changes) n += change.on;
   return n;
+}
+
+const DeviceRecord& recordNamed(const char* name) {
+  for (int i = 0; i < kEndRecord; ++i)
+    if (std::strcmp(catalogueRecord(i).partName, name) == 0) return catalogueRecord(i);
+  ADD_FAILURE() << "no record " << name;
+  return catalogueRecord(kEndRecord);
 }
 
 }  // namespace kt7::test

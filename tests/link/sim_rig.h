@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/kt7.h"
+#include "catalogue/device_catalogue.h"
 #include "harness/test_pc.h"
 #include "sim/simulated_programmer.h"
 
@@ -117,5 +118,8 @@ class SimRig {
 
 // What the simulator needs of a part, taken from its first catalogue record.
 std::optional<sim::ChipSpec> catalogueChip(const std::string& partName);
+
+// The first catalogue record of a part name (a test failure when there is none).
+const DeviceRecord& recordNamed(const char* name);
 
 }  // namespace kt7::test
