@@ -3,7 +3,7 @@
 #include <strings.h>
 
 #include "catalogue/device_catalogue.h"
-#include "link/command_link.h"
+#include "catalogue/parameter_code.h"
 
 namespace kt7 {
 
@@ -12,9 +12,9 @@ sim::ChipLookup catalogueChipLookup() {
     for (int i = 0; i < kEndRecord; ++i) {
       const DeviceRecord& r = catalogueRecord(i);
       if (strcasecmp(r.partName, name.c_str()) != 0) continue;
-      std::uint32_t exponent = parseDigits(r.parameterCode + 1, 1, 16);
-      return sim::ChipSpec{r.makerId, r.deviceId, (1u << exponent) * 1024u,
-                           r.parameterCode[13] == 'w'};
+      return sim::ChipSpec{r.makerId, r.deviceId,
+                           static_cast<std::uint32_t>(deviceSizeOf(r.parameterCode)),
+                           isWordCode(r.parameterCode)};
     }
     return std::nullopt;
   };

@@ -5,27 +5,16 @@
 
 #include <cstring>
 
+#include "app/chip_lookup.h"
 #include "catalogue/device_catalogue.h"
-#include "catalogue/parameter_code.h"
 #include "link/command_link.h"
 #include "link/serial_port.h"
 
 namespace kt7::test {
 
-std::optional<sim::ChipSpec> catalogueChip(const std::string& partName) {
-  for (int i = 0; i < kEndRecord; ++i) {
-    const DeviceRecord& r = catalogueRecord(i);
-    if (strcasecmp(r.partName, partName.c_str()) != 0) continue;
-    return sim::ChipSpec{r.makerId, r.deviceId,
-                         static_cast<std::uint32_t>(deviceSizeOf(r.parameterCode)),
-                         isWordCode(r.parameterCode)};
-  }
-  return std::nullopt;
-}
-
 SimRig::SimRig(std::string_view options) {
   std::string error;
-  programmer = sim::SimulatedProgrammer::create(clock, options, catalogueChip, error);
+  programmer = sim::SimulatedProgrammer::create(clock, options, catalogueChipLookup(), error);
   if (!programmer) {
     ADD_FAILURE() << error;
     return;

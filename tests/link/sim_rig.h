@@ -116,9 +116,6 @@ class SimRig {
   int tones() const;
 };
 
-// What the simulator needs of a part, taken from its first catalogue record.
-std::optional<sim::ChipSpec> catalogueChip(const std::string& partName);
-
 // The first catalogue record of a part name (a test failure when there is none).
 const DeviceRecord& recordNamed(const char* name);
 
