@@ -177,6 +177,8 @@ void pageView(Kt7& kt, const Operations& ops, int direction) {
 }
 
 void enterFullScreenEditor(Kt7& kt, const Operations& ops) {
+  // Without an editor there is nothing to leave full screen by: stay in the main screen.
+  if (ops.runEditor == nullptr) return;
   AppState& s = kt.state;
   clearWindow(kt, 1, 1, platform::kRows, platform::kColumns, 0x07);
   s.FullScreenEditor = 1;
@@ -282,6 +284,8 @@ bool dispatchKey(Kt7& kt, const Operations& ops) {
   s.CurrentKey = static_cast<std::uint16_t>(s.CurrentKey & 0xFF00);
   int c = s.CurrentChar;
   if (c == 0x09) {
+    // Without an editor to run, the hint must keep saying " [HOME]=EDIT ".
+    if (ops.runEditor == nullptr) return false;
     // The buffer panel's hint changes from " [HOME]=EDIT " to " [ESC]=MENU ".
     s.EditorInactive = 0;
     runOperation(ops.drawEditHint, kt);

@@ -553,6 +553,19 @@ TEST_F(MainLoop, TabLeavesTheEditorHintToTheView) {
   EXPECT_EQ(s.FullScreenEditor, 0);
 }
 
+// Until there is an editor to run, Home and Tab leave the main screen as it is.
+TEST_F(MainLoop, HomeAndTabDoNothingWithoutAnEditor) {
+  ops.runEditor = nullptr;
+  rig.kt.state.FullScreenEditor = 0;
+  s.EditorInactive = 1;
+  rig.script.key(kKeyHome).key(kKeyTab);
+  EXPECT_FALSE(run());
+  EXPECT_TRUE(rec.calls.empty());
+  EXPECT_EQ(s.FullScreenEditor, 0);
+  EXPECT_EQ(s.EditorInactive, 1);
+  EXPECT_NE(rig.console.rowText(2), "");
+}
+
 // A stand-in for the batch interpreter: "W" runs WRITE on the stored range, "V" VERIFY, "Q" QUIT.
 int fakeBatchCommand(Kt7& kt, std::string& word) {
   recorder->calls.push_back("batch " + word);
