@@ -42,7 +42,7 @@ std::vector<std::uint8_t> BufferRig::contents(std::int64_t address, std::int64_t
   // The file holds every byte at or below SpillExtent outside the window (the resident window
   // may not have reached it yet).
   auto fromFile = [&](std::int64_t from, std::int64_t to) {
-    from = std::max(from, address);
+    from = std::max({from, address, std::int64_t{0}});
     to = std::min(to, fileEnd);
     if (to <= from) return;
     auto n = static_cast<std::size_t>(to - from);

@@ -26,6 +26,12 @@ class BufferRig {
   std::uint8_t* window() { return kt.store.window.get(); }
   std::string text(int row, int col, int count) const { return pc.console.text(row, col, count); }
   const platform::Cell& cell(int row, int col) const { return pc.console.at(row, col); }
+  // The code page 437 characters of `count` cells, as they are.
+  std::string cells(int row, int col, int count) const {
+    std::string chars;
+    for (int c = col; c < col + count; ++c) chars += static_cast<char>(pc.console.at(row, c).ch);
+    return chars;
+  }
 
   // The buffer's bytes as the spill file and the window hold them, read without the store's
   // help and without moving the window: the window where it is resident, the file at or below
