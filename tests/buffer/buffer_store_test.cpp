@@ -22,67 +22,69 @@ bool windowIsBlank(BufferRig& rig) {
                      [](std::uint8_t b) { return b == 0xFF; });
 }
 
+// What the store's descriptor and the spill file say.
+struct StoreState {
+  std::int32_t windowStart;
+  std::int16_t windowDirty;
+  std::int32_t spillExtent;
+  std::int32_t bufferTop;
+  off_t spillSize;
+};
+
+void expectStore(BufferRig& rig, const StoreState& want) {
+  const AppState& s = rig.state();
+  EXPECT_EQ(s.WindowStart, want.windowStart);
+  EXPECT_EQ(s.WindowEnd, want.windowStart + 0xFFFF);
+  EXPECT_EQ(s.WindowDirty, want.windowDirty);
+  EXPECT_EQ(s.SpillExtent, want.spillExtent);
+  EXPECT_EQ(s.BufferTop, want.bufferTop);
+  EXPECT_EQ(rig.spillSize(), want.spillSize);
+}
+
 // The store from start-up through growth, return, rereading and clearing, step by step.
 TEST(BufferStore, WindowMovesOverTheSpillFile) {
   BufferRig rig;
-  AppState& s = rig.state();
-
-  SCOPED_TRACE("after start-up");
-  EXPECT_EQ(s.WindowStart, 0);
-  EXPECT_EQ(s.WindowEnd, 0xFFFF);
-  EXPECT_EQ(s.WindowDirty, 1);
-  EXPECT_EQ(s.BufferTop, 0xFFFF);
-  EXPECT_EQ(s.SpillExtent, 0xFFFF);
-  EXPECT_TRUE(windowIsBlank(rig));
-  EXPECT_EQ(rig.spillSize(), 0);
-
-  SCOPED_TRACE("first access to 0x35000");
-  rig.window()[0x1234] = 0x5A;
-  ASSERT_EQ(makeResident(rig.kt, 0x35000), 0);
-  EXPECT_EQ(s.WindowStart, 0x30000);
-  EXPECT_EQ(s.WindowEnd, 0x3FFFF);
-  EXPECT_EQ(s.WindowDirty, 1);
-  EXPECT_EQ(s.SpillExtent, 0x2FFFF);
-  EXPECT_EQ(s.BufferTop, 0x3FFFF);
-  EXPECT_TRUE(windowIsBlank(rig));
-  EXPECT_EQ(rig.spillSize(), 0x30000);
-  Bytes file = rig.spillBytes(0, 0x30000);
-  EXPECT_EQ(file[0x1234], 0x5A);
-  file[0x1234] = 0xFF;
-  EXPECT_EQ(file, blank(0x30000));
-
-  SCOPED_TRACE("back to 0x12345");
-  rig.window()[0xABCD] = 0x77;
-  ASSERT_EQ(makeResident(rig.kt, 0x12345), 0);
-  EXPECT_EQ(s.WindowStart, 0x10000);
-  EXPECT_EQ(s.WindowEnd, 0x1FFFF);
-  EXPECT_EQ(s.WindowDirty, 0);
-  EXPECT_EQ(s.SpillExtent, 0x3FFFF);
-  EXPECT_EQ(s.BufferTop, 0x3FFFF);
-  EXPECT_TRUE(windowIsBlank(rig));
-  EXPECT_EQ(rig.spillSize(), 0x40000);
-  EXPECT_EQ(rig.spillBytes(0x3ABCD, 1), Bytes{0x77});
-
-  SCOPED_TRACE("the resident window again, unchanged");
-  rig.window()[0x10] = 0x42;  // not marked changed, so the file's bytes come back
-  ASSERT_EQ(makeResident(rig.kt, 0x1FFFF), 0);
-  EXPECT_EQ(s.WindowStart, 0x10000);
-  EXPECT_EQ(s.WindowDirty, 0);
-  EXPECT_EQ(s.SpillExtent, 0x3FFFF);
-  EXPECT_EQ(rig.spillSize(), 0x40000);
-  EXPECT_TRUE(windowIsBlank(rig));
-
-  SCOPED_TRACE("clearBuffer over four windows");
-  rig.store(0x20000, {1, 2, 3});
-  s.CurrentAddress = 0x3FFF0;
-  clearBuffer(rig.kt);
-  EXPECT_EQ(rig.contents(0, 0x40000), blank(0x40000));
-  EXPECT_EQ(s.WindowStart, 0x30000);  // CurrentAddress's window
-  EXPECT_EQ(s.SpillExtent, 0x3FFFF);
-  EXPECT_EQ(s.BufferTop, 0x3FFFF);
-  EXPECT_EQ(rig.spillSize(), 0x40000);
-  // Every window but the resident one has been rewritten in the file.
-  EXPECT_EQ(rig.spillBytes(0, 0x30000), blank(0x30000));
+  {
+    SCOPED_TRACE("after start-up");
+    expectStore(rig, {0, 1, 0xFFFF, 0xFFFF, 0});
+    EXPECT_TRUE(windowIsBlank(rig));
+  }
+  {
+    SCOPED_TRACE("first access to 0x35000");
+    rig.window()[0x1234] = 0x5A;
+    ASSERT_EQ(makeResident(rig.kt, 0x35000), 0);
+    expectStore(rig, {0x30000, 1, 0x2FFFF, 0x3FFFF, 0x30000});
+    EXPECT_TRUE(windowIsBlank(rig));
+    Bytes file = rig.spillBytes(0, 0x30000);
+    EXPECT_EQ(file[0x1234], 0x5A);
+    file[0x1234] = 0xFF;
+    EXPECT_EQ(file, blank(0x30000));
+  }
+  {
+    SCOPED_TRACE("back to 0x12345");
+    rig.window()[0xABCD] = 0x77;
+    ASSERT_EQ(makeResident(rig.kt, 0x12345), 0);
+    expectStore(rig, {0x10000, 0, 0x3FFFF, 0x3FFFF, 0x40000});
+    EXPECT_TRUE(windowIsBlank(rig));
+    EXPECT_EQ(rig.spillBytes(0x3ABCD, 1), Bytes{0x77});
+  }
+  {
+    SCOPED_TRACE("the resident window again, unchanged");
+    rig.window()[0x10] = 0x42;  // not marked changed, so the file's bytes come back
+    ASSERT_EQ(makeResident(rig.kt, 0x1FFFF), 0);
+    expectStore(rig, {0x10000, 0, 0x3FFFF, 0x3FFFF, 0x40000});
+    EXPECT_TRUE(windowIsBlank(rig));
+  }
+  {
+    SCOPED_TRACE("clearBuffer over four windows");
+    rig.store(0x20000, {1, 2, 3});
+    rig.state().CurrentAddress = 0x3FFF0;
+    clearBuffer(rig.kt);
+    EXPECT_EQ(rig.contents(0, 0x40000), blank(0x40000));
+    expectStore(rig, {0x30000, 1, 0x3FFFF, 0x3FFFF, 0x40000});  // CurrentAddress's window
+    // Every window but the resident one has been rewritten in the file.
+    EXPECT_EQ(rig.spillBytes(0, 0x30000), blank(0x30000));
+  }
 }
 
 TEST(BufferStore, WriteBlockCrossesWindows) {

@@ -20,6 +20,19 @@ std::string blankPanelLine(const char* address) {
   return std::string(address) + " : " + kBlankHexFields + ": " + std::string(16, '\xFF');
 }
 
+// Enters the full-screen editor as the main loop does, in a layout and radix.
+void showFullScreen(BufferRig& rig, int flex, int decimal, int columns, int lines) {
+  AppState& s = rig.state();
+  s.FullScreenEditor = 1;
+  s.EditorInactive = 0;
+  s.FlexLayout = static_cast<std::int16_t>(flex);
+  s.DecimalRadix = static_cast<std::int16_t>(decimal);
+  s.BytesPerLine = static_cast<std::int16_t>(flex ? columns : 16);
+  s.LinesSetting = static_cast<std::int16_t>(lines);
+  layoutView(rig.kt, 3, lines);
+  redrawViewFromCurrent(rig.kt);
+}
+
 // The main screen's buffer panel.
 struct Panel : BufferRig {
   void draw() {
@@ -55,8 +68,7 @@ TEST(BufferView, FunctionKeyBar) {
   EXPECT_EQ(p.cell(25, 61).attr, 0x07);
   EXPECT_EQ(p.text(25, 55, 16), std::string(16, ' '));
 
-  p.state().FullScreenEditor = 1;
-  layoutView(p.kt, 3, 16);
+  showFullScreen(p, 0, 0, 16, 16);
   EXPECT_EQ(p.text(25, 55, 16), " MODE     RADIX ");
 }
 
@@ -97,10 +109,7 @@ TEST(BufferView, DecimalAndCharacters) {
   EXPECT_EQ(p.cells(19, 2, 21), "000000 : 0A 00 7F 20 ");
   EXPECT_EQ(p.cells(19, 61, 5), "..\x7F \xFF");
 
-  p.state().FullScreenEditor = 1;
-  p.state().DecimalRadix = 1;
-  layoutView(p.kt, 3, 16);
-  redrawViewFromCurrent(p.kt);
+  showFullScreen(p, 0, 1, 16, 16);
   EXPECT_EQ(p.cells(3, 2, 25), "000000 : 010 000 127 032 ");
   EXPECT_EQ(p.text(1, 39, 14), "< NORMAL/DEC >");
   EXPECT_EQ(p.text(2, 2, 72),
@@ -125,13 +134,8 @@ TEST(BufferView, FlexHeadingsAndLines) {
   for (const FlexCase& c : kFlexCases) {
     SCOPED_TRACE(c.columns);
     BufferRig rig;
-    AppState& s = rig.state();
-    s.FullScreenEditor = 1;
-    s.FlexLayout = 1;
-    s.BytesPerLine = static_cast<std::int16_t>(c.columns);
-    s.EditorInactive = 0;
-    layoutView(rig.kt, 3, 16);
-    redrawViewFromCurrent(rig.kt);
+    showFullScreen(rig, 1, 0, c.columns, 16);
+    const AppState& s = rig.state();
     int n = c.columns;
     int headingEnd = 2 + 3 * n + 7 - 1;
     std::string end = c.headingEnd;
@@ -159,11 +163,7 @@ TEST(BufferView, FlexHeadingsAndLines) {
     }
   }
   BufferRig rig;
-  rig.state().FullScreenEditor = 1;
-  rig.state().FlexLayout = 1;
-  rig.state().BytesPerLine = 18;
-  rig.state().LinesSetting = 16;
-  layoutView(rig.kt, 3, 16);
+  showFullScreen(rig, 1, 0, 18, 16);
   EXPECT_EQ(rig.text(1, 3, 16), "[Page_Down]=+120");
   EXPECT_EQ(rig.text(1, 23, 14), "[Page_Up]=-120");
 }
@@ -171,13 +171,7 @@ TEST(BufferView, FlexHeadingsAndLines) {
 TEST(BufferView, FlexDecimalLine) {
   BufferRig rig;
   rig.store(0, {0x0A, 0xFF});
-  AppState& s = rig.state();
-  s.FullScreenEditor = 1;
-  s.FlexLayout = 1;
-  s.DecimalRadix = 1;
-  s.BytesPerLine = 2;
-  layoutView(rig.kt, 3, 4);
-  redrawViewFromCurrent(rig.kt);
+  showFullScreen(rig, 1, 1, 2, 4);
   EXPECT_EQ(rig.cells(3, 2, 15),
             "000000\xB3"
             "010 255 ");
@@ -191,20 +185,15 @@ TEST(BufferView, FlexLinePastTheWindowShowsTheBuffer) {
   rig.store(0x10000, {0x31, 0x32, 0x33});
   ASSERT_EQ(makeResident(rig.kt, 0), 0);
   rig.store(0xFFFE, {0x41, 0x42});
-  AppState& s = rig.state();
-  s.FullScreenEditor = 1;
-  s.FlexLayout = 1;
-  s.BytesPerLine = 5;
-  s.CurrentAddress = 0xFFFE;
-  layoutView(rig.kt, 3, 2);
-  redrawViewFromCurrent(rig.kt);
+  rig.state().CurrentAddress = 0xFFFE;
+  showFullScreen(rig, 1, 0, 5, 2);
   EXPECT_EQ(rig.cells(3, 2, 27),
             "00FFFE\xB3"
             "41 42 31 32 33\xB3"
             "AB123");
   // The line below starts past the window's end and wraps into it.
   EXPECT_EQ(rig.cells(4, 2, 6), "000003");
-  EXPECT_EQ(s.WindowStart, 0);
+  EXPECT_EQ(rig.state().WindowStart, 0);
 }
 
 TEST(BufferView, EditHint) {
