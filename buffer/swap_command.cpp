@@ -44,8 +44,7 @@ void swapCommand(Kt7& kt, std::int32_t batchStart, std::int32_t batchEnd) {
   drawFormTitle(kt, kSwapForm);
   if (batch) {
     // Unattended: the range is shown and swapped as it stands, a reversed one swapping nothing.
-    drawFormField(kt, 4, kSwapForm.startLabel, start, 6);
-    drawFormField(kt, 6, kSwapForm.endLabel, end, 6);
+    drawFormRange(kt, kSwapForm, start, end);
   } else if (!runCommandForm(kt, kSwapForm, start, end, unused)) {
     return;
   }
