@@ -12,6 +12,12 @@ constexpr int kAddressDigits = 6;
 
 enum class Step { start, end, third, confirm };
 
+void drawFormField(Kt7& kt, int row, const char* label, std::int32_t value, int digits) {
+  setTextPosition(kt, row, kColumn);
+  print(kt, "%s%0*lX", label, digits,
+        static_cast<unsigned long>(static_cast<std::uint32_t>(value)));
+}
+
 }  // namespace
 
 void drawFormTitle(Kt7& kt, const CommandForm& form) {
@@ -20,10 +26,9 @@ void drawFormTitle(Kt7& kt, const CommandForm& form) {
   paintSpan(kt, 2, kColumn, 44, 3, true);
 }
 
-void drawFormField(Kt7& kt, int row, const char* label, std::int32_t value, int digits) {
-  setTextPosition(kt, row, kColumn);
-  print(kt, "%s%0*lX", label, digits,
-        static_cast<unsigned long>(static_cast<std::uint32_t>(value)));
+void drawFormRange(Kt7& kt, const CommandForm& form, std::int32_t start, std::int32_t end) {
+  drawFormField(kt, kStartRow, form.startLabel, start, kAddressDigits);
+  drawFormField(kt, kEndRow, form.endLabel, end, kAddressDigits);
 }
 
 bool runCommandForm(Kt7& kt, const CommandForm& form, std::int32_t& start, std::int32_t& end,

@@ -19,10 +19,11 @@ struct CommandForm {
 
 // The title on row 2 with its highlight.
 void drawFormTitle(Kt7& kt, const CommandForm& form);
-// Prints a field's row: its label and value.
-void drawFormField(Kt7& kt, int row, const char* label, std::int32_t value, int digits);
+// The start and end rows with these values, as the form shows them before asking.
+void drawFormRange(Kt7& kt, const CommandForm& form, std::int32_t start, std::int32_t end);
 // Asks the fields and the confirmation, Esc stepping back a field: true when the operator said
 // yes, false when Esc left the first field.
 bool runCommandForm(Kt7& kt, const CommandForm& form, std::int32_t& start, std::int32_t& end,
                     std::int32_t& third);
+
 }  // namespace kt7

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "app/kt7.h"
@@ -9,6 +10,19 @@
 
 namespace kt7 {
 namespace {
+
+// Exchanges the bytes of `pairs` pairs, eight bytes at a time where it can.
+void swapBytePairs(std::uint8_t* bytes, std::int64_t pairs) {
+  constexpr std::uint64_t kEven = 0x00FF00FF00FF00FFull;
+  std::int64_t i = 0;
+  for (; i + 4 <= pairs; i += 4) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes + 2 * i, sizeof word);
+    word = (word & kEven) << 8 | (word >> 8 & kEven);
+    std::memcpy(bytes + 2 * i, &word, sizeof word);
+  }
+  for (; i < pairs; ++i) std::swap(bytes[2 * i], bytes[2 * i + 1]);
+}
 
 constexpr CommandForm kSwapForm = {
     " Swap even and odd data in buffer. ",
@@ -30,8 +44,7 @@ void swapCommand(Kt7& kt, std::int32_t batchStart, std::int32_t batchEnd) {
   drawFormTitle(kt, kSwapForm);
   if (batch) {
     // Unattended: the range is shown and swapped as it stands, a reversed one swapping nothing.
-    drawFormField(kt, 4, kSwapForm.startLabel, start, 6);
-    drawFormField(kt, 6, kSwapForm.endLabel, end, 6);
+    drawFormRange(kt, kSwapForm, start, end);
   } else if (!runCommandForm(kt, kSwapForm, start, end, unused)) {
     return;
   }
@@ -47,8 +60,7 @@ int swapPairs(Kt7& kt, std::int32_t start, std::int32_t end) {
     if (!isResident(kt, p) && makeResident(kt, static_cast<std::int32_t>(p)) != 0) return -1;
     std::int64_t last = std::min<std::int64_t>(s.WindowEnd, end);
     std::int64_t pairs = (last - p + 1) / 2;
-    std::uint8_t* bytes = kt.store.window.get() + (p - s.WindowStart);
-    for (std::int64_t i = 0; i < pairs; ++i) std::swap(bytes[2 * i], bytes[2 * i + 1]);
+    swapBytePairs(kt.store.window.get() + (p - s.WindowStart), pairs);
     kt.state.WindowDirty = 1;
     p += 2 * pairs;
   }

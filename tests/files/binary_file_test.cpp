@@ -1,0 +1,123 @@
+#include "files/binary_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "buffer/buffer_rig.h"
+#include "buffer/buffer_store.h"
+
+namespace kt7::test {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// An open file that closes itself.
+struct OpenFile {
+  int fd;
+  explicit OpenFile(const std::string& path, int flags = O_RDONLY)
+      : fd(::open(path.c_str(), flags)) {}
+  ~OpenFile() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+struct LoadCase {
+  const char* name;
+  std::int64_t size;
+  std::int32_t address;
+  std::int32_t bufferTop;
+};
+
+const LoadCase kLoads[] = {
+    {"an empty file", 0, 0, 0xFFFF},
+    {"a window exactly", 0x10000, 0, 0xFFFF},
+    {"one byte into the next window", 0x10001, 0, 0x1FFFF},
+    {"one byte before a window boundary, four after", 5, 0xFFFF, 0x1FFFF},
+    {"three windows from inside the second", 0x20000, 0x18000, 0x3FFFF},
+};
+
+TEST(LoadBinary, StoresTheFileFromTheLoadAddress) {
+  for (const LoadCase& c : kLoads) {
+    SCOPED_TRACE(c.name);
+    BufferRig rig;
+    Bytes data = pattern(0x777, c.size);
+    OpenFile file(rig.makeFile("image.bin", data));
+    std::int32_t count = -1;
+    ASSERT_EQ(loadBinary(rig.kt, file.fd, c.address, count), 0);
+    EXPECT_EQ(count, c.size);
+    EXPECT_EQ(rig.state().BufferTop, c.bufferTop);
+    EXPECT_EQ(rig.state().WindowStart, 0);  // back where CurrentAddress is
+    EXPECT_EQ(rig.contents(c.address, c.size), data);
+    EXPECT_EQ(rig.contents(c.address - 1, 1), Bytes{0xFF});
+    EXPECT_EQ(rig.contents(c.address + c.size, 1), Bytes{0xFF});
+  }
+}
+
+TEST(LoadBinary, ReadErrorIsAFailure) {
+  BufferRig rig;
+  OpenFile directory(rig.dir(), O_RDONLY | O_DIRECTORY);
+  std::int32_t count = -1;
+  EXPECT_EQ(loadBinary(rig.kt, directory.fd, 0x100, count), -1);
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(rig.contents(0, 0x200), Bytes(0x200, 0xFF));
+}
+
+TEST(LoadBinary, FailedExchangeEndsTheLoad) {
+  BufferRig rig;
+  OpenFile file(rig.makeFile("image.bin", pattern(0, 0x100)));
+  rig.kt.store.writesBeforeFault = 0;
+  rig.answerBoxes(1);
+  std::int32_t count = -1;
+  EXPECT_EQ(loadBinary(rig.kt, file.fd, 0x20000, count), -1);
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(rig.boxMessages.size(), 1u);
+}
+
+struct SaveCase {
+  const char* name;
+  std::int32_t start, end;
+};
+
+const SaveCase kSaves[] = {
+    {"a window's length over a boundary", 0x100, 0x100FF},
+    {"one byte", 0x1234, 0x1234},
+    {"three windows", 0x8000, 0x37FFF},
+};
+
+TEST(SaveBinary, WritesTheRange) {
+  for (const SaveCase& c : kSaves) {
+    SCOPED_TRACE(c.name);
+    BufferRig rig;
+    rig.store(0, pattern(0, 0x40000));
+    std::string path = rig.dir() + "/out.bin";
+    {
+      OpenFile file(path, O_WRONLY | O_CREAT | O_TRUNC);
+      ASSERT_EQ(saveBinary(rig.kt, file.fd, c.start, c.end), 0);
+    }
+    EXPECT_EQ(rig.readFile(path), pattern(c.start, std::int64_t{c.end} - c.start + 1));
+  }
+}
+
+TEST(SaveBinary, FullDiskShowsItsBoxAndFails) {
+  BufferRig rig;
+  OpenFile full("/dev/full", O_WRONLY);
+  ASSERT_GE(full.fd, 0);
+  rig.keys().call([&] {
+    EXPECT_EQ(rig.text(5, 10, 10), "Disk full.");
+    EXPECT_EQ(rig.text(6, 10, 14), "Press any key.");
+    EXPECT_EQ(rig.cell(4, 8).attr, 0x30);
+    EXPECT_EQ(rig.cell(7, 41).attr, 0x30);
+    EXPECT_EQ(rig.cell(5, 41).attr, 0x30);
+  });
+  rig.keys().key(0x1C0D);
+  EXPECT_EQ(saveBinary(rig.kt, full.fd, 0, 0xFFFF), -1);
+  EXPECT_TRUE(rig.keys().exhausted());
+  EXPECT_EQ(rig.text(5, 10, 10), "Disk full.");  // the caller clears the box
+}
+
+}  // namespace
+}  // namespace kt7::test
