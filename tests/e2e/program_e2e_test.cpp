@@ -1,7 +1,10 @@
 // The built kt7 as an operator meets it: in a terminal of 80 x 25 against the simulated
 // programmer, its screen read back cell by cell; and from a shell without a terminal.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -93,6 +96,19 @@ TEST(ProgramOnTerminal, ShowsTheMainScreenAndQuitsLeavingTheTerminalAsItWas) {
     EXPECT_EQ(pty->kittyFlagsPushed(), 0);
     EXPECT_FALSE(tmp.hasSpillFiles());
   }
+}
+
+// --dump-screen: the final screen as text on the terminal's own screen, after it is restored.
+TEST(ProgramOnTerminal, DumpsItsFinalScreenAfterRestoringTheTerminal) {
+  TempDir tmp;
+  auto pty = startKt7(tmp, {"--dump-screen", "--sim"});
+  passBanner(*pty);
+  pty->send("q\r");
+  EXPECT_EQ(pty->waitForExit(), 0);
+  EXPECT_TRUE(pty->restored());
+  EXPECT_FALSE(pty->screen().altScreen());
+  EXPECT_GT(pty->screen().find("\u2502 Q. QUIT"), 0) << pty->dump();
+  EXPECT_GT(pty->screen().find("ROM_Type      HN27C256HG"), 0) << pty->dump();
 }
 
 TEST(ProgramOnTerminal, SelectsTheChipInTheSocketByItsIdCode) {
@@ -250,6 +266,40 @@ TEST(ProgramFromAShell, HeadlessRunPrintsItsFinalScreen) {
   EXPECT_NE(shell.out.find(" KT-7 Control Program for IBM-PC/AT Ver.4.22 "), std::string::npos);
   EXPECT_NE(shell.out.find("000040 : FF FF"), std::string::npos);
   EXPECT_EQ(shell.out.find(" \n"), std::string::npos);  // trailing blanks removed
+  EXPECT_FALSE(tmp.hasSpillFiles());
+}
+
+// The termios backend end to end: kt7 against kt7-sim through a real pseudo-terminal.
+TEST(ProgramFromAShell, TalksToTheSimulatorOnAPseudoTerminal) {
+  std::string tool = std::string(KT7_BINARY);
+  tool = tool.substr(0, tool.rfind('/') + 1) + "kt7-sim";
+  int out[2];
+  ASSERT_EQ(pipe(out), 0);
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    dup2(out[1], 1);
+    close(out[0]);
+    close(out[1]);
+    execl(tool.c_str(), tool.c_str(), "chip=MBM29F040", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(out[1]);
+  std::string device;
+  char c;
+  while (read(out[0], &c, 1) == 1 && c != '\n') device += c;
+  close(out[0]);
+  ASSERT_TRUE(device.starts_with("/dev/")) << device;
+
+  TempDir tmp;
+  Shell shell = runShell("KT7_COM1=" + device + " " + KT7_BINARY, tmp);
+  kill(pid, SIGTERM);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_EQ(shell.exitCode, 3);  // started up, then waited for a key nobody pressed
+  EXPECT_EQ(shell.err, "");
+  EXPECT_NE(shell.out.find("HN27C256HG"), std::string::npos);  // set up at start-up
+  EXPECT_NE(shell.out.find("115200 bps"), std::string::npos);  // the speed test came through
   EXPECT_FALSE(tmp.hasSpillFiles());
 }
 
