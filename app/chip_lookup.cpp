@@ -8,11 +8,11 @@
 namespace kt7 {
 
 sim::ChipLookup catalogueChipLookup() {
-  return [](const std::string& name) -> std::optional<sim::ChipSpec> {
+  return [](const std::string& name) -> std::optional<sim::PartInfo> {
     for (int i = 0; i < kEndRecord; ++i) {
       const DeviceRecord& r = catalogueRecord(i);
       if (strcasecmp(r.partName, name.c_str()) != 0) continue;
-      return sim::ChipSpec{r.makerId, r.deviceId,
+      return sim::PartInfo{r.makerId, r.deviceId,
                            static_cast<std::uint32_t>(deviceSizeOf(r.parameterCode)),
                            isWordCode(r.parameterCode)};
     }

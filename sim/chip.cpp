@@ -16,21 +16,21 @@ using File = std::unique_ptr<std::FILE, FileCloser>;
 
 }  // namespace
 
-Chip::Chip(std::string partName, const ChipSpec& spec)
-    : partName_(std::move(partName)), spec_(spec), storage_(spec.size, 0xFF) {}
+Chip::Chip(std::string partName, const PartInfo& part)
+    : partName_(std::move(partName)), part_(part), storage_(part.size, 0xFF) {}
 
 void Chip::configure(std::uint32_t size, bool wordWide) {
-  spec_.size = size;
-  spec_.wordWide = wordWide;
+  part_.size = size;
+  part_.wordWide = wordWide;
   if (storage_.size() < size) storage_.resize(size, 0xFF);
 }
 
 std::uint8_t Chip::read(std::uint32_t address) const {
-  return address < spec_.size ? storage_[address] : 0xFF;
+  return address < part_.size ? storage_[address] : 0xFF;
 }
 
 void Chip::write(std::uint32_t address, std::uint8_t value) {
-  if (address < spec_.size) storage_[address] = value;
+  if (address < part_.size) storage_[address] = value;
 }
 
 bool Chip::load(const std::string& path, std::string& error) {
@@ -47,9 +47,9 @@ bool Chip::load(const std::string& path, std::string& error) {
     error = "chip image \"" + path + "\": read error";
     return false;
   }
-  if (data.size() > spec_.size) {
+  if (data.size() > part_.size) {
     error = "chip image \"" + path + "\" (" + std::to_string(data.size()) +
-            " bytes) is larger than " + partName_ + " (" + std::to_string(spec_.size) + " bytes)";
+            " bytes) is larger than " + partName_ + " (" + std::to_string(part_.size) + " bytes)";
     return false;
   }
   std::copy(data.begin(), data.end(), storage_.begin());
@@ -62,7 +62,7 @@ bool Chip::save(const std::string& path, std::string& error) const {
     error = "chip image \"" + path + "\": " + std::strerror(errno);
     return false;
   }
-  bool ok = std::fwrite(storage_.data(), 1, spec_.size, f.get()) == spec_.size;
+  bool ok = std::fwrite(storage_.data(), 1, part_.size, f.get()) == part_.size;
   ok = std::fflush(f.get()) == 0 && ok;
   if (!ok) error = "chip image \"" + path + "\": write error";
   return ok;

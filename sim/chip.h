@@ -11,7 +11,7 @@
 namespace kt7::sim {
 
 // What the simulator needs to know of a part; the program's top fills it from the catalogue.
-struct ChipSpec {
+struct PartInfo {
   std::uint16_t makerId = 0;
   std::uint16_t deviceId = 0;
   std::uint32_t size = 0;  // bytes
@@ -19,21 +19,21 @@ struct ChipSpec {
 };
 
 // Finds a part by name; nullopt when it does not know it.
-using ChipLookup = std::function<std::optional<ChipSpec>(const std::string& partName)>;
+using ChipLookup = std::function<std::optional<PartInfo>(const std::string& partName)>;
 
 // The part in the socket when no chip is named, and its ID code when the lookup does not know it.
 inline constexpr const char* kDefaultChipName = "HN27C256HG";
-inline constexpr ChipSpec kDefaultChipSpec = {0x0007, 0x0031, 32 * 1024, false};
+inline constexpr PartInfo kDefaultPartInfo = {0x0007, 0x0031, 32 * 1024, false};
 
 class Chip {
  public:
-  Chip(std::string partName, const ChipSpec& spec);
+  Chip(std::string partName, const PartInfo& part);
 
   const std::string& partName() const { return partName_; }
-  std::uint16_t makerId() const { return spec_.makerId; }
-  std::uint16_t deviceId() const { return spec_.deviceId; }
-  std::uint32_t size() const { return spec_.size; }
-  bool wordWide() const { return spec_.wordWide; }
+  std::uint16_t makerId() const { return part_.makerId; }
+  std::uint16_t deviceId() const { return part_.deviceId; }
+  std::uint32_t size() const { return part_.size; }
+  bool wordWide() const { return part_.wordWide; }
 
   // A set-up names the size and width the programmer drives. Contents are kept when the size
   // shrinks and come back when it grows again; never-written bytes read as erased (0xFF).
@@ -43,7 +43,7 @@ class Chip {
   std::uint8_t read(std::uint32_t address) const;
   void write(std::uint32_t address, std::uint8_t value);
   // The whole contents, `size()` bytes.
-  std::span<const std::uint8_t> contents() const { return {storage_.data(), spec_.size}; }
+  std::span<const std::uint8_t> contents() const { return {storage_.data(), part_.size}; }
 
   // Contents from a file, from address 0; a file larger than the chip is refused.
   bool load(const std::string& path, std::string& error);
@@ -52,7 +52,7 @@ class Chip {
 
  private:
   std::string partName_;
-  ChipSpec spec_;
+  PartInfo part_;
   std::vector<std::uint8_t> storage_;  // at least size() bytes
 };
 

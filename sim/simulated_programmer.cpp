@@ -37,15 +37,15 @@ class SimulatedLine final : public platform::SerialLine {
 std::optional<Chip> makeChip(const SimOptions& options, const ChipLookup& lookup,
                              std::string& error) {
   std::string name = options.chip.empty() ? kDefaultChipName : options.chip;
-  std::optional<ChipSpec> spec = lookup ? lookup(name) : std::nullopt;
-  if (!spec) {
+  std::optional<PartInfo> part = lookup ? lookup(name) : std::nullopt;
+  if (!part) {
     if (!options.chip.empty()) {
       error = "unknown chip \"" + name + "\" in simulator option \"chip=" + name + "\"";
       return std::nullopt;
     }
-    spec = kDefaultChipSpec;
+    part = kDefaultPartInfo;
   }
-  Chip chip(name, *spec);
+  Chip chip(name, *part);
   if (!options.inFile.empty() && !chip.load(options.inFile, error)) return std::nullopt;
   return chip;
 }

@@ -16,10 +16,10 @@ namespace kt7::sim {
 inline constexpr std::int64_t kMs = 1'000'000;
 
 // Parts the tests know, standing in for the catalogue.
-inline std::optional<ChipSpec> testChips(const std::string& name) {
-  if (name == "HN27C256HG") return ChipSpec{0x0007, 0x0031, 32 * 1024, false};
-  if (name == "AM29F002BT") return ChipSpec{0x0001, 0x00B0, 256 * 1024, false};
-  if (name == "MBM29F400T") return ChipSpec{0x0004, 0x2223, 512 * 1024, true};
+inline std::optional<PartInfo> testChips(const std::string& name) {
+  if (name == "HN27C256HG") return PartInfo{0x0007, 0x0031, 32 * 1024, false};
+  if (name == "AM29F002BT") return PartInfo{0x0001, 0x00B0, 256 * 1024, false};
+  if (name == "MBM29F400T") return PartInfo{0x0004, 0x2223, 512 * 1024, true};
   return std::nullopt;
 }
 
