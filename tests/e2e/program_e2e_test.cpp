@@ -1,10 +1,7 @@
 // The built kt7 as an operator meets it: in a terminal of 80 x 25 against the simulated
 // programmer, its screen read back cell by cell; and from a shell without a terminal.
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -12,6 +9,7 @@
 
 #include "catalogue/device_catalogue.h"
 #include "e2e/pty_screen.h"
+#include "harness/sim_process.h"
 
 namespace kt7::e2e {
 namespace {
@@ -271,31 +269,10 @@ TEST(ProgramFromAShell, HeadlessRunPrintsItsFinalScreen) {
 
 // The termios backend end to end: kt7 against kt7-sim through a real pseudo-terminal.
 TEST(ProgramFromAShell, TalksToTheSimulatorOnAPseudoTerminal) {
-  std::string tool = std::string(KT7_BINARY);
-  tool = tool.substr(0, tool.rfind('/') + 1) + "kt7-sim";
-  int out[2];
-  ASSERT_EQ(pipe(out), 0);
-  pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    dup2(out[1], 1);
-    close(out[0]);
-    close(out[1]);
-    execl(tool.c_str(), tool.c_str(), "chip=MBM29F040", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(out[1]);
-  std::string device;
-  char c;
-  while (read(out[0], &c, 1) == 1 && c != '\n') device += c;
-  close(out[0]);
-  ASSERT_TRUE(device.starts_with("/dev/")) << device;
-
+  test::SimProcess sim({"chip=MBM29F040"});
+  ASSERT_TRUE(sim.device().starts_with("/dev/")) << sim.device();
   TempDir tmp;
-  Shell shell = runShell("KT7_COM1=" + device + " " + KT7_BINARY, tmp);
-  kill(pid, SIGTERM);
-  int status = 0;
-  waitpid(pid, &status, 0);
+  Shell shell = runShell("KT7_COM1=" + sim.device() + " " + KT7_BINARY, tmp);
   EXPECT_EQ(shell.exitCode, 3);  // started up, then waited for a key nobody pressed
   EXPECT_EQ(shell.err, "");
   EXPECT_NE(shell.out.find("HN27C256HG"), std::string::npos);  // set up at start-up

@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "harness/sim_process.h"
 #include "platform/termios_line.h"
 
 namespace kt7::sim {
@@ -70,45 +71,17 @@ TEST(PtyServer, GreetsThroughTheTermiosBackend) {
 
 // The tool itself: prints the device, serves it, ends when the device is closed.
 TEST(Kt7SimTool, ServesAPseudoTerminal) {
-  std::string tool = std::string(KT7_BINARY);
-  tool = tool.substr(0, tool.rfind('/') + 1) + "kt7-sim";
-  if (access(tool.c_str(), X_OK) != 0) GTEST_SKIP() << tool << " not built";
-  int out[2];
-  ASSERT_EQ(pipe(out), 0);
-  pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    dup2(out[1], 1);
-    close(out[0]);
-    close(out[1]);
-    execl(tool.c_str(), tool.c_str(), "fw=38", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(out[1]);
-  std::string path;
-  char c;
-  while (read(out[0], &c, 1) == 1 && c != '\n') path += c;
-  close(out[0]);
-  ASSERT_FALSE(path.empty());
+  test::SimProcess sim({"fw=38"});
+  ASSERT_FALSE(sim.device().empty());
   std::string error;
   {
-    auto line = platform::TermiosLine::openDevice(path, error);
+    auto line = platform::TermiosLine::openDevice(sim.device(), error);
     ASSERT_TRUE(line) << error;
     line->open(12);
     EXPECT_EQ(exchange(*line, "\x05"), "\x06\r");
     EXPECT_EQ(exchange(*line, "@v"), "\x26\r");
   }
-  int status = 0;
-  auto end = Clock::now() + kPatience;
-  pid_t done = 0;
-  while ((done = waitpid(pid, &status, WNOHANG)) == 0 && Clock::now() < end)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  if (done == 0) {
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-    FAIL() << "kt7-sim kept running after the device was closed";
-  }
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(sim.waitForExit(kPatience), 0) << "kt7-sim kept running after the device was closed";
 }
 
 }  // namespace

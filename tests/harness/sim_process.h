@@ -1,0 +1,68 @@
+#pragma once
+// kt7-sim running as a process of its own, serving the simulated programmer on a
+// pseudo-terminal; killed when the test is done with it.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace kt7::test {
+
+class SimProcess {
+ public:
+  // Starts kt7-sim with `options` and reads the device it serves; device() is empty on failure.
+  explicit SimProcess(const std::vector<std::string>& options) {
+    int out[2];
+    if (pipe(out) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(out[1], 1);
+      close(out[0]);
+      close(out[1]);
+      std::vector<char*> argv = {const_cast<char*>(KT7_SIM_BINARY)};
+      for (const auto& o : options) argv.push_back(const_cast<char*>(o.c_str()));
+      argv.push_back(nullptr);
+      execv(KT7_SIM_BINARY, argv.data());
+      _exit(127);
+    }
+    close(out[1]);
+    char c;
+    while (pid_ > 0 && read(out[0], &c, 1) == 1 && c != '\n') device_ += c;
+    close(out[0]);
+  }
+  ~SimProcess() {
+    if (pid_ <= 0 || exited_) return;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  SimProcess(const SimProcess&) = delete;
+  SimProcess& operator=(const SimProcess&) = delete;
+
+  const std::string& device() const { return device_; }
+
+  // Its exit status once it has ended by itself, within `timeout`; nothing otherwise.
+  std::optional<int> waitForExit(std::chrono::milliseconds timeout) {
+    auto end = std::chrono::steady_clock::now() + timeout;
+    int status = 0;
+    while (std::chrono::steady_clock::now() < end) {
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        exited_ = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return std::nullopt;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  bool exited_ = false;
+  std::string device_;
+};
+
+}  // namespace kt7::test
