@@ -145,6 +145,8 @@ int startUp(Kt7& kt) {
   paintSpan(kt, 2 + s.MenuItem, 3, 47, 7, true);
   if (s.BatchMode == 0) {
     selectDefaultDevice(kt);
+    // A set-up that met a link failure has left its error window over the menu lines.
+    drawMenuLines(kt);
     showBanner(kt);
   }
   return 0;

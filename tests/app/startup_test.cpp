@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "harness/rig.h"
+#include "screen/screen.h"
 
 namespace kt7::test {
 namespace {
@@ -93,6 +94,22 @@ TEST(StartUp, AnswerOnTheThirdGreetingIsEnough) {
   EXPECT_EQ(std::vector<std::string>(commands.begin(), commands.begin() + 4),
             (std::vector<std::string>{kEnq, kEnq, kEnq, "@v"}));
   EXPECT_EQ(rig.kt().state.FirmwareVersion, 40);
+}
+
+// The default device's set-up meets a silent programmer: the link is recovered (its window
+// waits for a key), and the menu is whole again under the banner.
+TEST(StartUp, MenuIsWholeAfterALinkFailureDuringTheDefaultSetUp) {
+  Rig rig("silentfrom=T");
+  std::string window, menu;
+  rig.keys().call([&] { window = rig.text(5, 10, 27); }).key(kKeyEnter).call([&] {
+    menu = rig.row(5);
+  });
+  EXPECT_EQ(rig.run().exitCode, 3);
+  EXPECT_EQ(window, "Comunication error occured!");
+  EXPECT_EQ(menu,
+            "\u2502 4. VERIFY                                       \u2502\u2502 Vcc_Volt      6.0 "
+            "  V     \u2502");
+  EXPECT_EQ(rig.kt().state.LinkSpeed, 9600);
 }
 
 TEST(StartUp, PortArgumentIsReadInAnyCase) {
