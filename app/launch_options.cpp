@@ -43,8 +43,7 @@ Options (only before COM= and the batch commands):
   --version         print the version and exit
   --help            print this text and exit
 
-COM=n selects the port 1 to 4 (default 1). Batch commands begin with T (the device), for
-example: kt7 COM=2 T=AM29F002BT W=0,3FFFF,0 V Q
+COM=n selects the port 1 to 4 (default 1).
 
 Environment:
   KT7_COM1 ... KT7_COM4   the device of each port (default /dev/ttyS0 ... /dev/ttyS3);

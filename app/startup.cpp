@@ -7,6 +7,7 @@
 #include "app/banner.h"
 #include "app/kt7.h"
 #include "app/main_screen.h"
+#include "app/operations.h"
 #include "app/port_table.h"
 #include "app/spill_setup.h"
 #include "buffer/buffer_store.h"
@@ -127,8 +128,11 @@ int startUp(Kt7& kt) {
   showCursor(kt, 0);
   kt.screenBuilt = true;
 
+  // Batch mode only where there is an interpreter of batch commands to run them; without one
+  // the run stays interactive, with its default device and banner.
   if (kt.nextArg < kt.args.size() && !kt.args[kt.nextArg].empty() &&
-      std::toupper(static_cast<unsigned char>(kt.args[kt.nextArg][0])) == 'T')
+      std::toupper(static_cast<unsigned char>(kt.args[kt.nextArg][0])) == 'T' &&
+      programOperations().runBatchCommand != nullptr)
     s.BatchMode = 1;
 
   drawFrames(kt);

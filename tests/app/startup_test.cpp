@@ -112,6 +112,18 @@ TEST(StartUp, MenuIsWholeAfterALinkFailureDuringTheDefaultSetUp) {
   EXPECT_EQ(rig.kt().state.LinkSpeed, 9600);
 }
 
+// Batch commands need their interpreter; without it a "T" word leaves the run interactive, with
+// the default device and the banner, rather than with no device at all.
+TEST(StartUp, BatchWordsWithoutTheirInterpreterLeaveTheRunInteractive) {
+  Rig rig;
+  std::string banner;
+  rig.keys().call([&] { banner = rig.text(16, 5, 45); });
+  EXPECT_EQ(rig.run({"COM=1", "T=D2716", "W"}).exitCode, 3);
+  EXPECT_EQ(rig.kt().state.BatchMode, 0);
+  EXPECT_STREQ(rig.kt().state.DeviceName, "HN27C256HG");
+  EXPECT_EQ(banner, " KT-7 Control Program for IBM-PC/AT Ver.4.22 ");
+}
+
 TEST(StartUp, PortArgumentIsReadInAnyCase) {
   Rig rig;
   EXPECT_EQ(rig.run({"com=2"}).exitCode, 3);
