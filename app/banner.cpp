@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "app/kt7.h"
+#include "core/kt7.h"
 #include "screen/screen.h"
 
 namespace kt7 {

@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "app/kt7.h"
-#include "app/main_screen.h"
 #include "app/operations.h"
 #include "catalogue/status_panel.h"
+#include "core/kt7.h"
+#include "screen/main_screen.h"
 #include "screen/screen.h"
 
 namespace kt7 {

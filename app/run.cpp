@@ -1,8 +1,8 @@
 #include "app/run.h"
 
-#include "app/kt7.h"
 #include "app/main_loop.h"
 #include "app/startup.h"
+#include "core/kt7.h"
 #include "platform/unwind.h"
 
 namespace kt7 {

@@ -6,7 +6,7 @@
 #include <new>
 #include <ostream>
 
-#include "app/kt7.h"
+#include "core/kt7.h"
 
 namespace kt7 {
 namespace {

@@ -5,18 +5,19 @@
 #include <ostream>
 
 #include "app/banner.h"
-#include "app/kt7.h"
-#include "app/main_screen.h"
 #include "app/operations.h"
 #include "app/port_table.h"
 #include "app/spill_setup.h"
 #include "buffer/buffer_store.h"
 #include "catalogue/device_setup.h"
+#include "catalogue/status_panel.h"
+#include "core/kt7.h"
 #include "editor/buffer_view.h"
 #include "link/command_link.h"
 #include "link/serial_port.h"
 #include "link/speed.h"
 #include "link/tick_counter.h"
+#include "screen/main_screen.h"
 #include "screen/screen.h"
 
 namespace kt7 {
@@ -85,6 +86,7 @@ void switchTo38400(Kt7& kt) {
 
 int startUp(Kt7& kt) {
   AppState& s = kt.state;
+  kt.hooks.refreshStatus = &refreshStatusPanel;
   calibrateDelay(kt);
 
   int port = 1;

@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "app/kt7.h"
 #include "app/spill_setup.h"
 #include "buffer/buffer_commands.h"
 #include "buffer/buffer_store.h"
+#include "core/kt7.h"
 #include "platform/console.h"
 #include "platform/scripted_input.h"
 #include "platform/speaker.h"

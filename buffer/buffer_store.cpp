@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/kt7.h"
-#include "app/main_screen.h"
 #include "buffer/fd_io.h"
+#include "core/kt7.h"
+#include "screen/main_screen.h"
 #include "screen/screen.h"
 
 namespace kt7 {

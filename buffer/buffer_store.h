@@ -1,31 +1,13 @@
 #pragma once
 // The buffer address space of up to 16 MiB: a 64 KiB window in memory over a spill file that
-// holds the rest. Every byte never written reads as 0xFF.
+// holds the rest (its state: core/buffer_store_state.h). Every byte never written reads as 0xFF.
 #include <cstdint>
-#include <memory>
-#include <string>
 
-#include "buffer/temp_file.h"
+#include "core/buffer_store_state.h"
 
 namespace kt7 {
 
 struct Kt7;
-
-inline constexpr std::uint8_t kBlankByte = 0xFF;
-inline constexpr std::int32_t kWindowSize = 0x10000;
-inline constexpr int kFileWorkAreaSize = 16384;
-
-struct BufferStore {
-  std::unique_ptr<std::uint8_t[]> window;    // kWindowSize bytes
-  std::unique_ptr<std::uint8_t[]> workArea;  // kFileWorkAreaSize bytes
-  TempFile spill;                            // the spill file, deleted when the store goes
-  std::string tempDir;                       // where temporary files go, ending in "/"
-
-  // Test hooks for spill-file faults: once this many more window transfers (16,384 bytes each) of
-  // that kind have succeeded, every further one fails; -1 never. Program code leaves them alone.
-  int writesBeforeFault = -1;
-  int readsBeforeFault = -1;
-};
 
 // True when `address` lies in [WindowStart, WindowEnd].
 bool isResident(const Kt7& kt, std::int64_t address);

@@ -1,10 +1,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/kt7.h"
 #include "buffer/buffer_commands.h"
 #include "buffer/buffer_store.h"
 #include "buffer/command_form.h"
+#include "core/kt7.h"
 #include "screen/screen.h"
 
 namespace kt7 {

@@ -2,10 +2,10 @@
 #include <cstring>
 #include <utility>
 
-#include "app/kt7.h"
 #include "buffer/buffer_commands.h"
 #include "buffer/buffer_store.h"
 #include "buffer/command_form.h"
+#include "core/kt7.h"
 #include "screen/screen.h"
 
 namespace kt7 {

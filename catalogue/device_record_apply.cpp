@@ -2,9 +2,9 @@
 
 #include <cstddef>
 
-#include "app/kt7.h"
 #include "catalogue/parameter_code.h"
 #include "catalogue/voltage_letters.h"
+#include "core/kt7.h"
 
 namespace kt7 {
 namespace {

@@ -5,11 +5,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/kt7.h"
 #include "catalogue/device_catalogue.h"
 #include "catalogue/device_record_apply.h"
 #include "catalogue/parameter_code.h"
 #include "catalogue/status_panel.h"
+#include "core/kt7.h"
 #include "link/command_link.h"
 #include "link/program_upload.h"
 #include "screen/screen.h"

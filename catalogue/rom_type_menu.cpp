@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "app/kt7.h"
 #include "catalogue/device_catalogue.h"
 #include "catalogue/device_record_apply.h"
 #include "catalogue/device_setup.h"
 #include "catalogue/status_panel.h"
+#include "core/kt7.h"
 #include "screen/screen.h"
 
 namespace kt7 {

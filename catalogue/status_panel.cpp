@@ -1,6 +1,6 @@
 #include "catalogue/status_panel.h"
 
-#include "app/kt7.h"
+#include "core/kt7.h"
 #include "screen/screen.h"
 
 namespace kt7 {

@@ -1,7 +1,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/kt7.h"
+#include "core/kt7.h"
 #include "editor/buffer_view.h"
 #include "screen/screen.h"
 

@@ -1,7 +1,7 @@
 #include <cstdio>
 
-#include "app/kt7.h"
 #include "buffer/buffer_store.h"
+#include "core/kt7.h"
 #include "editor/buffer_view.h"
 #include "screen/screen.h"
 

@@ -1,6 +1,6 @@
 #include "link/command_link.h"
 
-#include "app/kt7.h"
+#include "core/kt7.h"
 #include "link/serial_port.h"
 #include "link/tick_counter.h"
 

@@ -1,5 +1,4 @@
-#include "app/kt7.h"
-#include "catalogue/status_panel.h"
+#include "core/kt7.h"
 #include "link/command_link.h"
 #include "link/serial_port.h"
 #include "link/speed_table.h"
@@ -39,7 +38,7 @@ void recoverLink(Kt7& kt) {
   reopenAtFirstSpeed(kt);
   kt.state.SpeedIndex = 0;
   kt.state.LinkSpeed = 9600;
-  refreshStatusPanel(kt);
+  refreshStatusHook(kt);
   if (rxCount(kt) != 0) {
     sendBreak(kt);
     drainRing(kt);

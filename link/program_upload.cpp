@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "app/kt7.h"
+#include "core/kt7.h"
 #include "link/command_link.h"
 #include "link/serial_port.h"
 #include "link/upload_images.h"

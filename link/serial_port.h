@@ -1,31 +1,17 @@
 #pragma once
 // The serial port driver: the UART operations on the line behind the chosen COM port and the
-// 1,024-byte receive ring that its receive interrupt fills.
+// 1,024-byte receive ring that its receive interrupt fills (its state: core/serial_port_state.h).
 #include <cstdint>
-#include <memory>
 
-#include "platform/serial_line.h"
+#include "core/serial_port_state.h"
 
 namespace kt7 {
 
 struct Kt7;
 
-inline constexpr int kRxRingSize = 1024;
-
 // Line status bits as the UART reports them.
 inline constexpr std::uint8_t kLsrTransmitHoldingEmpty = 0x20;
 inline constexpr std::uint8_t kLsrTransmitterEmpty = 0x40;
-
-struct SerialPort {
-  std::uint16_t UartBase = 0x3F8;    // base address of the port last programmed
-  std::int16_t SavedIrqVector = -1;  // the vector found at the first opening, put back at close
-  std::uint8_t RxRing[kRxRingSize] = {};
-  std::uint16_t RxHead = 0;
-  std::uint16_t RxTail = 0;
-  std::uint16_t RxLevel = 0;
-  bool open = false;
-  std::unique_ptr<platform::SerialLine> line;  // the device behind the port
-};
 
 // Programs and attaches the port: 8N1 at 115,200 / divisor bits per second, DTR and RTS on.
 void openPort(Kt7& kt, std::uint16_t divisor, std::uint16_t base, std::int16_t vector,

@@ -3,8 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/kt7.h"
-#include "catalogue/status_panel.h"
+#include "core/kt7.h"
 #include "link/command_link.h"
 #include "link/serial_port.h"
 #include "link/speed_table.h"
@@ -182,7 +181,7 @@ void selectSpeed(Kt7& kt) {
         setDivisor(kt, divisorOf(e));
         s.LinkSpeed = 115200 / e.divisor;
         s.SpeedIndex = static_cast<std::int16_t>(cursor);
-        refreshStatusPanel(kt);
+        refreshStatusHook(kt);
         return;
       }
       case 0x48:

@@ -1,7 +1,7 @@
 #include "screen/screen.h"
 
-#include "app/kt7.h"
-#include "link/tick_counter.h"
+#include "core/kt7.h"
+#include "core/ticks.h"
 
 namespace kt7 {
 

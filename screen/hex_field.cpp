@@ -1,6 +1,6 @@
 #include "screen/screen.h"
 
-#include "app/kt7.h"
+#include "core/kt7.h"
 
 namespace kt7 {
 namespace {

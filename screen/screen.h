@@ -4,6 +4,8 @@
 // range box and the beeps. Rows and columns are counted from 1.
 #include <cstdint>
 
+#include "core/screen_state.h"
+
 namespace kt7 {
 
 struct Kt7;
@@ -30,11 +32,6 @@ inline constexpr std::uint16_t kKeyLeft = 0x4B00;
 inline constexpr std::uint16_t kKeyRight = 0x4D00;
 inline constexpr std::uint16_t kKeyDown = 0x5000;
 inline constexpr std::uint16_t kKeyPgDn = 0x5100;
-
-// The toolkit's own state beside the console.
-struct ScreenState {
-  int pendingScanCode = -1;  // readChar's second half of a key without a character
-};
 
 // Exactly `length` characters of `text` from (row, col) in `attr`; a zero byte shows as an empty
 // cell. The cursor does not move.

@@ -3,7 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "app/kt7.h"
+#include "core/kt7.h"
 
 namespace kt7 {
 

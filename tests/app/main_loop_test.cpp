@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "app/main_screen.h"
 #include "app/operations.h"
 #include "platform/unwind.h"
+#include "screen/main_screen.h"
 #include "screen/screen.h"
 #include "screen/screen_rig.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/kt7.h"
+#include "core/kt7.h"
 #include "harness/test_pc.h"
 
 namespace kt7::test {

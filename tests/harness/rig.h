@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/kt7.h"
 #include "app/run.h"
+#include "core/kt7.h"
 #include "harness/test_pc.h"
 #include "sim/simulated_programmer.h"
 

@@ -2,7 +2,7 @@
 // A program instance whose serial port is open at 9,600 bits per second on a scripted line.
 #include <gtest/gtest.h>
 
-#include "app/kt7.h"
+#include "core/kt7.h"
 #include "harness/fake_line.h"
 #include "harness/test_pc.h"
 #include "link/serial_port.h"

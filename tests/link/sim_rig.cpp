@@ -7,6 +7,7 @@
 
 #include "app/chip_lookup.h"
 #include "catalogue/device_catalogue.h"
+#include "catalogue/status_panel.h"
 #include "link/command_link.h"
 #include "link/serial_port.h"
 
@@ -22,6 +23,7 @@ SimRig::SimRig(std::string_view options) {
   auto line = std::make_unique<TapLine>(programmer->line(), clock);
   tap = line.get();
   kt.serial.line = std::move(line);
+  kt.hooks.refreshStatus = &refreshStatusPanel;
   kt.state.FirmwareVersion = static_cast<std::int16_t>(programmer->options().firmwareVersion);
   openPort(kt, 12, 0x3F8, 0x0C, 0x10);
 }

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/kt7.h"
 #include "catalogue/device_catalogue.h"
+#include "core/kt7.h"
 #include "harness/test_pc.h"
 #include "sim/simulated_programmer.h"
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "app/kt7.h"
+#include "core/kt7.h"
 #include "platform/unwind.h"
 #include "screen/screen.h"
 #include "screen/screen_rig.h"

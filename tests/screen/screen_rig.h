@@ -3,7 +3,7 @@
 // no serial line: enough for the screen toolkit, the main screen and the main loop.
 #include <string>
 
-#include "app/kt7.h"
+#include "core/kt7.h"
 #include "harness/test_pc.h"
 
 namespace kt7::test {

@@ -1,4 +1,4 @@
-#include "buffer/temp_file.h"
+#include "core/temp_file.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "app/main_screen.h"
+#include "screen/main_screen.h"
 
 #include <gtest/gtest.h>
 

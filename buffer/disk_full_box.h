@@ -1,5 +1,5 @@
 #pragma once
-// The message box of a file write that failed, shared by every file writer.
+// The message box of a file write that failed, shared by every file writer and the move's copy.
 
 namespace kt7 {
 

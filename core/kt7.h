@@ -1,18 +1,28 @@
 #pragma once
 // One program instance: AppState, the platform that stands in for the PC, and the state of the
 // driver, the tick counter, the screen toolkit and the buffer store. Every operation takes it.
+// The operations on that state live in the layers above (link/, screen/, buffer/ ...).
 #include <cstddef>
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
-#include "buffer/buffer_store.h"
-#include "link/serial_port.h"
-#include "link/tick_counter.h"
+#include "core/app_state.h"
+#include "core/buffer_store_state.h"
+#include "core/screen_state.h"
+#include "core/serial_port_state.h"
+#include "core/ticks.h"
 #include "platform/pc.h"
-#include "screen/screen.h"
 
 namespace kt7 {
+
+struct Kt7;
+
+// Work that a lower layer needs done by a higher one, given by start-up (or by a test). A lower
+// layer calls these instead of calling up; a hook left null does nothing.
+struct Hooks {
+  // Shows the status panel's values again: the link calls it after it changed the speed.
+  void (*refreshStatus)(Kt7&) = nullptr;
+};
 
 struct Kt7 {
   explicit Kt7(platform::Pc& platform) : pc(platform) {}
@@ -25,6 +35,7 @@ struct Kt7 {
   TickCounter ticks;
   ScreenState screen;
   BufferStore store;
+  Hooks hooks;
 
   // The command-line words after the program name, and the current one.
   std::vector<std::string> args;
@@ -32,5 +43,10 @@ struct Kt7 {
 
   bool screenBuilt = false;  // the full-screen interface has been set up
 };
+
+// Runs the status panel's hook when there is one.
+inline void refreshStatusHook(Kt7& kt) {
+  if (kt.hooks.refreshStatus != nullptr) kt.hooks.refreshStatus(kt);
+}
 
 }  // namespace kt7

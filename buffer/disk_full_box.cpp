@@ -1,6 +1,6 @@
-#include "files/disk_full_box.h"
+#include "buffer/disk_full_box.h"
 
-#include "app/kt7.h"
+#include "core/kt7.h"
 #include "screen/screen.h"
 
 namespace kt7 {

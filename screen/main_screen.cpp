@@ -1,9 +1,9 @@
-#include "app/main_screen.h"
+#include "screen/main_screen.h"
 
 #include <initializer_list>
 #include <string>
 
-#include "app/kt7.h"
+#include "core/kt7.h"
 #include "screen/screen.h"
 
 namespace kt7 {

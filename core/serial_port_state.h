@@ -1,0 +1,24 @@
+#pragma once
+// The serial port driver's state: the port last programmed, the line behind it and the
+// 1,024-byte receive ring that its receive interrupt fills.
+#include <cstdint>
+#include <memory>
+
+#include "platform/serial_line.h"
+
+namespace kt7 {
+
+inline constexpr int kRxRingSize = 1024;
+
+struct SerialPort {
+  std::uint16_t UartBase = 0x3F8;    // base address of the port last programmed
+  std::int16_t SavedIrqVector = -1;  // the vector found at the first opening, put back at close
+  std::uint8_t RxRing[kRxRingSize] = {};
+  std::uint16_t RxHead = 0;
+  std::uint16_t RxTail = 0;
+  std::uint16_t RxLevel = 0;
+  bool open = false;
+  std::unique_ptr<platform::SerialLine> line;  // the device behind the port
+};
+
+}  // namespace kt7
