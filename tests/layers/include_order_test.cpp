@@ -1,0 +1,142 @@
+// The program's folders form layers that depend only downward; every `#include "..."` of their
+// files is checked against that order, so that an include going up fails here with its file and
+// line instead of growing into a cycle.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace kt7 {
+namespace {
+
+namespace fs = std::filesystem;
+
+// From the bottom up: a folder may include its own files and those of the folders before it.
+const char* const kLayers[] = {"platform", "core",  "screen", "link", "catalogue",
+                               "buffer",   "files", "editor", "ops",  "app"};
+// Beside the layers: the simulated programmer, and the programs and benchmarks on top.
+const char* const kSim = "sim";
+const char* const kTopFolders[] = {"tools", "bench"};
+
+int layerOf(const std::string& folder) {
+  for (int i = 0; i < static_cast<int>(std::size(kLayers)); ++i)
+    if (folder == kLayers[i]) return i;
+  return -1;
+}
+
+bool isTop(const std::string& folder) {
+  for (const char* top : kTopFolders)
+    if (folder == top) return true;
+  return false;
+}
+
+// Why a file of `from` may not include a file of `to`, or "" when it may.
+std::string refusal(const std::string& from, const std::string& to) {
+  if (from == to) return "";
+  if (from == kSim) return to == "platform" ? "" : "sim/ includes only platform/";
+  if (to == kSim)
+    return from == "app" || isTop(from) ? "" : "only app/, tools/, bench/ and tests/ include sim/";
+  if (isTop(from)) return layerOf(to) >= 0 ? "" : "not a folder of the program";
+  int upper = layerOf(from);
+  int lower = layerOf(to);
+  if (lower < 0) return "not a folder of the program";
+  if (lower > upper) return from + "/ is below " + to + "/";
+  return "";
+}
+
+// Every include against the order under `root`, as "path:line: text (reason)".
+std::vector<std::string> violations(const fs::path& root, int& includesSeen) {
+  static const std::regex kInclude(R"(^\s*#\s*include\s*"([^"]+)\")");
+  std::vector<std::string> found;
+  includesSeen = 0;
+  std::vector<std::string> folders(std::begin(kLayers), std::end(kLayers));
+  folders.push_back(kSim);
+  folders.insert(folders.end(), std::begin(kTopFolders), std::end(kTopFolders));
+  for (const std::string& folder : folders) {
+    if (!fs::is_directory(root / folder)) continue;
+    for (const auto& entry : fs::recursive_directory_iterator(root / folder)) {
+      std::string ext = entry.path().extension().string();
+      if (!entry.is_regular_file() || (ext != ".h" && ext != ".cpp")) continue;
+      std::ifstream in(entry.path());
+      std::string line;
+      for (int number = 1; std::getline(in, line); ++number) {
+        std::smatch m;
+        if (!std::regex_search(line, m, kInclude)) continue;
+        ++includesSeen;
+        std::string target = m[1].str();
+        std::size_t slash = target.find('/');
+        std::string to = slash == std::string::npos ? "" : target.substr(0, slash);
+        std::string reason = refusal(folder, to);
+        if (!reason.empty())
+          found.push_back(fs::relative(entry.path(), root).string() + ":" + std::to_string(number) +
+                          ": " + line + " (" + reason + ")");
+      }
+    }
+  }
+  return found;
+}
+
+struct Rule {
+  const char* from;
+  const char* to;
+  bool allowed;
+};
+
+const Rule kRules[] = {
+    {"screen", "screen", true},   {"core", "platform", true},  {"screen", "core", true},
+    {"link", "screen", true},     {"catalogue", "link", true}, {"files", "buffer", true},
+    {"ops", "editor", true},      {"app", "ops", true},        {"app", "sim", true},
+    {"tools", "sim", true},       {"bench", "app", true},      {"sim", "platform", true},
+    {"platform", "core", false},  {"core", "screen", false},   {"screen", "link", false},
+    {"link", "catalogue", false}, {"buffer", "app", false},    {"buffer", "files", false},
+    {"editor", "ops", false},     {"catalogue", "sim", false}, {"ops", "sim", false},
+    {"sim", "core", false},       {"sim", "app", false},       {"app", "harness", false},
+    {"screen", "", false},        {"tools", "tests", false},
+};
+
+TEST(IncludeOrder, RuleOfEachPairOfFolders) {
+  for (const Rule& r : kRules) {
+    SCOPED_TRACE(std::string(r.from) + " -> " + r.to);
+    EXPECT_EQ(refusal(r.from, r.to).empty(), r.allowed) << refusal(r.from, r.to);
+  }
+}
+
+// A small tree with one include up, one into the simulator and two that are fine.
+TEST(IncludeOrder, NamesFileAndLineOfAnIncludeAgainstTheOrder) {
+  fs::path root = fs::temp_directory_path() / ("kt7-layers-" + std::to_string(::getpid()));
+  fs::create_directories(root / "screen");
+  fs::create_directories(root / "catalogue");
+  std::ofstream(root / "screen" / "box.cpp") << "#include \"screen/box.h\"\n\n"
+                                                "#include \"core/kt7.h\"\n"
+                                                "  #  include \"link/speed.h\"\n";
+  std::ofstream(root / "catalogue" / "menu.h") << "#pragma once\n#include \"sim/chip.h\"\n";
+  int seen = 0;
+  std::vector<std::string> found = violations(root, seen);
+  fs::remove_all(root);
+  EXPECT_EQ(seen, 4);
+  ASSERT_EQ(found.size(), 2u);
+  std::sort(found.begin(), found.end());
+  EXPECT_EQ(found[0],
+            "catalogue/menu.h:2: #include \"sim/chip.h\" (only app/, tools/, bench/ and tests/ "
+            "include sim/)");
+  EXPECT_EQ(found[1], "screen/box.cpp:4:   #  include \"link/speed.h\" (screen/ is below link/)");
+}
+
+TEST(IncludeOrder, EveryIncludeOfTheProgramPointsDown) {
+  int seen = 0;
+  std::vector<std::string> found = violations(KT7_SOURCE_DIR, seen);
+  // The walk must have read the program, or an empty result would prove nothing.
+  EXPECT_GT(seen, 200);
+  std::string report;
+  for (const std::string& v : found) report += v + "\n";
+  EXPECT_TRUE(found.empty()) << report;
+}
+
+}  // namespace
+}  // namespace kt7
