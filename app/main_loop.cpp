@@ -1,5 +1,6 @@
 #include "app/main_loop.h"
 
+#include <functional>
 #include <string>
 
 #include "app/operations.h"
@@ -100,31 +101,31 @@ bool executeMenuItem(Kt7& kt, const Operations& ops) {
   }
 
   clearPanel(kt);
-  int (*flow)(Kt7&) = nullptr;
+  const std::function<int(Kt7&)>* flow = nullptr;
   switch (s.MenuItem) {
     case 0:
       runOperation(ops.selectRomType, kt);
       break;
     case 1:
-      flow = ops.blankCheckFlow;
+      flow = &ops.blankCheckFlow;
       break;
     case 2:
-      flow = ops.writeFlow;
+      flow = &ops.writeFlow;
       break;
     case 3:
-      flow = ops.verifyFlow;
+      flow = &ops.verifyFlow;
       break;
     case 4:
-      flow = ops.readFlow;
+      flow = &ops.readFlow;
       break;
     case 5:
-      flow = ops.blankWriteVerifyFlow;
+      flow = &ops.blankWriteVerifyFlow;
       break;
     case 6:
-      flow = ops.writeVerifyFlow;
+      flow = &ops.writeVerifyFlow;
       break;
     case 7:
-      flow = ops.readVerifyFlow;
+      flow = &ops.readVerifyFlow;
       break;
     case 9:
       runOperation(ops.selectBusSize, kt);
@@ -141,8 +142,8 @@ bool executeMenuItem(Kt7& kt, const Operations& ops) {
   if (s.MenuItem >= 1 && s.MenuItem <= 7) {
     // A failure ends batch mode; a success becomes what REPEAT runs. An operation that is not
     // wired in yet does neither.
-    if (flow != nullptr) {
-      if (flow(kt) != 0)
+    if (flow != nullptr && *flow) {
+      if ((*flow)(kt) != 0)
         s.BatchMode = 0;
       else
         s.LastOperation = s.MenuItem;

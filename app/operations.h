@@ -1,8 +1,9 @@
 #pragma once
-// The operations that the main loop runs from its menu items and keys, gathered in one table so
-// that the loop can be driven with stand-ins and each subsystem is wired in one place. A null
-// entry does nothing.
+// The operations that start-up and the main loop run from its menu items and keys, gathered in
+// one table so that both can be driven with stand-ins and each subsystem is wired in one place.
+// An entry may carry a context of its own (a test's recorder, say); an empty entry does nothing.
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace kt7 {
@@ -11,42 +12,42 @@ struct Kt7;
 
 struct Operations {
   // One command-line word of batch mode turned into settings and a KeyCode in CurrentKey.
-  int (*runBatchCommand)(Kt7&, std::string& word) = nullptr;
+  std::function<int(Kt7&, std::string& word)> runBatchCommand;
 
   // Menu items. The chip operation flows return 0 on success.
-  void (*selectRomType)(Kt7&) = nullptr;
-  int (*blankCheckFlow)(Kt7&) = nullptr;
-  int (*writeFlow)(Kt7&) = nullptr;
-  int (*verifyFlow)(Kt7&) = nullptr;
-  int (*readFlow)(Kt7&) = nullptr;
-  int (*blankWriteVerifyFlow)(Kt7&) = nullptr;
-  int (*writeVerifyFlow)(Kt7&) = nullptr;
-  int (*readVerifyFlow)(Kt7&) = nullptr;
-  void (*selectBusSize)(Kt7&) = nullptr;
-  void (*selectVerifyVoltage)(Kt7&) = nullptr;
-  void (*selectSpeed)(Kt7&) = nullptr;
+  std::function<void(Kt7&)> selectRomType;
+  std::function<int(Kt7&)> blankCheckFlow;
+  std::function<int(Kt7&)> writeFlow;
+  std::function<int(Kt7&)> verifyFlow;
+  std::function<int(Kt7&)> readFlow;
+  std::function<int(Kt7&)> blankWriteVerifyFlow;
+  std::function<int(Kt7&)> writeVerifyFlow;
+  std::function<int(Kt7&)> readVerifyFlow;
+  std::function<void(Kt7&)> selectBusSize;
+  std::function<void(Kt7&)> selectVerifyVoltage;
+  std::function<void(Kt7&)> selectSpeed;
 
   // Function keys: file dialogs, buffer commands, the editor's dialogs, erase and protect.
-  int (*loadDialog)(Kt7&, const char* name, std::int32_t offset) = nullptr;
-  int (*saveDialog)(Kt7&, const char* name, std::int32_t start, std::int32_t end) = nullptr;
-  void (*moveCommand)(Kt7&, std::int32_t start, std::int32_t end) = nullptr;
-  void (*fillCommand)(Kt7&, std::int32_t start, std::int32_t end) = nullptr;
-  void (*swapCommand)(Kt7&, std::int32_t start, std::int32_t end) = nullptr;
-  void (*jumpToAddress)(Kt7&) = nullptr;
-  void (*matrixDialog)(Kt7&) = nullptr;
-  int (*eraseFlow)(Kt7&) = nullptr;
-  int (*protectFlow)(Kt7&) = nullptr;
-  void (*clearBuffer)(Kt7&) = nullptr;
+  std::function<int(Kt7&, const char* name, std::int32_t offset)> loadDialog;
+  std::function<int(Kt7&, const char* name, std::int32_t start, std::int32_t end)> saveDialog;
+  std::function<void(Kt7&, std::int32_t start, std::int32_t end)> moveCommand;
+  std::function<void(Kt7&, std::int32_t start, std::int32_t end)> fillCommand;
+  std::function<void(Kt7&, std::int32_t start, std::int32_t end)> swapCommand;
+  std::function<void(Kt7&)> jumpToAddress;
+  std::function<void(Kt7&)> matrixDialog;
+  std::function<int(Kt7&)> eraseFlow;
+  std::function<int(Kt7&)> protectFlow;
+  std::function<void(Kt7&)> clearBuffer;
 
   // The buffer view and the editor.
-  void (*runEditor)(Kt7&) = nullptr;
-  void (*layoutView)(Kt7&, int firstRow, int lines) = nullptr;
-  void (*redrawViewAroundCursor)(Kt7&) = nullptr;
-  void (*redrawViewFromCurrent)(Kt7&) = nullptr;
-  void (*normalizeCurrentAddress)(Kt7&) = nullptr;
-  void (*drawEditHint)(Kt7&) = nullptr;
+  std::function<void(Kt7&)> runEditor;
+  std::function<void(Kt7&, int firstRow, int lines)> layoutView;
+  std::function<void(Kt7&)> redrawViewAroundCursor;
+  std::function<void(Kt7&)> redrawViewFromCurrent;
+  std::function<void(Kt7&)> normalizeCurrentAddress;
+  std::function<void(Kt7&)> drawEditHint;
 
-  void (*refreshStatusPanel)(Kt7&) = nullptr;
+  std::function<void(Kt7&)> refreshStatusPanel;
 };
 
 // The program's own operations: every entry that is built is wired here.
@@ -54,8 +55,8 @@ const Operations& programOperations();
 
 // Calls an entry of the table when it is there; a missing one does nothing.
 template <typename Fn, typename... Args>
-void runOperation(Fn* fn, Kt7& kt, Args... args) {
-  if (fn != nullptr) fn(kt, args...);
+void runOperation(const std::function<Fn>& fn, Kt7& kt, Args... args) {
+  if (fn) fn(kt, args...);
 }
 
 }  // namespace kt7

@@ -1,6 +1,7 @@
 #include "app/run.h"
 
 #include "app/main_loop.h"
+#include "app/operations.h"
 #include "app/startup.h"
 #include "core/kt7.h"
 #include "platform/unwind.h"
@@ -8,10 +9,10 @@
 namespace kt7 {
 namespace {
 
-int runToTheEnd(Kt7& kt) {
-  int code = startUp(kt);
+int runToTheEnd(Kt7& kt, const Operations& ops) {
+  int code = startUp(kt, ops);
   if (code != 0) return code;
-  runMainLoop(kt);
+  runMainLoop(kt, ops);
   return 0;
 }
 
@@ -24,11 +25,15 @@ RunResult runKt7(platform::Pc& pc, std::vector<std::string> args) {
 }
 
 RunResult runProgram(Kt7& kt) {
+  return runProgram(kt, programOperations());
+}
+
+RunResult runProgram(Kt7& kt, const Operations& ops) {
   int code;
   // A wait that no key can answer, or a signal, unwinds to here; the normal shutdown follows
   // either way, so the programmer is left at 9,600 bits per second and no spill file remains.
   try {
-    code = runToTheEnd(kt);
+    code = runToTheEnd(kt, ops);
   } catch (const platform::InputExhausted&) {
     code = 3;
   } catch (const platform::Terminated& t) {

@@ -14,10 +14,13 @@ struct RunResult {
 };
 
 struct Kt7;
+struct Operations;
 
 // `args` are the words after the program name (the port argument and the batch commands).
 RunResult runKt7(platform::Pc& pc, std::vector<std::string> args);
 // The same on an instance made by the caller (a test that looks inside it during and after).
 RunResult runProgram(Kt7& kt);
+// The same with the given operations (a test's stand-ins).
+RunResult runProgram(Kt7& kt, const Operations& ops);
 
 }  // namespace kt7

@@ -10,9 +10,7 @@
 #include "app/spill_setup.h"
 #include "buffer/buffer_store.h"
 #include "catalogue/device_setup.h"
-#include "catalogue/status_panel.h"
 #include "core/kt7.h"
-#include "editor/buffer_view.h"
 #include "link/command_link.h"
 #include "link/serial_port.h"
 #include "link/speed.h"
@@ -85,8 +83,12 @@ void switchTo38400(Kt7& kt) {
 }  // namespace
 
 int startUp(Kt7& kt) {
+  return startUp(kt, programOperations());
+}
+
+int startUp(Kt7& kt, const Operations& ops) {
   AppState& s = kt.state;
-  kt.hooks.refreshStatus = &refreshStatusPanel;
+  kt.hooks.refreshStatus = ops.refreshStatusPanel;
   calibrateDelay(kt);
 
   int port = 1;
@@ -134,14 +136,14 @@ int startUp(Kt7& kt) {
   // the run stays interactive, with its default device and banner.
   if (kt.nextArg < kt.args.size() && !kt.args[kt.nextArg].empty() &&
       std::toupper(static_cast<unsigned char>(kt.args[kt.nextArg][0])) == 'T' &&
-      programOperations().runBatchCommand != nullptr)
+      ops.runBatchCommand != nullptr)
     s.BatchMode = 1;
 
   drawFrames(kt);
   drawMenuLines(kt);
   drawStatusLabels(kt);
-  layoutView(kt, 19, 5);
-  redrawViewFromCurrent(kt);
+  runOperation(ops.layoutView, kt, 19, 5);
+  runOperation(ops.redrawViewFromCurrent, kt);
 
   if (s.FirmwareVersion < 30)
     switchTo38400(kt);

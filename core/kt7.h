@@ -3,6 +3,7 @@
 // driver, the tick counter, the screen toolkit and the buffer store. Every operation takes it.
 // The operations on that state live in the layers above (link/, screen/, buffer/ ...).
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,10 +19,10 @@ namespace kt7 {
 struct Kt7;
 
 // Work that a lower layer needs done by a higher one, given by start-up (or by a test). A lower
-// layer calls these instead of calling up; a hook left null does nothing.
+// layer calls these instead of calling up; a hook left empty does nothing.
 struct Hooks {
   // Shows the status panel's values again: the link calls it after it changed the speed.
-  void (*refreshStatus)(Kt7&) = nullptr;
+  std::function<void(Kt7&)> refreshStatus;
 };
 
 struct Kt7 {
@@ -46,7 +47,7 @@ struct Kt7 {
 
 // Runs the status panel's hook when there is one.
 inline void refreshStatusHook(Kt7& kt) {
-  if (kt.hooks.refreshStatus != nullptr) kt.hooks.refreshStatus(kt);
+  if (kt.hooks.refreshStatus) kt.hooks.refreshStatus(kt);
 }
 
 }  // namespace kt7

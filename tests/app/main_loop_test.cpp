@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,7 +25,6 @@ struct Recorder {
   int results[8] = {};           // result of the flow of items 1 to 7
   bool typeAhead = false;        // every operation leaves a "q" in the keyboard buffer
 };
-Recorder* recorder = nullptr;
 
 bool panelIsClear(Kt7& kt) {
   for (int row = kPanelTop; row <= kPanelBottom; ++row)
@@ -35,23 +35,25 @@ bool panelIsClear(Kt7& kt) {
 
 // Notes a call as "name(args)", with " cursor" when the cursor was shown and " panel" when the
 // menu panel had been cleared for it; then a dialog scribbles on the panel.
-void record(Kt7& kt, const std::string& call, bool dialog = true) {
+void record(Recorder& rec, Kt7& kt, const std::string& call, bool dialog = true) {
   std::string entry = call;
   if (kt.pc.console.cursorVisible) entry += " cursor";
   if (panelIsClear(kt)) entry += " panel";
-  recorder->calls.push_back(entry);
-  recorder->directRange.push_back(kt.state.DirectRange);
+  rec.calls.push_back(entry);
+  rec.directRange.push_back(kt.state.DirectRange);
   if (dialog) writeText(kt, 9, 20, "JUNK", 4, 0x07);
-  if (recorder->typeAhead) kt.pc.console.pushKey(keyCodeOf('q'));
+  if (rec.typeAhead) kt.pc.console.pushKey(keyCodeOf('q'));
 }
 
-template <int Item>
-int flow(Kt7& kt) {
+// The stand-in flow of menu item `item` (1 to 7).
+std::function<int(Kt7&)> flow(Recorder& rec, int item) {
   static const char* const kNames[] = {
       "",         "blankCheckFlow",       "writeFlow",       "verifyFlow",
       "readFlow", "blankWriteVerifyFlow", "writeVerifyFlow", "readVerifyFlow"};
-  record(kt, kNames[Item]);
-  return recorder->results[Item];
+  return [&rec, item](Kt7& kt) {
+    record(rec, kt, kNames[item]);
+    return rec.results[item];
+  };
 }
 
 std::string hex(std::int32_t v) {
@@ -61,56 +63,60 @@ std::string hex(std::int32_t v) {
   return text;
 }
 
-Operations fakeOperations() {
+// Stand-ins that note every call in `rec`.
+Operations fakeOperations(Recorder& rec) {
   Operations o;
-  o.selectRomType = [](Kt7& kt) { record(kt, "selectRomType"); };
-  o.blankCheckFlow = &flow<1>;
-  o.writeFlow = &flow<2>;
-  o.verifyFlow = &flow<3>;
-  o.readFlow = &flow<4>;
-  o.blankWriteVerifyFlow = &flow<5>;
-  o.writeVerifyFlow = &flow<6>;
-  o.readVerifyFlow = &flow<7>;
-  o.selectBusSize = [](Kt7& kt) { record(kt, "selectBusSize"); };
-  o.selectVerifyVoltage = [](Kt7& kt) { record(kt, "selectVerifyVoltage"); };
-  o.selectSpeed = [](Kt7& kt) { record(kt, "selectSpeed"); };
-  o.loadDialog = [](Kt7& kt, const char* name, std::int32_t offset) {
-    record(kt, std::string("loadDialog(") + name + "," + hex(offset) + ")");
+  o.selectRomType = [&rec](Kt7& kt) { record(rec, kt, "selectRomType"); };
+  o.blankCheckFlow = flow(rec, 1);
+  o.writeFlow = flow(rec, 2);
+  o.verifyFlow = flow(rec, 3);
+  o.readFlow = flow(rec, 4);
+  o.blankWriteVerifyFlow = flow(rec, 5);
+  o.writeVerifyFlow = flow(rec, 6);
+  o.readVerifyFlow = flow(rec, 7);
+  o.selectBusSize = [&rec](Kt7& kt) { record(rec, kt, "selectBusSize"); };
+  o.selectVerifyVoltage = [&rec](Kt7& kt) { record(rec, kt, "selectVerifyVoltage"); };
+  o.selectSpeed = [&rec](Kt7& kt) { record(rec, kt, "selectSpeed"); };
+  o.loadDialog = [&rec](Kt7& kt, const char* name, std::int32_t offset) {
+    record(rec, kt, std::string("loadDialog(") + name + "," + hex(offset) + ")");
     return 0;
   };
-  o.saveDialog = [](Kt7& kt, const char* name, std::int32_t start, std::int32_t end) {
-    record(kt, std::string("saveDialog(") + name + "," + hex(start) + "," + hex(end) + ")");
+  o.saveDialog = [&rec](Kt7& kt, const char* name, std::int32_t start, std::int32_t end) {
+    record(rec, kt, std::string("saveDialog(") + name + "," + hex(start) + "," + hex(end) + ")");
     return 0;
   };
-  o.moveCommand = [](Kt7& kt, std::int32_t a, std::int32_t b) {
-    record(kt, "moveCommand(" + hex(a) + "," + hex(b) + ")");
+  o.moveCommand = [&rec](Kt7& kt, std::int32_t a, std::int32_t b) {
+    record(rec, kt, "moveCommand(" + hex(a) + "," + hex(b) + ")");
   };
-  o.fillCommand = [](Kt7& kt, std::int32_t a, std::int32_t b) {
-    record(kt, "fillCommand(" + hex(a) + "," + hex(b) + ")");
+  o.fillCommand = [&rec](Kt7& kt, std::int32_t a, std::int32_t b) {
+    record(rec, kt, "fillCommand(" + hex(a) + "," + hex(b) + ")");
   };
-  o.swapCommand = [](Kt7& kt, std::int32_t a, std::int32_t b) {
-    record(kt, "swapCommand(" + hex(a) + "," + hex(b) + ")");
+  o.swapCommand = [&rec](Kt7& kt, std::int32_t a, std::int32_t b) {
+    record(rec, kt, "swapCommand(" + hex(a) + "," + hex(b) + ")");
   };
-  o.jumpToAddress = [](Kt7& kt) { record(kt, "jumpToAddress"); };
-  o.matrixDialog = [](Kt7& kt) { record(kt, "matrixDialog"); };
-  o.eraseFlow = [](Kt7& kt) {
-    record(kt, "eraseFlow");
+  o.jumpToAddress = [&rec](Kt7& kt) { record(rec, kt, "jumpToAddress"); };
+  o.matrixDialog = [&rec](Kt7& kt) { record(rec, kt, "matrixDialog"); };
+  o.eraseFlow = [&rec](Kt7& kt) {
+    record(rec, kt, "eraseFlow");
     return 0;
   };
-  o.protectFlow = [](Kt7& kt) {
-    record(kt, "protectFlow");
+  o.protectFlow = [&rec](Kt7& kt) {
+    record(rec, kt, "protectFlow");
     return 0;
   };
-  o.clearBuffer = [](Kt7& kt) { record(kt, "clearBuffer", false); };
-  o.runEditor = [](Kt7& kt) { record(kt, "runEditor"); };
-  o.layoutView = [](Kt7& kt, int first, int lines) {
-    record(kt, "layoutView(" + std::to_string(first) + "," + std::to_string(lines) + ")", false);
+  o.clearBuffer = [&rec](Kt7& kt) { record(rec, kt, "clearBuffer", false); };
+  o.runEditor = [&rec](Kt7& kt) { record(rec, kt, "runEditor"); };
+  o.layoutView = [&rec](Kt7& kt, int first, int lines) {
+    record(rec, kt, "layoutView(" + std::to_string(first) + "," + std::to_string(lines) + ")",
+           false);
   };
-  o.redrawViewAroundCursor = [](Kt7& kt) { record(kt, "redrawViewAroundCursor", false); };
-  o.redrawViewFromCurrent = [](Kt7& kt) { record(kt, "redrawViewFromCurrent", false); };
-  o.normalizeCurrentAddress = [](Kt7& kt) { record(kt, "normalizeCurrentAddress", false); };
-  o.drawEditHint = [](Kt7& kt) { record(kt, "drawEditHint", false); };
-  o.refreshStatusPanel = [](Kt7& kt) { recorder->romNumbers.push_back(kt.state.RomNumber); };
+  o.redrawViewAroundCursor = [&rec](Kt7& kt) { record(rec, kt, "redrawViewAroundCursor", false); };
+  o.redrawViewFromCurrent = [&rec](Kt7& kt) { record(rec, kt, "redrawViewFromCurrent", false); };
+  o.normalizeCurrentAddress = [&rec](Kt7& kt) {
+    record(rec, kt, "normalizeCurrentAddress", false);
+  };
+  o.drawEditHint = [&rec](Kt7& kt) { record(rec, kt, "drawEditHint", false); };
+  o.refreshStatusPanel = [&rec](Kt7& kt) { rec.romNumbers.push_back(kt.state.RomNumber); };
   return o;
 }
 
@@ -118,17 +124,15 @@ struct MainLoop : ::testing::Test {
   test::ScreenRig rig;
   AppState& s = rig.kt.state;
   Recorder rec;
-  Operations ops = fakeOperations();
+  Operations ops = fakeOperations(rec);
 
   MainLoop() {
-    recorder = &rec;
     drawFrames(rig.kt);
     drawMenuLines(rig.kt);
     drawStatusLabels(rig.kt);
     showCursor(rig.kt, 0);
     start(0);
   }
-  ~MainLoop() override { recorder = nullptr; }
 
   // The menu as start-up leaves it, with `item` highlighted.
   void start(int item) {
@@ -567,16 +571,18 @@ TEST_F(MainLoop, HomeAndTabDoNothingWithoutAnEditor) {
 }
 
 // A stand-in for the batch interpreter: "W" runs WRITE on the stored range, "V" VERIFY, "Q" QUIT.
-int fakeBatchCommand(Kt7& kt, std::string& word) {
-  recorder->calls.push_back("batch " + word);
-  kt.state.CurrentKey = kKeyEnter;
-  kt.state.DirectRange = 1;
-  kt.state.MenuItem = word == "W" ? 2 : word == "V" ? 3 : 13;
-  return 1;
+std::function<int(Kt7&, std::string&)> fakeBatchCommand(Recorder& rec) {
+  return [&rec](Kt7& kt, std::string& word) {
+    rec.calls.push_back("batch " + word);
+    kt.state.CurrentKey = kKeyEnter;
+    kt.state.DirectRange = 1;
+    kt.state.MenuItem = word == "W" ? 2 : word == "V" ? 3 : 13;
+    return 1;
+  };
 }
 
 TEST_F(MainLoop, BatchWordsRunOnePerPass) {
-  ops.runBatchCommand = &fakeBatchCommand;
+  ops.runBatchCommand = fakeBatchCommand(rec);
   rig.kt.args = {"COM=2", "W", "V", "Q"};
   rig.kt.nextArg = 1;
   s.BatchMode = 1;
@@ -587,7 +593,7 @@ TEST_F(MainLoop, BatchWordsRunOnePerPass) {
 }
 
 TEST_F(MainLoop, FailedOperationEndsBatchMode) {
-  ops.runBatchCommand = &fakeBatchCommand;
+  ops.runBatchCommand = fakeBatchCommand(rec);
   rec.results[2] = -1;
   rig.kt.args = {"W", "V", "Q"};
   s.BatchMode = 1;

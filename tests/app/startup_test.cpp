@@ -124,6 +124,37 @@ TEST(StartUp, BatchWordsWithoutTheirInterpreterLeaveTheRunInteractive) {
   EXPECT_EQ(banner, " KT-7 Control Program for IBM-PC/AT Ver.4.22 ");
 }
 
+// Start-up runs the operations it is given: the buffer view's layout, batch mode only where
+// there is an interpreter (which then runs every word, and no default device is set up).
+TEST(StartUp, RunsTheOperationsItIsGiven) {
+  Rig rig;
+  std::vector<std::string> calls;
+  rig.ops.layoutView = [&](Kt7&, int first, int lines) {
+    calls.push_back("layoutView " + std::to_string(first) + "," + std::to_string(lines));
+  };
+  rig.ops.redrawViewFromCurrent = [&](Kt7&) { calls.push_back("redrawViewFromCurrent"); };
+  rig.ops.runBatchCommand = [&](Kt7& kt, std::string& word) {
+    calls.push_back("batch " + word);
+    kt.state.MenuItem = 13;
+    kt.state.CurrentKey = word == "Q" ? kKeyEnter : 0;
+    return 0;
+  };
+  EXPECT_EQ(rig.run({"COM=1", "T=D2716", "Q"}).exitCode, 0);
+  EXPECT_EQ(calls, (std::vector<std::string>{"layoutView 19,5", "redrawViewFromCurrent",
+                                             "batch T=D2716", "batch Q"}));
+  for (const std::string& command : rig.commands()) EXPECT_NE(command[0], 'T') << command;
+}
+
+// The link shows the speed it fell back to through the status panel of the operations given.
+TEST(StartUp, LinkRecoveryRefreshesTheGivenStatusPanel) {
+  Rig rig("silentfrom=T");
+  std::vector<int> speeds;
+  rig.ops.refreshStatusPanel = [&](Kt7& kt) { speeds.push_back(kt.state.LinkSpeed); };
+  rig.keys().key(kKeyEnter);
+  EXPECT_EQ(rig.run().exitCode, 3);
+  EXPECT_EQ(speeds, std::vector<int>{9600});
+}
+
 TEST(StartUp, PortArgumentIsReadInAnyCase) {
   Rig rig;
   EXPECT_EQ(rig.run({"com=2"}).exitCode, 3);

@@ -42,7 +42,7 @@ Rig::~Rig() {
 RunResult Rig::run(std::vector<std::string> args) {
   kt_ = std::make_unique<Kt7>(pc.pc);
   kt_->args = std::move(args);
-  return runProgram(*kt_);
+  return runProgram(*kt_, ops);
 }
 
 sim::SimulatedProgrammer& Rig::programmer() {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/operations.h"
 #include "app/run.h"
 #include "core/kt7.h"
 #include "harness/test_pc.h"
@@ -24,8 +25,12 @@ class Rig {
   Rig& operator=(const Rig&) = delete;
 
   platform::ScriptedInput& keys() { return pc.keys; }
-  // Runs the program with these words after the program name.
+  // Runs the program with these words after the program name, on `ops`.
   RunResult run(std::vector<std::string> args = {});
+
+  // The operations start-up and the main loop run: the program's own unless a test puts
+  // stand-ins in.
+  Operations ops = programOperations();
 
   // The program instance of the last run (also during it, from a keys().call()).
   Kt7& kt() { return *kt_; }
