@@ -1,5 +1,6 @@
 #include "app/operations.h"
 
+#include "app/batch_command.h"
 #include "buffer/buffer_commands.h"
 #include "buffer/buffer_store.h"
 #include "catalogue/rom_type_menu.h"
@@ -12,6 +13,7 @@ namespace kt7 {
 const Operations& programOperations() {
   static const Operations operations = [] {
     Operations o;
+    o.runBatchCommand = &runBatchCommand;
     o.refreshStatusPanel = &refreshStatusPanel;
     o.selectRomType = &selectRomType;
     o.selectSpeed = &selectSpeed;

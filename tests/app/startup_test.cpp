@@ -114,14 +114,20 @@ TEST(StartUp, MenuIsWholeAfterALinkFailureDuringTheDefaultSetUp) {
 
 // Batch commands need their interpreter; without it a "T" word leaves the run interactive, with
 // the default device and the banner, rather than with no device at all.
-TEST(StartUp, BatchWordsWithoutTheirInterpreterLeaveTheRunInteractive) {
+// A first word beginning with "T" starts batch mode: its device is selected in place of the
+// default one, and no banner waits for a key.
+TEST(StartUp, ABatchRunSelectsItsOwnDeviceWithoutTheBanner) {
   Rig rig;
   std::string banner;
   rig.keys().call([&] { banner = rig.text(16, 5, 45); });
   EXPECT_EQ(rig.run({"COM=1", "T=D2716", "W"}).exitCode, 3);
-  EXPECT_EQ(rig.kt().state.BatchMode, 0);
-  EXPECT_STREQ(rig.kt().state.DeviceName, "HN27C256HG");
-  EXPECT_EQ(banner, " KT-7 Control Program for IBM-PC/AT Ver.4.22 ");
+  EXPECT_STREQ(rig.kt().state.DeviceName, "D2716");
+  EXPECT_EQ(banner.find("KT-7 Control Program"), std::string::npos);
+  // Interactive after the last word, or any word that is no batch word at start.
+  Rig interactive;
+  EXPECT_EQ(interactive.run({"COM=1", "W=0,1"}).exitCode, 3);
+  EXPECT_EQ(interactive.kt().state.BatchMode, 0);
+  EXPECT_STREQ(interactive.kt().state.DeviceName, "HN27C256HG");
 }
 
 // Start-up runs the operations it is given: the buffer view's layout, batch mode only where
