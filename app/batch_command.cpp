@@ -3,9 +3,9 @@
 #include <cctype>
 #include <cstring>
 
-#include "app/kt7.h"
 #include "catalogue/device_setup.h"
 #include "catalogue/status_panel.h"
+#include "core/kt7.h"
 #include "screen/screen.h"
 
 namespace kt7 {

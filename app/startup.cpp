@@ -132,11 +132,11 @@ int startUp(Kt7& kt, const Operations& ops) {
   showCursor(kt, 0);
   kt.screenBuilt = true;
 
-  // Batch mode only where there is an interpreter of batch commands to run them; without one
-  // the run stays interactive, with its default device and banner.
+  // A first word beginning with "T" starts batch mode; a table without a batch interpreter (a
+  // test's stand-ins) leaves the run interactive, with its default device and banner.
   if (kt.nextArg < kt.args.size() && !kt.args[kt.nextArg].empty() &&
       std::toupper(static_cast<unsigned char>(kt.args[kt.nextArg][0])) == 'T' &&
-      ops.runBatchCommand != nullptr)
+      ops.runBatchCommand)
     s.BatchMode = 1;
 
   drawFrames(kt);

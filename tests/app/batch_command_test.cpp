@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "harness/rig.h"
+#include "screen/screen.h"
 
 namespace kt7::test {
 namespace {
