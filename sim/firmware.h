@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "sim/chip.h"
+#include "sim/firmware_erase.h"
 #include "sim/firmware_line.h"
 #include "sim/options.h"
 #include "sim/sim_log.h"
@@ -123,6 +124,14 @@ class Firmware {
   std::vector<Timer> timers_;
   std::uint64_t timerOrder_ = 0;
   std::int64_t nextTimer_ = kNever;
+
+  // Blank check, erase and sector protection (firmware_erase.cpp).
+  friend struct EraseCommands;
+  // True when the line was one of them (or the blank check's go-ahead) and has been answered.
+  bool handleEraseCommand(std::string_view line, std::int64_t at);
+  // True when the options answer the greeting just counted otherwise (NAK or nothing).
+  bool greetingFault(std::int64_t at);
+  EraseState erase_;
 };
 
 }  // namespace kt7::sim
