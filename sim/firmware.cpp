@@ -235,6 +235,7 @@ void Firmware::onSetUp(std::string_view line, std::int64_t at) {
   }
   if (!accept(line, at)) return;
   parameterCode_ = code;
+  verifyLetters_ = code.substr(16, 3);
   chip_.configure(1024u << hexValue(code[1]), code[13] == 'w');
 }
 
@@ -256,7 +257,7 @@ void Firmware::onVerifyVoltage(std::string_view line, std::int64_t at) {
     refusal(at);
     return;
   }
-  accept(line, at);
+  if (accept(line, at)) verifyLetters_ = line.substr(1);
 }
 
 void Firmware::onUploadHeader(std::string_view line, std::int64_t at) {

@@ -53,6 +53,8 @@ class Firmware {
   bool clearToSend() const { return cts_; }
   // The parameter code of the last accepted set-up; empty before the first one.
   const std::string& parameterCode() const { return parameterCode_; }
+  // The three verify-voltage letters in force: the set-up code's, or the last accepted "P".
+  const std::string& verifyLetters() const { return verifyLetters_; }
 
  private:
   enum class Mode {
@@ -115,6 +117,7 @@ class Firmware {
   int fastTests_ = 0;  // speed tests run at 115,200 bits per second
   long bytesReceived_ = 0;
   std::string parameterCode_;
+  std::string verifyLetters_;
 
   // The upload in progress.
   UploadRecord upload_;

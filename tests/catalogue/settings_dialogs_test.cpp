@@ -91,6 +91,7 @@ TEST(VerifyVoltageDialog, EachChoiceSendsItsLettersAndShowsItsVoltages) {
     selectVerifyVoltage(rig.kt);
     EXPECT_TRUE(rig.keys.exhausted());
     EXPECT_EQ(rig.commands(), std::vector<std::string>{c.command});
+    EXPECT_EQ(rig.programmer->firmware().verifyLetters(), c.command + 1);
     EXPECT_EQ(volts(rig), c.volts);
     EXPECT_EQ(rig.text(8, 68, 12), c.shown);
   }
@@ -144,6 +145,7 @@ TEST(VerifyVoltageDialog, ARefusedLineShowsCanNotSetUp) {
   EXPECT_EQ(first, "Can not set up.");
   EXPECT_EQ(second, "Pless any key.");
   EXPECT_EQ(rig.commands(), std::vector<std::string>{"PIJK"});
+  EXPECT_EQ(rig.programmer->firmware().verifyLetters(), "");  // no set-up, no "P" taken
   EXPECT_EQ(volts(rig), (std::vector<float>{5.0f, 0, 0}));
   EXPECT_EQ(rig.text(8, 68, 12), "5.00 V      ");
 }

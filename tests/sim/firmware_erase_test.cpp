@@ -76,6 +76,20 @@ TEST(SectorCount, DividesTheDeviceIntoEqualSectorsWithoutGaps) {
   }
 }
 
+// The verify voltages in force: the set-up code's letters until an accepted "P".
+TEST(VerifyVoltages, FollowTheSetUpAndTheAcceptedLines) {
+  Pc pc("refuse=PHL", kE9);
+  EXPECT_EQ(pc.sim->firmware().verifyLetters(), "J00");
+  pc.exchange("PIJK");
+  EXPECT_EQ(pc.sim->firmware().verifyLetters(), "IJK");
+  pc.exchange("PHL0");  // refused
+  EXPECT_EQ(pc.sim->firmware().verifyLetters(), "IJK");
+  pc.exchange("PAJK");  // not a voltage
+  EXPECT_EQ(pc.sim->firmware().verifyLetters(), "IJK");
+  pc.exchange(std::string("T") + kBA);
+  EXPECT_EQ(pc.sim->firmware().verifyLetters(), "J00");
+}
+
 TEST(BlankCheck, EchoesThenGivesItsVerdictAfterTheGoAhead) {
   struct Case {
     const char* name;
