@@ -6,7 +6,7 @@
 namespace kt7::sim {
 
 void Chip::erase(std::uint32_t first, std::uint32_t last) {
-  if (first > last || last >= storage_.size()) return;
+  if (first > last || last >= part_.size) return;
   std::fill(storage_.begin() + first, storage_.begin() + last + 1, 0xFF);
 }
 

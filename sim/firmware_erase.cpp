@@ -27,7 +27,8 @@ std::uint32_t hexField(std::string_view text) {
   return v;
 }
 
-// A command letter, two addresses of six digits, and then one of `suffixes` or nothing.
+// A command letter, two addresses of six digits, and then one of `suffixes` or nothing (an empty
+// `suffixes` takes none).
 bool parseRange(std::string_view line, std::string_view suffixes, std::uint32_t& first,
                 std::uint32_t& last, char& suffix) {
   if (line.size() != 13 && line.size() != 14) return false;
@@ -114,8 +115,7 @@ struct EraseCommands {
   static void blankCheck(Firmware& fw, std::string_view line, std::int64_t at) {
     std::uint32_t first = 0, last = 0;
     char suffix = 0;
-    if (!parseRange(line, "", first, last, suffix) || line.size() != 13 ||
-        !inChip(fw, first, last)) {
+    if (!parseRange(line, "", first, last, suffix) || !inChip(fw, first, last)) {
       fw.refusal(at);
       return;
     }
@@ -172,7 +172,7 @@ struct EraseCommands {
     std::uint32_t first = 0, last = 0;
     char suffix = 0;
     if (fw.options_.firmwareVersion < kProtectFirmware ||
-        !parseRange(line, "", first, last, suffix) || suffix != 0) {
+        !parseRange(line, "", first, last, suffix)) {
       fw.refusal(at);
       return;
     }
