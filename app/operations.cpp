@@ -4,6 +4,7 @@
 #include "buffer/buffer_commands.h"
 #include "buffer/buffer_store.h"
 #include "catalogue/rom_type_menu.h"
+#include "catalogue/settings_dialogs.h"
 #include "catalogue/status_panel.h"
 #include "editor/buffer_view.h"
 #include "link/speed.h"
@@ -17,6 +18,8 @@ const Operations& programOperations() {
     o.refreshStatusPanel = &refreshStatusPanel;
     o.selectRomType = &selectRomType;
     o.selectSpeed = &selectSpeed;
+    o.selectBusSize = &selectBusSize;
+    o.selectVerifyVoltage = &selectVerifyVoltage;
     o.moveCommand = &moveCommand;
     o.fillCommand = &fillCommand;
     o.swapCommand = &swapCommand;

@@ -50,10 +50,20 @@ class Chip {
   // The contents, `size()` bytes, to a file.
   bool save(const std::string& path, std::string& error) const;
 
+  // Erasing and sector protection (chip_sectors.cpp). Protection belongs to the chip and
+  // outlives every set-up; whatever writes or erases asks isProtected first.
+  // Every byte from `first` to `last` (both within the chip) back to 0xFF.
+  void erase(std::uint32_t first, std::uint32_t last);
+  void setProtected(std::uint32_t first, std::uint32_t last, bool on);
+  bool isProtected(std::uint32_t address) const;
+  // The first protected address from `first` to `last`; nullopt when there is none.
+  std::optional<std::uint32_t> firstProtected(std::uint32_t first, std::uint32_t last) const;
+
  private:
   std::string partName_;
   PartInfo part_;
   std::vector<std::uint8_t> storage_;  // at least size() bytes
+  std::vector<bool> protected_;        // one flag per byte; empty while nothing is protected
 };
 
 }  // namespace kt7::sim

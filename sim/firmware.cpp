@@ -121,6 +121,7 @@ void Firmware::handleLine(std::int64_t at) {
   std::string_view line = lineBuffer_;
   event(SimEventKind::Command, at, 0, lineBuffer_);
   if (options_.silentFrom && line.starts_with(*options_.silentFrom)) silent_ = true;
+  if (handleEraseCommand(line, at)) return;
   if (line.empty()) {
     refusal(at);
     return;
@@ -175,6 +176,7 @@ void Firmware::onGreeting(std::string_view line, std::int64_t at) {
     return;
   }
   ++greetings_;
+  if (greetingFault(at)) return;
   if (options_.noAck)
     reply(std::string(1, static_cast<char>(kNak)), at);
   else if (greetings_ >= options_.ackFrom)
@@ -233,6 +235,7 @@ void Firmware::onSetUp(std::string_view line, std::int64_t at) {
   }
   if (!accept(line, at)) return;
   parameterCode_ = code;
+  verifyLetters_ = code.substr(16, 3);
   chip_.configure(1024u << hexValue(code[1]), code[13] == 'w');
 }
 
@@ -254,7 +257,7 @@ void Firmware::onVerifyVoltage(std::string_view line, std::int64_t at) {
     refusal(at);
     return;
   }
-  accept(line, at);
+  if (accept(line, at)) verifyLetters_ = line.substr(1);
 }
 
 void Firmware::onUploadHeader(std::string_view line, std::int64_t at) {

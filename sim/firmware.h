@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "sim/chip.h"
+#include "sim/firmware_erase.h"
 #include "sim/firmware_line.h"
 #include "sim/options.h"
 #include "sim/sim_log.h"
@@ -52,6 +53,8 @@ class Firmware {
   bool clearToSend() const { return cts_; }
   // The parameter code of the last accepted set-up; empty before the first one.
   const std::string& parameterCode() const { return parameterCode_; }
+  // The three verify-voltage letters in force: the set-up code's, or the last accepted "P".
+  const std::string& verifyLetters() const { return verifyLetters_; }
 
  private:
   enum class Mode {
@@ -114,6 +117,7 @@ class Firmware {
   int fastTests_ = 0;  // speed tests run at 115,200 bits per second
   long bytesReceived_ = 0;
   std::string parameterCode_;
+  std::string verifyLetters_;
 
   // The upload in progress.
   UploadRecord upload_;
@@ -123,6 +127,14 @@ class Firmware {
   std::vector<Timer> timers_;
   std::uint64_t timerOrder_ = 0;
   std::int64_t nextTimer_ = kNever;
+
+  // Blank check, erase and sector protection (firmware_erase.cpp).
+  friend struct EraseCommands;
+  // True when the line was one of them (or the blank check's go-ahead) and has been answered.
+  bool handleEraseCommand(std::string_view line, std::int64_t at);
+  // True when the options answer the greeting just counted otherwise (NAK or nothing).
+  bool greetingFault(std::int64_t at);
+  EraseState erase_;
 };
 
 }  // namespace kt7::sim

@@ -164,6 +164,67 @@ const OptionEntry kOptions[] = {
        o.carrierLostAt = n;
        return true;
      }},
+
+    // Blank check, erase and sector protection.
+    {"blanktime", "NS", "a blank check takes NS nanoseconds per byte checked (default 100)",
+     [](SimOptions& o, std::string_view v) {
+       long n = 0;
+       if (!parseInt(v, 0, 1'000'000'000, n)) return false;
+       o.blankNsPerByte = n;
+       return true;
+     }},
+    {"erasetime", "MS",
+     "each step of an erase (a sector, or a twentieth of the whole chip) takes MS "
+     "milliseconds (default 50)",
+     [](SimOptions& o, std::string_view v) {
+       long n = 0;
+       if (!parseInt(v, 0, 100'000'000, n)) return false;
+       o.eraseStepMs = n;
+       return true;
+     }},
+    {"protecttime", "MS", "protecting or unprotecting a sector takes MS milliseconds (default 10)",
+     [](SimOptions& o, std::string_view v) {
+       long n = 0;
+       if (!parseInt(v, 0, 100'000'000, n)) return false;
+       o.protectStepMs = n;
+       return true;
+     }},
+    {"enq", "K:nak|none",
+     "the K-th greeting since power-up is answered with NAK, or not at all "
+     "(repeatable)",
+     [](SimOptions& o, std::string_view v) {
+       std::size_t colon = v.find(':');
+       long k = 0;
+       if (colon == std::string_view::npos || !parseInt(v.substr(0, colon), 1, 1'000'000, k))
+         return false;
+       std::string_view how = v.substr(colon + 1);
+       if (how != "nak" && how != "none") return false;
+       o.greetingFaults.push_back({static_cast<int>(k), how == "nak"});
+       return true;
+     }},
+    {"straye", "K", "the K-th \"e\" of every erase or protection arrives as \"?\"",
+     [](SimOptions& o, std::string_view v) {
+       long n = 0;
+       if (!parseInt(v, 1, 1'000'000, n)) return false;
+       o.strayEvent = static_cast<int>(n);
+       return true;
+     }},
+    {"cutend", "blank|erase|protect",
+     "the final line of that operation stops after its letter (repeatable)",
+     [](SimOptions& o, std::string_view v) {
+       if (v == "blank") return o.cutBlank = true;
+       if (v == "erase") return o.cutErase = true;
+       if (v == "protect") return o.cutProtect = true;
+       return false;
+     }},
+    {"noerase", nullptr, "the chip does not erase: an erase ends with \"F\" at the first byte left",
+     [](SimOptions& o, std::string_view) { return o.noErase = true; }},
+    {"protectfail", "F|N", "protecting and unprotecting are refused with that letter",
+     [](SimOptions& o, std::string_view v) {
+       if (v != "F" && v != "N") return false;
+       o.protectFail = v[0];
+       return true;
+     }},
 };
 
 }  // namespace

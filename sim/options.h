@@ -13,6 +13,12 @@ namespace kt7::sim {
 inline constexpr std::uint32_t kSimSpeeds[] = {9600, 19200, 38400, 57600, 115200};
 using SpeedSet = std::uint8_t;
 
+// A greeting answered wrongly: the `greeting`-th ENQ line since power-up (counted from 1).
+struct GreetingFault {
+  int greeting;
+  bool nak;  // NAK instead of ACK; false: no answer at all
+};
+
 struct SimOptions {
   int firmwareVersion = 40;   // fw=N; 0: "@v" goes unanswered
   bool noCarrier = false;     // nocarrier
@@ -38,6 +44,18 @@ struct SimOptions {
   std::optional<int> uploadFail;             // uploadfail=K
   std::optional<std::string> silentFrom;     // silentfrom=CMD
   std::optional<long> carrierLostAt;         // carrierlost=N
+
+  // Blank check, erase and sector protection.
+  std::int64_t blankNsPerByte = 100;          // blanktime=NS
+  std::int64_t eraseStepMs = 50;              // erasetime=MS
+  std::int64_t protectStepMs = 10;            // protecttime=MS
+  std::vector<GreetingFault> greetingFaults;  // enq=K:nak|none (repeatable)
+  std::optional<int> strayEvent;              // straye=K
+  bool cutBlank = false;                      // cutend=blank
+  bool cutErase = false;                      // cutend=erase
+  bool cutProtect = false;                    // cutend=protect
+  bool noErase = false;                       // noerase
+  char protectFail = 0;                       // protectfail=F|N
 };
 
 // Parses `text` over the defaults in `options`. False with `error` naming the first option that

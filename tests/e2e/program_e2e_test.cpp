@@ -202,6 +202,43 @@ TEST(ProgramOnTerminal, BufferCommandsShowInThePanel) {
   EXPECT_EQ(pty->waitForExit(), 0);
 }
 
+// The settings dialogs as the operator meets them: the choice in the status panel, and the
+// programmer's refusal inside the dialog.
+TEST(ProgramOnTerminal, SettingsDialogsShowTheirChoices) {
+  TempDir tmp;
+  auto pty = startKt7(tmp, {"--sim"});
+  passBanner(*pty);
+  EXPECT_EQ(pty->text(8, 68, 12), "5.00 V      ");
+  pty->send("c\r");
+  ASSERT_TRUE(pty->waitForText(2, 4, " Select verify voltage.")) << pty->dump();
+  EXPECT_EQ(pty->text(11, 6, 14), "4.75|5.0|5.25V");
+  pty->send(keys::kUp);
+  pty->send("\r");
+  ASSERT_TRUE(pty->waitForText(8, 68, "4.75-5.25 V")) << pty->dump();
+  ASSERT_TRUE(pty->waitForText(13, 3, "C. VERIFY_VOLT_SELECT")) << pty->dump();
+
+  pty->send("a\r");
+  ASSERT_TRUE(pty->waitForText(2, 6, "Select bus size on target.")) << pty->dump();
+  pty->send(keys::kUp);
+  pty->send("\r");
+  ASSERT_TRUE(pty->waitForText(11, 68, "Long_Word/0")) << pty->dump();
+  pty->send("b\r\r");
+  ASSERT_TRUE(pty->waitForText(11, 68, "Long_Word/2")) << pty->dump();
+  pty->send("q\r");
+  EXPECT_EQ(pty->waitForExit(), 0);
+
+  auto refused = startKt7(tmp, {"--sim=refuse=P"});
+  passBanner(*refused);
+  refused->send("c\r\r");
+  ASSERT_TRUE(refused->waitForText(13, 6, "Can not set up.")) << refused->dump();
+  EXPECT_EQ(refused->text(14, 6, 14), "Pless any key.");
+  refused->send("x");
+  ASSERT_TRUE(refused->waitForText(13, 3, "C. VERIFY_VOLT_SELECT")) << refused->dump();
+  EXPECT_EQ(refused->text(8, 68, 12), "5.00 V      ");
+  refused->send("q\r");
+  EXPECT_EQ(refused->waitForExit(), 0);
+}
+
 // A command line run from a shell, with its standard output, error and exit code.
 struct Shell {
   int exitCode;

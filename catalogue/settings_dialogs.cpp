@@ -1,0 +1,111 @@
+#include "catalogue/settings_dialogs.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "app/kt7.h"
+#include "catalogue/status_panel.h"
+#include "catalogue/voltage_letters.h"
+#include "link/command_link.h"
+#include "screen/screen.h"
+
+namespace kt7 {
+namespace {
+
+struct VoltageChoice {
+  const char* text;
+  const char* letters;
+};
+
+constexpr VoltageChoice kVoltageChoices[] = {
+    {"4.5V", "H00"},       {"4.75V", "I00"},        {"5.0V", "J00"},
+    {"5.25V", "K00"},      {"5.5V", "L00"},         {"4.5|5.5V", "HL0"},
+    {"4.75|5.25V", "IK0"}, {"4.5|5.0|5.5V", "HJL"}, {"4.75|5.0|5.25V", "IJK"},
+};
+constexpr int kVoltageCount = static_cast<int>(std::size(kVoltageChoices));
+
+struct BusChoice {
+  const char* text;
+  std::int16_t size;
+};
+
+constexpr BusChoice kBusChoices[] = {{"Byte", 1}, {"Word", 2}, {"Long_Word", 4}};
+constexpr int kBusCount = static_cast<int>(std::size(kBusChoices));
+
+// The one list of both dialogs: `count` choices from `firstRow`, the bar on `cursor` only while
+// a key is awaited, Up and Down wrapping round. The choice taken with Enter, or -1 for Esc;
+// `cursor` keeps where the bar was.
+int chooseRow(Kt7& kt, int firstRow, int count, int& cursor) {
+  for (;;) {
+    paintSpan(kt, firstRow + cursor, 5, 36, 7, true);
+    while (!keyReady(kt)) waitInput(kt);
+    std::uint8_t scan = static_cast<std::uint8_t>(readKey(kt) >> 8);
+    paintSpan(kt, firstRow + cursor, 5, 36, 7, false);
+    switch (scan) {
+      case 0x01:
+        return -1;
+      case 0x1C:
+        return cursor;
+      case 0x48:
+        cursor = cursor == 0 ? count - 1 : cursor - 1;
+        break;
+      case 0x50:
+        cursor = cursor == count - 1 ? 0 : cursor + 1;
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+void writeChoice(Kt7& kt, int row, const char* text) {
+  writeText(kt, row, 6, text, static_cast<int>(std::strlen(text)), 0x07);
+}
+
+}  // namespace
+
+void selectVerifyVoltage(Kt7& kt) {
+  writeText(kt, 2, 4, " Select verify voltage.", 23, 0x07);
+  paintFrame(kt, 2, 4, 38, 11, 3);
+  for (int i = 0; i < kVoltageCount; ++i) writeChoice(kt, 3 + i, kVoltageChoices[i].text);
+
+  // The bar starts on the first choice, not on the voltages in force.
+  int cursor = 0;
+  if (chooseRow(kt, 3, kVoltageCount, cursor) < 0) return;
+  const char* letters = kVoltageChoices[cursor].letters;
+  char command[8];
+  std::snprintf(command, sizeof command, "P%s", letters);
+  char reply[kReplySize];
+  // A link failure has shown its own message.
+  if (sendCommand(kt, command) != 0 || readReply(kt, reply) != 0) return;
+  if (std::strcmp(reply, command) != 0) {
+    writeText(kt, 13, 6, "Can not set up.", 15, 0x07);
+    writeText(kt, 14, 6, "Pless any key.", 14, 0x07);
+    readKey(kt);
+    return;
+  }
+  for (int i = 0; i < 3; ++i) kt.state.VerifyVolt[i] = voltageOfLetter(letters[i]);
+  refreshStatusPanel(kt);
+}
+
+void selectBusSize(Kt7& kt) {
+  AppState& s = kt.state;
+  writeText(kt, 2, 6, "Select bus size on target.", 26, 0x07);
+  paintFrame(kt, 2, 4, 38, 5, 3);
+  for (int i = 0; i < kBusCount; ++i) writeChoice(kt, 3 + i, kBusChoices[i].text);
+
+  int cursor = 0;
+  for (;;) {
+    if (chooseRow(kt, 3, kBusCount, cursor) < 0) return;
+    std::int16_t size = kBusChoices[cursor].size;
+    // A 16-bit device cannot sit on a byte bus: the dialog stays open without a word.
+    if (size == 1 && s.WordDevice == 1) continue;
+    s.BusSize = size;
+    s.RomNumber = 0;
+    refreshStatusPanel(kt);
+    return;
+  }
+}
+
+}  // namespace kt7
