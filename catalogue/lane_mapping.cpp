@@ -1,6 +1,6 @@
 #include "catalogue/lane_mapping.h"
 
-#include "app/app_state.h"
+#include "core/app_state.h"
 
 namespace kt7 {
 

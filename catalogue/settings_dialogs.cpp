@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/kt7.h"
 #include "catalogue/status_panel.h"
 #include "catalogue/voltage_letters.h"
+#include "core/kt7.h"
 #include "link/command_link.h"
 #include "screen/screen.h"
 
