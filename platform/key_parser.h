@@ -48,10 +48,10 @@ class KeyParser {
   void csi(std::uint8_t byte);
   void ss3(std::uint8_t byte);
   void utf8(std::uint8_t byte);
-  void dispatchCsi(char final);
   void emitKey(std::uint16_t code, bool shifted = false,
                KeyEvent::Action action = KeyEvent::Action::Press);
-  void emit(const KeyEvent& event) { events_.push_back(event); }
+  // Queues the event; a Key event with code 0 (a key the PC has no code for) is dropped.
+  void emitEvent(const KeyEvent& event);
 
   State state_ = State::Ground;
   std::string params_;  // parameter and intermediate bytes of the sequence being read

@@ -51,7 +51,7 @@ std::string describe(const std::vector<KeyEvent>& events) {
 }
 
 struct Sequence {
-  const char* name;
+  std::string name;
   std::string bytes;
   std::vector<KeyEvent> events;
 };
@@ -166,6 +166,62 @@ const Sequence kSequences[] = {
     {"focus in", "\x1b[I", {}},
 };
 
+// F1 to F4 with Shift, Ctrl, Alt and Ctrl+Shift, in every form terminals send them: the xterm
+// form CSI 1;m P..S, SS3 with the modifier (with and without the 1;), the VT220 numbers 11 to 14,
+// rxvt's $ ^ @ finals, and kitty's (its F3 is CSI 13~, since CSI 1;m R could be a cursor report).
+std::vector<Sequence> modifiedF1ToF4() {
+  struct FunctionKey {
+    const char* name;
+    char final;
+    int number;
+    std::uint16_t shift, ctrl, alt;
+  };
+  const FunctionKey kKeys[] = {{"F1", 'P', 11, 0x5400, 0x5E00, 0x6800},
+                               {"F2", 'Q', 12, 0x5500, 0x5F00, 0x6900},
+                               {"F3", 'R', 13, 0x5600, 0x6000, 0x6A00},
+                               {"F4", 'S', 14, 0x5700, 0x6100, 0x6B00}};
+  struct Modifier {
+    const char* name;
+    int parameter;  // xterm's 1 + modifier bits
+    char rxvtFinal;
+  };
+  const Modifier kModifiers[] = {
+      {"Shift", 2, '$'}, {"Alt", 3, 0}, {"Ctrl", 5, '^'}, {"Ctrl+Shift", 6, '@'}};
+  auto format = [](const char* pattern, auto... values) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, pattern, values...);
+    return std::string(buffer);
+  };
+  std::vector<Sequence> rows;
+  for (const FunctionKey& k : kKeys) {
+    for (const Modifier& m : kModifiers) {
+      bool shifted = m.parameter == 2 || m.parameter == 6;
+      std::uint16_t code = m.parameter == 3 ? k.alt : m.parameter == 2 ? k.shift : k.ctrl;
+      std::string name = std::string(m.name) + "+" + k.name + " ";
+      auto add = [&](const std::string& form, const std::string& bytes,
+                     Action action = Action::Press) {
+        rows.push_back({name + form, bytes, {key(code, shifted, action)}});
+      };
+      add("CSI 1;m", format("\x1b[1;%d%c", m.parameter, k.final));
+      add("SS3 m", format("\x1bO%d%c", m.parameter, k.final));
+      add("SS3 1;m", format("\x1bO1;%d%c", m.parameter, k.final));
+      add("VT220", format("\x1b[%d;%d~", k.number, m.parameter));
+      if (m.rxvtFinal) add("rxvt", format("\x1b[%d%c", k.number, m.rxvtFinal));
+      std::string kitty = k.final == 'R' ? format("\x1b[13;%d:%%d~", m.parameter)
+                                         : format("\x1b[1;%d:%%d%c", m.parameter, k.final);
+      add("kitty press", format(kitty.c_str(), 1));
+      add("kitty release", format(kitty.c_str(), 3), Action::Release);
+    }
+  }
+  return rows;
+}
+
+std::vector<Sequence> allSequences() {
+  std::vector<Sequence> rows(std::begin(kSequences), std::end(kSequences));
+  for (Sequence& row : modifiedF1ToF4()) rows.push_back(std::move(row));
+  return rows;
+}
+
 std::vector<KeyEvent> drain(KeyParser& parser) {
   std::vector<KeyEvent> events;
   while (parser.hasEvent()) events.push_back(parser.takeEvent());
@@ -176,7 +232,7 @@ std::vector<KeyEvent> drain(KeyParser& parser) {
 TEST(KeyParser, DecodesEverySequenceHoweverItArrives) {
   const std::pair<std::string, KeyEvent> kFollowers[] = {
       {"", KeyEvent{}}, {"z", key(0x2C7A)}, {"\x1b[B", key(0x5000)}};
-  for (const Sequence& s : kSequences) {
+  for (const Sequence& s : allSequences()) {
     SCOPED_TRACE(s.name);
     for (const auto& [follower, followerEvent] : kFollowers) {
       std::string input = s.bytes + follower;
