@@ -207,16 +207,25 @@ std::uint8_t cp437Of(char32_t c) {
   return 0;
 }
 
+bool isLetter(char32_t c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// Alt and a letter or a digit: a key without a character. A letter keeps its own scan code; the
+// digit row has codes of its own with Alt, 0x78 to 0x81 for 1 to 9 and 0. 0 for any other key.
+std::uint16_t altCode(char32_t c) {
+  static constexpr std::uint8_t kAltDigits[10] = {0x81, 0x78, 0x79, 0x7A, 0x7B,
+                                                  0x7C, 0x7D, 0x7E, 0x7F, 0x80};
+  if (c >= '0' && c <= '9') return static_cast<std::uint16_t>(kAltDigits[c - '0'] << 8);
+  if (isLetter(c)) return static_cast<std::uint16_t>(keyCodeOf(static_cast<char>(c)) & 0xFF00);
+  return 0;
+}
+
 // The KeyCode of a character key; 0 when a PC keyboard has nothing for it.
 std::uint16_t charCode(char32_t key, unsigned mods, char32_t text) {
-  bool letter = (key >= 'a' && key <= 'z') || (key >= 'A' && key <= 'Z');
-  bool digit = key >= '0' && key <= '9';
-  if (mods & kModAlt) {
-    if (!letter && !digit) return 0;
-    return static_cast<std::uint16_t>(keyCodeOf(static_cast<char>(key)) & 0xFF00);
-  }
+  if (mods & kModAlt) return altCode(key);
   if (mods & kModCtrl) {
-    if (!letter) return 0;
+    if (!isLetter(key)) return 0;
     return static_cast<std::uint16_t>((keyCodeOf(static_cast<char>(key)) & 0xFF00) | (key & 0x1F));
   }
   char32_t c = text ? text : (mods & kModShift) ? usShifted(key) : key;
@@ -368,6 +377,8 @@ void KeyParser::feed(std::uint8_t byte) {
 }
 
 void KeyParser::timeOut() {
+  // The bytes so far were typed: Esc (Alt+Shift+O for Esc and O) and the keys after it.
+  std::uint16_t first = pcCode(kEsc, 0);
   std::string typed;
   switch (state_) {
     case State::Ground:
@@ -381,14 +392,15 @@ void KeyParser::timeOut() {
       typed = "[" + params_;
       break;
     case State::Ss3:
-      typed = "O" + params_;
+      first = altCode('O');
+      typed = params_;
       break;
     case State::LinuxFunction:
       typed = "[[";
       break;
   }
   state_ = State::Ground;
-  emitKey(pcCode(kEsc, 0));
+  emitKey(first);
   for (char c : typed) ground(static_cast<std::uint8_t>(c));
 }
 
@@ -466,6 +478,10 @@ void KeyParser::escape(std::uint8_t byte) {
     state_ = State::Ss3;
   } else if (byte == 0x1B) {
     emitKey(pcCode(kEsc, 0));  // stays in Escape for the second one
+  } else if (std::uint16_t alt = altCode(byte)) {
+    // A terminal sends Alt and a key as Esc right before the key.
+    state_ = State::Ground;
+    emitKey(alt);
   } else {
     // Esc typed on its own, right before another key.
     state_ = State::Ground;
@@ -499,12 +515,15 @@ void KeyParser::ss3(std::uint8_t byte) {
     if (params_.size() < 8) params_ += static_cast<char>(byte);
     return;
   }
+  bool final = byte >= 0x40 && byte <= 0x7E;
+  // Esc and O before a byte that cannot end the sequence were Alt+Shift+O.
+  if (!final && params_.empty()) emitKey(altCode('O'));
   if (byte == 0x1B) {
     state_ = State::Escape;
     return;
   }
   state_ = State::Ground;
-  if (byte < 0x40 || byte > 0x7E) return ground(byte);
+  if (!final) return ground(byte);
   emitEvent(ss3Event(params_, static_cast<char>(byte)));
 }
 

@@ -50,6 +50,9 @@ std::string describe(const std::vector<KeyEvent>& events) {
   return out;
 }
 
+// Esc on its own, for sequences where a hexadecimal digit follows it.
+const std::string kEscByte = "\x1b";
+
 struct Sequence {
   std::string name;
   std::string bytes;
@@ -157,6 +160,29 @@ const Sequence kSequences[] = {
     {"kitty right Shift down", "\x1b[57447;2:1u", {shiftKey(kRightShift, Action::Press)}},
     {"kitty right Shift repeat", "\x1b[57447;2:2u", {shiftKey(kRightShift, Action::Repeat)}},
     {"kitty Ctrl down ignored", "\x1b[57442;5u", {}},
+    // Alt and a letter or digit: the PC's Alt code, a key without a character.
+    {"Alt+a as Esc a", kEscByte + "a", {key(0x1E00)}},
+    {"Alt+Shift+a as Esc A", kEscByte + "A", {key(0x1E00)}},
+    {"Alt+z as Esc z", kEscByte + "z", {key(0x2C00)}},
+    {"Alt+Shift+o as Esc O", kEscByte + "O", {key(0x1800)}},
+    {"Alt+Shift+o before Enter", kEscByte + "O\r", {key(0x1800), key(0x1C0D)}},
+    {"Alt+1 as Esc 1", kEscByte + "1", {key(0x7800)}},
+    {"Alt+9 as Esc 9", kEscByte + "9", {key(0x8000)}},
+    {"Alt+0 as Esc 0", kEscByte + "0", {key(0x8100)}},
+    {"Esc, then Alt+a", kEscByte + kEscByte + "a", {key(0x011B), key(0x1E00)}},
+    {"Esc before a sign stays Esc", "\x1b-", {key(0x011B), key(0x0C2D)}},
+    {"Alt+a 27;3;97~", "\x1b[27;3;97~", {key(0x1E00)}},
+    {"Alt+Shift+a 27;4;65~", "\x1b[27;4;65~", {key(0x1E00, true)}},
+    {"Alt+1 27;3;49~", "\x1b[27;3;49~", {key(0x7800)}},
+    {"Alt+0 27;3;48~", "\x1b[27;3;48~", {key(0x8100)}},
+    {"Alt+a 97;3u", "\x1b[97;3u", {key(0x1E00)}},
+    {"Alt+2 50;3u", "\x1b[50;3u", {key(0x7900)}},
+    {"kitty Alt+m press", "\x1b[109;3:1u", {key(0x3200)}},
+    {"kitty Alt+m release", "\x1b[109;3:3u", {key(0x3200, false, Action::Release)}},
+    {"kitty Alt+Shift+q", "\x1b[113;4u", {key(0x1000, true)}},
+    {"kitty Alt+5", "\x1b[53;3u", {key(0x7C00)}},
+    {"kitty Alt+8", "\x1b[56;3u", {key(0x7F00)}},
+    {"kitty Alt+minus has no code", "\x1b[45;3u", {}},
     // Answers to our queries.
     {"kitty flags answer", "\x1b[?27u", {kittyFlags(27)}},
     {"device attributes", "\x1b[?62;22c", {deviceAttributes()}},
@@ -229,28 +255,39 @@ std::vector<KeyEvent> drain(KeyParser& parser) {
 }
 
 // Whatever way the bytes are cut into reads, and whatever key follows, the same keys come out.
+// A key that is whole only after the time-out (a lone Esc) is followed after the time-out.
 TEST(KeyParser, DecodesEverySequenceHoweverItArrives) {
   const std::pair<std::string, KeyEvent> kFollowers[] = {
       {"", KeyEvent{}}, {"z", key(0x2C7A)}, {"\x1b[B", key(0x5000)}};
   for (const Sequence& s : allSequences()) {
     SCOPED_TRACE(s.name);
+    KeyParser probe;
+    probe.feed(s.bytes);
+    bool waitsForTimeOut = probe.pending();
     for (const auto& [follower, followerEvent] : kFollowers) {
-      std::string input = s.bytes + follower;
+      std::string input = waitsForTimeOut ? s.bytes : s.bytes + follower;
+      std::string after = waitsForTimeOut ? follower : "";
       std::vector<KeyEvent> expected = s.events;
       if (!follower.empty()) expected.push_back(followerEvent);
+      auto finish = [&](KeyParser& parser) {
+        if (waitsForTimeOut) {
+          parser.timeOut();
+          parser.feed(after);
+        }
+        parser.timeOut();
+        return drain(parser);
+      };
       for (std::size_t cut = 0; cut <= input.size(); ++cut) {
         KeyParser parser;
         parser.feed(std::string_view(input).substr(0, cut));
         parser.feed(std::string_view(input).substr(cut));
-        parser.timeOut();
-        std::vector<KeyEvent> got = drain(parser);
-        EXPECT_EQ(got, expected) << "cut at " << cut << " of \"" << input.substr(1) << "\": got "
-                                 << describe(got) << " wanted " << describe(expected);
+        std::vector<KeyEvent> got = finish(parser);
+        EXPECT_EQ(got, expected) << "cut at " << cut << " of \"" << input.substr(1) << after
+                                 << "\": got " << describe(got) << " wanted " << describe(expected);
       }
       KeyParser bytewise;
       for (char c : input) bytewise.feed(static_cast<std::uint8_t>(c));
-      bytewise.timeOut();
-      EXPECT_EQ(drain(bytewise), expected) << "byte by byte";
+      EXPECT_EQ(finish(bytewise), expected) << "byte by byte";
     }
   }
 }
@@ -274,6 +311,24 @@ TEST(KeyParser, LoneEscIsEscOnlyAfterTheTimeOut) {
   parser.timeOut();
   EXPECT_EQ(drain(parser), std::vector<KeyEvent>{key(0x011B)});
   EXPECT_FALSE(parser.pending());
+}
+
+// Esc and a letter or digit are Alt with the key when the letter comes before the time-out, in
+// the same read or the next; after the time-out they are Esc and the key.
+TEST(KeyParser, EscAndALetterAreAltOnlyBeforeTheTimeOut) {
+  KeyParser parser;
+  parser.feed("\x1b");
+  parser.feed("q");
+  parser.feed(kEscByte + "7");
+  EXPECT_EQ(drain(parser), (std::vector<KeyEvent>{key(0x1000), key(0x7E00)}));
+  parser.feed("\x1b");
+  parser.timeOut();
+  parser.feed("q");
+  parser.feed("\x1b");
+  parser.timeOut();
+  parser.feed("7");
+  EXPECT_EQ(drain(parser),
+            (std::vector<KeyEvent>{key(0x011B), key(0x1071), key(0x011B), key(0x0837)}));
 }
 
 // A sequence cut off by the time-out was Esc typed before other keys.
