@@ -246,6 +246,37 @@ TEST(ProgramOnTerminal, AltWithALetterOrDigitLeavesAFormOpen) {
   }
 }
 
+// While the window is too small the notice covers the screen, and the keys typed meanwhile are
+// discarded: D, Enter, Down, Enter would otherwise choose another speed unseen.
+TEST(ProgramOnTerminal, KeysTypedWhileTheWindowIsTooSmallAreDiscarded) {
+  TempDir tmp;
+  auto pty = startKt7(tmp, {"--sim"});
+  passBanner(*pty);
+  ASSERT_TRUE(pty->waitForText(15, 68, "115200 bps")) << pty->dump();
+  ASSERT_EQ(pty->cell(2, 3).pcAttr(), 0x70);
+
+  pty->resize(24, 80);
+  ASSERT_TRUE(pty->waitForTextAnywhere("(It is 80 x 24.)")) << pty->dump();
+  pty->send("D");
+  pty->send(keys::kEnter);
+  pty->send(keys::kDown);
+  pty->send(keys::kEnter);
+  // The program takes in the keys that have arrived before it answers the next change of size.
+  pty->resize(25, 79);
+  ASSERT_TRUE(pty->waitForTextAnywhere("(It is 79 x 25.)")) << pty->dump();
+  pty->resize(25, 80);
+  ASSERT_TRUE(pty->waitForText(2, 3, "1. ROM_TYPE_SELECT")) << pty->dump();
+
+  // A key typed now acts, from where the menu was before the window shrank.
+  pty->send(keys::kDown);
+  ASSERT_TRUE(pty->waitUntil([&] { return pty->cell(3, 3).pcAttr() == 0x70; })) << pty->dump();
+  EXPECT_EQ(pty->cell(2, 3).pcAttr(), 0x07);
+  EXPECT_EQ(pty->cell(14, 3).pcAttr(), 0x07);
+  EXPECT_EQ(pty->text(15, 68, 10), "115200 bps");
+  pty->send("q\r");
+  EXPECT_EQ(pty->waitForExit(), 0);
+}
+
 // A command line run from a shell, with its standard output, error and exit code.
 struct Shell {
   int exitCode;
