@@ -110,17 +110,12 @@ struct FinalKey {
   NamedKey key;
   unsigned mods;
 };
+// The cursor keys, Home, End and F1 to F4 end with the same final after CSI or SS3.
+constexpr FinalKey kSharedFinals[] = {
+    {'A', kUp, 0},  {'B', kDown, 0}, {'C', kRight, 0}, {'D', kLeft, 0}, {'H', kHome, 0},
+    {'F', kEnd, 0}, {'P', kF1, 0},   {'Q', kF2, 0},    {'R', kF3, 0},   {'S', kF4, 0},
+};
 constexpr FinalKey kCsiFinals[] = {
-    {'A', kUp, 0},
-    {'B', kDown, 0},
-    {'C', kRight, 0},
-    {'D', kLeft, 0},
-    {'H', kHome, 0},
-    {'F', kEnd, 0},
-    {'P', kF1, 0},
-    {'Q', kF2, 0},
-    {'R', kF3, 0},
-    {'S', kF4, 0},
     {'Z', kTab, kModShift},
     // rxvt: Shift and an arrow.
     {'a', kUp, kModShift},
@@ -129,16 +124,6 @@ constexpr FinalKey kCsiFinals[] = {
     {'d', kLeft, kModShift},
 };
 constexpr FinalKey kSs3Finals[] = {
-    {'A', kUp, 0},
-    {'B', kDown, 0},
-    {'C', kRight, 0},
-    {'D', kLeft, 0},
-    {'H', kHome, 0},
-    {'F', kEnd, 0},
-    {'P', kF1, 0},
-    {'Q', kF2, 0},
-    {'R', kF3, 0},
-    {'S', kF4, 0},
     {'M', kEnter, 0},  // the keypad's Enter
     // rxvt: Ctrl and an arrow.
     {'a', kUp, kModCtrl},
@@ -170,6 +155,13 @@ const Entry* lookUp(const Entry (&table)[N], Value Entry::*field, Value value) {
   for (const Entry& entry : table)
     if (entry.*field == value) return &entry;
   return nullptr;
+}
+
+// The key a final byte stands for after CSI or SS3: the shared finals, then the sequence's own.
+template <std::size_t N>
+const FinalKey* finalKey(const FinalKey (&own)[N], char final) {
+  if (const FinalKey* k = lookUp(kSharedFinals, &FinalKey::final, final)) return k;
+  return lookUp(own, &FinalKey::final, final);
 }
 
 unsigned modBits(int parameter) {
@@ -330,15 +322,14 @@ KeyEvent csiEvent(std::string_view params, char final) {
   }
   // Row;column R is a cursor position report, which we never ask for; 1;mods R is F3.
   if (final == 'R' && p.get(0, 0, 1) != 1) return {};
-  const FinalKey* k = lookUp(kCsiFinals, &FinalKey::final, final);
+  const FinalKey* k = finalKey(kCsiFinals, final);
   return k ? namedEvent(k->key, mods | k->mods, action) : KeyEvent{};
 }
 
 KeyEvent ss3Event(std::string_view params, char final) {
   Params p(params);
   unsigned mods = modBits(p.get(p.fields.size() - 1, 0, 1));
-  if (const FinalKey* k = lookUp(kSs3Finals, &FinalKey::final, final))
-    return namedEvent(k->key, mods | k->mods);
+  if (const FinalKey* k = finalKey(kSs3Finals, final)) return namedEvent(k->key, mods | k->mods);
   if (const FinalChar* c = lookUp(kSs3Keypad, &FinalChar::final, final))
     return keyEvent(keyCodeOf(c->ch), 0);
   return {};
