@@ -10,6 +10,8 @@
 namespace kt7::platform {
 namespace {
 
+using Action = KeyEvent::Action;
+
 // Modifier bits as xterm and kitty send them (the parameter is 1 + these bits).
 constexpr unsigned kModShift = 1;
 constexpr unsigned kModAlt = 2;
@@ -71,6 +73,97 @@ constexpr PcKey kPcKeys[] = {
     {0x0E08, 0x0E08, 0x0E7F, 0x0E00},  // Backspace
 };
 
+// A key named by a number: the kitty protocol's key codes (the same numbers modifyOtherKeys
+// sends for Enter, Tab, Backspace and Esc), and the VT220's CSI number ~.
+struct NumberedKey {
+  int number;
+  NamedKey key;
+};
+constexpr NumberedKey kKittyKeys[] = {
+    {13, kEnter},    {57414, kEnter},  // the keypad's Enter
+    {9, kTab},       {8, kBackspace}, {127, kBackspace}, {27, kEsc},     {57417, kLeft},
+    {57418, kRight}, {57419, kUp},    {57420, kDown},    {57421, kPgUp}, {57422, kPgDn},
+    {57423, kHome},  {57424, kEnd},   {57425, kIns},     {57426, kDel},
+};
+constexpr NumberedKey kVt220Keys[] = {
+    {1, kHome}, {7, kHome}, {2, kIns}, {3, kDel},  {4, kEnd},  {8, kEnd},  {5, kPgUp},
+    {6, kPgDn}, {11, kF1},  {12, kF2}, {13, kF3},  {14, kF4},  {15, kF5},  {17, kF6},
+    {18, kF7},  {19, kF8},  {20, kF9}, {21, kF10}, {23, kF11}, {24, kF12},
+};
+
+// The kitty keypad's keys that type a character, by code from 57399 on; 57414 is its Enter,
+// taken by kKittyKeys first.
+constexpr int kKittyKeypadFirst = 57399;
+constexpr std::string_view kKittyKeypad = "0123456789./*-+ =,";
+// Key codes the kitty protocol gives its Shift keys.
+constexpr int kKittyLeftShift = 57441;
+constexpr int kKittyRightShift = 57447;
+// The kitty protocol's own functional keys lie in the private use area.
+constexpr int kKittyFunctionalFirst = 57344;
+constexpr int kKittyFunctionalLast = 63743;
+// The number of CSI 27 ; modifiers ; character ~ (modifyOtherKeys).
+constexpr int kModifyOtherKeys = 27;
+
+// A key that is one final byte after CSI or SS3, with the modifiers the final itself stands for.
+struct FinalKey {
+  char final;
+  NamedKey key;
+  unsigned mods;
+};
+// The cursor keys, Home, End and F1 to F4 end with the same final after CSI or SS3.
+constexpr FinalKey kSharedFinals[] = {
+    {'A', kUp, 0},  {'B', kDown, 0}, {'C', kRight, 0}, {'D', kLeft, 0}, {'H', kHome, 0},
+    {'F', kEnd, 0}, {'P', kF1, 0},   {'Q', kF2, 0},    {'R', kF3, 0},   {'S', kF4, 0},
+};
+constexpr FinalKey kCsiFinals[] = {
+    {'Z', kTab, kModShift},
+    // rxvt: Shift and an arrow.
+    {'a', kUp, kModShift},
+    {'b', kDown, kModShift},
+    {'c', kRight, kModShift},
+    {'d', kLeft, kModShift},
+};
+constexpr FinalKey kSs3Finals[] = {
+    {'M', kEnter, 0},  // the keypad's Enter
+    // rxvt: Ctrl and an arrow.
+    {'a', kUp, kModCtrl},
+    {'b', kDown, kModCtrl},
+    {'c', kRight, kModCtrl},
+    {'d', kLeft, kModCtrl},
+};
+// The final of CSI number ~ and rxvt's finals that carry Shift, Ctrl or both.
+struct FinalMods {
+  char final;
+  unsigned mods;
+};
+constexpr FinalMods kVt220Finals[] = {
+    {'~', 0}, {'$', kModShift}, {'^', kModCtrl}, {'@', kModCtrl | kModShift}};
+// The keypad in application mode: SS3 and a final for each key that types a character.
+struct FinalChar {
+  char final;
+  char ch;
+};
+constexpr FinalChar kSs3Keypad[] = {
+    {'j', '*'}, {'k', '+'}, {'l', ','}, {'m', '-'}, {'n', '.'}, {'o', '/'},
+    {'p', '0'}, {'q', '1'}, {'r', '2'}, {'s', '3'}, {'t', '4'}, {'u', '5'},
+    {'v', '6'}, {'w', '7'}, {'x', '8'}, {'y', '9'}, {'X', '='},
+};
+
+// The entry of `table` whose `field` is `value`; nullptr when there is none.
+template <typename Entry, std::size_t N, typename Value>
+const Entry* lookUp(const Entry (&table)[N], Value Entry::*field, Value value) {
+  for (const Entry& entry : table)
+    if (entry.*field == value) return &entry;
+  return nullptr;
+}
+
+// The key a final byte stands for after CSI or SS3: the shared finals, then the sequence's own.
+template <std::size_t N>
+const FinalKey* finalKey(const FinalKey (&own)[N], char final) {
+  if (const FinalKey* k = lookUp(kSharedFinals, &FinalKey::final, final)) return k;
+  return lookUp(own, &FinalKey::final, final);
+}
+
 unsigned modBits(int parameter) {
   // Caps Lock and Num Lock (64, 128) say nothing about the key itself.
   return parameter > 1 ? static_cast<unsigned>(parameter - 1) & 0x3F : 0;
@@ -84,10 +177,10 @@ std::uint16_t pcCode(NamedKey key, unsigned mods) {
   return k.plain;
 }
 
-KeyEvent::Action actionOf(int eventType) {
-  if (eventType == 2) return KeyEvent::Action::Repeat;
-  if (eventType == 3) return KeyEvent::Action::Release;
-  return KeyEvent::Action::Press;
+Action actionOf(int eventType) {
+  if (eventType == 2) return Action::Repeat;
+  if (eventType == 3) return Action::Release;
+  return Action::Press;
 }
 
 // The character a US keyboard gives with Shift, for terminals that report the key alone.
@@ -106,16 +199,25 @@ std::uint8_t cp437Of(char32_t c) {
   return 0;
 }
 
+bool isLetter(char32_t c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// Alt and a letter or a digit: a key without a character. A letter keeps its own scan code; the
+// digit row has codes of its own with Alt, 0x78 to 0x81 for 1 to 9 and 0. 0 for any other key.
+std::uint16_t altCode(char32_t c) {
+  static constexpr std::uint8_t kAltDigits[10] = {0x81, 0x78, 0x79, 0x7A, 0x7B,
+                                                  0x7C, 0x7D, 0x7E, 0x7F, 0x80};
+  if (c >= '0' && c <= '9') return static_cast<std::uint16_t>(kAltDigits[c - '0'] << 8);
+  if (isLetter(c)) return static_cast<std::uint16_t>(keyCodeOf(static_cast<char>(c)) & 0xFF00);
+  return 0;
+}
+
 // The KeyCode of a character key; 0 when a PC keyboard has nothing for it.
 std::uint16_t charCode(char32_t key, unsigned mods, char32_t text) {
-  bool letter = (key >= 'a' && key <= 'z') || (key >= 'A' && key <= 'Z');
-  bool digit = key >= '0' && key <= '9';
-  if (mods & kModAlt) {
-    if (!letter && !digit) return 0;
-    return static_cast<std::uint16_t>(keyCodeOf(static_cast<char>(key)) & 0xFF00);
-  }
+  if (mods & kModAlt) return altCode(key);
   if (mods & kModCtrl) {
-    if (!letter) return 0;
+    if (!isLetter(key)) return 0;
     return static_cast<std::uint16_t>((keyCodeOf(static_cast<char>(key)) & 0xFF00) | (key & 0x1F));
   }
   char32_t c = text ? text : (mods & kModShift) ? usShifted(key) : key;
@@ -157,8 +259,81 @@ struct Params {
   }
 };
 
-constexpr std::uint32_t kKittyLeftShift = 57441;
-constexpr std::uint32_t kKittyRightShift = 57447;
+// Every sequence gives at most one event; a Key event with code 0 stands for none.
+KeyEvent keyEvent(std::uint16_t code, unsigned mods, Action action = Action::Press) {
+  KeyEvent event;
+  event.code = code;
+  event.shifted = (mods & kModShift) != 0;
+  event.action = action;
+  return event;
+}
+
+KeyEvent namedEvent(NamedKey key, unsigned mods, Action action = Action::Press) {
+  return keyEvent(pcCode(key, mods), mods, action);
+}
+
+// A key given by its number (kitty's CSI number u, modifyOtherKeys), with the text it types.
+KeyEvent numberedKeyEvent(int number, unsigned mods, int text, Action action) {
+  if (number == kKittyLeftShift || number == kKittyRightShift) {
+    KeyEvent event;
+    event.kind = KeyEvent::Kind::ShiftKey;
+    event.code = number == kKittyLeftShift ? kLeftShift : kRightShift;
+    event.action = action;
+    return event;
+  }
+  if (const NumberedKey* k = lookUp(kKittyKeys, &NumberedKey::number, number))
+    return namedEvent(k->key, mods, action);
+  int keypad = number - kKittyKeypadFirst;
+  if (keypad >= 0 && keypad < static_cast<int>(kKittyKeypad.size()))
+    return keyEvent(keyCodeOf(kKittyKeypad[static_cast<std::size_t>(keypad)]), mods, action);
+  if (number < 0x20 || (number >= kKittyFunctionalFirst && number <= kKittyFunctionalLast))
+    return {};  // other functional keys
+  return keyEvent(charCode(static_cast<char32_t>(number), mods, static_cast<char32_t>(text)), mods,
+                  action);
+}
+
+// What the terminal says of itself, in answer to our queries.
+KeyEvent answerEvent(const Params& p, char final) {
+  KeyEvent event;
+  if (final == 'u') {
+    event.kind = KeyEvent::Kind::KittyFlags;
+    event.value = static_cast<std::uint32_t>(p.get(0, 0, 0));
+  } else if (final == 'c') {
+    event.kind = KeyEvent::Kind::DeviceAttributes;
+  }
+  return event;
+}
+
+KeyEvent csiEvent(std::string_view params, char final) {
+  Params p(params);
+  if (p.malformed) return {};
+  if (p.leader == '?') return answerEvent(p, final);
+  if (p.leader != 0) return {};
+
+  unsigned mods = modBits(p.get(1, 0, 1));
+  Action action = actionOf(p.get(1, 1, 1));
+  // kitty: key code, modifiers and event type, then the text the key produces.
+  if (final == 'u') return numberedKeyEvent(p.get(0, 0, 0), mods, p.get(2, 0, 0), action);
+  if (const FinalMods* f = lookUp(kVt220Finals, &FinalMods::final, final)) {
+    int number = p.get(0, 0, 0);
+    if (number == kModifyOtherKeys) return numberedKeyEvent(p.get(2, 0, 0), mods, 0, action);
+    const NumberedKey* k = lookUp(kVt220Keys, &NumberedKey::number, number);
+    return k ? namedEvent(k->key, mods | f->mods, action) : KeyEvent{};
+  }
+  // Row;column R is a cursor position report, which we never ask for; 1;mods R is F3.
+  if (final == 'R' && p.get(0, 0, 1) != 1) return {};
+  const FinalKey* k = finalKey(kCsiFinals, final);
+  return k ? namedEvent(k->key, mods | k->mods, action) : KeyEvent{};
+}
+
+KeyEvent ss3Event(std::string_view params, char final) {
+  Params p(params);
+  unsigned mods = modBits(p.get(p.fields.size() - 1, 0, 1));
+  if (const FinalKey* k = finalKey(kSs3Finals, final)) return namedEvent(k->key, mods | k->mods);
+  if (const FinalChar* c = lookUp(kSs3Keypad, &FinalChar::final, final))
+    return keyEvent(keyCodeOf(c->ch), 0);
+  return {};
+}
 
 }  // namespace
 
@@ -193,6 +368,8 @@ void KeyParser::feed(std::uint8_t byte) {
 }
 
 void KeyParser::timeOut() {
+  // The bytes so far were typed: Esc (Alt+Shift+O for Esc and O) and the keys after it.
+  std::uint16_t first = pcCode(kEsc, 0);
   std::string typed;
   switch (state_) {
     case State::Ground:
@@ -206,24 +383,29 @@ void KeyParser::timeOut() {
       typed = "[" + params_;
       break;
     case State::Ss3:
-      typed = "O" + params_;
+      first = altCode('O');
+      typed = params_;
       break;
     case State::LinuxFunction:
       typed = "[[";
       break;
   }
   state_ = State::Ground;
-  emitKey(pcCode(kEsc, 0));
+  emitKey(first);
   for (char c : typed) ground(static_cast<std::uint8_t>(c));
 }
 
 void KeyParser::emitKey(std::uint16_t code, bool shifted, KeyEvent::Action action) {
-  if (code == 0) return;
   KeyEvent event;
   event.code = code;
   event.shifted = shifted;
   event.action = action;
-  emit(event);
+  emitEvent(event);
+}
+
+void KeyParser::emitEvent(const KeyEvent& event) {
+  if (event.kind == KeyEvent::Kind::Key && event.code == 0) return;
+  events_.push_back(event);
 }
 
 void KeyParser::ground(std::uint8_t byte) {
@@ -287,6 +469,10 @@ void KeyParser::escape(std::uint8_t byte) {
     state_ = State::Ss3;
   } else if (byte == 0x1B) {
     emitKey(pcCode(kEsc, 0));  // stays in Escape for the second one
+  } else if (std::uint16_t alt = altCode(byte)) {
+    // A terminal sends Alt and a key as Esc right before the key.
+    state_ = State::Ground;
+    emitKey(alt);
   } else {
     // Esc typed on its own, right before another key.
     state_ = State::Ground;
@@ -306,7 +492,7 @@ void KeyParser::csi(std::uint8_t byte) {
   } else if (byte == '$' || (byte >= 0x40 && byte <= 0x7E)) {
     // rxvt ends its shifted keys with '$'; nothing we ask the terminal for uses it otherwise.
     state_ = State::Ground;
-    if (!overlong_) dispatchCsi(static_cast<char>(byte));
+    if (!overlong_) emitEvent(csiEvent(params_, static_cast<char>(byte)));
   } else if (byte == 0x1B) {
     state_ = State::Escape;
   } else {
@@ -320,227 +506,16 @@ void KeyParser::ss3(std::uint8_t byte) {
     if (params_.size() < 8) params_ += static_cast<char>(byte);
     return;
   }
+  bool final = byte >= 0x40 && byte <= 0x7E;
+  // Esc and O before a byte that cannot end the sequence were Alt+Shift+O.
+  if (!final && params_.empty()) emitKey(altCode('O'));
   if (byte == 0x1B) {
     state_ = State::Escape;
     return;
   }
   state_ = State::Ground;
-  if (byte < 0x40 || byte > 0x7E) return ground(byte);
-  Params p(params_);
-  unsigned mods = modBits(p.get(p.fields.size() - 1, 0, 1));
-  bool shifted = mods & kModShift;
-  switch (byte) {
-    case 'A':
-      return emitKey(pcCode(kUp, mods), shifted);
-    case 'B':
-      return emitKey(pcCode(kDown, mods), shifted);
-    case 'C':
-      return emitKey(pcCode(kRight, mods), shifted);
-    case 'D':
-      return emitKey(pcCode(kLeft, mods), shifted);
-    case 'H':
-      return emitKey(pcCode(kHome, mods), shifted);
-    case 'F':
-      return emitKey(pcCode(kEnd, mods), shifted);
-    case 'P':
-    case 'Q':
-    case 'R':
-    case 'S':
-      return emitKey(pcCode(NamedKey(kF1 + (byte - 'P')), mods), shifted);
-    case 'M':
-      return emitKey(pcCode(kEnter, mods), shifted);
-    // rxvt: Ctrl and an arrow.
-    case 'a':
-      return emitKey(pcCode(kUp, kModCtrl));
-    case 'b':
-      return emitKey(pcCode(kDown, kModCtrl));
-    case 'c':
-      return emitKey(pcCode(kRight, kModCtrl));
-    case 'd':
-      return emitKey(pcCode(kLeft, kModCtrl));
-    default:
-      break;
-  }
-  // The keypad in application mode.
-  static constexpr std::string_view kKeypad = "*+,-./0123456789";
-  if (byte >= 'j' && byte <= 'y') return emitKey(keyCodeOf(kKeypad[byte - 'j']));
-  if (byte == 'X') return emitKey(keyCodeOf('='));
-}
-
-void KeyParser::dispatchCsi(char final) {
-  Params p(params_);
-  if (p.malformed) return;
-  if (p.leader == '?') {
-    KeyEvent event;
-    if (final == 'u') {
-      event.kind = KeyEvent::Kind::KittyFlags;
-      event.value = static_cast<std::uint32_t>(p.get(0, 0, 0));
-      emit(event);
-    } else if (final == 'c') {
-      event.kind = KeyEvent::Kind::DeviceAttributes;
-      emit(event);
-    }
-    return;
-  }
-  if (p.leader != 0) return;
-
-  unsigned mods = modBits(p.get(1, 0, 1));
-  KeyEvent::Action action = actionOf(p.get(1, 1, 1));
-  auto named = [&](NamedKey key, unsigned extra = 0) {
-    unsigned m = mods | extra;
-    emitKey(pcCode(key, m), m & kModShift, action);
-  };
-
-  if (final == 'u') {
-    // kitty: key code, modifiers and event type, then the text the key produces.
-    int key = p.get(0, 0, 0);
-    if (key == static_cast<int>(kKittyLeftShift) || key == static_cast<int>(kKittyRightShift)) {
-      KeyEvent event;
-      event.kind = KeyEvent::Kind::ShiftKey;
-      event.code = key == static_cast<int>(kKittyLeftShift) ? kLeftShift : kRightShift;
-      event.action = action;
-      return emit(event);
-    }
-    switch (key) {
-      case 13:
-      case 57414:  // keypad Enter
-        return named(kEnter);
-      case 9:
-        return named(kTab);
-      case 8:
-      case 127:
-        return named(kBackspace);
-      case 27:
-        return named(kEsc);
-      case 57417:
-        return named(kLeft);
-      case 57418:
-        return named(kRight);
-      case 57419:
-        return named(kUp);
-      case 57420:
-        return named(kDown);
-      case 57421:
-        return named(kPgUp);
-      case 57422:
-        return named(kPgDn);
-      case 57423:
-        return named(kHome);
-      case 57424:
-        return named(kEnd);
-      case 57425:
-        return named(kIns);
-      case 57426:
-        return named(kDel);
-      default:
-        break;
-    }
-    if (key >= 57399 && key <= 57416) {
-      // 57414 is the keypad Enter, taken above.
-      static constexpr std::string_view kKeypad = "0123456789./*-+ =,";
-      return emitKey(keyCodeOf(kKeypad[key - 57399]), mods & kModShift, action);
-    }
-    if (key < 0x20 || (key >= 57344 && key <= 63743)) return;  // other functional keys
-    int text = p.get(2, 0, 0);
-    return emitKey(charCode(static_cast<char32_t>(key), mods, static_cast<char32_t>(text)),
-                   mods & kModShift, action);
-  }
-
-  if (final == '~' || final == '$' || final == '^' || final == '@') {
-    int number = p.get(0, 0, 0);
-    if (number == 27) {
-      // modifyOtherKeys: 27; modifiers; character.
-      int key = p.get(2, 0, 0);
-      switch (key) {
-        case 13:
-          return named(kEnter);
-        case 9:
-          return named(kTab);
-        case 8:
-        case 127:
-          return named(kBackspace);
-        case 27:
-          return named(kEsc);
-        default:
-          if (key < 0x20) return;
-          return emitKey(charCode(static_cast<char32_t>(key), mods, 0), mods & kModShift, action);
-      }
-    }
-    unsigned extra = final == '$'   ? kModShift
-                     : final == '^' ? kModCtrl
-                     : final == '@' ? kModCtrl | kModShift
-                                    : 0;
-    switch (number) {
-      case 1:
-      case 7:
-        return named(kHome, extra);
-      case 2:
-        return named(kIns, extra);
-      case 3:
-        return named(kDel, extra);
-      case 4:
-      case 8:
-        return named(kEnd, extra);
-      case 5:
-        return named(kPgUp, extra);
-      case 6:
-        return named(kPgDn, extra);
-      case 11:
-      case 12:
-      case 13:
-      case 14:
-      case 15:
-        return named(NamedKey(kF1 + (number - 11)), extra);
-      case 17:
-      case 18:
-      case 19:
-      case 20:
-      case 21:
-        return named(NamedKey(kF6 + (number - 17)), extra);
-      case 23:
-        return named(kF11, extra);
-      case 24:
-        return named(kF12, extra);
-      default:
-        return;
-    }
-  }
-
-  switch (final) {
-    case 'A':
-      return named(kUp);
-    case 'B':
-      return named(kDown);
-    case 'C':
-      return named(kRight);
-    case 'D':
-      return named(kLeft);
-    case 'H':
-      return named(kHome);
-    case 'F':
-      return named(kEnd);
-    case 'P':
-    case 'Q':
-    case 'S':
-      return named(NamedKey(kF1 + (final - 'P')));
-    case 'R':
-      // Row;column R is a cursor position report, which we never ask for; 1;mods R is F3.
-      if (p.get(0, 0, 1) != 1) return;
-      return named(kF3);
-    case 'Z':
-      return named(kTab, kModShift);
-    // rxvt: Shift and an arrow.
-    case 'a':
-      return named(kUp, kModShift);
-    case 'b':
-      return named(kDown, kModShift);
-    case 'c':
-      return named(kRight, kModShift);
-    case 'd':
-      return named(kLeft, kModShift);
-    default:
-      return;
-  }
+  if (!final) return ground(byte);
+  emitEvent(ss3Event(params_, static_cast<char>(byte)));
 }
 
 }  // namespace kt7::platform

@@ -2,6 +2,7 @@
 // Bytes from a terminal's keyboard to the KeyCodes of a PC keyboard. Understands the encodings
 // of xterm and the VT220, rxvt, the Linux console, modifyOtherKeys and the kitty keyboard
 // protocol. A pure, incremental state machine: input may be split anywhere or hold several keys.
+// Esc followed by a letter or digit before the time-out is Alt with that key, as terminals send it.
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -32,7 +33,7 @@ class KeyParser {
   void feed(std::string_view bytes);
   void feed(std::uint8_t byte);
   // Nothing more arrived for a while: an ESC still waiting for the rest of a sequence was the
-  // Esc key, and whatever followed it was typed on its own.
+  // Esc key (Esc and O: Alt+Shift+O), and whatever followed it was typed on its own.
   void timeOut();
   // A sequence has begun and waits for more bytes or the time-out.
   bool pending() const { return state_ != State::Ground; }
@@ -48,10 +49,10 @@ class KeyParser {
   void csi(std::uint8_t byte);
   void ss3(std::uint8_t byte);
   void utf8(std::uint8_t byte);
-  void dispatchCsi(char final);
   void emitKey(std::uint16_t code, bool shifted = false,
                KeyEvent::Action action = KeyEvent::Action::Press);
-  void emit(const KeyEvent& event) { events_.push_back(event); }
+  // Queues the event; a Key event with code 0 (a key the PC has no code for) is dropped.
+  void emitEvent(const KeyEvent& event);
 
   State state_ = State::Ground;
   std::string params_;  // parameter and intermediate bytes of the sequence being read

@@ -26,6 +26,8 @@ TerminalBackend::TerminalBackend(Setup setup, KeyParser parser, const std::vecto
 
 void TerminalBackend::readKeys() {
   if (setup_.keyboardFd < 0) return;
+  // The window first: keys read while the notice covers the screen are discarded.
+  if (setup_.screenFd >= 0) checkWindow();
   std::string bytes;
   if (!keyboardClosed_ && !readAvailable(setup_.keyboardFd, bytes)) keyboardClosed_ = true;
   std::int64_t now = setup_.now();
@@ -37,9 +39,13 @@ void TerminalBackend::readKeys() {
   }
   while (parser_.hasEvent()) {
     KeyEvent event = parser_.takeEvent();
-    if (event.kind == KeyEvent::Kind::Key && event.code == kCtrlC &&
-        event.action != KeyEvent::Action::Release)
+    bool key = event.kind == KeyEvent::Kind::Key;
+    // Ctrl+C ends the program as it would without the kitty protocol, notice or not.
+    if (key && event.code == kCtrlC && event.action != KeyEvent::Action::Release)
       std::raise(SIGINT);
+    // A key the operator cannot see the effect of could start anything unseen. The terminal's
+    // answers and the Shift keys' own state, which is not an action, still count.
+    if (key && tooSmall_) continue;
     tracker_.take(event);
   }
 }

@@ -2,6 +2,7 @@
 // The console backend of a terminal: keys read from the terminal and parsed, the shift flags
 // from where the terminal can report them, the cells drawn by the diff renderer. Either side
 // may be absent: with no keyboard a wait for a key ends the run, with no screen nothing is drawn.
+// While the window is too small for the screen, a notice covers it and keys are discarded.
 #include <cstdint>
 #include <functional>
 #include <optional>

@@ -17,8 +17,15 @@ int askYesNo(Kt7& kt, int row, int col) {
   setTextPosition(kt, row, col + 21);
   showCursor(kt, 1);
   int result;
+  // A key without a character is no answer: neither its 0 nor the scan code read after it (Alt+2
+  // would read as "y", Shift+F6 as "Y"), nor a scan code an earlier key wait left unread.
+  kt.screen.pendingScanCode = -1;
   for (;;) {
     int c = readChar(kt);
+    if (c == 0) {
+      readChar(kt);
+      continue;
+    }
     if (c >= 'a' && c <= 'z') c -= 'a' - 'A';
     if (c == 'Y' || c == 13) {
       result = 0;

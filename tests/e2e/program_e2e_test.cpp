@@ -239,6 +239,81 @@ TEST(ProgramOnTerminal, SettingsDialogsShowTheirChoices) {
   EXPECT_EQ(refused->waitForExit(), 0);
 }
 
+// Alt with a letter or digit is a key of its own, without a character: in a form it neither
+// ends the form, as Esc would, nor types into the field, and the menu stays where it was.
+TEST(ProgramOnTerminal, AltWithALetterOrDigitLeavesAFormOpen) {
+  struct Mode {
+    const char* name;
+    bool kitty;
+    std::vector<std::string> altKeys;  // as the terminal sends them
+    std::string five, esc;
+  };
+  const std::string esc(keys::kEsc);
+  const Mode kModes[] = {
+      {"Esc prefix and modifyOtherKeys",
+       false,
+       {esc + "a", esc + "1", esc + "A", "\x1b[27;3;97~", "\x1b[97;3u", "\x1b[27;3;48~"},
+       "5",
+       esc},
+      {"kitty",
+       true,
+       {"\x1b[97;3u", "\x1b[97;3:3u", "\x1b[49;3u", "\x1b[48;3u"},
+       keys::kitty::character('5'),
+       std::string(keys::kitty::kEsc)},
+  };
+  for (const Mode& mode : kModes) {
+    SCOPED_TRACE(mode.name);
+    TempDir tmp;
+    auto pty = startKt7(tmp, {"--sim"}, mode.kitty);
+    passBanner(*pty);
+    pty->send(keys::kF4);
+    ASSERT_TRUE(pty->waitForText(2, 4, " Fill up buffer data. ")) << pty->dump();
+    ASSERT_TRUE(pty->waitForText(4, 4, "Start address = 000000")) << pty->dump();
+    for (const std::string& alt : mode.altKeys) pty->send(alt);
+    pty->send(mode.five);
+    // The digit is the field's first character: the form is open and nothing was typed before it.
+    ASSERT_TRUE(pty->waitForText(4, 4, "Start address = 5       ")) << pty->dump();
+    EXPECT_EQ(pty->text(2, 4, 22), " Fill up buffer data. ");
+    pty->send(mode.esc);
+    ASSERT_TRUE(pty->waitForText(11, 3, "A. BUS_SIZE_SELECT")) << pty->dump();
+    EXPECT_EQ(pty->cell(2, 3).pcAttr(), 0x70);
+    EXPECT_EQ(pty->cell(11, 3).pcAttr(), 0x07);
+    pty->send("q\r");
+    EXPECT_EQ(pty->waitForExit(), 0);
+  }
+}
+
+// While the window is too small the notice covers the screen, and the keys typed meanwhile are
+// discarded: D, Enter, Down, Enter would otherwise choose another speed unseen.
+TEST(ProgramOnTerminal, KeysTypedWhileTheWindowIsTooSmallAreDiscarded) {
+  TempDir tmp;
+  auto pty = startKt7(tmp, {"--sim"});
+  passBanner(*pty);
+  ASSERT_TRUE(pty->waitForText(15, 68, "115200 bps")) << pty->dump();
+  ASSERT_EQ(pty->cell(2, 3).pcAttr(), 0x70);
+
+  pty->resize(24, 80);
+  ASSERT_TRUE(pty->waitForTextAnywhere("(It is 80 x 24.)")) << pty->dump();
+  pty->send("D");
+  pty->send(keys::kEnter);
+  pty->send(keys::kDown);
+  pty->send(keys::kEnter);
+  // The program takes in the keys that have arrived before it answers the next change of size.
+  pty->resize(25, 79);
+  ASSERT_TRUE(pty->waitForTextAnywhere("(It is 79 x 25.)")) << pty->dump();
+  pty->resize(25, 80);
+  ASSERT_TRUE(pty->waitForText(2, 3, "1. ROM_TYPE_SELECT")) << pty->dump();
+
+  // A key typed now acts, from where the menu was before the window shrank.
+  pty->send(keys::kDown);
+  ASSERT_TRUE(pty->waitUntil([&] { return pty->cell(3, 3).pcAttr() == 0x70; })) << pty->dump();
+  EXPECT_EQ(pty->cell(2, 3).pcAttr(), 0x07);
+  EXPECT_EQ(pty->cell(14, 3).pcAttr(), 0x07);
+  EXPECT_EQ(pty->text(15, 68, 10), "115200 bps");
+  pty->send("q\r");
+  EXPECT_EQ(pty->waitForExit(), 0);
+}
+
 // A command line run from a shell, with its standard output, error and exit code.
 struct Shell {
   int exitCode;

@@ -50,8 +50,11 @@ std::string describe(const std::vector<KeyEvent>& events) {
   return out;
 }
 
+// Esc on its own, for sequences where a hexadecimal digit follows it.
+const std::string kEscByte = "\x1b";
+
 struct Sequence {
-  const char* name;
+  std::string name;
   std::string bytes;
   std::vector<KeyEvent> events;
 };
@@ -157,6 +160,29 @@ const Sequence kSequences[] = {
     {"kitty right Shift down", "\x1b[57447;2:1u", {shiftKey(kRightShift, Action::Press)}},
     {"kitty right Shift repeat", "\x1b[57447;2:2u", {shiftKey(kRightShift, Action::Repeat)}},
     {"kitty Ctrl down ignored", "\x1b[57442;5u", {}},
+    // Alt and a letter or digit: the PC's Alt code, a key without a character.
+    {"Alt+a as Esc a", kEscByte + "a", {key(0x1E00)}},
+    {"Alt+Shift+a as Esc A", kEscByte + "A", {key(0x1E00)}},
+    {"Alt+z as Esc z", kEscByte + "z", {key(0x2C00)}},
+    {"Alt+Shift+o as Esc O", kEscByte + "O", {key(0x1800)}},
+    {"Alt+Shift+o before Enter", kEscByte + "O\r", {key(0x1800), key(0x1C0D)}},
+    {"Alt+1 as Esc 1", kEscByte + "1", {key(0x7800)}},
+    {"Alt+9 as Esc 9", kEscByte + "9", {key(0x8000)}},
+    {"Alt+0 as Esc 0", kEscByte + "0", {key(0x8100)}},
+    {"Esc, then Alt+a", kEscByte + kEscByte + "a", {key(0x011B), key(0x1E00)}},
+    {"Esc before a sign stays Esc", "\x1b-", {key(0x011B), key(0x0C2D)}},
+    {"Alt+a 27;3;97~", "\x1b[27;3;97~", {key(0x1E00)}},
+    {"Alt+Shift+a 27;4;65~", "\x1b[27;4;65~", {key(0x1E00, true)}},
+    {"Alt+1 27;3;49~", "\x1b[27;3;49~", {key(0x7800)}},
+    {"Alt+0 27;3;48~", "\x1b[27;3;48~", {key(0x8100)}},
+    {"Alt+a 97;3u", "\x1b[97;3u", {key(0x1E00)}},
+    {"Alt+2 50;3u", "\x1b[50;3u", {key(0x7900)}},
+    {"kitty Alt+m press", "\x1b[109;3:1u", {key(0x3200)}},
+    {"kitty Alt+m release", "\x1b[109;3:3u", {key(0x3200, false, Action::Release)}},
+    {"kitty Alt+Shift+q", "\x1b[113;4u", {key(0x1000, true)}},
+    {"kitty Alt+5", "\x1b[53;3u", {key(0x7C00)}},
+    {"kitty Alt+8", "\x1b[56;3u", {key(0x7F00)}},
+    {"kitty Alt+minus has no code", "\x1b[45;3u", {}},
     // Answers to our queries.
     {"kitty flags answer", "\x1b[?27u", {kittyFlags(27)}},
     {"device attributes", "\x1b[?62;22c", {deviceAttributes()}},
@@ -166,6 +192,62 @@ const Sequence kSequences[] = {
     {"focus in", "\x1b[I", {}},
 };
 
+// F1 to F4 with Shift, Ctrl, Alt and Ctrl+Shift, in every form terminals send them: the xterm
+// form CSI 1;m P..S, SS3 with the modifier (with and without the 1;), the VT220 numbers 11 to 14,
+// rxvt's $ ^ @ finals, and kitty's (its F3 is CSI 13~, since CSI 1;m R could be a cursor report).
+std::vector<Sequence> modifiedF1ToF4() {
+  struct FunctionKey {
+    const char* name;
+    char final;
+    int number;
+    std::uint16_t shift, ctrl, alt;
+  };
+  const FunctionKey kKeys[] = {{"F1", 'P', 11, 0x5400, 0x5E00, 0x6800},
+                               {"F2", 'Q', 12, 0x5500, 0x5F00, 0x6900},
+                               {"F3", 'R', 13, 0x5600, 0x6000, 0x6A00},
+                               {"F4", 'S', 14, 0x5700, 0x6100, 0x6B00}};
+  struct Modifier {
+    const char* name;
+    int parameter;  // xterm's 1 + modifier bits
+    char rxvtFinal;
+  };
+  const Modifier kModifiers[] = {
+      {"Shift", 2, '$'}, {"Alt", 3, 0}, {"Ctrl", 5, '^'}, {"Ctrl+Shift", 6, '@'}};
+  auto format = [](const char* pattern, auto... values) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, pattern, values...);
+    return std::string(buffer);
+  };
+  std::vector<Sequence> rows;
+  for (const FunctionKey& k : kKeys) {
+    for (const Modifier& m : kModifiers) {
+      bool shifted = m.parameter == 2 || m.parameter == 6;
+      std::uint16_t code = m.parameter == 3 ? k.alt : m.parameter == 2 ? k.shift : k.ctrl;
+      std::string name = std::string(m.name) + "+" + k.name + " ";
+      auto add = [&](const std::string& form, const std::string& bytes,
+                     Action action = Action::Press) {
+        rows.push_back({name + form, bytes, {key(code, shifted, action)}});
+      };
+      add("CSI 1;m", format("\x1b[1;%d%c", m.parameter, k.final));
+      add("SS3 m", format("\x1bO%d%c", m.parameter, k.final));
+      add("SS3 1;m", format("\x1bO1;%d%c", m.parameter, k.final));
+      add("VT220", format("\x1b[%d;%d~", k.number, m.parameter));
+      if (m.rxvtFinal) add("rxvt", format("\x1b[%d%c", k.number, m.rxvtFinal));
+      std::string kitty = k.final == 'R' ? format("\x1b[13;%d:%%d~", m.parameter)
+                                         : format("\x1b[1;%d:%%d%c", m.parameter, k.final);
+      add("kitty press", format(kitty.c_str(), 1));
+      add("kitty release", format(kitty.c_str(), 3), Action::Release);
+    }
+  }
+  return rows;
+}
+
+std::vector<Sequence> allSequences() {
+  std::vector<Sequence> rows(std::begin(kSequences), std::end(kSequences));
+  for (Sequence& row : modifiedF1ToF4()) rows.push_back(std::move(row));
+  return rows;
+}
+
 std::vector<KeyEvent> drain(KeyParser& parser) {
   std::vector<KeyEvent> events;
   while (parser.hasEvent()) events.push_back(parser.takeEvent());
@@ -173,28 +255,39 @@ std::vector<KeyEvent> drain(KeyParser& parser) {
 }
 
 // Whatever way the bytes are cut into reads, and whatever key follows, the same keys come out.
+// A key that is whole only after the time-out (a lone Esc) is followed after the time-out.
 TEST(KeyParser, DecodesEverySequenceHoweverItArrives) {
   const std::pair<std::string, KeyEvent> kFollowers[] = {
       {"", KeyEvent{}}, {"z", key(0x2C7A)}, {"\x1b[B", key(0x5000)}};
-  for (const Sequence& s : kSequences) {
+  for (const Sequence& s : allSequences()) {
     SCOPED_TRACE(s.name);
+    KeyParser probe;
+    probe.feed(s.bytes);
+    bool waitsForTimeOut = probe.pending();
     for (const auto& [follower, followerEvent] : kFollowers) {
-      std::string input = s.bytes + follower;
+      std::string input = waitsForTimeOut ? s.bytes : s.bytes + follower;
+      std::string after = waitsForTimeOut ? follower : "";
       std::vector<KeyEvent> expected = s.events;
       if (!follower.empty()) expected.push_back(followerEvent);
+      auto finish = [&](KeyParser& parser) {
+        if (waitsForTimeOut) {
+          parser.timeOut();
+          parser.feed(after);
+        }
+        parser.timeOut();
+        return drain(parser);
+      };
       for (std::size_t cut = 0; cut <= input.size(); ++cut) {
         KeyParser parser;
         parser.feed(std::string_view(input).substr(0, cut));
         parser.feed(std::string_view(input).substr(cut));
-        parser.timeOut();
-        std::vector<KeyEvent> got = drain(parser);
-        EXPECT_EQ(got, expected) << "cut at " << cut << " of \"" << input.substr(1) << "\": got "
-                                 << describe(got) << " wanted " << describe(expected);
+        std::vector<KeyEvent> got = finish(parser);
+        EXPECT_EQ(got, expected) << "cut at " << cut << " of \"" << input.substr(1) << after
+                                 << "\": got " << describe(got) << " wanted " << describe(expected);
       }
       KeyParser bytewise;
       for (char c : input) bytewise.feed(static_cast<std::uint8_t>(c));
-      bytewise.timeOut();
-      EXPECT_EQ(drain(bytewise), expected) << "byte by byte";
+      EXPECT_EQ(finish(bytewise), expected) << "byte by byte";
     }
   }
 }
@@ -218,6 +311,24 @@ TEST(KeyParser, LoneEscIsEscOnlyAfterTheTimeOut) {
   parser.timeOut();
   EXPECT_EQ(drain(parser), std::vector<KeyEvent>{key(0x011B)});
   EXPECT_FALSE(parser.pending());
+}
+
+// Esc and a letter or digit are Alt with the key when the letter comes before the time-out, in
+// the same read or the next; after the time-out they are Esc and the key.
+TEST(KeyParser, EscAndALetterAreAltOnlyBeforeTheTimeOut) {
+  KeyParser parser;
+  parser.feed("\x1b");
+  parser.feed("q");
+  parser.feed(kEscByte + "7");
+  EXPECT_EQ(drain(parser), (std::vector<KeyEvent>{key(0x1000), key(0x7E00)}));
+  parser.feed("\x1b");
+  parser.timeOut();
+  parser.feed("q");
+  parser.feed("\x1b");
+  parser.timeOut();
+  parser.feed("7");
+  EXPECT_EQ(drain(parser),
+            (std::vector<KeyEvent>{key(0x011B), key(0x1071), key(0x011B), key(0x0837)}));
 }
 
 // A sequence cut off by the time-out was Esc typed before other keys.

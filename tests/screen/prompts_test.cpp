@@ -35,6 +35,9 @@ const YesNoCase kYesNoCases[] = {
      {keyCodeOf('q'), keyCodeOf('5'), kKeyF1, kKeyUp, keyCodeOf('n')},
      -1,
      false},
+    // Keys whose scan code is a letter of the answer: Alt+2 (0x79 "y"), Shift+F6 (0x59 "Y"),
+    // Alt+F7 (0x6E "n"). A key without a character is no answer at all.
+    {"keys without a character are no answer", {0x7900, 0x5900, 0x6E00, keyCodeOf('n')}, -1, false},
 };
 
 TEST(AskYesNo, Answers) {
@@ -53,6 +56,16 @@ TEST(AskYesNo, Answers) {
     }
     EXPECT_FALSE(rig.console.cursorVisible);
   }
+}
+
+// "Press any key." answered with a key without a character leaves its scan code unread; Shift+F6
+// left 0x59 ("Y") there, which must not answer the next question.
+TEST(AskYesNo, AScanCodeLeftByAnEarlierWaitIsNoAnswer) {
+  test::ScreenRig rig;
+  rig.script.key(0x5900).key(keyCodeOf('n'));
+  EXPECT_EQ(readChar(rig.kt), 0);
+  EXPECT_EQ(askYesNo(rig.kt, kRow, kCol), -1);
+  EXPECT_TRUE(rig.script.exhausted());
 }
 
 TEST(AskYesNo, CursorWaitsOnTheDefaultAnswer) {
