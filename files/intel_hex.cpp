@@ -73,17 +73,8 @@ int loadIntelHex(Kt7& kt, int fd, std::int32_t loadOffset) {
   RecordReader reader(kt, fd, ':', parseIntelRecord);
   ParsedRecord record;
   std::int64_t base = 0;  // set by the last segment or linear address record
-  for (;;) {
-    switch (reader.next(record)) {
-      case RecordReader::Next::kEnd:
-        return reader.finish(-1);
-      case RecordReader::Next::kBad:
-        return reader.finish(reader.badRecord());
-      case RecordReader::Next::kComment:
-        continue;
-      case RecordReader::Next::kRecord:
-        break;
-    }
+  int result = 0;
+  while (reader.nextRecord(record, result)) {
     const std::int64_t value = record.data[0] * 256 + record.data[1];
     switch (record.type) {
       case 0x00:
@@ -106,6 +97,7 @@ int loadIntelHex(Kt7& kt, int fd, std::int32_t loadOffset) {
         return reader.finish(reader.badRecord());
     }
   }
+  return reader.finish(result);
 }
 
 int saveIntelHex(Kt7& kt, int fd, std::int32_t start, std::int32_t end) {

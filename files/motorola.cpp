@@ -85,17 +85,8 @@ bool putRecord(RecordWriter& out, char type, int digits, std::int64_t address,
 int loadMotorola(Kt7& kt, int fd, std::int32_t loadOffset) {
   RecordReader reader(kt, fd, 'S', parseMotorolaRecord);
   ParsedRecord record;
-  for (;;) {
-    switch (reader.next(record)) {
-      case RecordReader::Next::kEnd:
-        return reader.finish(-1);
-      case RecordReader::Next::kBad:
-        return reader.finish(reader.badRecord());
-      case RecordReader::Next::kComment:
-        continue;
-      case RecordReader::Next::kRecord:
-        break;
-    }
+  int result = 0;
+  while (reader.nextRecord(record, result)) {
     switch (record.type) {
       case '1':
       case '2':
@@ -110,6 +101,7 @@ int loadMotorola(Kt7& kt, int fd, std::int32_t loadOffset) {
         break;
     }
   }
+  return reader.finish(result);
 }
 
 int saveMotorola(Kt7& kt, int fd, std::int32_t start, std::int32_t end) {

@@ -86,6 +86,23 @@ RecordReader::Next RecordReader::next(ParsedRecord& record) {
   }
 }
 
+bool RecordReader::nextRecord(ParsedRecord& record, int& result) {
+  for (;;) {
+    switch (next(record)) {
+      case Next::kRecord:
+        return true;
+      case Next::kComment:
+        continue;
+      case Next::kBad:
+        result = badRecord();
+        return false;
+      case Next::kEnd:
+        result = -1;
+        return false;
+    }
+  }
+}
+
 int RecordReader::storeData(std::int64_t address, const ParsedRecord& record) {
   if (address < 0 || address + record.count > kBufferLimit) {
     if (!overflowShown_) {

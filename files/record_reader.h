@@ -38,10 +38,10 @@ class RecordReader {
   // Reads the file from its current position; `mark` starts a record.
   RecordReader(Kt7& kt, int fd, char mark, RecordParser parser);
 
-  enum class Next { kRecord, kComment, kBad, kEnd };
-  // The next record into `record`, a comment line passed, a bad record, or kEnd when the text
-  // ends (an empty file, a read error, or data that stops before an end record).
-  Next next(ParsedRecord& record);
+  // The next record into `record`, comment lines passed over: true. False when the load ends
+  // here with `result`: -1 when the text ends (an empty file, a read error, data that stops
+  // before an end record), -2 after a bad record ("Bad record type." has been shown).
+  bool nextRecord(ParsedRecord& record, int& result);
 
   // Stores a data record at `address` (its own address plus base and offset) unless it lies
   // outside 0 to 0xFFFFFF, which shows the overflow lines once per load: 0, or -1 when a window
@@ -53,6 +53,8 @@ class RecordReader {
   int finish(int result);
 
  private:
+  enum class Next { kRecord, kComment, kBad, kEnd };
+  Next next(ParsedRecord& record);
   bool refill();
 
   Kt7& kt_;

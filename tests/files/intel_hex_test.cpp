@@ -13,22 +13,6 @@ namespace {
 const std::string kEnd = ":00000001FF\r\n";
 const std::string kFs(64, 'F');
 
-// Bytes the load must leave at an address; {0xFF} for an address it must not touch.
-struct Placed {
-  std::int32_t address;
-  Bytes bytes;
-};
-
-struct ReadCase {
-  const char* name;
-  std::string text;
-  std::int32_t offset;
-  int result;
-  std::vector<Placed> placed;
-  bool overflow;
-  std::int32_t loadStart, loadEnd;  // 0, 0: nothing stored
-};
-
 const Bytes kAbc = bytesOf("ABC");
 const Bytes kBlank = {0xFF};
 const Bytes kCount16 = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
@@ -201,21 +185,7 @@ const ReadCase kReads[] = {
 };
 
 TEST(LoadIntelHex, ReadsRecordsIntoTheBuffer) {
-  for (const ReadCase& c : kReads) {
-    SCOPED_TRACE(c.name);
-    RecordFileRig rig;
-    EXPECT_EQ(rig.load(loadIntelHex, c.text, c.offset), c.result);
-    for (const Placed& p : c.placed)
-      EXPECT_EQ(rig.contents(p.address, static_cast<std::int64_t>(p.bytes.size())), p.bytes)
-          << std::hex << p.address;
-    EXPECT_EQ(rig.badRecordShown, c.result == -2);
-    if (c.result != -2) {
-      EXPECT_EQ(rig.overflowShown(), c.overflow);
-    }
-    EXPECT_EQ(rig.state().LoadStart, c.loadStart);
-    EXPECT_EQ(rig.state().LoadEnd, c.loadEnd);
-    EXPECT_EQ(rig.state().WindowStart, 0);  // back where CurrentAddress is
-  }
+  expectReads(loadIntelHex, kReads);
 }
 
 // Data records of `count` bytes each from 0 on, after comment lines and spaces of changing
@@ -270,41 +240,24 @@ TEST(LoadIntelHex, FailedExchangeEndsTheLoad) {
   EXPECT_EQ(rig.state().LoadEnd, 0);
 }
 
-struct WriteCase {
-  const char* name;
-  std::int32_t start, end;
-  std::string text;
-};
-
-std::string lines(std::initializer_list<std::string> records) {
-  std::string text;
-  for (const std::string& r : records) text += r + "\r\n";
-  return text;
-}
-
 const WriteCase kWrites[] = {
     {"40 bytes below 64 KiB", 0x1000, 0x1027,
-     lines({":20100000" + kFs + "F0", ":08102000FFFFFFFFFFFFFFFFD0", ":00000001FF"})},
+     crlfLines({":20100000" + kFs + "F0", ":08102000FFFFFFFFFFFFFFFFD0", ":00000001FF"})},
     {"a range across a 64 KiB boundary", 0xFFF0, 0x1000F,
-     lines({":10FFF000FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF11", ":020000021000EC",
-            ":10000000FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF00", ":00000001FF"})},
+     crlfLines({":10FFF000FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF11", ":020000021000EC",
+                ":10000000FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF00", ":00000001FF"})},
     {"a range from 0x20010", 0x20010, 0x20012,
-     lines({":020000022000DC", ":03001000FFFFFFF0", ":00000001FF"})},
+     crlfLines({":020000022000DC", ":03001000FFFFFFF0", ":00000001FF"})},
     {"a range across 1 MiB goes on with linear addresses", 0xFFFF0, 0x10000F,
-     lines({":02000002F0000C", ":10FFF000FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF11", ":020000020000FC",
-            ":020000040010EA", ":10000000FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF00", ":00000001FF"})},
+     crlfLines({":02000002F0000C", ":10FFF000FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF11", ":020000020000FC",
+                ":020000040010EA", ":10000000FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF00", ":00000001FF"})},
     {"a range above 1 MiB has linear addresses only", 0x1FFFF0, 0x20000F,
-     lines({":020000020000FC", ":02000004001FDB", ":10FFF000FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF11",
-            ":020000040020DA", ":10000000FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF00", ":00000001FF"})},
+     crlfLines({":020000020000FC", ":02000004001FDB", ":10FFF000FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF11",
+                ":020000040020DA", ":10000000FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF00", ":00000001FF"})},
 };
 
 TEST(SaveIntelHex, WritesTheRecords) {
-  for (const WriteCase& c : kWrites) {
-    SCOPED_TRACE(c.name);
-    RecordFileRig rig;
-    EXPECT_EQ(rig.save(saveIntelHex, c.start, c.end), c.text);
-    EXPECT_EQ(rig.state().WindowStart, 0);  // back where CurrentAddress is
-  }
+  expectWrites(saveIntelHex, kWrites);
 }
 
 }  // namespace

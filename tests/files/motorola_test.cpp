@@ -12,21 +12,6 @@ namespace {
 
 const std::string kEnd = "S9030000FC\r\n";
 
-struct Placed {
-  std::int32_t address;
-  Bytes bytes;
-};
-
-struct ReadCase {
-  const char* name;
-  std::string text;
-  std::int32_t offset;
-  int result;
-  std::vector<Placed> placed;
-  bool overflow;
-  std::int32_t loadStart, loadEnd;  // 0, 0: nothing stored
-};
-
 const Bytes kAbc = bytesOf("ABC");
 const Bytes kBlank = {0xFF};
 const Bytes kCount16 = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
@@ -151,54 +136,23 @@ const ReadCase kReads[] = {
 };
 
 TEST(LoadMotorola, ReadsRecordsIntoTheBuffer) {
-  for (const ReadCase& c : kReads) {
-    SCOPED_TRACE(c.name);
-    RecordFileRig rig;
-    EXPECT_EQ(rig.load(loadMotorola, c.text, c.offset), c.result);
-    for (const Placed& p : c.placed)
-      EXPECT_EQ(rig.contents(p.address, static_cast<std::int64_t>(p.bytes.size())), p.bytes)
-          << std::hex << p.address;
-    EXPECT_EQ(rig.badRecordShown, c.result == -2);
-    if (c.result != -2) {
-      EXPECT_EQ(rig.overflowShown(), c.overflow);
-    }
-    EXPECT_EQ(rig.state().LoadStart, c.loadStart);
-    EXPECT_EQ(rig.state().LoadEnd, c.loadEnd);
-    EXPECT_EQ(rig.state().WindowStart, 0);  // back where CurrentAddress is
-  }
-}
-
-struct WriteCase {
-  const char* name;
-  std::int32_t start, end;
-  std::string text;
-};
-
-std::string lines(std::initializer_list<std::string> records) {
-  std::string text;
-  for (const std::string& r : records) text += r + "\r\n";
-  return text;
+  expectReads(loadMotorola, kReads);
 }
 
 const std::string kFs(64, 'F');
 
 const WriteCase kWrites[] = {
     {"40 bytes below 64 KiB", 0x1000, 0x1027,
-     lines({"S1231000" + kFs + "EC", "S10B1020FFFFFFFFFFFFFFFFCC", "S9031000EC"})},
-    {"a range from 0", 0, 0, lines({"S1040000FFFC", "S9030000FC"})},
-    {"a range from 0x12345", 0x12345, 0x12347, lines({"S207012345FFFFFF92", "S80401234592"})},
+     crlfLines({"S1231000" + kFs + "EC", "S10B1020FFFFFFFFFFFFFFFFCC", "S9031000EC"})},
+    {"a range from 0", 0, 0, crlfLines({"S1040000FFFC", "S9030000FC"})},
+    {"a range from 0x12345", 0x12345, 0x12347, crlfLines({"S207012345FFFFFF92", "S80401234592"})},
     {"a range across a 64 KiB boundary", 0xFFF0, 0x1000F,
-     lines({"S113FFF0FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF0D",
-            "S214010000FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFA", "S903FFF00D"})},
+     crlfLines({"S113FFF0FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF0D",
+                "S214010000FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFA", "S903FFF00D"})},
 };
 
 TEST(SaveMotorola, WritesTheRecords) {
-  for (const WriteCase& c : kWrites) {
-    SCOPED_TRACE(c.name);
-    RecordFileRig rig;
-    EXPECT_EQ(rig.save(saveMotorola, c.start, c.end), c.text);
-    EXPECT_EQ(rig.state().WindowStart, 0);  // back where CurrentAddress is
-  }
+  expectWrites(saveMotorola, kWrites);
 }
 
 }  // namespace

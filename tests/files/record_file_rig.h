@@ -4,7 +4,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -69,5 +72,65 @@ class RecordFileRig : public BufferRig {
   std::string waitedOn;
   bool badRecordShown = false;
 };
+
+// Bytes a load must leave at an address; {0xFF} for an address it must not touch.
+struct Placed {
+  std::int32_t address;
+  Bytes bytes;
+};
+
+// A small file, the load's result, what it stored and showed, and the load range it set.
+struct ReadCase {
+  const char* name;
+  std::string text;
+  std::int32_t offset;
+  int result;
+  std::vector<Placed> placed;
+  bool overflow;
+  std::int32_t loadStart, loadEnd;  // 0, 0: nothing stored
+};
+
+template <std::size_t N>
+void expectReads(Loader loader, const ReadCase (&cases)[N]) {
+  for (const ReadCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordFileRig rig;
+    EXPECT_EQ(rig.load(loader, c.text, c.offset), c.result);
+    for (const Placed& p : c.placed)
+      EXPECT_EQ(rig.contents(p.address, static_cast<std::int64_t>(p.bytes.size())), p.bytes)
+          << std::hex << p.address;
+    EXPECT_EQ(rig.badRecordShown, c.result == -2);
+    if (c.result != -2) {
+      EXPECT_EQ(rig.overflowShown(), c.overflow);  // the bad record's lines cover them
+    }
+    EXPECT_EQ(rig.state().LoadStart, c.loadStart);
+    EXPECT_EQ(rig.state().LoadEnd, c.loadEnd);
+    EXPECT_EQ(rig.state().WindowStart, 0);  // back where CurrentAddress is
+  }
+}
+
+// The lines of a file as our writers end them.
+inline std::string crlfLines(std::initializer_list<std::string> records) {
+  std::string text;
+  for (const std::string& r : records) text += r + "\r\n";
+  return text;
+}
+
+// A range of a cleared buffer (every byte 0xFF) and the file a writer makes of it.
+struct WriteCase {
+  const char* name;
+  std::int32_t start, end;
+  std::string text;
+};
+
+template <std::size_t N>
+void expectWrites(Saver saver, const WriteCase (&cases)[N]) {
+  for (const WriteCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordFileRig rig;
+    EXPECT_EQ(rig.save(saver, c.start, c.end), c.text);
+    EXPECT_EQ(rig.state().WindowStart, 0);  // back where CurrentAddress is
+  }
+}
 
 }  // namespace kt7::test
