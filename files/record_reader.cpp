@@ -47,15 +47,13 @@ RecordReader::Next RecordReader::next(ParsedRecord& record) {
   }
   if (position_ > kRefillPoint && !endOfFile_ && !refill()) return Next::kEnd;
   for (;;) {
+    // The search stops at the limit or, before it, where the text in hand ends.
     const int limit = std::min(filled_, position_ + kSearchLimit);
-    bool cut = false;  // the text in hand ended before the search or the record did
+    const bool limitInHand = limit == position_ + kSearchLimit;
     int i = position_;
     while (i < limit && block_[i] != mark_ && block_[i] != '$' && block_[i] != ';') ++i;
     if (i == limit) {
-      if (limit < position_ + kSearchLimit)
-        cut = true;
-      else
-        return Next::kBad;
+      if (limitInHand) return Next::kBad;
     } else if (block_[i] != mark_) {
       const auto* lineFeed = static_cast<const std::uint8_t*>(
           std::memchr(block_ + i, '\n', static_cast<std::size_t>(limit - i)));
@@ -63,26 +61,20 @@ RecordReader::Next RecordReader::next(ParsedRecord& record) {
         position_ = static_cast<int>(lineFeed - block_) + 1;
         return Next::kComment;
       }
-      if (limit < position_ + kSearchLimit)
-        cut = true;
-      else
-        return Next::kBad;
+      if (limitInHand) return Next::kBad;
     } else {
       int used = 0;
-      switch (parser_(block_ + i, filled_ - i, record, used)) {
-        case ParseResult::kRecord:
-          position_ = i + used;
-          return Next::kRecord;
-        case ParseResult::kBad:
-          return Next::kBad;
-        case ParseResult::kShort:
-          cut = true;
-          break;
+      ParseResult parsed = parser_(block_ + i, filled_ - i, record, used);
+      if (parsed == ParseResult::kRecord) {
+        position_ = i + used;
+        return Next::kRecord;
       }
+      if (parsed == ParseResult::kBad) return Next::kBad;
     }
-    // A record cut off by the end of the block is read again from a refilled block, unless the
-    // file has ended there. A block refilled from its start cannot be short of a whole record.
-    if (!cut || endOfFile_ || position_ == 0 || !refill()) return Next::kEnd;
+    // The text in hand ended first: the block is refilled from the search's start and the
+    // record read again, unless the file has ended there. A block refilled from its start holds
+    // the longest record, so this happens once at most.
+    if (endOfFile_ || position_ == 0 || !refill()) return Next::kEnd;
   }
 }
 

@@ -188,29 +188,33 @@ TEST(LoadIntelHex, ReadsRecordsIntoTheBuffer) {
   expectReads(loadIntelHex, kReads);
 }
 
-// Data records of `count` bytes each from 0 on, after comment lines and spaces of changing
-// lengths, so that records meet the ends of the 16 KiB blocks at every alignment.
-std::string manyRecords(int records, int count, std::int32_t& end) {
+// A data record of the pattern's `count` bytes at `address` (below 64 KiB), without its line end.
+std::string patternRecord(std::int32_t address, int count) {
   static const char kDigits[] = "0123456789ABCDEF";
-  std::string text;
-  std::int32_t address = 0;
-  auto put = [&](unsigned byte, unsigned& sum) {
+  std::string text = ":";
+  unsigned sum = 0;
+  auto put = [&](unsigned byte) {
     sum += byte;
     text += kDigits[(byte >> 4) & 15];
     text += kDigits[byte & 15];
   };
+  put(static_cast<unsigned>(count));
+  put(static_cast<unsigned>(address >> 8) & 0xFF);
+  put(static_cast<unsigned>(address) & 0xFF);
+  put(0);
+  for (int i = 0; i < count; ++i) put(patternByte(address + i));
+  put((0x100 - (sum & 0xFF)) & 0xFF);
+  return text;
+}
+
+// Data records of `count` bytes each from 0 on, after comment lines and spaces of changing
+// lengths, so that records meet the ends of the 16 KiB blocks at many alignments.
+std::string manyRecords(int records, int count, std::int32_t& end) {
+  std::string text;
+  std::int32_t address = 0;
   for (int r = 0; r < records; ++r) {
     if (r % 7 == 0) text += "; block " + std::to_string(r) + std::string(r % 61, '-') + "\r\n";
-    text += std::string(r % 13, ' ') + ":";
-    unsigned sum = 0;
-    put(static_cast<unsigned>(count), sum);
-    put(static_cast<unsigned>(address >> 8) & 0xFF, sum);
-    put(static_cast<unsigned>(address) & 0xFF, sum);
-    put(0, sum);
-    for (int i = 0; i < count; ++i) put(patternByte(address + i), sum);
-    unsigned check = (0x100 - (sum & 0xFF)) & 0xFF;
-    put(check, sum);
-    text += "\r\n";
+    text += std::string(r % 13, ' ') + patternRecord(address, count) + "\r\n";
     address += count;
   }
   end = address - 1;
@@ -227,6 +231,31 @@ TEST(LoadIntelHex, RecordsAcrossTheWorkBlocksLoadWhole) {
     EXPECT_EQ(rig.load(loadIntelHex, text), 0);
     EXPECT_EQ(rig.contents(0, end + 1), pattern(0, end + 1));
     EXPECT_EQ(rig.state().LoadEnd, end);
+  }
+}
+
+// `length` characters of comment lines, none longer than the search allows.
+std::string commentLines(int length) {
+  std::string text;
+  for (; length > 99; length -= 99) text += ";" + std::string(97, '-') + "\n";
+  if (length == 1) return text + "\n";
+  return text + ";" + std::string(static_cast<std::size_t>(length - 2), '-') + "\n";
+}
+
+// The longest record, after 90 blanks, from every position around the point where the rest of
+// a block is carried into the next: before it the record runs past the block's end and is read
+// again from a refilled block, after it the block is refilled before the search.
+TEST(LoadIntelHex, TheLongestRecordLoadsFromAnyPositionInTheBlock) {
+  for (int position = 15790; position < 15900; ++position) {
+    SCOPED_TRACE(position);
+    RecordFileRig rig;
+    std::string text = commentLines(position) + std::string(90, ' ') + patternRecord(0x100, 255);
+    EXPECT_EQ(rig.load(loadIntelHex, text + "\r\n" + kEnd), 0);
+    EXPECT_EQ(rig.contents(0x100, 255), pattern(0x100, 255));
+    // Without its end record the same file ends where the record does, as any such file.
+    RecordFileRig cut;
+    EXPECT_EQ(cut.load(loadIntelHex, text.substr(0, text.size() - 1)), -1);
+    EXPECT_EQ(cut.contents(0x100, 1), Bytes{0xFF});
   }
 }
 
