@@ -1,11 +1,13 @@
 #include "buffer/buffer_file_copy.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "buffer/buffer_store.h"
 #include "buffer/disk_full_box.h"
 #include "buffer/fd_io.h"
+#include "buffer/read_error_box.h"
 #include "core/kt7.h"
 
 namespace kt7 {
@@ -18,7 +20,7 @@ constexpr std::int64_t kPieceLimit = 16384;
 int copyFileToBuffer(Kt7& kt, int fd, std::int32_t loadAddress, std::int32_t& count) {
   AppState& s = kt.state;
   count = 0;
-  int result = 0;
+  int readError = 0;  // errno of a read that failed; the copy ends there
   std::int64_t p = loadAddress;
   for (;;) {
     int room = kWindowSize - static_cast<int>(p & (kWindowSize - 1));
@@ -27,28 +29,25 @@ int copyFileToBuffer(Kt7& kt, int fd, std::int32_t loadAddress, std::int32_t& co
     std::size_t k = static_cast<std::size_t>(std::min(2, room));
     bool failed = false;
     std::size_t peeked = readUpTo(fd, held, k, failed);
-    if (peeked == 0) {
-      if (failed) result = -1;
-      break;
-    }
+    if (failed) readError = errno;
+    if (peeked == 0) break;
     if (!isResident(kt, p) && makeResident(kt, static_cast<std::int32_t>(p)) != 0) return -1;
     std::uint8_t* at = kt.store.window.get() + (p - s.WindowStart);
     std::memcpy(at, held, peeked);
     s.WindowDirty = 1;
     if (peeked < k) {
       count += static_cast<std::int32_t>(peeked);
-      if (failed) result = -1;
       break;
     }
     std::size_t n = k + readUpTo(fd, at + k, static_cast<std::size_t>(room) - k, failed);
+    if (failed) readError = errno;
     count += static_cast<std::int32_t>(n);
-    if (failed) {
-      result = -1;
-      break;
-    }
-    if (n != static_cast<std::size_t>(room)) break;
+    if (failed || n != static_cast<std::size_t>(room)) break;
     p += room;
   }
+  // The bytes that came before a failed read stay; the operator learns why the rest did not.
+  if (readError != 0) showReadErrorBox(kt, readError);
+  int result = readError != 0 ? -1 : 0;
   if (makeCurrentAddressResident(kt) != 0) result = -1;
   return result;
 }
