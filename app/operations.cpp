@@ -5,6 +5,7 @@
 #include "catalogue/rom_type_menu.h"
 #include "catalogue/status_panel.h"
 #include "editor/buffer_view.h"
+#include "editor/editor.h"
 #include "link/speed.h"
 
 namespace kt7 {
@@ -19,6 +20,9 @@ const Operations& programOperations() {
     o.fillCommand = &fillCommand;
     o.swapCommand = &swapCommand;
     o.clearBuffer = &clearBuffer;
+    o.jumpToAddress = &jumpToAddress;
+    o.matrixDialog = &matrixDialog;
+    o.runEditor = &runEditor;
     o.layoutView = &layoutView;
     o.redrawViewAroundCursor = &redrawViewAroundCursor;
     o.redrawViewFromCurrent = &redrawViewFromCurrent;
