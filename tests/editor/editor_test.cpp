@@ -270,5 +270,236 @@ TEST(Editor, TypedBytesSurviveAWindowExchange) {
   EXPECT_EQ(back, (std::vector<std::uint8_t>{0xC3, 0xFF}));
 }
 
+// ADRS: a new current address typed on the current-address line (row 17, from column 73).
+struct JumpCase {
+  const char* name;
+  std::int32_t bufferTop;
+  const char* typed;
+  const char* field;      // the field's 7 cells when the program waits again
+  std::int32_t address;   // CurrentAddress then
+  const char* firstLine;  // the view's first line, row 19
+  bool stillInTheField;   // the entry still waits for keys
+};
+
+const JumpCase kJumps[] = {
+    {"an address inside the buffer", 0x1FFFF, "12345\r", "012345 ", 0x12345, "012340 : ", false},
+    {"an address beyond the buffer clears the field", 0xFFFF, "12345\r", "       ", 0,
+     "000000 : ", true},
+    {"a seventh digit is not taken", 0xFFFF, "1234567", "123456 ", 0, "000000 : ", true},
+    {"Backspace drops the last digit", 0xFFFF, "123\b", "12     ", 0, "000000 : ", true},
+    {"small letters are digits", 0xFFFF, "ab\r", "0000AB ", 0xAB, "0000A0 : ", false},
+    {"Enter with nothing typed goes to 0", 0xFFFF, "\r", "000000 ", 0, "000000 : ", false},
+    {"Esc puts the address back", 0xFFFF, "77\x1b", "000030 ", 0x30, "000030 : ", false},
+};
+
+TEST(Editor, JumpToAddress) {
+  for (const JumpCase& c : kJumps) {
+    SCOPED_TRACE(c.name);
+    Session session;
+    Look look;
+    bool inField = false;
+    session.then([&](Kt7& kt) { kt.state.BufferTop = c.bufferTop; });
+    session.keys({kKeyTab, kKeyF6}).type("30\r");  // from 0x30 on
+    session.keys({kKeyF6}).type(c.typed).look(look).then(
+        [&](Kt7& kt) { inField = kt.pc.console.cursorRow == 17; });
+    EXPECT_EQ(session.run(), 3);
+    EXPECT_EQ(look.rows[16].substr(72, 7), c.field);
+    EXPECT_EQ(inField, c.stillInTheField);
+    if (!c.stillInTheField) {
+      EXPECT_EQ(look.address, c.address);
+      EXPECT_EQ(rowStart(look, 19), c.firstLine);
+      EXPECT_EQ(look.row, 19);
+    }
+  }
+}
+
+// The same jump from the main menu (F6) moves the panel's view and leaves the menu in charge.
+TEST(Editor, JumpFromTheMainMenu) {
+  Session session;
+  Look look;
+  session.keys({kKeyF6}).type("45\r").keys({kKeyDown}).look(look);
+  int item = -1;
+  session.then([&](Kt7& kt) { item = kt.state.MenuItem; });
+  EXPECT_EQ(session.run(), 3);
+  EXPECT_EQ(look.address, 0x45);
+  EXPECT_EQ(rowStart(look, 19), "000040 : ");
+  EXPECT_EQ(item, 1);  // Down went to the menu
+}
+
+// MATRIX: lines and columns typed as decimal numbers, each kept within its limits.
+struct MatrixCase {
+  const char* name;
+  const char* typed;
+  int lines, columns;
+};
+
+const MatrixCase kMatrix[] = {
+    {"30 lines are 22, 0 columns are 1", "30\r0\r", 22, 1},
+    {"Enter on empty fields keeps the values", "\r\r", 16, 16},
+    {"Esc at the columns goes back to the lines",
+     "5\r\x1b"
+     "7\r9\r",
+     7, 9},
+    {"Esc at the lines changes nothing", "5\x1b", 16, 16},
+    {"Backspace", "21\b\r12\r", 2, 12},
+    {"two digits at most", "123\r\r", 12, 16},
+};
+
+TEST(Editor, MatrixDialog) {
+  for (const MatrixCase& c : kMatrix) {
+    SCOPED_TRACE(c.name);
+    Session session;
+    int lines = 0, columns = 0;
+    session.keys({kKeyTab, kKeyF7}).type(c.typed);
+    // Two more Esc leave the dialog wherever it is (the columns prompt goes back to the lines);
+    // after a finished dialog they leave the editor and do nothing in the menu.
+    session.type("\x1b\x1b").then([&](Kt7& kt) {
+      lines = kt.state.LinesSetting;
+      columns = kt.state.ColumnsSetting;
+    });
+    EXPECT_EQ(session.run(), 3);
+    EXPECT_EQ(lines, c.lines);
+    EXPECT_EQ(columns, c.columns);
+  }
+}
+
+TEST(Editor, MatrixPromptsAndWhereTheyApply) {
+  Session session;
+  Look asking, panel, full;
+  session.keys({kKeyTab, kKeyF7}).look(asking).type("8\r10\r").look(panel);
+  session.keys({kKeyHome, kKeyF8}).look(full);
+  EXPECT_EQ(session.run(), 3);
+  EXPECT_EQ(asking.rows[2].substr(3, 20), "Number of lines = 16");
+  EXPECT_EQ(asking.row, 3);
+  EXPECT_EQ(asking.col, 22);
+  // The panel keeps its five lines of 16 bytes and shows the menu again.
+  EXPECT_EQ(rowStart(panel, 23), "000040 : ");
+  EXPECT_EQ(panel.rows[3].substr(2, 8), "3. WRITE");
+  EXPECT_EQ(panel.row, 19);
+  EXPECT_EQ(panel.col, 11);
+  // Full screen takes them: 8 lines of 10 bytes in FLEX.
+  EXPECT_EQ(rowStart(full, 3, 7), "000000\xB3");
+  EXPECT_EQ(rowStart(full, 10, 7), "000046\xB3");
+  EXPECT_EQ(full.rows[10].find_first_not_of(' '), std::string::npos);
+  EXPECT_EQ(full.rows[0].substr(2, 15), "[Page_Down]=+50");
+}
+
+// F8 and F9 do nothing in the panel; in full screen they switch layout and radix.
+TEST(Editor, LayoutAndRadixSwitches) {
+  Session session;
+  Look before, after, flexHex, flexDec, normalDec;
+  session.keys({kKeyTab}).look(before).keys({kKeyF8, kKeyF9}).look(after);
+  session.keys({kKeyHome, kKeyF8}).look(flexHex).keys({kKeyF9}).look(flexDec);
+  session.keys({kKeyF8}).look(normalDec);
+  int flex = -1, decimal = -1;
+  session.then([&](Kt7& kt) {
+    flex = kt.state.FlexSetting;
+    decimal = kt.state.DecimalSetting;
+  });
+  EXPECT_EQ(session.run(), 3);
+  EXPECT_EQ(after.rows, before.rows);
+  EXPECT_EQ(after.address, before.address);
+
+  EXPECT_EQ(flexHex.rows[0].substr(38, 12), "< FLEX/HEX >");
+  EXPECT_EQ(rowStart(flexHex, 3, 12),
+            "000000\xB3"
+            "FF FF");
+  EXPECT_EQ(flexHex.rows[24].substr(54, 16), " MODE     RADIX ");
+  EXPECT_EQ(flexDec.rows[0].substr(38, 12), "< FLEX/DEC >");
+  EXPECT_EQ(rowStart(flexDec, 3, 14),
+            "000000\xB3"
+            "255 255");
+  EXPECT_EQ(flexDec.col, 9);
+  EXPECT_EQ(normalDec.rows[0].substr(38, 14), "< NORMAL/DEC >");
+  EXPECT_EQ(rowStart(normalDec, 3, 16), "000000 : 255 255");
+  EXPECT_EQ(rowStart(normalDec, 2, 12), "ADRS     +00");
+  EXPECT_EQ(flex, 0);
+  EXPECT_EQ(decimal, 1);
+}
+
+// Home switches between the panel and full screen while editing; Esc goes back to the menu.
+TEST(Editor, HomeAndEsc) {
+  Session session;
+  Look full, panel, menu;
+  int fullScreen = -1, inactive = -1, item = -1;
+  session.keys({kKeyTab, kKeyDown, kKeyHome}).look(full).keys({kKeyHome}).look(panel);
+  session.keys({kKeyEsc}).look(menu).type("3").then([&](Kt7& kt) {
+    fullScreen = kt.state.FullScreenEditor;
+    inactive = kt.state.EditorInactive;
+    item = kt.state.MenuItem;
+  });
+  EXPECT_EQ(session.run(), 3);
+  // Full screen: the line of the cursor on top, no menu.
+  EXPECT_EQ(rowStart(full, 3), "000010 : ");
+  EXPECT_EQ(full.rows[0].substr(38, 14), "< NORMAL/HEX >");
+  EXPECT_EQ(full.rows[23].substr(67, 12), " [ESC]=MENU ");
+  EXPECT_EQ(full.row, 3);
+  // Back in the panel, still editing.
+  EXPECT_EQ(panel.rows[0].substr(22, 6), " MENU ");
+  EXPECT_EQ(panel.rows[1].substr(2, 18), "1. ROM_TYPE_SELECT");
+  EXPECT_EQ(panel.rows[1].substr(53, 8), "ROM_Type");
+  EXPECT_EQ(panel.rows[1].substr(67, 10), "HN27C256HG");
+  EXPECT_EQ(rowStart(panel, 19), "000010 : ");
+  EXPECT_EQ(panel.rows[23].substr(67, 12), " [ESC]=MENU ");
+  EXPECT_EQ(panel.row, 19);
+  // Esc: the menu has the keyboard again.
+  EXPECT_EQ(menu.rows[23].substr(66, 13), " [HOME]=EDIT ");
+  EXPECT_EQ(fullScreen, 0);
+  EXPECT_EQ(inactive, 1);
+  EXPECT_EQ(item, 2);
+}
+
+TEST(Editor, EscFromFullScreenRedrawsTheMainScreen) {
+  Session session;
+  Look menu;
+  session.keys({kKeyHome, kKeyF8, kKeyF9, kKeyEsc}).look(menu);
+  EXPECT_EQ(session.run(), 3);
+  EXPECT_EQ(menu.rows[0].substr(22, 6), " MENU ");
+  EXPECT_EQ(menu.rows[16].substr(22, 6), "BUFFER");
+  EXPECT_EQ(rowStart(menu, 19, 15), "000000 : FF FF ");  // NORMAL/HEX again
+  EXPECT_EQ(menu.rows[23].substr(66, 13), " [HOME]=EDIT ");
+  EXPECT_EQ(menu.rows[1].substr(67, 10), "HN27C256HG");
+}
+
+// The buffer commands run in the menu's place and the view shows what they did.
+TEST(Editor, CommandsInThePanelAndInFullScreen) {
+  Session session;
+  Look panelForm, panelAfter, fullForm, fullAfter;
+  session.keys({kKeyTab, kKeyF4}).look(panelForm).type("0\r3\r11\ry").look(panelAfter);
+  session.keys({kKeyHome, kKeyF4}).look(fullForm).type("2\r5\r22\ry").look(fullAfter);
+  EXPECT_EQ(session.run(), 3);
+  EXPECT_EQ(panelForm.rows[1].substr(3, 22), " Fill up buffer data. ");
+  EXPECT_EQ(rowStart(panelAfter, 19, 24), "000000 : 11 11 11 11 FF ");
+  EXPECT_EQ(panelAfter.rows[1].substr(2, 18), "1. ROM_TYPE_SELECT");
+  EXPECT_EQ(panelAfter.row, 19);
+  EXPECT_EQ(panelAfter.col, 11);
+  // Full screen: the menu frame without its title over the top left of the view.
+  EXPECT_EQ(fullForm.rows[0].substr(0, 2), "\xDA\xC4");
+  EXPECT_EQ(fullForm.rows[0].substr(22, 6), "\xC4\xC4\xC4\xC4\xC4\xC4");
+  EXPECT_EQ(fullForm.rows[1].substr(3, 22), " Fill up buffer data. ");
+  EXPECT_EQ(rowStart(fullAfter, 3, 27), "000000 : 11 11 22 22 22 22 ");
+  EXPECT_EQ(fullAfter.rows[0].substr(2, 15), "[Page_Down]=+10");
+  EXPECT_EQ(fullAfter.rows[0].substr(38, 14), "< NORMAL/HEX >");
+  EXPECT_EQ(fullAfter.rows[1].substr(1, 4), "ADRS");
+  EXPECT_EQ(fullAfter.row, 3);
+}
+
+TEST(Editor, ClearAfterConfirmation) {
+  for (const char* answer : {"y", "n"}) {
+    SCOPED_TRACE(answer);
+    Session session;
+    Look asking, after;
+    std::vector<std::uint8_t> bytes;
+    session.keys({kKeyTab}).type("12").keys({kKeyF10}).look(asking).type(answer).look(after);
+    session.bytes(bytes, 1);
+    EXPECT_EQ(session.run(), 3);
+    EXPECT_EQ(asking.rows[2].substr(3, 35), "All data in buffer will be cleared!");
+    EXPECT_EQ(asking.rows[4].substr(3, 22), " Are you sure? (Y/N) Y");
+    EXPECT_EQ(bytes[0], answer[0] == 'y' ? 0xFF : 0x12);
+    EXPECT_EQ(rowStart(after, 19, 12), answer[0] == 'y' ? "000000 : FF " : "000000 : 12 ");
+    EXPECT_EQ(after.rows[2].substr(2, 14), "2. BLANK_CHECK");
+  }
+}
+
 }  // namespace
 }  // namespace kt7::test
