@@ -501,5 +501,35 @@ TEST(Editor, ClearAfterConfirmation) {
   }
 }
 
+// The operator's whole story: bytes typed in the panel, full screen, FLEX, DEC, a jump, one more
+// byte, Esc. The buffer then holds exactly the typed bytes and nothing else changed.
+TEST(Editor, TheBufferHoldsExactlyTheTypedBytes) {
+  Session session;
+  std::vector<std::uint8_t> buffer;
+  session.keys({kKeyTab}).type("12345678").keys({kKeyHome, kKeyF8, kKeyF9, kKeyF6}).type("2\r");
+  session.type("100").keys({kKeyEsc}).bytes(buffer, 0x10000);
+  EXPECT_EQ(session.run(), 3);
+  std::vector<std::uint8_t> expected(0x10000, 0xFF);
+  expected[0] = 0x12;
+  expected[1] = 0x34;
+  expected[2] = 100;
+  expected[3] = 0x78;
+  EXPECT_EQ(buffer, expected);
+}
+
+// Tab has no character area to go to in decimal.
+TEST(Editor, TabIsIgnoredInDecimal) {
+  Session session;
+  Look look;
+  int ascii = -1;
+  session.keys({kKeyHome, kKeyF9, kKeyTab}).type("1").look(look).then([&](Kt7& kt) {
+    ascii = kt.state.AsciiEntry;
+  });
+  EXPECT_EQ(session.run(), 3);
+  EXPECT_EQ(ascii, 0);
+  EXPECT_EQ(rowStart(look, 3, 13), "000000 : 155 ");  // the digit went into the decimal field
+  EXPECT_EQ(look.col, 12);
+}
+
 }  // namespace
 }  // namespace kt7::test
