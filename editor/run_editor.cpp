@@ -209,12 +209,19 @@ Outcome viewSize(Kt7& kt) {
   return Outcome::Stay;
 }
 
+// F8 and F9 act only in full screen: the operator's choice is toggled and put in force over a
+// cleared screen. False in the panel.
+bool toggleInFullScreen(Kt7& kt, std::int16_t& setting, std::int16_t& inForce) {
+  if (!kt.state.FullScreenEditor) return false;
+  clearWindow(kt, 1, 1, 24, 80, kTextAttr);
+  setting = setting ? 0 : 1;
+  inForce = setting;
+  return true;
+}
+
 Outcome switchLayout(Kt7& kt) {
   AppState& s = kt.state;
-  if (!s.FullScreenEditor) return Outcome::Stay;
-  clearWindow(kt, 1, 1, 24, 80, kTextAttr);
-  s.FlexSetting = s.FlexSetting ? 0 : 1;
-  s.FlexLayout = s.FlexSetting;
+  if (!toggleInFullScreen(kt, s.FlexSetting, s.FlexLayout)) return Outcome::Stay;
   setBytesPerLine(s);
   layoutView(kt, 3, s.LinesSetting);
   redrawViewFromCurrent(kt);
@@ -223,10 +230,7 @@ Outcome switchLayout(Kt7& kt) {
 
 Outcome switchRadix(Kt7& kt) {
   AppState& s = kt.state;
-  if (!s.FullScreenEditor) return Outcome::Stay;
-  clearWindow(kt, 1, 1, 24, 80, kTextAttr);
-  s.DecimalSetting = s.DecimalSetting ? 0 : 1;
-  s.DecimalRadix = s.DecimalSetting;
+  if (!toggleInFullScreen(kt, s.DecimalSetting, s.DecimalRadix)) return Outcome::Stay;
   layoutView(kt, 3, s.LinesSetting);
   redrawViewAroundCursor(kt);
   placeEditCursor(kt);
