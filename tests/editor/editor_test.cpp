@@ -49,7 +49,7 @@ struct Session {
   }
   // Notes where the editor stands when the program next waits.
   Session& look(Look& into) {
-    return then([this, &into](Kt7& kt) {
+    return then([&into](Kt7& kt) {
       into.address = kt.state.CurrentAddress;
       into.row = kt.pc.console.cursorRow;
       into.col = kt.pc.console.cursorCol;
