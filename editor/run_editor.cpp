@@ -188,6 +188,9 @@ Outcome clearAll(Kt7& kt) {
 
 Outcome jump(Kt7& kt) {
   jumpToAddress(kt);
+  // Esc leaves the text position on the byte's hexadecimal column, which in decimal and in
+  // character entry is not where typing goes: the cursor is put back on its own cell.
+  placeEditCursor(kt);
   return Outcome::Stay;
 }
 

@@ -313,6 +313,20 @@ TEST(Editor, JumpToAddress) {
   }
 }
 
+// After an abandoned jump the cursor is back where typing goes, in decimal and in characters.
+TEST(Editor, EscFromTheJumpPutsTheCursorBack) {
+  Session session;
+  Look decimal, characters;
+  session.keys({kKeyHome, kKeyF9, kKeyRight, kKeyF6}).type("12\x1b").look(decimal);
+  session.keys({kKeyF9, kKeyTab, kKeyF6, kKeyEsc}).look(characters);
+  EXPECT_EQ(session.run(), 3);
+  EXPECT_EQ(decimal.address, 1);
+  EXPECT_EQ(decimal.row, 3);
+  EXPECT_EQ(decimal.col, 15);
+  EXPECT_EQ(decimal.rows[0].substr(72, 6), "000001");
+  EXPECT_EQ(characters.col, 62);
+}
+
 // The same jump from the main menu (F6) moves the panel's view and leaves the menu in charge.
 TEST(Editor, JumpFromTheMainMenu) {
   Session session;
