@@ -17,10 +17,6 @@ namespace {
 
 using platform::keyCodeOf;
 
-constexpr std::uint16_t kKeyInsert = 0x5200;
-constexpr std::uint16_t kKeyCtrlEnter = 0x1C0A;
-constexpr std::uint16_t kKeyCtrlA = 0x1E01;
-
 // Where the editor stands when the test looks.
 struct Look {
   std::int32_t address = -1;
