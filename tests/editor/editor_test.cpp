@@ -190,6 +190,28 @@ TEST(Editor, NavigationInFlex) {
   EXPECT_EQ(rowStart(wrapped, 4, 6), "000000");
 }
 
+// The largest view: 22 lines of 18 bytes reach row 24 and column 80, in both radixes.
+TEST(Editor, TheLargestView) {
+  for (bool decimal : {false, true}) {
+    SCOPED_TRACE(decimal ? "DEC" : "HEX");
+    Session session;
+    Look look;
+    session.keys({kKeyF7}).type("22\r18\r").keys({kKeyHome, kKeyF8});
+    if (decimal) session.keys({kKeyF9});
+    for (int i = 0; i < 30; ++i) session.keys({kKeyDown});
+    for (int i = 0; i < 40; ++i) session.keys({kKeyRight});
+    session.look(look);
+    EXPECT_EQ(session.run(), 3);
+    const int address = 30 * 18 + 40;  // two lines and four bytes on from the last row's start
+    EXPECT_EQ(look.address, address);
+    EXPECT_EQ(look.row, 24);
+    EXPECT_EQ(look.col, decimal ? 9 + 4 * 4 : 9 + 3 * 4);
+    EXPECT_EQ(rowStart(look, 24, 6), hex6(address - 4));
+    EXPECT_EQ(look.rows[23][79], decimal ? ' ' : '\xFF');  // the last character reaches column 80
+    EXPECT_EQ(rowStart(look, 3, 6), hex6(address - 4 - 21 * 18));
+  }
+}
+
 // Typing into the buffer: hexadecimal digits, characters and decimal numbers.
 TEST(Editor, HexadecimalEntry) {
   Session session;
