@@ -7,6 +7,7 @@
 #include "catalogue/settings_dialogs.h"
 #include "catalogue/status_panel.h"
 #include "editor/buffer_view.h"
+#include "editor/editor.h"
 #include "link/speed.h"
 
 namespace kt7 {
@@ -24,6 +25,9 @@ const Operations& programOperations() {
     o.fillCommand = &fillCommand;
     o.swapCommand = &swapCommand;
     o.clearBuffer = &clearBuffer;
+    o.jumpToAddress = &jumpToAddress;
+    o.matrixDialog = &matrixDialog;
+    o.runEditor = &runEditor;
     o.layoutView = &layoutView;
     o.redrawViewAroundCursor = &redrawViewAroundCursor;
     o.redrawViewFromCurrent = &redrawViewFromCurrent;

@@ -30,6 +30,18 @@ int appendBytes(char* text, int length, const std::uint8_t* bytes, int n, bool d
   return length;
 }
 
+// The window exchanges of one redraw. After one has failed (its box shown), the rest of the
+// redraw does not try again: its lines show the buffer's bytes read without moving the window,
+// so that one failure costs the operator one box.
+struct Exchanges {
+  bool failed = false;
+};
+
+void bringIn(Kt7& kt, std::int64_t address, Exchanges& exchanges) {
+  if (exchanges.failed || isResident(kt, address)) return;
+  if (makeResident(kt, static_cast<std::int32_t>(address)) != 0) exchanges.failed = true;
+}
+
 void formatFlexLine(Kt7& kt, int row, int col, std::int64_t a) {
   const AppState& s = kt.state;
   const bool decimal = s.DecimalRadix != 0;
@@ -55,14 +67,14 @@ void formatFlexLine(Kt7& kt, int row, int col, std::int64_t a) {
   if (!decimal) paintSpan(kt, row, col + 6 + 3 * n, 1, kLabelAttr, false);
 }
 
-void formatNormalLine(Kt7& kt, int row, int col, std::int64_t a) {
+void formatNormalLine(Kt7& kt, int row, int col, std::int64_t a, Exchanges& exchanges) {
   const AppState& s = kt.state;
   const bool decimal = s.DecimalRadix != 0;
   std::int64_t size = std::int64_t{s.BufferTop} + 1;
   if (a < 0) a += size;
   if (a > s.BufferTop) a -= size;
   a &= ~std::int64_t{0xF};
-  if (!isResident(kt, a) && s.BufferTop > 0xFFFF) makeResident(kt, static_cast<std::int32_t>(a));
+  if (s.BufferTop > 0xFFFF) bringIn(kt, a, exchanges);
   std::uint8_t bytes[kNormalBytes];
   readBufferBytes(kt, a, bytes, kNormalBytes);
 
@@ -77,12 +89,26 @@ void formatNormalLine(Kt7& kt, int row, int col, std::int64_t a) {
   writeText(kt, row, col, text, 4 * kNormalBytes + (decimal ? 9 : 11), kTextAttr);
 }
 
+void formatLine(Kt7& kt, int row, int col, std::int64_t address, Exchanges& exchanges) {
+  if (kt.state.FlexLayout)
+    formatFlexLine(kt, row, col, address);
+  else
+    formatNormalLine(kt, row, col, address, exchanges);
+}
+
 void redrawFrom(Kt7& kt, std::int64_t firstLine) {
   const AppState& s = kt.state;
+  Exchanges exchanges;
   for (int i = 0; i < s.ViewLines; ++i)
-    formatViewLine(kt, s.FirstRow + i, 2,
-                   static_cast<std::int32_t>(firstLine + std::int64_t{i} * s.BytesPerLine));
-  makeCurrentAddressResident(kt);
+    formatLine(kt, s.FirstRow + i, 2, firstLine + std::int64_t{i} * s.BytesPerLine, exchanges);
+  bringIn(kt, s.CurrentAddress, exchanges);
+}
+
+// The line that a scroll brings in holds CurrentAddress, which the move before it has just
+// made resident; when that exchange failed, the line does not try it a second time.
+void formatIncomingLine(Kt7& kt, int row) {
+  Exchanges exchanges{.failed = !isResident(kt, kt.state.CurrentAddress)};
+  formatLine(kt, row, 2, kt.state.CurrentAddress, exchanges);
 }
 
 int scrollRight(const AppState& s) {
@@ -92,10 +118,8 @@ int scrollRight(const AppState& s) {
 }  // namespace
 
 void formatViewLine(Kt7& kt, int row, int col, std::int32_t address) {
-  if (kt.state.FlexLayout)
-    formatFlexLine(kt, row, col, address);
-  else
-    formatNormalLine(kt, row, col, address);
+  Exchanges exchanges;
+  formatLine(kt, row, col, address, exchanges);
 }
 
 void redrawViewAroundCursor(Kt7& kt) {
@@ -123,13 +147,13 @@ void redrawViewFromCurrent(Kt7& kt) {
 void scrollViewUp(Kt7& kt) {
   const AppState& s = kt.state;
   scrollWindowUp(kt, s.FirstRow, 2, s.LastRow, scrollRight(s));
-  formatViewLine(kt, s.LastRow, 2, s.CurrentAddress);
+  formatIncomingLine(kt, s.LastRow);
 }
 
 void scrollViewDown(Kt7& kt) {
   const AppState& s = kt.state;
   scrollWindowDown(kt, s.FirstRow, 2, s.LastRow, scrollRight(s));
-  formatViewLine(kt, s.FirstRow, 2, s.CurrentAddress);
+  formatIncomingLine(kt, s.FirstRow);
 }
 
 void normalizeCurrentAddress(Kt7& kt) {

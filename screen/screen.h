@@ -32,6 +32,10 @@ inline constexpr std::uint16_t kKeyLeft = 0x4B00;
 inline constexpr std::uint16_t kKeyRight = 0x4D00;
 inline constexpr std::uint16_t kKeyDown = 0x5000;
 inline constexpr std::uint16_t kKeyPgDn = 0x5100;
+inline constexpr std::uint16_t kKeyInsert = 0x5200;
+// Keys with a control character that the editor stores as data (Ctrl+Enter is not Enter there).
+inline constexpr std::uint16_t kKeyCtrlA = 0x1E01;
+inline constexpr std::uint16_t kKeyCtrlEnter = 0x1C0A;
 
 // Exactly `length` characters of `text` from (row, col) in `attr`; a zero byte shows as an empty
 // cell. The cursor does not move.

@@ -8,44 +8,11 @@
 #include <sstream>
 
 #include "catalogue/device_catalogue.h"
-#include "e2e/pty_screen.h"
+#include "e2e/kt7_on_terminal.h"
 #include "harness/sim_process.h"
 
 namespace kt7::e2e {
 namespace {
-
-// A temporary directory of the test's own, for the spill file; gone afterwards.
-struct TempDir {
-  TempDir() {
-    char pattern[] = "/tmp/kt7-e2e-XXXXXX";
-    path = mkdtemp(pattern);
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path, ignored);
-  }
-  bool hasSpillFiles() const {
-    for (const auto& entry : std::filesystem::directory_iterator(path))
-      if (entry.path().filename().string().starts_with("$TMP")) return true;
-    return false;
-  }
-  std::string path;
-};
-
-std::unique_ptr<PtyScreen> startKt7(const TempDir& tmp, std::vector<std::string> args = {},
-                                    bool kitty = false) {
-  std::vector<std::string> argv = {KT7_BINARY};
-  argv.insert(argv.end(), args.begin(), args.end());
-  return PtyScreen::start(argv, {.kitty = kitty, .env = {"KT7_BEEP=off", "TMP=" + tmp.path}});
-}
-
-// Past the banner: any key ends it, and an unlisted one does nothing in the main loop.
-void passBanner(PtyScreen& pty) {
-  ASSERT_TRUE(pty.waitForText(16, 5, " KT-7 Control Program for IBM-PC/AT Ver.4.22 "))
-      << pty.dump();
-  pty.send("x");
-  ASSERT_TRUE(pty.waitForText(16, 5, "\u2500\u2500\u2500")) << pty.dump();
-}
 
 const char* const kMenuLines[14] = {"1. ROM_TYPE_SELECT",
                                     "2. BLANK_CHECK",

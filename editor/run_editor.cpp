@@ -1,0 +1,291 @@
+#include "buffer/buffer_commands.h"
+#include "buffer/buffer_store.h"
+#include "catalogue/status_panel.h"
+#include "core/kt7.h"
+#include "editor/buffer_view.h"
+#include "editor/editor.h"
+#include "platform/console.h"
+#include "screen/main_screen.h"
+#include "screen/screen.h"
+
+namespace kt7 {
+namespace {
+
+constexpr std::uint8_t kTextAttr = 0x07;
+
+enum class Outcome { Stay, Leave };
+
+void clearScreen(Kt7& kt) {
+  clearWindow(kt, 1, 1, platform::kRows, platform::kColumns, kTextAttr);
+}
+
+// The menu panel's place, where the commands and dialogs draw: in full screen the top left of
+// the screen is cleared and the menu frame drawn there; in the panel the menu's inside is cleared.
+void openCommandArea(Kt7& kt) {
+  if (kt.state.FullScreenEditor) {
+    clearWindow(kt, 1, 1, 16, 50, kTextAttr);
+    drawMenuFrame(kt);
+  } else {
+    clearWindow(kt, 2, 2, 15, 48, kTextAttr);
+  }
+}
+
+void setBytesPerLine(AppState& s) {
+  s.BytesPerLine = s.FlexLayout ? s.ColumnsSetting : 16;
+}
+
+void showFullScreen(Kt7& kt) {
+  AppState& s = kt.state;
+  s.FullScreenEditor = 1;
+  s.FlexLayout = s.FlexSetting;
+  s.DecimalRadix = s.DecimalSetting;
+  setBytesPerLine(s);
+  clearScreen(kt);
+  layoutView(kt, 3, s.LinesSetting);
+  redrawViewFromCurrent(kt);
+}
+
+// The main screen again, the view back in the panel as NORMAL/HEX.
+void showMainScreen(Kt7& kt) {
+  AppState& s = kt.state;
+  s.FullScreenEditor = 0;
+  s.FlexLayout = 0;
+  s.DecimalRadix = 0;
+  s.BytesPerLine = 16;
+  clearScreen(kt);
+  drawFrames(kt);
+  drawMenuLines(kt);
+  drawStatusLabels(kt);
+  layoutView(kt, 19, 5);
+  redrawViewFromCurrent(kt);
+  refreshStatusPanel(kt);
+}
+
+// Runs a buffer command or file dialog in the command area and redraws what it covered.
+// `changesBytes` false (the save) leaves the panel's view as it is.
+template <typename Command>
+void framed(Kt7& kt, Command command, bool changesBytes = true, int fullScreenRight = 80) {
+  openCommandArea(kt);
+  command();
+  if (kt.state.FullScreenEditor) {
+    clearWindow(kt, 1, 1, 16, fullScreenRight, kTextAttr);
+    redrawViewAroundCursor(kt);
+    drawViewHeader(kt);
+  } else {
+    clearWindow(kt, 2, 2, 15, 48, kTextAttr);
+    drawMenuLines(kt);
+    if (changesBytes) redrawViewAroundCursor(kt);
+    refreshStatusPanel(kt);
+  }
+  placeEditCursor(kt);
+}
+
+Outcome leave(Kt7& kt) {
+  kt.state.EditorInactive = 1;
+  if (kt.state.FullScreenEditor)
+    showMainScreen(kt);
+  else
+    drawEditHint(kt);  // now " [HOME]=EDIT "
+  return Outcome::Leave;
+}
+
+Outcome toggleCharacterEntry(Kt7& kt) {
+  AppState& s = kt.state;
+  // Decimal fields have no character area to type into.
+  if (s.DecimalRadix) return Outcome::Stay;
+  s.AsciiEntry = s.AsciiEntry ? 0 : 1;
+  placeEditCursor(kt);
+  return Outcome::Stay;
+}
+
+Outcome nextByte(Kt7& kt) {
+  const AppState& s = kt.state;
+  int steps = s.AsciiEntry ? 1 : s.LowNibble ? 1 : 2;
+  for (int i = 0; i < steps; ++i) stepRight(kt);
+  return Outcome::Stay;
+}
+
+Outcome previousByte(Kt7& kt) {
+  const AppState& s = kt.state;
+  int steps = s.AsciiEntry ? 1 : s.LowNibble ? 3 : 2;
+  for (int i = 0; i < steps; ++i) stepLeft(kt);
+  return Outcome::Stay;
+}
+
+// Up and Down move by a line, PgUp and PgDn by a page of the view.
+template <int Lines, bool Page>
+Outcome moveLines(Kt7& kt) {
+  AppState& s = kt.state;
+  int lines = Page ? Lines * s.ViewLines : Lines;
+  s.CurrentAddress += lines * s.BytesPerLine;
+  normalizeCurrentAddress(kt);
+  if (Page) {
+    redrawViewAroundCursor(kt);
+  } else if (Lines < 0) {
+    if (s.CursorRow > s.FirstRow)
+      --s.CursorRow;
+    else
+      scrollViewDown(kt);
+  } else {
+    if (s.CursorRow < s.LastRow)
+      ++s.CursorRow;
+    else
+      scrollViewUp(kt);
+  }
+  snapToHighNibble(kt);
+  placeEditCursor(kt);
+  return Outcome::Stay;
+}
+
+Outcome switchScreen(Kt7& kt) {
+  if (kt.state.FullScreenEditor) {
+    showMainScreen(kt);
+    placeEditCursor(kt);
+  } else {
+    showFullScreen(kt);
+  }
+  return Outcome::Stay;
+}
+
+Outcome load(Kt7& kt) {
+  // The load dialog comes with the file dialogs; until then the key only frames an empty area.
+  framed(kt, [] {});
+  return Outcome::Stay;
+}
+
+Outcome save(Kt7& kt) {
+  // The save dialog comes with the file dialogs, like the load.
+  framed(
+      kt, [] {}, false);
+  return Outcome::Stay;
+}
+
+Outcome move(Kt7& kt) {
+  framed(kt, [&] { moveCommand(kt, kt.state.BatchArg1, kt.state.BatchArg2); });
+  return Outcome::Stay;
+}
+
+Outcome fill(Kt7& kt) {
+  framed(kt, [&] { fillCommand(kt, kt.state.BatchArg1, kt.state.BatchArg2); });
+  return Outcome::Stay;
+}
+
+Outcome swap(Kt7& kt) {
+  framed(kt, [&] { swapCommand(kt, 0, kt.state.BufferTop); });
+  return Outcome::Stay;
+}
+
+Outcome clearAll(Kt7& kt) {
+  framed(
+      kt,
+      [&] {
+        writeText(kt, 3, 4, "All data in buffer will be cleared! ", 35, kTextAttr);
+        if (askYesNo(kt, 5, 4) == 0) clearBuffer(kt);
+      },
+      true, 50);
+  return Outcome::Stay;
+}
+
+Outcome jump(Kt7& kt) {
+  jumpToAddress(kt);
+  // Esc leaves the text position on the byte's hexadecimal column, which in decimal and in
+  // character entry is not where typing goes: the cursor is put back on its own cell.
+  placeEditCursor(kt);
+  return Outcome::Stay;
+}
+
+Outcome viewSize(Kt7& kt) {
+  AppState& s = kt.state;
+  openCommandArea(kt);
+  matrixDialog(kt);
+  if (s.FullScreenEditor) {
+    clearWindow(kt, 1, 1, 24, 80, kTextAttr);
+    if (s.FlexLayout) s.BytesPerLine = s.ColumnsSetting;
+    layoutView(kt, 3, s.LinesSetting);
+    redrawViewFromCurrent(kt);
+  } else {
+    // The panel keeps its five lines; the new size shows at the next entry into full screen.
+    clearWindow(kt, 2, 2, 15, 48, kTextAttr);
+    drawMenuLines(kt);
+    placeEditCursor(kt);
+  }
+  return Outcome::Stay;
+}
+
+// F8 and F9 act only in full screen: the operator's choice is toggled and put in force over a
+// cleared screen. False in the panel.
+bool toggleInFullScreen(Kt7& kt, std::int16_t& setting, std::int16_t& inForce) {
+  if (!kt.state.FullScreenEditor) return false;
+  clearWindow(kt, 1, 1, 24, 80, kTextAttr);
+  setting = setting ? 0 : 1;
+  inForce = setting;
+  return true;
+}
+
+Outcome switchLayout(Kt7& kt) {
+  AppState& s = kt.state;
+  if (!toggleInFullScreen(kt, s.FlexSetting, s.FlexLayout)) return Outcome::Stay;
+  setBytesPerLine(s);
+  layoutView(kt, 3, s.LinesSetting);
+  redrawViewFromCurrent(kt);
+  return Outcome::Stay;
+}
+
+Outcome switchRadix(Kt7& kt) {
+  AppState& s = kt.state;
+  if (!toggleInFullScreen(kt, s.DecimalSetting, s.DecimalRadix)) return Outcome::Stay;
+  layoutView(kt, 3, s.LinesSetting);
+  redrawViewAroundCursor(kt);
+  placeEditCursor(kt);
+  return Outcome::Stay;
+}
+
+// Whole KeyCodes: only the main keyboard's Enter is Enter here; every other key is data.
+struct EditorKey {
+  std::uint16_t code;
+  Outcome (*act)(Kt7&);
+};
+
+constexpr EditorKey kEditorKeys[] = {
+    {kKeyEsc, &leave},
+    {kKeyTab, &toggleCharacterEntry},
+    {kKeyEnter, &nextByte},
+    {kKeyRight, &nextByte},
+    {kKeyLeft, &previousByte},
+    {kKeyUp, &moveLines<-1, false>},
+    {kKeyDown, &moveLines<1, false>},
+    {kKeyPgUp, &moveLines<-1, true>},
+    {kKeyPgDn, &moveLines<1, true>},
+    {kKeyHome, &switchScreen},
+    {kKeyF1, &load},
+    {kKeyF2, &save},
+    {kKeyF3, &move},
+    {kKeyF4, &fill},
+    {kKeyF5, &swap},
+    {kKeyF6, &jump},
+    {kKeyF7, &viewSize},
+    {kKeyF8, &switchLayout},
+    {kKeyF9, &switchRadix},
+    {kKeyF10, &clearAll},
+};
+
+Outcome act(Kt7& kt, std::uint16_t key) {
+  for (const EditorKey& k : kEditorKeys)
+    if (k.code == key) return k.act(kt);
+  enterData(kt, key);
+  return Outcome::Stay;
+}
+
+}  // namespace
+
+void runEditor(Kt7& kt) {
+  placeEditCursor(kt);
+  for (;;) {
+    showCursor(kt, 1);
+    std::uint16_t key = readKey(kt);
+    showCursor(kt, 0);
+    if (act(kt, key) == Outcome::Leave) return;
+  }
+}
+
+}  // namespace kt7
