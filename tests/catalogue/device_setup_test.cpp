@@ -113,6 +113,8 @@ TEST(AutoSelectById, NormalisesTheIdAndSelectsTheFirstMatch) {
       {"0101b0", "AM29F002BT", "AMD(F)      "},
       {"0401e3", "MBM27C512", "FUJITSU2    "},
       {"8911ee", "D27C210", "INTEL       "},
+      // The later D27C256 silicon: the record outside the ROM type list.
+      {"89008D", "D27C256", "INTEL3      "},
   };
   for (const IdCase& c : cases) {
     SCOPED_TRACE(c.digits);
