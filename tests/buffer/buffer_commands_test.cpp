@@ -151,7 +151,7 @@ TEST(MoveRange, StopsAtAFailedExchange) {
   b.rig.answerBoxes(1);
   EXPECT_EQ(moveRange(b.rig.kt, 0x10000, 0x1FFFF, 0x30000), -1);
   EXPECT_EQ(b.rig.boxMessages.size(), 1u);
-  EXPECT_EQ(b.rig.tempFiles().size(), 1u);  // only the spill file
+  EXPECT_TRUE(b.rig.tempFiles().empty());  // neither file has a name
 }
 
 // The forms, driven by keys.

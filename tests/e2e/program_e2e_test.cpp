@@ -8,36 +8,12 @@
 #include <sstream>
 
 #include "catalogue/device_catalogue.h"
+#include "e2e/kt7_process.h"
 #include "e2e/pty_screen.h"
 #include "harness/sim_process.h"
 
 namespace kt7::e2e {
 namespace {
-
-// A temporary directory of the test's own, for the spill file; gone afterwards.
-struct TempDir {
-  TempDir() {
-    char pattern[] = "/tmp/kt7-e2e-XXXXXX";
-    path = mkdtemp(pattern);
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path, ignored);
-  }
-  bool hasSpillFiles() const {
-    for (const auto& entry : std::filesystem::directory_iterator(path))
-      if (entry.path().filename().string().starts_with("$TMP")) return true;
-    return false;
-  }
-  std::string path;
-};
-
-std::unique_ptr<PtyScreen> startKt7(const TempDir& tmp, std::vector<std::string> args = {},
-                                    bool kitty = false) {
-  std::vector<std::string> argv = {KT7_BINARY};
-  argv.insert(argv.end(), args.begin(), args.end());
-  return PtyScreen::start(argv, {.kitty = kitty, .env = {"KT7_BEEP=off", "TMP=" + tmp.path}});
-}
 
 // Past the banner: any key ends it, and an unlisted one does nothing in the main loop.
 void passBanner(PtyScreen& pty) {
@@ -76,7 +52,8 @@ TEST(ProgramOnTerminal, ShowsTheMainScreenAndQuitsLeavingTheTerminalAsItWas) {
     EXPECT_EQ(pty->cell(1, 1).pcAttr(), 0x03);
     EXPECT_EQ(pty->cell(24, 80).text, "\u2518");
     for (int i = 0; i < 14; ++i) EXPECT_EQ(pty->text(2 + i, 3, 48).find(kMenuLines[i]), 0u) << i;
-    EXPECT_TRUE(tmp.hasSpillFiles());
+    // The spill file is open and has no name: nothing of it can be left behind.
+    EXPECT_FALSE(tmp.hasSpillFiles());
 
     pty->send("x");  // ends the banner; the main loop does nothing with it
     ASSERT_TRUE(pty->waitForText(16, 5, "\u2500\u2500\u2500")) << pty->dump();
