@@ -3,6 +3,7 @@
 #include <sys/resource.h>
 
 #include <csignal>
+#include <cstring>
 
 #include "e2e/kt7_process.h"
 #include "e2e/pty_screen.h"
@@ -56,6 +57,56 @@ TEST(ProgramProcesses, LeaveNoFileBehindWhenKilledOrCrashed) {
       EXPECT_TRUE(pty->restored());
     }
   }
+}
+
+// A SIGKILL of the supervising parent alone: the program notices, ends through its normal
+// shutdown and gives the terminal back, instead of running on as an orphan that reads the
+// shell's keys. A shell stays the terminal's session leader meanwhile, as in a real login.
+TEST(ProgramProcesses, TheProgramEndsWhenItsSupervisorIsKilled) {
+  TempDir tmp;
+  const std::string script = std::string("KT7_BEEP=off TMP=") + tmp.path + " " + KT7_BINARY +
+                             " --sim --dump-screen; exec sleep 60";
+  auto pty = PtyScreen::start({"/bin/sh", "-c", script});
+  ASSERT_TRUE(pty->waitForText(16, 5, kBanner)) << pty->dump();
+  std::vector<pid_t> shellChildren = childrenOf(pty->pid());
+  ASSERT_EQ(shellChildren.size(), 1u);
+  pid_t supervisor = shellChildren[0];
+  std::vector<pid_t> programs = childrenOf(supervisor);
+  ASSERT_EQ(programs.size(), 1u);
+  pid_t program = programs[0];
+
+  kill(supervisor, SIGKILL);
+  EXPECT_TRUE(pty->waitUntil([&] { return processEnded(program); })) << pty->dump();
+  // The final screen after the terminal is restored: the run went through its whole way out.
+  EXPECT_TRUE(pty->waitUntil([&] { return pty->screen().find("Q. QUIT") > 0; })) << pty->dump();
+  EXPECT_TRUE(pty->restored());
+  EXPECT_FALSE(tmp.hasSpillFiles());
+  if (!processEnded(program)) kill(program, SIGKILL);
+}
+
+// The shell learns how the program ended: the supervisor dies of the signal that killed it.
+TEST(ProgramProcesses, TheSupervisorPassesOnTheSignalThatKilledTheProgram) {
+  noCoreFiles();
+  for (int sig : {SIGKILL, SIGSEGV, SIGABRT}) {
+    SCOPED_TRACE(strsignal(sig));
+    TempDir tmp;
+    auto pty = startKt7(tmp, {"--sim"});
+    pid_t program = programAtBanner(*pty);
+    ASSERT_GT(program, 0) << pty->dump();
+    kill(program, sig);
+    EXPECT_EQ(pty->waitForExit(), 128 + sig);
+    EXPECT_TRUE(pty->endedBySignal());
+    EXPECT_TRUE(pty->restored());
+  }
+  // A signal the program handles still ends it through its shutdown, with its exit code.
+  TempDir tmp;
+  auto pty = startKt7(tmp, {"--sim"});
+  pid_t program = programAtBanner(*pty);
+  ASSERT_GT(program, 0) << pty->dump();
+  kill(program, SIGTERM);
+  EXPECT_EQ(pty->waitForExit(), 128 + SIGTERM);
+  EXPECT_FALSE(pty->endedBySignal());
+  EXPECT_TRUE(pty->restored());
 }
 
 }  // namespace
