@@ -275,5 +275,33 @@ TEST(ProgramFromAShell, InformationOptions) {
   EXPECT_NE(bad.err.find("--frobnicate"), std::string::npos);
 }
 
+// Short options and misplaced ones never reach the port: no device is opened, no greeting sent.
+TEST(ProgramFromAShell, ShortAndMisplacedOptions) {
+  struct Case {
+    const char* words;
+    int exitCode;
+    const char* out;  // a part of standard output
+    const char* err;  // a part of standard error
+  };
+  const Case cases[] = {
+      {"-h", 0, "Usage: kt7", ""},
+      {"-V", 0, "kt7 4.22\n", ""},
+      {"-v", 1, "", "unknown option -v"},
+      {"COM=1 --sim", 1, "", "options come first"},
+      {"T D27C256 -h", 1, "", "options come first"},
+  };
+  const std::string kt7 = KT7_BINARY;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.words);
+    TempDir tmp;
+    // A port that exists nowhere: opening it would say so.
+    Shell shell = runShell("KT7_COM1=" + tmp.path + "/no-port " + kt7 + " " + c.words, tmp);
+    EXPECT_EQ(shell.exitCode, c.exitCode);
+    EXPECT_NE(shell.out.find(c.out), std::string::npos) << shell.out;
+    EXPECT_NE(shell.err.find(c.err), std::string::npos) << shell.err;
+    EXPECT_EQ(shell.err.find("no-port"), std::string::npos) << shell.err;
+  }
+}
+
 }  // namespace
 }  // namespace kt7::e2e
