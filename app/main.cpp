@@ -118,6 +118,9 @@ int run(int argc, char** argv) {
   kt7::RunResult result = kt7::runKt7(pc, launch.args);
   terminal.reset();  // the terminal is itself again before anything more is printed
   console.setBackend(headless);
+  if (result.exitCode == 3)
+    std::cerr << "kt7: the program waited for a key, but standard input is not a terminal "
+                 "(keys cannot come from a pipe or a file); the run ends with exit code 3\n";
   if (result.screenBuilt && (!drawn || launch.dumpScreen)) std::cout << console.dumpText();
   return result.exitCode;
 }

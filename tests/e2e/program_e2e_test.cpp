@@ -230,17 +230,40 @@ TEST(ProgramFromAShell, StartUpFailuresAndTheirMessages) {
   EXPECT_EQ(shell.err, "KT-7 not ready or not connected!\n");
 }
 
+// What a run without a key source says when it ends at a wait for a key.
+const std::string kNoKeySource =
+    "kt7: the program waited for a key, but standard input is not a terminal (keys cannot come "
+    "from a pipe or a file); the run ends with exit code 3\n";
+
 // Without a terminal nothing is drawn; the wait for the first key ends the run through the
-// normal shutdown, and the final screen comes out as text.
+// normal shutdown, says so in one line, and the final screen comes out as text.
 TEST(ProgramFromAShell, HeadlessRunPrintsItsFinalScreen) {
   TempDir tmp;
   Shell shell = runShell(std::string(KT7_BINARY) + " --sim=clock=virtual", tmp);
   EXPECT_EQ(shell.exitCode, 3);
-  EXPECT_EQ(shell.err, "");
+  EXPECT_EQ(shell.err, kNoKeySource);
   EXPECT_EQ(std::count(shell.out.begin(), shell.out.end(), '\n'), 25);
   EXPECT_NE(shell.out.find(" KT-7 Control Program for IBM-PC/AT Ver.4.22 "), std::string::npos);
   EXPECT_NE(shell.out.find("000040 : FF FF"), std::string::npos);
   EXPECT_EQ(shell.out.find(" \n"), std::string::npos);  // trailing blanks removed
+  EXPECT_FALSE(tmp.hasSpillFiles());
+}
+
+// Keys piped in are no key source: the run does not take them, and says why it ended.
+TEST(ProgramFromAShell, KeysFromAPipeAreNotRead) {
+  TempDir tmp;
+  // Both outputs into one file: the line comes before the final screen.
+  std::string both = tmp.path + "/both.txt";
+  std::string line = "printf 'q\\r' | TMP=" + tmp.path + " " + KT7_BINARY +
+                     " --sim=clock=virtual >" + both + " 2>&1";
+  int status = std::system(line.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 3);
+  std::ifstream in(both);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str().find(kNoKeySource), 0u) << text.str();
+  EXPECT_NE(text.str().find(" KT-7 Control Program for IBM-PC/AT Ver.4.22 "), std::string::npos);
   EXPECT_FALSE(tmp.hasSpillFiles());
 }
 
@@ -251,7 +274,7 @@ TEST(ProgramFromAShell, TalksToTheSimulatorOnAPseudoTerminal) {
   TempDir tmp;
   Shell shell = runShell("KT7_COM1=" + sim.device() + " " + KT7_BINARY, tmp);
   EXPECT_EQ(shell.exitCode, 3);  // started up, then waited for a key nobody pressed
-  EXPECT_EQ(shell.err, "");
+  EXPECT_EQ(shell.err, kNoKeySource);
   EXPECT_NE(shell.out.find("HN27C256HG"), std::string::npos);  // set up at start-up
   EXPECT_NE(shell.out.find("115200 bps"), std::string::npos);  // the speed test came through
   EXPECT_FALSE(tmp.hasSpillFiles());
