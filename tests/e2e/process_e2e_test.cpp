@@ -7,6 +7,7 @@
 
 #include "e2e/kt7_process.h"
 #include "e2e/pty_screen.h"
+#include "harness/sim_process.h"
 
 namespace kt7::e2e {
 namespace {
@@ -107,6 +108,35 @@ TEST(ProgramProcesses, TheSupervisorPassesOnTheSignalThatKilledTheProgram) {
   EXPECT_EQ(pty->waitForExit(), 128 + SIGTERM);
   EXPECT_FALSE(pty->endedBySignal());
   EXPECT_TRUE(pty->restored());
+}
+
+// Two programs on one line: the second is refused at start-up, before it sends a byte, and the
+// first carries on. The tests run as root here, which the lock holds for as well.
+TEST(ProgramProcesses, ASecondProgramOnTheSameLineIsRefused) {
+  test::SimProcess sim({"chip=MBM29F040"});
+  ASSERT_TRUE(sim.device().starts_with("/dev/")) << sim.device();
+  TempDir tmp;
+  auto first = PtyScreen::start(
+      {KT7_BINARY}, {.env = {"KT7_BEEP=off", "TMP=" + tmp.path, "KT7_COM1=" + sim.device()}});
+  ASSERT_TRUE(first->waitForText(16, 5, kBanner)) << first->dump();
+
+  auto second = PtyScreen::start(
+      {KT7_BINARY}, {.env = {"KT7_BEEP=off", "TMP=" + tmp.path, "KT7_COM1=" + sim.device()}});
+  EXPECT_EQ(second->waitForExit(), 1);
+  EXPECT_TRUE(second->restored());
+  EXPECT_GT(
+      second->screen().find("kt7: " + sim.device() + ": the line is in use by another program"), 0)
+      << second->dump();
+
+  // The first still talks to the programmer: Auto Selection finds the chip in the socket.
+  first->send("x");
+  ASSERT_TRUE(first->waitForText(16, 5, "\u2500\u2500\u2500")) << first->dump();
+  first->send("1\r");
+  ASSERT_TRUE(first->waitForText(3, 3, "Auto Selection by ID code.")) << first->dump();
+  first->send("\r");
+  EXPECT_TRUE(first->waitForText(2, 68, "MBM29F040")) << first->dump();
+  first->send("q\r");
+  EXPECT_EQ(first->waitForExit(), 0);
 }
 
 }  // namespace
