@@ -85,29 +85,26 @@ TEST(ProgramProcesses, TheProgramEndsWhenItsSupervisorIsKilled) {
   if (!processEnded(program)) kill(program, SIGKILL);
 }
 
-// The shell learns how the program ended: the supervisor dies of the signal that killed it.
+// The shell learns how the program ended: the supervisor dies of the signal that killed it. A
+// signal the program handles still ends it through its shutdown, with its exit code.
 TEST(ProgramProcesses, TheSupervisorPassesOnTheSignalThatKilledTheProgram) {
   noCoreFiles();
-  for (int sig : {SIGKILL, SIGSEGV, SIGABRT}) {
-    SCOPED_TRACE(strsignal(sig));
+  struct Case {
+    int signal;
+    bool killed;  // the program dies of it (rather than shutting down and exiting 128 + n)
+  };
+  for (const Case& c :
+       {Case{SIGKILL, true}, Case{SIGSEGV, true}, Case{SIGABRT, true}, Case{SIGTERM, false}}) {
+    SCOPED_TRACE(strsignal(c.signal));
     TempDir tmp;
     auto pty = startKt7(tmp, {"--sim"});
     pid_t program = programAtBanner(*pty);
     ASSERT_GT(program, 0) << pty->dump();
-    kill(program, sig);
-    EXPECT_EQ(pty->waitForExit(), 128 + sig);
-    EXPECT_TRUE(pty->endedBySignal());
+    kill(program, c.signal);
+    EXPECT_EQ(pty->waitForExit(), 128 + c.signal);
+    EXPECT_EQ(pty->endedBySignal(), c.killed);
     EXPECT_TRUE(pty->restored());
   }
-  // A signal the program handles still ends it through its shutdown, with its exit code.
-  TempDir tmp;
-  auto pty = startKt7(tmp, {"--sim"});
-  pid_t program = programAtBanner(*pty);
-  ASSERT_GT(program, 0) << pty->dump();
-  kill(program, SIGTERM);
-  EXPECT_EQ(pty->waitForExit(), 128 + SIGTERM);
-  EXPECT_FALSE(pty->endedBySignal());
-  EXPECT_TRUE(pty->restored());
 }
 
 // Two programs on one line: the second is refused at start-up, before it sends a byte, and the
