@@ -7,12 +7,14 @@ namespace kt7 {
 LaunchOptions parseLaunchOptions(int argc, const char* const* argv) {
   LaunchOptions options;
   int i = 1;
+  // Every word that begins with "-" is an option, so that a mistyped one never reaches the
+  // port and the programmer as a batch word.
   for (; i < argc; ++i) {
     std::string_view arg = argv[i];
-    if (!arg.starts_with("--")) break;
-    if (arg == "--help")
+    if (!arg.starts_with("-")) break;
+    if (arg == "--help" || arg == "-h")
       options.help = true;
-    else if (arg == "--version")
+    else if (arg == "--version" || arg == "-V")
       options.version = true;
     else if (arg == "--list-devices")
       options.listDevices = true;
@@ -27,7 +29,15 @@ LaunchOptions parseLaunchOptions(int argc, const char* const* argv) {
       return options;
     }
   }
-  for (; i < argc; ++i) options.args.emplace_back(argv[i]);
+  for (; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    if (arg.starts_with("-")) {
+      options.error =
+          "option " + std::string(arg) + " after COM= or a batch command: options come first";
+      return options;
+    }
+    options.args.emplace_back(arg);
+  }
   return options;
 }
 
@@ -40,8 +50,8 @@ Options (only before COM= and the batch commands):
   --sim[=OPTIONS]   use the simulated programmer on the chosen port
   --dump-screen     print the final screen as text after the terminal is restored
   --list-devices    print the device catalogue (index, part, size, width, erasable, IDs, ROM type)
-  --version         print the version and exit
-  --help            print this text and exit
+  -V, --version     print the version and exit
+  -h, --help        print this text and exit
 
 COM=n selects the port 1 to 4 (default 1).
 

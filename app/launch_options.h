@@ -16,7 +16,8 @@ struct LaunchOptions {
   std::string error;               // set when an option is not known
 };
 
-// Options are recognised only before "COM=" or the first batch word.
+// Options come before "COM=" and the first batch word; a word beginning with "-" is always an
+// option, and one that is not known, or that comes later, sets `error`.
 LaunchOptions parseLaunchOptions(int argc, const char* const* argv);
 
 // The text of --help (the simulator's options are appended by the caller).

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <sstream>
 
 #include "app/chip_lookup.h"
 #include "app/launch_options.h"
@@ -98,6 +99,10 @@ int run(int argc, char** argv) {
       kt7::platform::openTerminal(*clock, console, env);
   if (terminal) console.setBackend(terminal->backend());
   kt7::platform::Speaker& speaker = terminal ? terminal->speaker() : silent;
+  // While the terminal is ours nothing but the renderer may write to it: text for the error
+  // output (start-up's messages included) is kept and written once the terminal is restored.
+  std::ostringstream heldErrors;
+  std::ostream& errors = terminal ? static_cast<std::ostream&>(heldErrors) : std::cerr;
   bool drawn = terminal && terminal->drawsScreen();
   kt7::sim::ChipLookup chips = kt7::catalogueChipLookup();
 
@@ -105,7 +110,7 @@ int run(int argc, char** argv) {
                        console,
                        speaker,
                        std::cout,
-                       std::cerr,
+                       errors,
                        env,
                        [&](const std::string& device,
                            std::string& error) -> std::unique_ptr<kt7::platform::SerialLine> {
@@ -118,6 +123,10 @@ int run(int argc, char** argv) {
   kt7::RunResult result = kt7::runKt7(pc, launch.args);
   terminal.reset();  // the terminal is itself again before anything more is printed
   console.setBackend(headless);
+  std::cerr << heldErrors.str();
+  if (result.exitCode == 3)
+    std::cerr << "kt7: the program waited for a key, but standard input is not a terminal "
+                 "(keys cannot come from a pipe or a file); the run ends with exit code 3\n";
   if (result.screenBuilt && (!drawn || launch.dumpScreen)) std::cout << console.dumpText();
   return result.exitCode;
 }

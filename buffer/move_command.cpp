@@ -1,5 +1,6 @@
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <ostream>
 #include <string>
@@ -29,10 +30,17 @@ constexpr CommandForm kMoveForm = {
 constexpr int kFirstTempNumber = 2;
 
 // The error output takes the message as it stands. The screen's code page has no Japanese
-// characters, so the console shows it transliterated, at the text position as console output.
+// characters, so the console shows it transliterated, at the text position as console output,
+// cut at the last column so that it cannot wrap into the row below.
 void reportNoTempFile(Kt7& kt, const std::string& error) {
   kt.pc.err << "テンポラリファイルを作成できません: " << error << '\n';
-  print(kt, "Tenporari fairu o sakusei dekimasen: %s\n", error.c_str());
+  std::string text = "Tenporari fairu o sakusei dekimasen: " + error;
+  int room = platform::kColumns - kt.pc.console.cursorCol + 1;
+  if (room < 0) room = 0;
+  // A line that reaches the last column has already taken the position to the next row.
+  bool fills = text.size() >= static_cast<std::size_t>(room);
+  text.resize(std::min(text.size(), static_cast<std::size_t>(room)));
+  print(kt, fills ? "%s" : "%s\n", text.c_str());
 }
 
 bool insideWindow(const Kt7& kt, std::int64_t first, std::int64_t last) {

@@ -404,8 +404,10 @@ constexpr std::array<DeviceRecord, kCatalogueSize> kDeviceCatalogue = {{
     // ROM type 69 "29DL321 :  WORD Flash  Vcc = 3.0V  *ADP-F": records 320-321
     {0x0004, 0x0059, "MBM29DL321T", "FUJITSU(F)  : ----   3.0   ----  -----    0 ", "ECJJ034701000w19J000"},
     {0x0004, 0x005A, "MBM29DL321B", "FUJITSU(F)  : ----   3.0   ----  -----    0 ", "ECJJ034701000w19J00b"},
-    // Outside the ROM type list: reached by ID code or part name only (records 322-338)
-    {0x0089, 0x008C, "D27C256",     "INTEL3      : 12.75  6.25  0.1   -----   25 ", "15RN01C900000b19IJK0"},
+    // Outside the ROM type list: reached by ID code or part name only (records 322-338).
+    // D27C256 INTEL3 carries the later silicon's device code 0x8D (older parts report 0x8C, the
+    // code of records 33 and 34), so that such a chip finds this record.
+    {0x0089, 0x008D, "D27C256",     "INTEL3      : 12.75  6.25  0.1   -----   25 ", "15RN01C900000b19IJK0"},
     {0x0089, 0x0004, "D27256A",     "INTEL       : 12.5   6.0   1.0   3.0*n   25 ", "25QM1312397Cnb19J000"},
     {0x0098, 0x0084, "TC57H256D",   "TOSHIBA     : 12.75  6.25  0.1   -----   25 ", "15RN01C900000b19J000"},
     {0x0098, 0x0000, "TM27512AD",   "TOSHIBA2    : 12.75  6.25  0.1   -----   25 ", "16RN01C900000b19J000"},

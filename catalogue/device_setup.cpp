@@ -49,14 +49,14 @@ void applyRecord(Kt7& kt, const DeviceRecord& record) {
 // carries: only maker 0x04 with device high byte 0x01 and maker 0x89 with 0x11 or 0x22 keep a
 // 16-bit device code; everything else is matched on the low byte.
 void normaliseId(char* s) {
-  bool keepsHighByte = (std::strncmp(s, "0401", 4) == 0 && strncasecmp(s + 4, "a4", 2) != 0) ||
+  // The programmer may answer in either case; every comparison below is of upper-case digits.
+  for (int i = 0; i < 6; ++i)
+    s[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(s[i])));
+  bool keepsHighByte = (std::strncmp(s, "0401", 4) == 0 && std::strncmp(s + 4, "A4", 2) != 0) ||
                        std::strncmp(s, "8911", 4) == 0 || std::strncmp(s, "8922", 4) == 0;
   if (!keepsHighByte) s[2] = s[3] = '0';
   for (const char* low : {"0401B0", "040134", "0101B0", "010134"})
     if (std::strncmp(s, low, 6) == 0) s[2] = s[3] = '0';
-  // The programmer may answer in either case; the digits are read as upper-case ones.
-  for (int i = 0; i < 6; ++i)
-    s[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(s[i])));
 }
 
 }  // namespace

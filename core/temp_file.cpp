@@ -14,6 +14,7 @@ TempFile TempFile::create(const std::string& dir, int firstNumber, std::string& 
     std::string path = dir + "$TMP" + std::to_string(k);
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd >= 0) {
+      ::unlink(path.c_str());
       file.fd_ = fd;
       file.path_ = std::move(path);
       return file;
@@ -48,7 +49,6 @@ TempFile& TempFile::operator=(TempFile&& other) noexcept {
 void TempFile::remove() {
   if (fd_ < 0) return;
   ::close(fd_);
-  ::unlink(path_.c_str());
   fd_ = -1;
 }
 

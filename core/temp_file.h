@@ -1,7 +1,8 @@
 #pragma once
 // Temporary files named "$TMP" and a number in a directory, created so that no existing name
 // (a symbolic link included) is ever opened: O_CREAT | O_EXCL, mode 0600, the next number
-// when a name is taken. The file is closed and deleted when its owner goes.
+// when a name is taken. The name is removed as soon as the file is open: the program uses only
+// the descriptor, so the file goes with the process however it ends (SIGKILL and crashes too).
 #include <string>
 
 namespace kt7 {
@@ -20,8 +21,9 @@ class TempFile {
 
   bool isOpen() const { return fd_ >= 0; }
   int fd() const { return fd_; }
+  // The name the file was created under (no longer in the directory).
   const std::string& path() const { return path_; }
-  // Closes and deletes the file now.
+  // Closes the file now; its space is freed.
   void remove();
 
  private:

@@ -89,6 +89,19 @@ void enterBlockMode(Kt7& kt) {
   sendLine(kt, "@n");
 }
 
+// Resets the programmer's receiver with a break and puts both ends at 9,600 bits per second
+// with 8-byte blocks: the one state both ends are known to share after a negotiation that
+// found nothing better.
+void fallBackTo9600(Kt7& kt) {
+  AppState& s = kt.state;
+  sendBreak(kt);
+  drainRing(kt);
+  s.SpeedIndex = 0;
+  setDivisor(kt, divisorOf(entryInUse(kt, 0)));
+  s.BlockMask = 0x07;
+  delayUnits(kt, 10);
+}
+
 }  // namespace
 
 std::int16_t negotiateSpeed(Kt7& kt) {
@@ -119,14 +132,8 @@ std::int16_t negotiateSpeed(Kt7& kt) {
       continue;
     }
     if (p.sum == 0 && p.received == 0 && attempt > 5) {
-      // Not a byte after many failures: reset the programmer's receiver and settle for 9,600
-      // bits per second with 8-byte blocks.
-      sendBreak(kt);
-      drainRing(kt);
-      s.SpeedIndex = 0;
-      setDivisor(kt, divisorOf(entryInUse(kt, 0)));
-      s.BlockMask = 0x07;
-      delayUnits(kt, 10);
+      // Not a byte after many failures.
+      fallBackTo9600(kt);
       break;
     }
     // A clean restart of the UART at the speed just tried, then one speed lower.
@@ -135,6 +142,8 @@ std::int16_t negotiateSpeed(Kt7& kt) {
     if (s.SpeedIndex > 0) s.SpeedIndex -= 1;
     attempt += 1;
   }
+  // Both ends still run at the speed last tried, which SpeedIndex no longer names.
+  if (attempt == kMaxAttempts) fallBackTo9600(kt);
 
   const SpeedEntry& e = entryInUse(kt, s.SpeedIndex);
   if (e.code <= 4) {

@@ -18,7 +18,8 @@ struct Pc {
   Console& console;
   Speaker& speaker;
   std::ostream& out;  // standard output
-  std::ostream& err;  // standard error: start-up messages, the move's failure text
+  std::ostream& err;  // standard error: start-up messages, the move's failure text (kept while
+                      // a terminal shows the screen, written once it is restored)
   // The environment (TMP, TMPDIR, KT7_COM1 ...).
   std::function<std::optional<std::string>(const std::string& name)> env;
   // Opens the device behind a COM port: a tty path, or "sim" / "sim:OPTIONS". Returns nullptr and

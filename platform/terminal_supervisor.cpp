@@ -1,5 +1,7 @@
 #include "platform/terminal_supervisor.h"
 
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -39,6 +41,21 @@ int statusOf(int status) {
   return 1;
 }
 
+// Ends this process by the signal that ended the program, so that the shell reports it as it
+// would have reported the program's own death. No core file: the program's is the one that
+// tells something.
+[[noreturn]] void dieOf(int sig) {
+  rlimit none{0, 0};
+  setrlimit(RLIMIT_CORE, &none);
+  std::signal(sig, SIG_DFL);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, sig);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  raise(sig);
+  _exit(128 + sig);  // a signal whose default is not to end the process
+}
+
 }  // namespace
 
 int runSupervised(const std::function<int()>& program) {
@@ -50,9 +67,14 @@ int runSupervised(const std::function<int()>& program) {
   std::cout.flush();
   std::cerr.flush();
   std::fflush(nullptr);
+  pid_t supervisor = getpid();
   pid_t child = fork();
   if (child < 0) return program();
   if (child == 0) {
+    // Without its supervisor (a SIGKILL of it) the program would run on as an orphan that owns
+    // the terminal: the hang-up makes it end through its normal shutdown instead.
+    prctl(PR_SET_PDEATHSIG, SIGHUP);
+    if (getppid() != supervisor) std::exit(128 + SIGHUP);
     std::exit(program());
   }
 
@@ -76,6 +98,7 @@ int runSupervised(const std::function<int()>& program) {
     tcsetattr(tty, TCSAFLUSH, &saved);
   }
   for (int i = 0; i < 3; ++i) sigaction(kForwarded[i], &old[i], nullptr);
+  if (WIFSIGNALED(status)) dieOf(WTERMSIG(status));
   return statusOf(status);
 }
 

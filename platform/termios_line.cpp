@@ -1,8 +1,12 @@
 #include "platform/termios_line.h"
 
 #include <fcntl.h>
+#include <linux/major.h>
 #include <linux/serial.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -35,6 +39,17 @@ speed_t speedOf(std::uint16_t divisor) {
   }
 }
 
+// The far side of a pseudo-terminal: on one, TIOCEXCL would outlive the program (the tty stays
+// while its master is open) and leave the line unopenable.
+bool isPseudoTerminal(int fd) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) return false;
+  unsigned major = ::major(st.st_rdev);
+  return (major >= UNIX98_PTY_SLAVE_MAJOR &&
+          major < UNIX98_PTY_SLAVE_MAJOR + UNIX98_PTY_MAJOR_COUNT) ||
+         major == PTY_SLAVE_MAJOR;
+}
+
 }  // namespace
 
 std::unique_ptr<TermiosLine> TermiosLine::openDevice(const std::string& path, std::string& error) {
@@ -48,10 +63,26 @@ std::unique_ptr<TermiosLine> TermiosLine::openDevice(const std::string& path, st
     error = path + ": not a terminal device";
     return nullptr;
   }
-  return std::unique_ptr<TermiosLine>(new TermiosLine(fd));
+  // One program per line: a second one (or an orphan of the first) must not greet and reset a
+  // programmer that another is using. The lock is advisory and holds for root too; it goes with
+  // the descriptor, however the program ends.
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    int reason = errno;
+    ::close(fd);
+    error = path + ": " +
+            (reason == EWOULDBLOCK ? "the line is in use by another program"
+                                   : std::string(std::strerror(reason)));
+    return nullptr;
+  }
+  auto line = std::unique_ptr<TermiosLine>(new TermiosLine(fd));
+  // A real serial device is also closed to other openers (root excepted) for the time of the
+  // run. The kernel forgets the flag at the device's last close, so a crash cannot leave it set.
+  if (!isPseudoTerminal(fd)) line->exclusive_ = ioctl(fd, TIOCEXCL) == 0;
+  return line;
 }
 
 TermiosLine::~TermiosLine() {
+  if (exclusive_) ioctl(fd_, TIOCNXCL);
   ::close(fd_);
 }
 

@@ -11,7 +11,9 @@ namespace kt7::platform {
 
 class TermiosLine final : public SerialLine {
  public:
-  // Opens `path`; nullptr and `error` set when it cannot.
+  // Opens `path` and takes the line for this program alone (an advisory lock; on a real serial
+  // device also TIOCEXCL, cleared again when the line goes); nullptr and `error` set when it
+  // cannot, also when another program has the line.
   static std::unique_ptr<TermiosLine> openDevice(const std::string& path, std::string& error);
   ~TermiosLine() override;
   TermiosLine(const TermiosLine&) = delete;
@@ -41,6 +43,7 @@ class TermiosLine final : public SerialLine {
   int fd_;
   bool hasModemLines_ = true;
   bool hasCounters_ = true;
+  bool exclusive_ = false;  // TIOCEXCL set by us
   int frameBase_ = 0, overrunBase_ = 0, parityBase_ = 0;
 };
 

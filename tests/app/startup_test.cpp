@@ -184,7 +184,8 @@ TEST(StartUp, DefaultsBeforeAnyDeviceIsSetUp) {
 TEST(Shutdown, LeavesTheProgrammerAtPowerOnSpeed) {
   Rig rig;
   bool spillSeen = false;
-  rig.keys().call([&] { spillSeen = rig.spillFiles() == std::vector<std::string>{"$TMP2"}; });
+  // The spill file is open and has no name, so that nothing of it can outlive the run.
+  rig.keys().call([&] { spillSeen = rig.kt().store.spill.isOpen() && rig.spillFiles().empty(); });
   EXPECT_EQ(rig.run().exitCode, 3);
   EXPECT_TRUE(spillSeen);
   EXPECT_TRUE(rig.spillFiles().empty());

@@ -145,13 +145,28 @@ TEST(MoveRange, NoTemporaryFileLeavesTheBufferAlone) {
   b.expectModel();
 }
 
+// The screen's line is cut at the last column: it never wraps into the row below.
+TEST(MoveRange, TheFailureLineOnTheScreenEndsAtTheLastColumn) {
+  const std::string line = "Tenporari fairu o sakusei dekimasen: No such file or directory";
+  for (int col : {19, 40, 79}) {
+    SCOPED_TRACE(col);
+    PatternedBuffer b;
+    b.rig.kt.store.tempDir = b.rig.dir() + "/missing/";
+    setTextPosition(b.rig.kt, 12, col);
+    EXPECT_EQ(moveRange(b.rig.kt, 0, 0xFFFF, 0x8000), -1);
+    const int room = 80 - col + 1;
+    EXPECT_EQ(b.rig.text(12, col, room), line.substr(0, room));
+    EXPECT_EQ(b.rig.text(13, 1, 80), std::string(80, ' '));
+  }
+}
+
 TEST(MoveRange, StopsAtAFailedExchange) {
   PatternedBuffer b;
   b.rig.kt.store.writesBeforeFault = 0;
   b.rig.answerBoxes(1);
   EXPECT_EQ(moveRange(b.rig.kt, 0x10000, 0x1FFFF, 0x30000), -1);
   EXPECT_EQ(b.rig.boxMessages.size(), 1u);
-  EXPECT_EQ(b.rig.tempFiles().size(), 1u);  // only the spill file
+  EXPECT_TRUE(b.rig.tempFiles().empty());  // neither file has a name
 }
 
 // The forms, driven by keys.

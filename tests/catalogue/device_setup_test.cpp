@@ -94,14 +94,27 @@ struct IdCase {
 
 TEST(AutoSelectById, NormalisesTheIdAndSelectsTheFirstMatch) {
   const IdCase cases[] = {
-      {"0400A4", "MBM29F040", "FUJITSU(F)  "},  {"0401E3", "MBM27C512", "FUJITSU2    "},
-      {"0401a4", "MBM29F040", "FUJITSU(F)  "},  {"0401A4", "MBM29F040", "FUJITSU(F)  "},
-      {"0407A4", "MBM29F040", "FUJITSU(F)  "},  {"8911EE", "D27C210", "INTEL       "},
-      {"892274", "28F200BX-T", "INTEL(F)    "}, {"890070", "28F400BX-T", "INTEL(F)    "},
-      {"895570", "28F400BX-T", "INTEL(F)    "}, {"015AB0", "AM29F002BT", "AMD(F)      "},
+      {"0400A4", "MBM29F040", "FUJITSU(F)  "},
+      {"0401E3", "MBM27C512", "FUJITSU2    "},
+      {"0401a4", "MBM29F040", "FUJITSU(F)  "},
+      {"0401A4", "MBM29F040", "FUJITSU(F)  "},
+      {"0407A4", "MBM29F040", "FUJITSU(F)  "},
+      {"8911EE", "D27C210", "INTEL       "},
+      {"892274", "28F200BX-T", "INTEL(F)    "},
+      {"890070", "28F400BX-T", "INTEL(F)    "},
+      {"895570", "28F400BX-T", "INTEL(F)    "},
+      {"015AB0", "AM29F002BT", "AMD(F)      "},
       {"040751", "MBM29F200T", "FUJITSU(F)  "},  // the first of two parts with one ID
-      {"0401B0", "MBM29F002T", "FUJITSU(F)  "}, {"040134", "MBM29F002B", "FUJITSU(F)  "},
+      {"0401B0", "MBM29F002T", "FUJITSU(F)  "},
+      {"040134", "MBM29F002B", "FUJITSU(F)  "},
       {"010134", "AM29F002BB", "AMD(F)      "},
+      // Lower-case digits select as their upper-case forms do.
+      {"0401b0", "MBM29F002T", "FUJITSU(F)  "},
+      {"0101b0", "AM29F002BT", "AMD(F)      "},
+      {"0401e3", "MBM27C512", "FUJITSU2    "},
+      {"8911ee", "D27C210", "INTEL       "},
+      // The later D27C256 silicon: the record outside the ROM type list.
+      {"89008D", "D27C256", "INTEL3      "},
   };
   for (const IdCase& c : cases) {
     SCOPED_TRACE(c.digits);

@@ -23,6 +23,8 @@ struct TempDir {
     std::error_code ignored;
     std::filesystem::remove_all(path, ignored);
   }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
   bool hasSpillFiles() const {
     for (const auto& entry : std::filesystem::directory_iterator(path))
       if (entry.path().filename().string().starts_with("$TMP")) return true;

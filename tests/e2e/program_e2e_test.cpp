@@ -9,6 +9,7 @@
 
 #include "catalogue/device_catalogue.h"
 #include "e2e/kt7_on_terminal.h"
+#include "e2e/kt7_process.h"
 #include "harness/sim_process.h"
 
 namespace kt7::e2e {
@@ -43,7 +44,8 @@ TEST(ProgramOnTerminal, ShowsTheMainScreenAndQuitsLeavingTheTerminalAsItWas) {
     EXPECT_EQ(pty->cell(1, 1).pcAttr(), 0x03);
     EXPECT_EQ(pty->cell(24, 80).text, "\u2518");
     for (int i = 0; i < 14; ++i) EXPECT_EQ(pty->text(2 + i, 3, 48).find(kMenuLines[i]), 0u) << i;
-    EXPECT_TRUE(tmp.hasSpillFiles());
+    // The spill file is open and has no name: nothing of it can be left behind.
+    EXPECT_FALSE(tmp.hasSpillFiles());
 
     pty->send("x");  // ends the banner; the main loop does nothing with it
     ASSERT_TRUE(pty->waitForText(16, 5, "\u2500\u2500\u2500")) << pty->dump();
@@ -332,17 +334,40 @@ TEST(ProgramFromAShell, StartUpFailuresAndTheirMessages) {
   EXPECT_EQ(shell.err, "KT-7 not ready or not connected!\n");
 }
 
+// What a run without a key source says when it ends at a wait for a key.
+const std::string kNoKeySource =
+    "kt7: the program waited for a key, but standard input is not a terminal (keys cannot come "
+    "from a pipe or a file); the run ends with exit code 3\n";
+
 // Without a terminal nothing is drawn; the wait for the first key ends the run through the
-// normal shutdown, and the final screen comes out as text.
+// normal shutdown, says so in one line, and the final screen comes out as text.
 TEST(ProgramFromAShell, HeadlessRunPrintsItsFinalScreen) {
   TempDir tmp;
   Shell shell = runShell(std::string(KT7_BINARY) + " --sim=clock=virtual", tmp);
   EXPECT_EQ(shell.exitCode, 3);
-  EXPECT_EQ(shell.err, "");
+  EXPECT_EQ(shell.err, kNoKeySource);
   EXPECT_EQ(std::count(shell.out.begin(), shell.out.end(), '\n'), 25);
   EXPECT_NE(shell.out.find(" KT-7 Control Program for IBM-PC/AT Ver.4.22 "), std::string::npos);
   EXPECT_NE(shell.out.find("000040 : FF FF"), std::string::npos);
   EXPECT_EQ(shell.out.find(" \n"), std::string::npos);  // trailing blanks removed
+  EXPECT_FALSE(tmp.hasSpillFiles());
+}
+
+// Keys piped in are no key source: the run does not take them, and says why it ended.
+TEST(ProgramFromAShell, KeysFromAPipeAreNotRead) {
+  TempDir tmp;
+  // Both outputs into one file: the line comes before the final screen.
+  std::string both = tmp.path + "/both.txt";
+  std::string line = "printf 'q\\r' | TMP=" + tmp.path + " " + KT7_BINARY +
+                     " --sim=clock=virtual >" + both + " 2>&1";
+  int status = std::system(line.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 3);
+  std::ifstream in(both);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str().find(kNoKeySource), 0u) << text.str();
+  EXPECT_NE(text.str().find(" KT-7 Control Program for IBM-PC/AT Ver.4.22 "), std::string::npos);
   EXPECT_FALSE(tmp.hasSpillFiles());
 }
 
@@ -353,7 +378,7 @@ TEST(ProgramFromAShell, TalksToTheSimulatorOnAPseudoTerminal) {
   TempDir tmp;
   Shell shell = runShell("KT7_COM1=" + sim.device() + " " + KT7_BINARY, tmp);
   EXPECT_EQ(shell.exitCode, 3);  // started up, then waited for a key nobody pressed
-  EXPECT_EQ(shell.err, "");
+  EXPECT_EQ(shell.err, kNoKeySource);
   EXPECT_NE(shell.out.find("HN27C256HG"), std::string::npos);  // set up at start-up
   EXPECT_NE(shell.out.find("115200 bps"), std::string::npos);  // the speed test came through
   EXPECT_FALSE(tmp.hasSpillFiles());
@@ -375,6 +400,34 @@ TEST(ProgramFromAShell, InformationOptions) {
   Shell bad = runShell(kt7 + " --frobnicate", tmp);
   EXPECT_EQ(bad.exitCode, 1);
   EXPECT_NE(bad.err.find("--frobnicate"), std::string::npos);
+}
+
+// Short options and misplaced ones never reach the port: no device is opened, no greeting sent.
+TEST(ProgramFromAShell, ShortAndMisplacedOptions) {
+  struct Case {
+    const char* words;
+    int exitCode;
+    const char* out;  // a part of standard output
+    const char* err;  // a part of standard error
+  };
+  const Case cases[] = {
+      {"-h", 0, "Usage: kt7", ""},
+      {"-V", 0, "kt7 4.22\n", ""},
+      {"-v", 1, "", "unknown option -v"},
+      {"COM=1 --sim", 1, "", "options come first"},
+      {"T D27C256 -h", 1, "", "options come first"},
+  };
+  const std::string kt7 = KT7_BINARY;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.words);
+    TempDir tmp;
+    // A port that exists nowhere: opening it would say so.
+    Shell shell = runShell("KT7_COM1=" + tmp.path + "/no-port " + kt7 + " " + c.words, tmp);
+    EXPECT_EQ(shell.exitCode, c.exitCode);
+    EXPECT_NE(shell.out.find(c.out), std::string::npos) << shell.out;
+    EXPECT_NE(shell.err.find(c.err), std::string::npos) << shell.err;
+    EXPECT_EQ(shell.err.find("no-port"), std::string::npos) << shell.err;
+  }
 }
 
 }  // namespace

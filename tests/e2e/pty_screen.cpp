@@ -168,6 +168,7 @@ bool PtyScreen::reap(int options) {
   int status = 0;
   pid_t r = waitpid(pid_, &status, options);
   if (r != pid_) return false;
+  endedBySignal_ = WIFSIGNALED(status);
   exitStatus_ = WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
   return true;
 }

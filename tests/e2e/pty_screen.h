@@ -58,6 +58,8 @@ class PtyScreen {
   bool waitUntil(const std::function<bool()>& done, milliseconds timeout = kDefaultTimeout);
   // Waits for the child to end: its exit code, 128 + signal when killed; nothing on time-out.
   std::optional<int> waitForExit(milliseconds timeout = kDefaultTimeout);
+  // The child, once ended, was killed by a signal (rather than exiting with 128 + n).
+  bool endedBySignal() const { return endedBySignal_; }
   // Takes in whatever output has arrived, without waiting.
   void update();
 
@@ -98,6 +100,7 @@ class PtyScreen {
   VtermScreen screen_;
   std::string output_;
   std::optional<int> exitStatus_;
+  bool endedBySignal_ = false;
   // A small scanner of CSI sequences, for the keyboard modes libvterm does not know.
   int scanState_ = 0;
   std::string scanParams_;

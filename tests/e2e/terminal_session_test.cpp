@@ -122,24 +122,20 @@ bool sameTermios(const termios& a, const termios& b) {
 }
 
 // Runs the program as a child, supervised or not, and says afterwards on the main screen
-// whether the terminal's own modes came back.
+// whether the terminal's own modes came back. (A supervisor whose program was killed dies of
+// the same signal, so it runs in a child of its own too.)
 int watchedRun(bool supervised) {
   termios before{};
   tcgetattr(0, &before);
-  int code = 0;
-  if (supervised) {
-    code = platform::runSupervised(screenProgram);
-  } else {
-    for (int sig : {SIGINT, SIGTERM, SIGHUP}) std::signal(sig, SIG_IGN);
-    pid_t child = fork();
-    if (child == 0) {
-      for (int sig : {SIGINT, SIGTERM, SIGHUP}) std::signal(sig, SIG_DFL);
-      _exit(screenProgram());
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    code = WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) std::signal(sig, SIG_IGN);
+  pid_t child = fork();
+  if (child == 0) {
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) std::signal(sig, SIG_DFL);
+    _exit(supervised ? platform::runSupervised(screenProgram) : screenProgram());
   }
+  int status = 0;
+  waitpid(child, &status, 0);
+  int code = WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
   termios after{};
   tcgetattr(0, &after);
   std::printf("\r\nexit %d, termios %s\r\n", code,

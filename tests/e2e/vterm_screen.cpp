@@ -76,6 +76,8 @@ ScreenCell VtermScreen::cell(int row, int col) const {
   if (!vterm_screen_get_cell(screen_, pos, &c)) return out;
   if (c.chars[0] == 0) {
     out.text.push_back(' ');
+  } else if (c.chars[0] == static_cast<std::uint32_t>(-1)) {
+    // The right half of a wide character: its text is in the cell before.
   } else {
     for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && c.chars[i] != 0; ++i)
       platform::appendUtf8(out.text, static_cast<char32_t>(c.chars[i]));

@@ -12,7 +12,8 @@ struct VTermScreen;
 namespace kt7::e2e {
 
 struct ScreenCell {
-  std::string text;  // the character as UTF-8; a space for an empty cell
+  std::string text;  // the character as UTF-8; a space for an empty cell, nothing for the
+                     // right half of a wide character
   int fg = -1;       // ANSI colour index 0..15; -1 for the terminal's default colour
   int bg = -1;
   bool reverse = false;

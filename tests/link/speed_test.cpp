@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "link/command_link.h"
 #include "link/sim_rig.h"
 #include "platform/unwind.h"
 #include "screen/screen.h"
@@ -50,9 +51,21 @@ TEST(NegotiateSpeed, ReachesTheFastestSpeedThatPassesAndSizesTheBlocks) {
   }
 }
 
+// The negotiation's way out when nothing better was found: one break, both ends at 9,600 bits
+// per second, 8-byte blocks, and AppState naming that speed.
+void expectBackAt9600WithSmallBlocks(SimRig& rig) {
+  EXPECT_EQ(rig.programmer->log().count(sim::SimEventKind::Break), 1);
+  EXPECT_EQ(rig.state().LinkSpeed, 9600);
+  EXPECT_EQ(rig.state().SpeedIndex, 0);
+  EXPECT_EQ(rig.state().BlockMask, 0x07);
+  EXPECT_EQ(rig.programmer->wire().pcDivisor(), 12);
+  EXPECT_EQ(rig.programmer->wire().programmerDivisor(), 12);
+}
+
 TEST(NegotiateSpeed, APatternSummingAbove32767IsAFailedAttempt) {
   // Every test at 115,200 fails this way: the speed drops back and climbs again until the
-  // twentieth failed attempt.
+  // twentieth failed attempt; then both ends go back to 9,600, the one speed they are known to
+  // share, and Baud_Rate names the speed the line runs at.
   SimRig rig("patternhigh=115200");
   EXPECT_EQ(negotiateSpeed(rig.kt), 0);
   std::vector<std::string> tests = speedTests(rig);
@@ -60,10 +73,14 @@ TEST(NegotiateSpeed, APatternSummingAbove32767IsAFailedAttempt) {
   EXPECT_EQ(std::vector<std::string>(tests.begin(), tests.begin() + 5),
             (std::vector<std::string>{"X07t", "X05t", "X02t", "X05t", "X02t"}));
   EXPECT_EQ(std::count(tests.begin(), tests.end(), "X02t"), 20);
-  EXPECT_EQ(rig.state().LinkSpeed, 57600);
-  EXPECT_EQ(rig.state().SpeedIndex, 3);
-  EXPECT_EQ(rig.state().BlockMask, 0xFF);  // not at the top speed: left as it was
-  EXPECT_EQ(rig.programmer->wire().pcDivisor(), rig.programmer->wire().programmerDivisor());
+  expectBackAt9600WithSmallBlocks(rig);
+  // The programmer answers at that speed.
+  rig.settle();
+  const char enq[] = {kEnq, 0};
+  char reply[kReplySize] = {};
+  EXPECT_EQ(sendLine(rig.kt, enq), 0);
+  EXPECT_EQ(readLine(rig.kt, reply), 0);
+  EXPECT_EQ(reply[0], kAck);
 }
 
 TEST(NegotiateSpeed, SilenceAfterManyFailuresFallsBackTo9600WithSmallBlocks) {
@@ -71,12 +88,7 @@ TEST(NegotiateSpeed, SilenceAfterManyFailuresFallsBackTo9600WithSmallBlocks) {
   EXPECT_EQ(negotiateSpeed(rig.kt), 0);
   EXPECT_EQ(speedTests(rig),
             (std::vector<std::string>{"X07t", "X0Ft", "X1Ft", "X1Ft", "X1Ft", "X1Ft", "X1Ft"}));
-  EXPECT_EQ(rig.programmer->log().count(sim::SimEventKind::Break), 1);
-  EXPECT_EQ(rig.state().LinkSpeed, 9600);
-  EXPECT_EQ(rig.state().SpeedIndex, 0);
-  EXPECT_EQ(rig.state().BlockMask, 0x07);
-  EXPECT_EQ(rig.programmer->wire().pcDivisor(), 12);
-  EXPECT_EQ(rig.programmer->wire().programmerDivisor(), 12);
+  expectBackAt9600WithSmallBlocks(rig);
 }
 
 TEST(NegotiateSpeed, EntersBlockModeWithTheNegotiatedLength) {

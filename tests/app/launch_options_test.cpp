@@ -1,0 +1,59 @@
+#include "app/launch_options.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace kt7 {
+namespace {
+
+LaunchOptions parse(std::vector<std::string> words) {
+  std::vector<const char*> argv = {"kt7"};
+  for (const std::string& w : words) argv.push_back(w.c_str());
+  return parseLaunchOptions(static_cast<int>(argv.size()), argv.data());
+}
+
+// Every word that begins with "-" is an option: known ones are taken, others refused, and one
+// after the port argument or a batch word is refused too instead of being passed on.
+TEST(LaunchOptions, AWordBeginningWithADashIsAnOption) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> words;
+    bool help, version;
+    std::vector<std::string> args;
+    const char* error;  // a part of the message; "" when there is none
+  };
+  const Case cases[] = {
+      {"-h is --help", {"-h"}, true, false, {}, ""},
+      {"-V is --version", {"-V"}, false, true, {}, ""},
+      {"long forms", {"--help", "--version"}, true, true, {}, ""},
+      {"-v is no option", {"-v"}, false, false, {}, "unknown option -v"},
+      {"a lone dash", {"-"}, false, false, {}, "unknown option -"},
+      {"an unknown long option", {"--bogus"}, false, false, {}, "unknown option --bogus"},
+      {"options before the port",
+       {"--sim", "COM=2", "T", "D27C256"},
+       false,
+       false,
+       {"COM=2", "T", "D27C256"},
+       ""},
+      {"an option after the port", {"COM=1", "--sim"}, false, false, {}, "options come first"},
+      {"an option after a batch word", {"T", "-h"}, false, false, {}, "options come first"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LaunchOptions o = parse(c.words);
+    EXPECT_EQ(o.help, c.help);
+    EXPECT_EQ(o.version, c.version);
+    if (*c.error) {
+      EXPECT_NE(o.error.find(c.error), std::string::npos) << o.error;
+      EXPECT_NE(o.error.find(c.words.back()), std::string::npos) << o.error;
+    } else {
+      EXPECT_EQ(o.error, "");
+      EXPECT_EQ(o.args, c.args);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kt7
