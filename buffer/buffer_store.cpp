@@ -6,6 +6,7 @@
 #include "buffer/fd_io.h"
 #include "core/kt7.h"
 #include "screen/main_screen.h"
+#include "screen/message_box.h"
 #include "screen/screen.h"
 
 namespace kt7 {
@@ -62,16 +63,16 @@ void parkWindow(Kt7& kt) {
   kt.state.WindowDirty = 0;
 }
 
+constexpr MessageBox kStoreBox = {.clear = {4, 7, 7, 48},
+                                  .rim = {4, 8, 7, 47},
+                                  .row = 5,
+                                  .col = 10,
+                                  .wait = BoxKeyWait::character,
+                                  .clearAfter = true};
+
 void showStoreError(Kt7& kt, const char* message) {
   showCursor(kt, 0);
-  clearWindow(kt, 4, 7, 7, 48, 0x07);
-  paintFrame(kt, 4, 8, 40, 4, 3);
-  setTextPosition(kt, 5, 10);
-  print(kt, "%s", message);
-  setTextPosition(kt, 6, 10);
-  print(kt, " Press any key.");
-  readChar(kt);
-  clearWindow(kt, 4, 7, 7, 48, 0x07);
+  showMessageBox(kt, kStoreBox, {message, " Press any key."});
   if (kt.state.FullScreenEditor == 0) drawMenuLines(kt);
 }
 

@@ -4,8 +4,8 @@
 #include <ostream>
 #include <string>
 
+#include "buffer/binary_image.h"
 #include "buffer/buffer_commands.h"
-#include "buffer/buffer_file_copy.h"
 #include "buffer/buffer_store.h"
 #include "buffer/command_form.h"
 #include "core/kt7.h"
@@ -71,11 +71,11 @@ int moveRange(Kt7& kt, std::int32_t start, std::int32_t end, std::int32_t destin
     reportNoTempFile(kt, error);
     return -1;
   }
-  int result = copyBufferToFile(kt, copy.fd(), start, end);
+  int result = saveBinary(kt, copy.fd(), start, end);
   if (result == 0) {
     std::int32_t count = 0;
     if (::lseek(copy.fd(), 0, SEEK_SET) != 0 ||
-        copyFileToBuffer(kt, copy.fd(), destination, count) != 0 || count != length)
+        loadBinary(kt, copy.fd(), destination, count) != 0 || count != length)
       result = -1;
   }
   copy.remove();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <csignal>
 
+#include "platform/key_codes.h"
 #include "platform/linux_console.h"
 #include "platform/signals.h"
 #include "platform/tty_io.h"
@@ -10,8 +11,6 @@
 
 namespace kt7::platform {
 namespace {
-// Ctrl+C as the kitty protocol reports it: the terminal no longer turns it into SIGINT.
-constexpr std::uint16_t kCtrlC = 0x2E03;
 // The Linux console's Shift is only seen when asked; a few dozen times a second while waiting.
 constexpr int kShiftPollMs = 20;
 // A wait wakes at least this often, whatever it waits for.
@@ -37,7 +36,8 @@ void TerminalBackend::readKeys() {
   }
   while (parser_.hasEvent()) {
     KeyEvent event = parser_.takeEvent();
-    if (event.kind == KeyEvent::Kind::Key && event.code == kCtrlC &&
+    // Ctrl+C as the kitty protocol reports it: the terminal no longer turns it into SIGINT.
+    if (event.kind == KeyEvent::Kind::Key && event.code == kKeyCtrlC &&
         event.action != KeyEvent::Action::Release)
       std::raise(SIGINT);
     tracker_.take(event);

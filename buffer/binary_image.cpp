@@ -1,4 +1,4 @@
-#include "buffer/buffer_file_copy.h"
+#include "buffer/binary_image.h"
 
 #include <algorithm>
 #include <cstring>
@@ -15,7 +15,7 @@ constexpr std::int64_t kPieceLimit = 16384;
 
 }  // namespace
 
-int copyFileToBuffer(Kt7& kt, int fd, std::int32_t loadAddress, std::int32_t& count) {
+int loadBinary(Kt7& kt, int fd, std::int32_t loadAddress, std::int32_t& count) {
   AppState& s = kt.state;
   count = 0;
   int result = 0;
@@ -53,7 +53,7 @@ int copyFileToBuffer(Kt7& kt, int fd, std::int32_t loadAddress, std::int32_t& co
   return result;
 }
 
-int copyBufferToFile(Kt7& kt, int fd, std::int32_t start, std::int32_t end) {
+int saveBinary(Kt7& kt, int fd, std::int32_t start, std::int32_t end) {
   const AppState& s = kt.state;
   for (std::int64_t p = start; p <= end;) {
     if (!isResident(kt, p) && makeResident(kt, static_cast<std::int32_t>(p)) != 0) return -1;
