@@ -32,7 +32,7 @@ int loadBinary(Kt7& kt, int fd, std::int32_t loadAddress, std::int32_t& count) {
       break;
     }
     if (!isResident(kt, p) && makeResident(kt, static_cast<std::int32_t>(p)) != 0) return -1;
-    std::uint8_t* at = kt.store.window.get() + (p - s.WindowStart);
+    std::uint8_t* at = kt.state.BufferWindow + (p - s.WindowStart);
     std::memcpy(at, held, peeked);
     s.WindowDirty = 1;
     if (peeked < k) {
@@ -58,7 +58,7 @@ int saveBinary(Kt7& kt, int fd, std::int32_t start, std::int32_t end) {
   for (std::int64_t p = start; p <= end;) {
     if (!isResident(kt, p) && makeResident(kt, static_cast<std::int32_t>(p)) != 0) return -1;
     std::int64_t piece = std::min({kPieceLimit, s.WindowEnd - p + 1, end - p + 1});
-    if (!writeAll(fd, kt.store.window.get() + (p - s.WindowStart),
+    if (!writeAll(fd, kt.state.BufferWindow + (p - s.WindowStart),
                   static_cast<std::size_t>(piece))) {
       showDiskFullBox(kt);
       return -1;

@@ -25,9 +25,6 @@ constexpr CommandForm kMoveForm = {
     10,
 };
 
-// The temporary files are numbered like the spill file, from the same first number.
-constexpr int kFirstTempNumber = 2;
-
 // The error output takes the message as it stands. The screen's code page has no Japanese
 // characters, so the console shows it transliterated, at the text position as console output.
 void reportNoTempFile(Kt7& kt, const std::string& error) {
@@ -56,7 +53,7 @@ int moveRange(Kt7& kt, std::int32_t start, std::int32_t end, std::int32_t destin
   if (destination == start || end < start) return 0;
   std::int64_t length = std::int64_t{end} - start + 1;
   if (insideWindow(kt, start, end) && insideWindow(kt, destination, destination + length - 1)) {
-    std::uint8_t* window = kt.store.window.get();
+    std::uint8_t* window = kt.state.BufferWindow;
     std::memmove(window + (destination - kt.state.WindowStart),
                  window + (start - kt.state.WindowStart), static_cast<std::size_t>(length));
     kt.state.WindowDirty = 1;

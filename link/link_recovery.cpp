@@ -19,9 +19,8 @@ void drainRing(Kt7& kt) {
 
 void reopenAtFirstSpeed(Kt7& kt) {
   AppState& s = kt.state;
-  closePort(kt, s.IrqVector, s.IrqMask);
-  openPort(kt, static_cast<std::uint16_t>(speedEntry(s.SpeedTableRow, 0).divisor), s.PortBase,
-           s.IrqVector, s.IrqMask);
+  closePort(kt);
+  openPort(kt, static_cast<std::uint16_t>(speedEntry(s.SpeedTableRow, 0).divisor), s.PortBase);
 }
 
 }  // namespace

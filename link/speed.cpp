@@ -14,6 +14,10 @@
 namespace kt7 {
 namespace {
 
+static_assert(kSpeedTable[0][0].divisor == kDivisor9600 &&
+                  kSpeedTable[0][2].divisor == kDivisor38400,
+              "the fixed speeds of start-up are entries of the table in use");
+
 constexpr int kPatternLength = 256;
 constexpr int kMaxAttempts = 20;
 constexpr int kTopSpeedTests = 3;
@@ -131,8 +135,8 @@ std::int16_t negotiateSpeed(Kt7& kt) {
       break;
     }
     // A clean restart of the UART at the speed just tried, then one speed lower.
-    closePort(kt, s.IrqVector, s.IrqMask);
-    openPort(kt, divisorOf(e), s.PortBase, s.IrqVector, s.IrqMask);
+    closePort(kt);
+    openPort(kt, divisorOf(e), s.PortBase);
     if (s.SpeedIndex > 0) s.SpeedIndex -= 1;
     attempt += 1;
   }
@@ -147,7 +151,7 @@ std::int16_t negotiateSpeed(Kt7& kt) {
       s.BlockMask = 0x0F;
   }
   if (s.BlockModeOn == 1) enterBlockMode(kt);
-  s.LinkSpeed = 115200 / e.divisor;
+  s.LinkSpeed = kBitRateBase / e.divisor;
   return 0;
 }
 
@@ -184,7 +188,7 @@ void selectSpeed(Kt7& kt) {
         // The programmer switches after the carriage return has gone out.
         drainTransmitter(kt);
         setDivisor(kt, divisorOf(e));
-        s.LinkSpeed = 115200 / e.divisor;
+        s.LinkSpeed = kBitRateBase / e.divisor;
         s.SpeedIndex = static_cast<std::int16_t>(list.cursor);
         refreshStatusHook(kt);
         return;

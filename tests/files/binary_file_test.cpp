@@ -69,7 +69,7 @@ TEST(LoadBinary, ReadErrorIsAFailure) {
 TEST(LoadBinary, FailedExchangeEndsTheLoad) {
   BufferRig rig;
   OpenFile file(rig.makeFile("image.bin", pattern(0, 0x100)));
-  rig.kt.store.writesBeforeFault = 0;
+  rig.failSpillTransfers(0, -1);
   rig.answerBoxes(1);
   std::int32_t count = -1;
   EXPECT_EQ(loadBinary(rig.kt, file.fd, 0x20000, count), -1);
