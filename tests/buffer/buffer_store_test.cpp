@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "buffer/buffer_rig.h"
+#include "platform/key_codes.h"
 #include "platform/unwind.h"
 
 namespace kt7::test {
@@ -188,7 +189,7 @@ TEST(BufferStore, ErrorBoxWaitsForAKeyAndRestoresTheMenu) {
     EXPECT_EQ(rig.cell(5, 9).attr, 0x07);
     EXPECT_FALSE(rig.pc.console.cursorVisible);
   });
-  rig.keys().key(0x011B);
+  rig.keys().key(kKeyEsc);
   EXPECT_EQ(makeResident(rig.kt, 0x10000), -1);
   EXPECT_EQ(rig.text(5, 3, 18), "4. VERIFY         ");
   EXPECT_EQ(rig.cell(4, 8).attr, 0x07);
