@@ -281,10 +281,10 @@ void dispatchScanCode(Kt7& kt, const Operations& ops) {
 
 bool dispatchKey(Kt7& kt, const Operations& ops) {
   AppState& s = kt.state;
-  s.CurrentChar = static_cast<std::int16_t>(s.CurrentKey & 0xFF);
-  s.CurrentKey = static_cast<std::uint16_t>(s.CurrentKey & 0xFF00);
+  s.CurrentChar = static_cast<std::int16_t>(static_cast<unsigned char>(charOf(s.CurrentKey)));
+  s.CurrentKey = static_cast<std::uint16_t>(scanCodeOf(s.CurrentKey) << 8);
   int c = s.CurrentChar;
-  if (c == 0x09) {
+  if (c == kCharTab) {
     // Without an editor to run, the hint must keep saying " [HOME]=EDIT ".
     if (ops.runEditor == nullptr) return false;
     // The buffer panel's hint changes from " [HOME]=EDIT " to " [ESC]=MENU ".
@@ -293,18 +293,9 @@ bool dispatchKey(Kt7& kt, const Operations& ops) {
     runOperation(ops.runEditor, kt);
     return false;
   }
-  if (c == 0x0D) return executeMenuItem(kt, ops);
-  if (c >= '1' && c <= '9') {
-    s.MenuItem = static_cast<std::int16_t>(c - '1');
-    return false;
-  }
-  if (c >= 'a' && c <= 'd') c -= 'a' - 'A';
-  if (c >= 'A' && c <= 'D') {
-    s.MenuItem = static_cast<std::int16_t>(9 + c - 'A');
-    return false;
-  }
-  if (c == 'Q' || c == 'q') {
-    s.MenuItem = kQuitItem;
+  if (c == kCharEnter) return executeMenuItem(kt, ops);
+  if (int item = menuItemOfChar(c); item >= 0) {
+    s.MenuItem = static_cast<std::int16_t>(item);
     return false;
   }
   dispatchScanCode(kt, ops);

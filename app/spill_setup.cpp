@@ -54,16 +54,27 @@ std::int32_t freeBytes(const std::string& dir) {
 bool allocateBufferMemory(Kt7& kt) {
   kt.store.window.reset(new (std::nothrow) std::uint8_t[kWindowSize]);
   if (kt.store.window) kt.store.workArea.reset(new (std::nothrow) std::uint8_t[kFileWorkAreaSize]);
+  if (!kt.store.window || !kt.store.workArea) {
+    releaseBufferMemory(kt);
+    return false;
+  }
   kt.state.BufferWindow = kt.store.window.get();
   kt.state.FileWorkArea = kt.store.workArea.get();
-  return kt.store.window && kt.store.workArea;
+  return true;
+}
+
+void releaseBufferMemory(Kt7& kt) {
+  kt.state.BufferWindow = nullptr;
+  kt.state.FileWorkArea = nullptr;
+  kt.store.window.reset();
+  kt.store.workArea.reset();
 }
 
 bool createSpillFile(Kt7& kt) {
   std::string dir = chooseDirectory(kt);
   kt.state.SpillFreeBytes = freeBytes(dir);
   std::string error;
-  kt.store.spill = TempFile::create(dir, 2, error);
+  kt.store.spill = TempFile::create(dir, kFirstTempNumber, error);
   if (!kt.store.spill.isOpen()) {
     kt.pc.err << " Drive error occured!: " << error << '\n';
     return false;
@@ -71,6 +82,11 @@ bool createSpillFile(Kt7& kt) {
   kt.store.tempDir = dir;
   kt.state.SpillHandle = kt.store.spill.fd();
   return true;
+}
+
+void removeSpillFile(Kt7& kt) {
+  kt.state.SpillHandle = -1;
+  kt.store.spill.remove();
 }
 
 }  // namespace kt7

@@ -21,10 +21,6 @@
 namespace kt7 {
 namespace {
 
-void closeThePort(Kt7& kt) {
-  closePort(kt, kt.state.IrqVector, kt.state.IrqMask);
-}
-
 // Takes the "COM=" argument: false after "Bad port number.".
 bool choosePort(Kt7& kt, int& port) {
   port = 1;
@@ -73,8 +69,8 @@ void switchTo38400(Kt7& kt) {
   AppState& s = kt.state;
   sendLine(kt, "X07f");
   drainTransmitter(kt);
-  closeThePort(kt);
-  openPort(kt, 3, s.PortBase, s.IrqVector, s.IrqMask);
+  closePort(kt);
+  openPort(kt, kDivisor38400, s.PortBase);
   s.SpeedIndex = 2;
   s.LinkSpeed = 38400;
   waitTicks(kt, 4);
@@ -100,30 +96,29 @@ int startUp(Kt7& kt, const Operations& ops) {
     kt.pc.err << "kt7: " << error << '\n';
     return 1;
   }
-  openPort(kt, 12, s.PortBase, s.IrqVector, s.IrqMask);
+  openPort(kt, kDivisor9600, s.PortBase);
   waitTicks(kt, 3);
 
   if (!carrierPresent(kt)) {
     kt.pc.err << "KT-7 not ready or not connected!\n";
-    closeThePort(kt);
+    closePort(kt);
     return 1;
   }
   if (!greet(kt)) {
     kt.pc.err << "Communication error occured!\n";
-    closeThePort(kt);
+    closePort(kt);
     return 1;
   }
   readVersionAndBlockMode(kt);
 
   if (!allocateBufferMemory(kt)) {
     kt.pc.err << "memory alloc error\n";
-    closeThePort(kt);
+    closePort(kt);
     return 1;
   }
   if (!createSpillFile(kt)) {
-    closeThePort(kt);
-    kt.store.window.reset();
-    kt.store.workArea.reset();
+    closePort(kt);
+    releaseBufferMemory(kt);
     return 1;
   }
   clearBuffer(kt);
@@ -162,21 +157,18 @@ int startUp(Kt7& kt, const Operations& ops) {
 
 void shutDown(Kt7& kt) {
   if (!kt.serial.open) {
-    kt.store.spill.remove();
+    removeSpillFile(kt);
     return;
   }
   sendLine(kt, "@n");
-  kt.store.spill.remove();
+  removeSpillFile(kt);
   waitTicks(kt, 1);
   sendLine(kt, "X1Ff");
   drainTransmitter(kt);
   waitTicks(kt, 1);
-  closeThePort(kt);
+  closePort(kt);
   showCursor(kt, 1);
-  kt.store.window.reset();
-  kt.store.workArea.reset();
-  kt.state.BufferWindow = nullptr;
-  kt.state.FileWorkArea = nullptr;
+  releaseBufferMemory(kt);
 }
 
 }  // namespace kt7

@@ -6,6 +6,7 @@
 #include "buffer/fd_io.h"
 #include "core/kt7.h"
 #include "screen/main_screen.h"
+#include "screen/message_box.h"
 #include "screen/screen.h"
 
 namespace kt7 {
@@ -19,30 +20,34 @@ constexpr const char* kWriteFailure = " Can not write on temporaly file.";
 constexpr const char* kReadFailure = " Can not read temporaly file.";
 constexpr const char* kOverflow = "Buffer overfllow.";
 
-// Counts one transfer against a test fault: false when it is to fail.
-bool passesFault(int& transfersBeforeFault) {
-  if (transfersBeforeFault == 0) return false;
-  if (transfersBeforeFault > 0) --transfersBeforeFault;
-  return true;
+bool spillWrite(const Kt7& kt, const std::uint8_t* bytes, std::size_t size, std::int64_t offset) {
+  const SpillFileIo& io = kt.store.io;
+  int fd = kt.state.SpillHandle;
+  auto at = static_cast<off_t>(offset);
+  return io.write ? io.write(fd, bytes, size, at) : writeAll(fd, bytes, size, at);
+}
+
+std::size_t spillRead(const Kt7& kt, std::uint8_t* bytes, std::size_t size, std::int64_t offset,
+                      bool& failed) {
+  const SpillFileIo& io = kt.store.io;
+  int fd = kt.state.SpillHandle;
+  auto at = static_cast<off_t>(offset);
+  return io.read ? io.read(fd, bytes, size, failed, at) : readUpTo(fd, bytes, size, failed, at);
 }
 
 bool writeWindow(Kt7& kt, std::int64_t offset) {
-  const std::uint8_t* window = kt.store.window.get();
+  const std::uint8_t* window = kt.state.BufferWindow;
   for (int i = 0; i < kWindowSize; i += kPiece)
-    if (!passesFault(kt.store.writesBeforeFault) ||
-        !writeAll(kt.store.spill.fd(), window + i, kPiece, static_cast<off_t>(offset + i)))
-      return false;
+    if (!spillWrite(kt, window + i, kPiece, offset + i)) return false;
   return true;
 }
 
 // A short read is a failure too: every window at or below SpillExtent is whole in the file.
 bool readWindow(Kt7& kt, std::int64_t offset) {
-  std::uint8_t* window = kt.store.window.get();
+  std::uint8_t* window = kt.state.BufferWindow;
   for (int i = 0; i < kWindowSize; i += kPiece) {
     bool failed = false;
-    if (!passesFault(kt.store.readsBeforeFault) ||
-        readUpTo(kt.store.spill.fd(), window + i, kPiece, failed, static_cast<off_t>(offset + i)) !=
-            static_cast<std::size_t>(kPiece))
+    if (spillRead(kt, window + i, kPiece, offset + i, failed) != static_cast<std::size_t>(kPiece))
       return false;
   }
   return true;
@@ -57,21 +62,21 @@ void placeWindow(AppState& s, std::int32_t start) {
 // becomes the blank, unchanged window just past the file instead, whose bytes are all 0xFF
 // anyway, so that the descriptor stays true and no byte of the buffer changes.
 void parkWindow(Kt7& kt) {
-  std::memset(kt.store.window.get(), kBlankByte, kWindowSize);
+  std::memset(kt.state.BufferWindow, kBlankByte, kWindowSize);
   placeWindow(kt.state, kt.state.SpillExtent + 1);
   kt.state.WindowDirty = 0;
 }
 
+constexpr MessageBox kStoreBox = {.clear = {4, 7, 7, 48},
+                                  .rim = {4, 8, 7, 47},
+                                  .row = 5,
+                                  .col = 10,
+                                  .wait = BoxKeyWait::character,
+                                  .clearAfter = true};
+
 void showStoreError(Kt7& kt, const char* message) {
   showCursor(kt, 0);
-  clearWindow(kt, 4, 7, 7, 48, 0x07);
-  paintFrame(kt, 4, 8, 40, 4, 3);
-  setTextPosition(kt, 5, 10);
-  print(kt, "%s", message);
-  setTextPosition(kt, 6, 10);
-  print(kt, " Press any key.");
-  readChar(kt);
-  clearWindow(kt, 4, 7, 7, 48, 0x07);
+  showMessageBox(kt, kStoreBox, {message, " Press any key."});
   if (kt.state.FullScreenEditor == 0) drawMenuLines(kt);
 }
 
@@ -106,7 +111,7 @@ int makeResident(Kt7& kt, std::int32_t address) {
 
   // Beyond the file: blank windows fill the gap up to the target, which itself reaches the file
   // at its next write back. They go right after SpillExtent, which is where the file ends.
-  std::memset(kt.store.window.get(), kBlankByte, kWindowSize);
+  std::memset(kt.state.BufferWindow, kBlankByte, kWindowSize);
   for (std::int64_t next = std::int64_t{s.SpillExtent} + 1; next < target; next += kWindowSize) {
     if (!writeWindow(kt, next)) {
       parkWindow(kt);
@@ -127,7 +132,7 @@ int writeBlock(Kt7& kt, std::int32_t address, const std::uint8_t* bytes, int cou
   while (count > 0) {
     if (!isResident(kt, a) && makeResident(kt, static_cast<std::int32_t>(a)) != 0) return -1;
     int n = static_cast<int>(std::min<std::int64_t>(count, s.WindowEnd - a + 1));
-    std::memcpy(kt.store.window.get() + (a - s.WindowStart), bytes, static_cast<std::size_t>(n));
+    std::memcpy(kt.state.BufferWindow + (a - s.WindowStart), bytes, static_cast<std::size_t>(n));
     s.WindowDirty = 1;
     a += n;
     bytes += n;
@@ -140,7 +145,7 @@ void clearBuffer(Kt7& kt) {
   AppState& s = kt.state;
   for (std::int64_t a = 0; a < s.BufferTop; a += kWindowSize) {
     if (!isResident(kt, a) && makeResident(kt, static_cast<std::int32_t>(a)) != 0) return;
-    std::memset(kt.store.window.get(), kBlankByte, kWindowSize);
+    std::memset(kt.state.BufferWindow, kBlankByte, kWindowSize);
     s.WindowDirty = 1;
   }
   makeCurrentAddressResident(kt);
@@ -160,13 +165,12 @@ void readBufferBytes(const Kt7& kt, std::int64_t address, std::uint8_t* out, int
     int n = static_cast<int>(std::min<std::int64_t>(count, boundary - address));
     std::size_t got = 0;
     if (isResident(kt, address)) {
-      std::memcpy(out, kt.store.window.get() + (address - s.WindowStart),
+      std::memcpy(out, kt.state.BufferWindow + (address - s.WindowStart),
                   static_cast<std::size_t>(n));
       got = static_cast<std::size_t>(n);
     } else if (address >= 0 && address <= s.SpillExtent) {
       bool failed = false;
-      got = readUpTo(kt.store.spill.fd(), out, static_cast<std::size_t>(n), failed,
-                     static_cast<off_t>(address));
+      got = spillRead(kt, out, static_cast<std::size_t>(n), address, failed);
     }
     std::memset(out + got, kBlankByte, static_cast<std::size_t>(n) - got);
     address += n;

@@ -39,13 +39,13 @@ bool runCommandForm(Kt7& kt, const CommandForm& form, std::int32_t& start, std::
     switch (step) {
       case Step::start:
         drawFormField(kt, kStartRow, form.startLabel, start, kAddressDigits);
-        if (editHexField(kt, kStartRow, form.fieldColumn, start, kAddressDigits, false) == 27)
+        if (editHexField(kt, kStartRow, form.fieldColumn, start, kAddressDigits, false) == kCharEsc)
           return false;
         step = Step::end;
         break;
       case Step::end:
         drawFormField(kt, kEndRow, form.endLabel, end, kAddressDigits);
-        if (editHexField(kt, kEndRow, form.fieldColumn, end, kAddressDigits, false) == 27) {
+        if (editHexField(kt, kEndRow, form.fieldColumn, end, kAddressDigits, false) == kCharEsc) {
           step = Step::start;
         } else if (start > end) {
           end = kt.state.BufferTop;  // and the end is asked again, without a message
@@ -55,7 +55,8 @@ bool runCommandForm(Kt7& kt, const CommandForm& form, std::int32_t& start, std::
         break;
       case Step::third:
         drawFormField(kt, kThirdRow, form.thirdLabel, third, form.thirdDigits);
-        step = editHexField(kt, kThirdRow, form.fieldColumn, third, form.thirdDigits, false) == 27
+        step = editHexField(kt, kThirdRow, form.fieldColumn, third, form.thirdDigits, false) ==
+                       kCharEsc
                    ? Step::end
                    : Step::confirm;
         break;
@@ -63,7 +64,7 @@ bool runCommandForm(Kt7& kt, const CommandForm& form, std::int32_t& start, std::
         switch (askYesNo(kt, form.confirmRow, kColumn)) {
           case 0:
             return true;
-          case 27:
+          case kCharEsc:
             step = last;
             break;
           default:

@@ -1,19 +1,24 @@
 #include "buffer/disk_full_box.h"
 
 #include "core/kt7.h"
+#include "screen/message_box.h"
 #include "screen/screen.h"
 
 namespace kt7 {
 
+namespace {
+
+constexpr MessageBox kDiskFullBox = {.clear = {4, 7, 7, 42},
+                                     .rim = {4, 8, 7, 41},
+                                     .row = 5,
+                                     .col = 10,
+                                     .wait = BoxKeyWait::character};
+
+}  // namespace
+
 void showDiskFullBox(Kt7& kt) {
   showCursor(kt, 0);
-  clearWindow(kt, 4, 7, 7, 42, 0x07);
-  paintFrame(kt, 4, 8, 34, 4, 3);
-  setTextPosition(kt, 5, 10);
-  print(kt, "Disk full.");
-  setTextPosition(kt, 6, 10);
-  print(kt, "Press any key.");
-  readChar(kt);
+  showMessageBox(kt, kDiskFullBox, {"Disk full.", "Press any key."});
 }
 
 }  // namespace kt7

@@ -5,8 +5,8 @@
 #include <ostream>
 #include <string>
 
+#include "buffer/binary_image.h"
 #include "buffer/buffer_commands.h"
-#include "buffer/buffer_file_copy.h"
 #include "buffer/buffer_store.h"
 #include "buffer/command_form.h"
 #include "core/kt7.h"
@@ -25,9 +25,6 @@ constexpr CommandForm kMoveForm = {
     33,
     10,
 };
-
-// The temporary files are numbered like the spill file, from the same first number.
-constexpr int kFirstTempNumber = 2;
 
 // The error output takes the message as it stands. The screen's code page has no Japanese
 // characters, so the console shows it transliterated, at the text position as console output,
@@ -64,7 +61,7 @@ int moveRange(Kt7& kt, std::int32_t start, std::int32_t end, std::int32_t destin
   if (destination == start || end < start) return 0;
   std::int64_t length = std::int64_t{end} - start + 1;
   if (insideWindow(kt, start, end) && insideWindow(kt, destination, destination + length - 1)) {
-    std::uint8_t* window = kt.store.window.get();
+    std::uint8_t* window = kt.state.BufferWindow;
     std::memmove(window + (destination - kt.state.WindowStart),
                  window + (start - kt.state.WindowStart), static_cast<std::size_t>(length));
     kt.state.WindowDirty = 1;
@@ -79,11 +76,11 @@ int moveRange(Kt7& kt, std::int32_t start, std::int32_t end, std::int32_t destin
     reportNoTempFile(kt, error);
     return -1;
   }
-  int result = copyBufferToFile(kt, copy.fd(), start, end);
+  int result = saveBinary(kt, copy.fd(), start, end);
   if (result == 0) {
     std::int32_t count = 0;
     if (::lseek(copy.fd(), 0, SEEK_SET) != 0 ||
-        copyFileToBuffer(kt, copy.fd(), destination, count) != 0 || count != length)
+        loadBinary(kt, copy.fd(), destination, count) != 0 || count != length)
       result = -1;
   }
   copy.remove();

@@ -12,20 +12,16 @@
 #include "core/kt7.h"
 #include "link/command_link.h"
 #include "link/program_upload.h"
-#include "screen/screen.h"
+#include "screen/message_box.h"
 
 namespace kt7 {
 namespace {
 
-// A framed message of two lines; one key closes it and the area is cleared again.
-void messageBox(Kt7& kt, int top, int left, int right, int width, int textCol, const char* first) {
-  clearWindow(kt, top, left, top + 3, right, 0x07);
-  paintFrame(kt, top, left, width, 4, 3);
-  writeText(kt, top + 1, textCol, first, static_cast<int>(std::strlen(first)), 0x07);
-  writeText(kt, top + 2, textCol, "Press any key.", 14, 0x07);
-  readKey(kt);
-  clearWindow(kt, top, left, top + 3, right, 0x07);
-}
+// Framed messages of two lines; one key closes them and the area is cleared again.
+constexpr MessageBox kSetUpRefusedBox = {
+    .clear = {12, 2, 15, 49}, .rim = {12, 2, 15, 49}, .row = 13, .col = 3, .clearAfter = true};
+constexpr MessageBox kNoIdMatchBox = {
+    .clear = {4, 8, 7, 48}, .rim = {4, 8, 7, 47}, .row = 5, .col = 10, .clearAfter = true};
 
 bool samePart(const char* a, const char* b) {
   return strcasecmp(a, b) == 0;
@@ -70,7 +66,7 @@ int setUpDevice(Kt7& kt, const char* code) {
     return -1;
   }
   if (std::strcmp(reply, command) != 0) {
-    messageBox(kt, 12, 2, 49, 48, 3, "Can not set up.");
+    showMessageBox(kt, kSetUpRefusedBox, {"Can not set up.", "Press any key."});
     return -1;
   }
   // The upload reports its own failures; the set-up stands either way.
@@ -100,7 +96,7 @@ int autoSelectById(Kt7& kt, int variant) {
       }
     }
   }
-  messageBox(kt, 4, 8, 48, 40, 10, "Can not setting by ID code.");
+  showMessageBox(kt, kNoIdMatchBox, {"Can not setting by ID code.", "Press any key."});
   return -1;
 }
 

@@ -11,8 +11,7 @@ namespace kt7 {
 inline constexpr int kRxRingSize = 1024;
 
 struct SerialPort {
-  std::uint16_t UartBase = 0x3F8;    // base address of the port last programmed
-  std::int16_t SavedIrqVector = -1;  // the vector found at the first opening, put back at close
+  std::uint16_t UartBase = 0x3F8;  // base address of the port last programmed
   std::uint8_t RxRing[kRxRingSize] = {};
   std::uint16_t RxHead = 0;
   std::uint16_t RxTail = 0;

@@ -7,6 +7,9 @@
 
 namespace kt7 {
 
+// The spill file and the move's temporary file are both numbered from here.
+inline constexpr int kFirstTempNumber = 2;
+
 class TempFile {
  public:
   TempFile() = default;

@@ -8,9 +8,6 @@ namespace kt7 {
 namespace {
 
 constexpr int kFieldColumn = 73;
-constexpr int kScanEsc = kKeyEsc >> 8;
-constexpr int kScanBackspace = kKeyBackspace >> 8;
-constexpr int kScanEnter = kKeyEnter >> 8;
 
 unsigned long hexOf(std::int64_t value) {
   return static_cast<unsigned long>(static_cast<std::uint32_t>(value));

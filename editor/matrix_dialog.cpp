@@ -7,10 +7,6 @@
 namespace kt7 {
 namespace {
 
-constexpr int kScanEsc = kKeyEsc >> 8;
-constexpr int kScanBackspace = kKeyBackspace >> 8;
-constexpr int kScanEnter = kKeyEnter >> 8;
-
 constexpr int kMaxLines = 22;
 constexpr int kMaxColumns = 18;
 

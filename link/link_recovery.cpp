@@ -3,10 +3,15 @@
 #include "link/serial_port.h"
 #include "link/speed_table.h"
 #include "link/tick_counter.h"
+#include "screen/message_box.h"
 #include "screen/screen.h"
 
 namespace kt7 {
 namespace {
+
+// The box stays until the recovery is over.
+constexpr MessageBox kLinkErrorBox = {
+    .clear = {4, 7, 7, 48}, .rim = {4, 8, 7, 47}, .row = 5, .col = 10};
 
 void drainRing(Kt7& kt) {
   while (rxCount(kt) != 0) rxGet(kt);
@@ -14,21 +19,14 @@ void drainRing(Kt7& kt) {
 
 void reopenAtFirstSpeed(Kt7& kt) {
   AppState& s = kt.state;
-  closePort(kt, s.IrqVector, s.IrqMask);
-  openPort(kt, static_cast<std::uint16_t>(speedEntry(s.SpeedTableRow, 0).divisor), s.PortBase,
-           s.IrqVector, s.IrqMask);
+  closePort(kt);
+  openPort(kt, static_cast<std::uint16_t>(speedEntry(s.SpeedTableRow, 0).divisor), s.PortBase);
 }
 
 }  // namespace
 
 void showLinkError(Kt7& kt) {
-  clearWindow(kt, 4, 7, 7, 48, 0x07);
-  paintFrame(kt, 4, 8, 40, 4, 3);
-  setTextPosition(kt, 5, 10);
-  print(kt, "Comunication error occured!");
-  setTextPosition(kt, 6, 10);
-  print(kt, "Press any key.");
-  readKey(kt);
+  showMessageBox(kt, kLinkErrorBox, {"Comunication error occured!", "Press any key."});
 }
 
 void recoverLink(Kt7& kt) {

@@ -6,20 +6,18 @@
 #include "link/command_link.h"
 #include "link/serial_port.h"
 #include "link/upload_images.h"
-#include "screen/screen.h"
+#include "screen/message_box.h"
 
 namespace kt7 {
 namespace {
 
 // The two message lines, three beeps and a key wait; the second line differs between a wrong
 // echo ("Pless") and a refusal ("Press").
+constexpr MessageBox kCannotExecuteBox = {
+    .row = 13, .col = 4, .tripleBeep = true, .wait = BoxKeyWait::character};
+
 std::int16_t cannotExecute(Kt7& kt, const char* secondLine) {
-  setTextPosition(kt, 13, 4);
-  print(kt, "Can not execute.");
-  setTextPosition(kt, 14, 4);
-  print(kt, "%s", secondLine);
-  tripleBeep(kt);
-  readChar(kt);
+  showMessageBox(kt, kCannotExecuteBox, {"Can not execute.", secondLine});
   return -1;
 }
 

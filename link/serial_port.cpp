@@ -41,18 +41,16 @@ void disableRxInterrupt(Kt7& kt) {
   kt.serial.open = false;
 }
 
-void openPort(Kt7& kt, std::uint16_t divisor, std::uint16_t base, std::int16_t vector,
-              std::int16_t /*mask*/) {
+void openPort(Kt7& kt, std::uint16_t divisor, std::uint16_t base) {
   disableRxInterrupt(kt);
   kt.serial.UartBase = base;
-  if (kt.serial.SavedIrqVector < 0) kt.serial.SavedIrqVector = vector;
   if (!line(kt)) return;
   line(kt)->open(divisor);
   discardReceived(kt);
   kt.serial.open = true;
 }
 
-void closePort(Kt7& kt, std::int16_t /*vector*/, std::int16_t /*mask*/) {
+void closePort(Kt7& kt) {
   disableRxInterrupt(kt);
   if (!line(kt)) return;
   clearDtr(kt);

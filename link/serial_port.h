@@ -13,11 +13,16 @@ struct Kt7;
 inline constexpr std::uint8_t kLsrTransmitHoldingEmpty = 0x20;
 inline constexpr std::uint8_t kLsrTransmitterEmpty = 0x40;
 
-// Programs and attaches the port: 8N1 at 115,200 / divisor bits per second, DTR and RTS on.
-void openPort(Kt7& kt, std::uint16_t divisor, std::uint16_t base, std::int16_t vector,
-              std::int16_t mask);
+// The line runs at kBitRateBase / divisor bits per second.
+inline constexpr int kBitRateBase = 115200;
+inline constexpr std::uint16_t kDivisor9600 = 12;  // power-on speed of the programmer
+inline constexpr std::uint16_t kDivisor38400 = 3;  // firmware before speed negotiation
+
+// Programs and attaches the port at `base`: 8N1 at kBitRateBase / divisor bits per second, DTR
+// and RTS on.
+void openPort(Kt7& kt, std::uint16_t divisor, std::uint16_t base);
 // Detaches the port: receiving stops, DTR and RTS off. The ring keeps its bytes.
-void closePort(Kt7& kt, std::int16_t vector, std::int16_t mask);
+void closePort(Kt7& kt);
 // Changes the speed only; the ring and the modem lines stay.
 void setDivisor(Kt7& kt, std::uint16_t divisor);
 // Bytes waiting in the ring (also the body of every busy wait: one poll of the line).

@@ -9,9 +9,14 @@
 #include "link/speed_table.h"
 #include "link/tick_counter.h"
 #include "screen/screen.h"
+#include "screen/scroll_list.h"
 
 namespace kt7 {
 namespace {
+
+static_assert(kSpeedTable[0][0].divisor == kDivisor9600 &&
+                  kSpeedTable[0][2].divisor == kDivisor38400,
+              "the fixed speeds of start-up are entries of the table in use");
 
 constexpr int kPatternLength = 256;
 constexpr int kMaxAttempts = 20;
@@ -137,8 +142,8 @@ std::int16_t negotiateSpeed(Kt7& kt) {
       break;
     }
     // A clean restart of the UART at the speed just tried, then one speed lower.
-    closePort(kt, s.IrqVector, s.IrqMask);
-    openPort(kt, divisorOf(e), s.PortBase, s.IrqVector, s.IrqMask);
+    closePort(kt);
+    openPort(kt, divisorOf(e), s.PortBase);
     if (s.SpeedIndex > 0) s.SpeedIndex -= 1;
     attempt += 1;
   }
@@ -155,7 +160,7 @@ std::int16_t negotiateSpeed(Kt7& kt) {
       s.BlockMask = 0x0F;
   }
   if (s.BlockModeOn == 1) enterBlockMode(kt);
-  s.LinkSpeed = 115200 / e.divisor;
+  s.LinkSpeed = kBitRateBase / e.divisor;
   return 0;
 }
 
@@ -165,40 +170,38 @@ void selectSpeed(Kt7& kt) {
   setTextPosition(kt, 3, 6);
   print(kt, "Select communication speed.");
   paintFrame(kt, 3, 4, 38, count + 2, 3);
-  for (int i = 0; i < count; ++i) {
-    setTextPosition(kt, 4 + i, 6);
-    print(kt, "%s", kSpeedLabels[i]);
-  }
-
-  // The cursor starts on the first entry, not on the speed in use.
-  int cursor = 0;
+  // Every entry fits inside the frame; the cursor starts on the first one, not on the speed in
+  // use, and wraps round at the ends.
+  ScrollList list{.top = 4,
+                  .rows = count,
+                  .left = 5,
+                  .right = 40,
+                  .highlightCol = 5,
+                  .highlightWidth = 36,
+                  .count = count,
+                  .wrap = true,
+                  .drawEntry = [](Kt7& k, int row, int entry) {
+                    setTextPosition(k, row, 6);
+                    print(k, "%s", kSpeedLabels[entry]);
+                  }};
+  drawListRows(kt, list);
   for (;;) {
-    paintSpan(kt, 4 + cursor, 5, 36, 7, true);
-    while (!keyReady(kt)) waitInput(kt);
-    std::uint8_t scan = static_cast<std::uint8_t>(readKey(kt) >> 8);
-    paintSpan(kt, 4 + cursor, 5, 36, 7, false);
-    switch (scan) {
-      case 0x01:
+    switch (scanCodeOf(listKey(kt, list))) {
+      case kScanEsc:
         return;
-      case 0x1C: {
-        const SpeedEntry& e = entryInUse(kt, cursor);
+      case kScanEnter: {
+        const SpeedEntry& e = entryInUse(kt, list.cursor);
         char command[8];
         speedCommand(command, e, 'f');
         if (sendCommand(kt, command) != 0) return;
         // The programmer switches after the carriage return has gone out.
         drainTransmitter(kt);
         setDivisor(kt, divisorOf(e));
-        s.LinkSpeed = 115200 / e.divisor;
-        s.SpeedIndex = static_cast<std::int16_t>(cursor);
+        s.LinkSpeed = kBitRateBase / e.divisor;
+        s.SpeedIndex = static_cast<std::int16_t>(list.cursor);
         refreshStatusHook(kt);
         return;
       }
-      case 0x48:
-        cursor = cursor == 0 ? count - 1 : cursor - 1;
-        break;
-      case 0x50:
-        cursor = cursor == count - 1 ? 0 : cursor + 1;
-        break;
       default:
         break;
     }

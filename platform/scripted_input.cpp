@@ -1,5 +1,6 @@
 #include "platform/scripted_input.h"
 
+#include "platform/key_codes.h"
 #include "platform/unwind.h"
 
 namespace kt7::platform {
@@ -83,14 +84,14 @@ std::uint16_t keyCodeOf(char ch) {
   if (ch >= 'A' && ch <= 'Z') return code(kLetters[ch - 'A']);
   if (ch >= '0' && ch <= '9') return code(kDigits[ch - '0']);
   switch (ch) {
-    case '\r':
-      return 0x1C0D;
-    case '\t':
-      return 0x0F09;
-    case '\b':
-      return 0x0E08;
-    case 0x1B:
-      return 0x011B;
+    case kCharEnter:
+      return kKeyEnter;
+    case kCharTab:
+      return kKeyTab;
+    case kCharBackspace:
+      return kKeyBackspace;
+    case kCharEsc:
+      return kKeyEsc;
     case ' ':
       return 0x3920;
     case '-':

@@ -1,14 +1,8 @@
 #include "platform/shift_tracking.h"
 
+#include "platform/key_codes.h"
+
 namespace kt7::platform {
-namespace {
-constexpr std::uint16_t kEnter = 0x1C0D;
-constexpr std::uint16_t kEsc = 0x011B;
-constexpr std::uint16_t kTab = 0x0F09;
-constexpr std::uint16_t kShiftTab = 0x0F00;
-constexpr std::uint16_t kF12 = 0x8600;
-constexpr std::uint16_t kShiftF12 = 0x8800;
-}  // namespace
 
 const char* shiftModeName(ShiftMode mode) {
   switch (mode) {
@@ -48,18 +42,18 @@ void ShiftTracker::take(const KeyEvent& event) {
 
   std::uint16_t code = event.code;
   if (mode_ == ShiftMode::ModifyOtherKeys) {
-    if (code == kF12 || code == kShiftF12) {
+    if (code == kKeyF12 || code == kKeyShiftF12) {
       f12_ = !f12_;
       return;
     }
-    if (f12_ && code == kEsc) {
+    if (f12_ && code == kKeyEsc) {
       f12_ = false;
       return;
     }
   }
   // The Linux console sends a plain Tab with Shift; the PC gives Shift+Tab its own code.
-  if (mode_ == ShiftMode::LinuxConsole && code == kTab && polled_) code = kShiftTab;
-  keys_.push_back({code, event.shifted && code == kEnter});
+  if (mode_ == ShiftMode::LinuxConsole && code == kKeyTab && polled_) code = kKeyShiftTab;
+  keys_.push_back({code, event.shifted && code == kKeyEnter});
 }
 
 void ShiftTracker::deliver(Console& console, std::int64_t now) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <csignal>
 
+#include "platform/key_codes.h"
 #include "platform/linux_console.h"
 #include "platform/signals.h"
 #include "platform/tty_io.h"
@@ -10,8 +11,6 @@
 
 namespace kt7::platform {
 namespace {
-// Ctrl+C as the kitty protocol reports it: the terminal no longer turns it into SIGINT.
-constexpr std::uint16_t kCtrlC = 0x2E03;
 // The Linux console's Shift is only seen when asked; a few dozen times a second while waiting.
 constexpr int kShiftPollMs = 20;
 // A wait wakes at least this often, whatever it waits for.
@@ -41,7 +40,7 @@ void TerminalBackend::readKeys() {
     KeyEvent event = parser_.takeEvent();
     bool key = event.kind == KeyEvent::Kind::Key;
     // Ctrl+C ends the program as it would without the kitty protocol, notice or not.
-    if (key && event.code == kCtrlC && event.action != KeyEvent::Action::Release)
+    if (key && event.code == kKeyCtrlC && event.action != KeyEvent::Action::Release)
       std::raise(SIGINT);
     // A key the operator cannot see the effect of could start anything unseen. The terminal's
     // answers and the Shift keys' own state, which is not an action, still count.

@@ -47,16 +47,16 @@ int editHexField(Kt7& kt, int row, int col, std::int32_t& value, int maxLength, 
 
   for (;;) {
     std::uint16_t key = readKey(kt);
-    int ch = key & 0xFF;
+    int ch = static_cast<unsigned char>(charOf(key));
     if (ch >= 'a' && ch <= 'z') ch -= 'a' - 'A';
-    int scan = key >> 8;
+    std::uint8_t scan = scanCodeOf(key);
 
-    if (scan == 0x01) {
+    if (scan == kScanEsc) {
       showValue(kt, row, col, value, maxLength);
-      result = 27;
+      result = kCharEsc;
       break;
     }
-    if (scan == 0x0E) {
+    if (scan == kScanBackspace) {
       if (length > 0) {
         text[--length] = 0;
         setTextPosition(kt, row, col + length);
@@ -65,10 +65,10 @@ int editHexField(Kt7& kt, int row, int col, std::int32_t& value, int maxLength, 
       }
       continue;
     }
-    if (scan == 0x1C) {
+    if (scan == kScanEnter) {
       if (length == 0) {
         showValue(kt, row, col, value, maxLength);
-        result = 13;
+        result = kCharEnter;
         break;
       }
       if (allowSign && (text[0] == '+' || text[0] == '-')) {

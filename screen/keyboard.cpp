@@ -23,8 +23,8 @@ int readChar(Kt7& kt) {
     return scan;
   }
   std::uint16_t key = readKey(kt);
-  int ch = key & 0xFF;
-  if (ch == 0) kt.screen.pendingScanCode = key >> 8;
+  int ch = static_cast<unsigned char>(charOf(key));
+  if (ch == 0) kt.screen.pendingScanCode = scanCodeOf(key);
   return ch;
 }
 

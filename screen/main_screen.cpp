@@ -1,5 +1,6 @@
 #include "screen/main_screen.h"
 
+#include <cstdio>
 #include <initializer_list>
 #include <string>
 
@@ -17,21 +18,27 @@ constexpr char kCornerBottomRight = static_cast<char>(0xD9);
 constexpr char kHorizontal = static_cast<char>(0xC4);
 constexpr char kVertical = static_cast<char>(0xB3);
 
-constexpr const char* kMenuLines[kMenuItems] = {
-    "1. ROM_TYPE_SELECT",
-    "2. BLANK_CHECK",
-    "3. WRITE",
-    "4. VERIFY",
-    "5. READ",
-    "6. BLANK_CHECK -> WRITE -> VERIFY",
-    "7. WRITE -> VERIFY",
-    "8. READ -> VERIFY",
-    "9. REPEAT",
-    "A. BUS_SIZE_SELECT",
-    "B. ROM_No. INCREMENT",
-    "C. VERIFY_VOLT_SELECT",
-    "D. BAUD_RATE_SELECT",
-    "Q. QUIT",
+// Each item's key and label, shown as "key. label".
+struct MenuEntry {
+  char key;
+  const char* label;
+};
+
+constexpr MenuEntry kMainMenu[kMenuItems] = {
+    {'1', "ROM_TYPE_SELECT"},
+    {'2', "BLANK_CHECK"},
+    {'3', "WRITE"},
+    {'4', "VERIFY"},
+    {'5', "READ"},
+    {'6', "BLANK_CHECK -> WRITE -> VERIFY"},
+    {'7', "WRITE -> VERIFY"},
+    {'8', "READ -> VERIFY"},
+    {'9', "REPEAT"},
+    {'A', "BUS_SIZE_SELECT"},
+    {'B', "ROM_No. INCREMENT"},
+    {'C', "VERIFY_VOLT_SELECT"},
+    {'D', "BAUD_RATE_SELECT"},
+    {'Q', "QUIT"},
 };
 
 struct Label {
@@ -114,9 +121,18 @@ void drawFrames(Kt7& kt) {
 void drawMenuLines(Kt7& kt) {
   // Padded to 48 so that a short item covers what a longer text left on its row.
   for (int i = 0; i < kMenuItems; ++i) {
+    char line[64];
+    std::snprintf(line, sizeof line, "%c. %s", kMainMenu[i].key, kMainMenu[i].label);
     setTextPosition(kt, 2 + i, 3);
-    print(kt, "%-48s", kMenuLines[i]);
+    print(kt, "%-48s", line);
   }
+}
+
+int menuItemOfChar(int c) {
+  if (c >= 'a' && c <= 'z') c -= 'a' - 'A';
+  for (int i = 0; i < kMenuItems; ++i)
+    if (kMainMenu[i].key == c) return i;
+  return -1;
 }
 
 void drawStatusLabels(Kt7& kt) {

@@ -18,6 +18,8 @@ void drawFrames(Kt7& kt);
 void drawMenuLines(Kt7& kt);
 // The 13 labels of the status panel at column 54.
 void drawStatusLabels(Kt7& kt);
+// The item whose key is `c` ("1" to "9", "A" to "D" in either case, "Q" or "q"), or -1.
+int menuItemOfChar(int c);
 // The highlight bar of a menu item on (reverse video) or off.
 void highlightMenuItem(Kt7& kt, int item, bool on);
 

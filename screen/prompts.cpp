@@ -27,13 +27,13 @@ int askYesNo(Kt7& kt, int row, int col) {
       continue;
     }
     if (c >= 'a' && c <= 'z') c -= 'a' - 'A';
-    if (c == 'Y' || c == 13) {
+    if (c == 'Y' || c == kCharEnter) {
       result = 0;
       break;
     }
-    if (c == 'N' || c == 27) {
+    if (c == 'N' || c == kCharEsc) {
       writeText(kt, row, col, kBlanks25, 25, 0x07);
-      result = c == 'N' ? -1 : 27;
+      result = c == 'N' ? -1 : kCharEsc;
       break;
     }
   }

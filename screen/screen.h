@@ -1,41 +1,16 @@
 #pragma once
 // The text-screen toolkit: cell writes, formatted output at the text position, windows,
-// highlights, frames, the keyboard routines, the hexadecimal entry field, the yes/no prompt, the
-// range box and the beeps. Rows and columns are counted from 1.
+// highlights, frames, the keyboard routines (with the names of the PC's key codes), the
+// hexadecimal entry field, the yes/no prompt, the range box and the beeps. Rows and columns are
+// counted from 1.
 #include <cstdint>
 
 #include "core/screen_state.h"
+#include "platform/key_codes.h"
 
 namespace kt7 {
 
 struct Kt7;
-
-// KeyCodes of the keys the program reacts to: scan code in the high byte, character in the low.
-inline constexpr std::uint16_t kKeyEsc = 0x011B;
-inline constexpr std::uint16_t kKeyBackspace = 0x0E08;
-inline constexpr std::uint16_t kKeyTab = 0x0F09;
-inline constexpr std::uint16_t kKeyEnter = 0x1C0D;
-inline constexpr std::uint16_t kKeyF1 = 0x3B00;
-inline constexpr std::uint16_t kKeyF2 = 0x3C00;
-inline constexpr std::uint16_t kKeyF3 = 0x3D00;
-inline constexpr std::uint16_t kKeyF4 = 0x3E00;
-inline constexpr std::uint16_t kKeyF5 = 0x3F00;
-inline constexpr std::uint16_t kKeyF6 = 0x4000;
-inline constexpr std::uint16_t kKeyF7 = 0x4100;
-inline constexpr std::uint16_t kKeyF8 = 0x4200;
-inline constexpr std::uint16_t kKeyF9 = 0x4300;
-inline constexpr std::uint16_t kKeyF10 = 0x4400;
-inline constexpr std::uint16_t kKeyHome = 0x4700;
-inline constexpr std::uint16_t kKeyUp = 0x4800;
-inline constexpr std::uint16_t kKeyPgUp = 0x4900;
-inline constexpr std::uint16_t kKeyLeft = 0x4B00;
-inline constexpr std::uint16_t kKeyRight = 0x4D00;
-inline constexpr std::uint16_t kKeyDown = 0x5000;
-inline constexpr std::uint16_t kKeyPgDn = 0x5100;
-inline constexpr std::uint16_t kKeyInsert = 0x5200;
-// Keys with a control character that the editor stores as data (Ctrl+Enter is not Enter there).
-inline constexpr std::uint16_t kKeyCtrlA = 0x1E01;
-inline constexpr std::uint16_t kKeyCtrlEnter = 0x1C0A;
 
 // Exactly `length` characters of `text` from (row, col) in `attr`; a zero byte shows as an empty
 // cell. The cursor does not move.

@@ -254,6 +254,31 @@ TEST(StartUp, SpillFileNeverOpensAnExistingName) {
   EXPECT_EQ(content, "keep");
 }
 
+// AppState's BufferWindow, FileWorkArea and SpillHandle are the store's blocks and file while the
+// program runs, and nothing once they are gone, whichever way the run ends.
+TEST(StartUp, StateRecordNamesTheStoresBlocksAndFile) {
+  Rig rig;
+  bool same = false;
+  rig.keys().call([&] {
+    const Kt7& kt = rig.kt();
+    same = kt.state.BufferWindow == kt.store.window.get() && kt.state.BufferWindow != nullptr &&
+           kt.state.FileWorkArea == kt.store.workArea.get() && kt.state.FileWorkArea != nullptr &&
+           kt.state.SpillHandle == kt.store.spill.fd() && kt.state.SpillHandle >= 0;
+  });
+  EXPECT_EQ(rig.run().exitCode, 3);
+  EXPECT_TRUE(same);
+  EXPECT_EQ(rig.kt().state.BufferWindow, nullptr);
+  EXPECT_EQ(rig.kt().state.FileWorkArea, nullptr);
+  EXPECT_EQ(rig.kt().state.SpillHandle, -1);
+
+  Rig refused;
+  refused.pc.env["TMP"] = "/sys";
+  EXPECT_EQ(refused.run().exitCode, 1);
+  EXPECT_EQ(refused.kt().state.BufferWindow, nullptr);
+  EXPECT_EQ(refused.kt().state.FileWorkArea, nullptr);
+  EXPECT_EQ(refused.kt().state.SpillHandle, -1);
+}
+
 // /sys refuses new files even to root.
 TEST(StartUp, SpillDirectoryThatCannotBeWrittenEndsTheRun) {
   Rig rig;

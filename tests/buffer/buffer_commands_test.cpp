@@ -64,7 +64,7 @@ TEST(FillRange, BeyondBufferTopGrowsTheBuffer) {
 
 TEST(FillRange, StopsAtAFailedExchange) {
   PatternedBuffer b;
-  b.rig.kt.store.writesBeforeFault = 0;
+  b.rig.failSpillTransfers(0, -1);
   b.rig.answerBoxes(1);
   EXPECT_EQ(fillRange(b.rig.kt, 0xFF00, 0x100FF, 0x00), -1);
   std::fill(b.model.begin() + 0xFF00, b.model.begin() + 0x10000, 0x00);  // what went before
@@ -162,7 +162,7 @@ TEST(MoveRange, TheFailureLineOnTheScreenEndsAtTheLastColumn) {
 
 TEST(MoveRange, StopsAtAFailedExchange) {
   PatternedBuffer b;
-  b.rig.kt.store.writesBeforeFault = 0;
+  b.rig.failSpillTransfers(0, -1);
   b.rig.answerBoxes(1);
   EXPECT_EQ(moveRange(b.rig.kt, 0x10000, 0x1FFFF, 0x30000), -1);
   EXPECT_EQ(b.rig.boxMessages.size(), 1u);

@@ -10,11 +10,14 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 
 #include <gtest/gtest.h>
 
 #include "app/spill_setup.h"
 #include "buffer/buffer_store.h"
+#include "buffer/fd_io.h"
+#include "harness/spill_faults.h"
 
 namespace kt7::test {
 
@@ -26,6 +29,10 @@ BufferRig::BufferRig() {
   EXPECT_TRUE(allocateBufferMemory(kt));
   EXPECT_TRUE(createSpillFile(kt));
   clearBuffer(kt);
+}
+
+void BufferRig::failSpillTransfers(int writesBeforeFault, int readsBeforeFault) {
+  test::failSpillTransfers(kt, writesBeforeFault, readsBeforeFault);
 }
 
 BufferRig::~BufferRig() {

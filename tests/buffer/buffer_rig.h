@@ -44,6 +44,10 @@ class BufferRig {
   off_t spillSize() const;
   std::vector<std::uint8_t> spillBytes(off_t offset, std::size_t count) const;
 
+  // Spill-file faults through the store's file seam: once this many more transfers of that kind
+  // have gone through, every further one fails; -1 never.
+  void failSpillTransfers(int writesBeforeFault, int readsBeforeFault);
+
   // Scripts one key for each message box the test expects and records, when the program waits
   // for it, the box's message row (row 5 from column 10).
   void answerBoxes(int count);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "buffer/buffer_rig.h"
+#include "platform/key_codes.h"
 #include "platform/unwind.h"
 
 namespace kt7::test {
@@ -144,8 +145,7 @@ TEST(BufferStore, FailuresChangeNoByte) {
     Bytes before = rig.contents(0, 0x80000);
     Bytes windowBefore(rig.window(), rig.window() + kWindowSize);
 
-    rig.kt.store.writesBeforeFault = c.writesBeforeFault;
-    rig.kt.store.readsBeforeFault = c.readsBeforeFault;
+    rig.failSpillTransfers(c.writesBeforeFault, c.readsBeforeFault);
     rig.answerBoxes(1);
     EXPECT_EQ(makeResident(rig.kt, c.address), -1);
     EXPECT_EQ(rig.boxMessages, std::vector<std::string>{std::string(c.message).append(
@@ -168,7 +168,7 @@ TEST(BufferStore, FailuresChangeNoByte) {
     EXPECT_EQ(rig.contents(0, 0x80000), before);
 
     // Healed, the same access works and the bytes are all there.
-    rig.kt.store.writesBeforeFault = rig.kt.store.readsBeforeFault = -1;
+    rig.failSpillTransfers(-1, -1);
     ASSERT_EQ(makeResident(rig.kt, c.address), 0);
     ASSERT_EQ(makeResident(rig.kt, 0x30000), 0);
     EXPECT_EQ(rig.contents(0, 0x80000), before);
@@ -179,7 +179,7 @@ TEST(BufferStore, FailuresChangeNoByte) {
 // menu lines are drawn again.
 TEST(BufferStore, ErrorBoxWaitsForAKeyAndRestoresTheMenu) {
   BufferRig rig;
-  rig.kt.store.writesBeforeFault = 0;
+  rig.failSpillTransfers(0, -1);
   rig.keys().call([&] {
     EXPECT_EQ(rig.text(5, 10, 33), " Can not write on temporaly file.");
     EXPECT_EQ(rig.text(6, 10, 15), " Press any key.");
@@ -189,7 +189,7 @@ TEST(BufferStore, ErrorBoxWaitsForAKeyAndRestoresTheMenu) {
     EXPECT_EQ(rig.cell(5, 9).attr, 0x07);
     EXPECT_FALSE(rig.pc.console.cursorVisible);
   });
-  rig.keys().key(0x011B);
+  rig.keys().key(kKeyEsc);
   EXPECT_EQ(makeResident(rig.kt, 0x10000), -1);
   EXPECT_EQ(rig.text(5, 3, 18), "4. VERIFY         ");
   EXPECT_EQ(rig.cell(4, 8).attr, 0x07);
@@ -197,7 +197,7 @@ TEST(BufferStore, ErrorBoxWaitsForAKeyAndRestoresTheMenu) {
   // In the full-screen editor the menu stays away.
   BufferRig full;
   full.state().FullScreenEditor = 1;
-  full.kt.store.writesBeforeFault = 0;
+  full.failSpillTransfers(0, -1);
   full.answerBoxes(1);
   EXPECT_EQ(makeResident(full.kt, 0x10000), -1);
   EXPECT_EQ(full.text(5, 3, 9), "         ");
@@ -208,7 +208,7 @@ TEST(BufferStore, ClearBufferStopsAtAFailedExchange) {
   rig.store(0x30000, {1});
   rig.state().CurrentAddress = 0x30000;
   Bytes before = rig.contents(0, 0x40000);
-  rig.kt.store.writesBeforeFault = 0;
+  rig.failSpillTransfers(0, -1);
   rig.answerBoxes(1);
   clearBuffer(rig.kt);
   EXPECT_EQ(rig.boxMessages.size(), 1u);

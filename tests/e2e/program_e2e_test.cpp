@@ -10,25 +10,13 @@
 #include "catalogue/device_catalogue.h"
 #include "e2e/kt7_on_terminal.h"
 #include "e2e/kt7_process.h"
+#include "harness/menu_lines.h"
 #include "harness/sim_process.h"
 
 namespace kt7::e2e {
 namespace {
 
-const char* const kMenuLines[14] = {"1. ROM_TYPE_SELECT",
-                                    "2. BLANK_CHECK",
-                                    "3. WRITE",
-                                    "4. VERIFY",
-                                    "5. READ",
-                                    "6. BLANK_CHECK -> WRITE -> VERIFY",
-                                    "7. WRITE -> VERIFY",
-                                    "8. READ -> VERIFY",
-                                    "9. REPEAT",
-                                    "A. BUS_SIZE_SELECT",
-                                    "B. ROM_No. INCREMENT",
-                                    "C. VERIFY_VOLT_SELECT",
-                                    "D. BAUD_RATE_SELECT",
-                                    "Q. QUIT"};
+const auto& kMenuLines = test::kExpectedMenuLines;
 
 TEST(ProgramOnTerminal, ShowsTheMainScreenAndQuitsLeavingTheTerminalAsItWas) {
   for (bool kitty : {false, true}) {

@@ -8,6 +8,7 @@
 
 #include "core/kt7.h"
 #include "harness/rig.h"
+#include "harness/spill_faults.h"
 #include "platform/scripted_input.h"
 #include "screen/screen.h"
 
@@ -44,7 +45,7 @@ struct Boxes {
 void bufferOfTwoWindowsOnAFullDisk(Rig& rig) {
   rig.keys().call([&rig] {
     rig.kt().state.BufferTop = 0x1FFFF;
-    rig.kt().store.writesBeforeFault = 4;  // one window: four transfers
+    failSpillTransfers(rig.kt(), 4, -1);  // one window: four transfers
   });
 }
 
@@ -88,7 +89,7 @@ TEST(FailedExchange, OneBoxForAScrollingMove) {
   rig.keys().call([&rig] { rig.kt().state.BufferTop = 0x1FFFF; });
   rig.keys().key(kKeyTab).key(kKeyF6).type("FFB0\r");
   for (int i = 0; i < 4; ++i) rig.keys().key(kKeyDown);
-  rig.keys().type("a").call([&rig] { rig.kt().store.writesBeforeFault = 0; });
+  rig.keys().type("a").call([&rig] { failSpillTransfers(rig.kt(), 0, -1); });
   rig.keys().key(kKeyDown);
   Boxes boxes;
   boxes.answer(rig, 3);

@@ -9,6 +9,7 @@
 
 #include "buffer/buffer_rig.h"
 #include "buffer/buffer_store.h"
+#include "platform/key_codes.h"
 
 namespace kt7::test {
 namespace {
@@ -79,7 +80,7 @@ TEST(LoadBinary, ReadErrorIsAFailureWithItsReason) {
 TEST(LoadBinary, FailedExchangeEndsTheLoad) {
   BufferRig rig;
   OpenFile file(rig.makeFile("image.bin", pattern(0, 0x100)));
-  rig.kt.store.writesBeforeFault = 0;
+  rig.failSpillTransfers(0, -1);
   rig.answerBoxes(1);
   std::int32_t count = -1;
   EXPECT_EQ(loadBinary(rig.kt, file.fd, 0x20000, count), -1);
@@ -123,7 +124,7 @@ TEST(SaveBinary, FullDiskShowsItsBoxAndFails) {
     EXPECT_EQ(rig.cell(7, 41).attr, 0x30);
     EXPECT_EQ(rig.cell(5, 41).attr, 0x30);
   });
-  rig.keys().key(0x1C0D);
+  rig.keys().key(kKeyEnter);
   EXPECT_EQ(saveBinary(rig.kt, full.fd, 0, 0xFFFF), -1);
   EXPECT_TRUE(rig.keys().exhausted());
   EXPECT_EQ(rig.text(5, 10, 10), "Disk full.");  // the caller clears the box

@@ -261,7 +261,7 @@ TEST(LoadIntelHex, TheLongestRecordLoadsFromAnyPositionInTheBlock) {
 
 TEST(LoadIntelHex, FailedExchangeEndsTheLoad) {
   RecordFileRig rig;
-  rig.kt.store.writesBeforeFault = 0;
+  rig.failSpillTransfers(0, -1);
   rig.answerBoxes(1);
   EXPECT_EQ(rig.load(loadIntelHex, ":020000022000DC\r\n:0300000041424337\r\n" + kEnd), -1);
   EXPECT_EQ(rig.boxMessages, std::vector<std::string>{" Can not write on temporaly file."});

@@ -35,7 +35,7 @@ TEST(RecordWriters, FailedExchangeEndsTheSave) {
   for (const Writer& w : kWriters) {
     SCOPED_TRACE(w.name);
     RecordFileRig rig;
-    rig.kt.store.writesBeforeFault = 0;
+    rig.failSpillTransfers(0, -1);
     rig.answerBoxes(1);
     std::string path = rig.dir() + "/out.txt";
     OpenFile file(path, O_WRONLY | O_CREAT | O_TRUNC);

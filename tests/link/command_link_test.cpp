@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "link_fixture.h"
+#include "platform/key_codes.h"
 
 namespace kt7::test {
 namespace {
@@ -78,7 +79,7 @@ TEST_F(CommandLinkTest, ReadReplyTimeOutRecoversTheLink) {
   setDivisor(kt, 1);
   std::string windowText;
   pc.keys.call([&] { windowText = pc.console.text(5, 10, 27) + "|" + pc.console.text(6, 10, 14); })
-      .key(0x1C0D);
+      .key(kKeyEnter);
   char reply[kReplySize];
   EXPECT_EQ(readReply(kt, reply), -1);
   EXPECT_EQ(windowText, "Comunication error occured!|Press any key.");

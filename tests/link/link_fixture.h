@@ -14,7 +14,7 @@ struct OnFakeLine : ::testing::Test {
     auto owned = std::make_unique<FakeLine>(pc.clock);
     line = owned.get();
     kt.serial.line = std::move(owned);
-    openPort(kt, 12, 0x3F8, 0x0C, 0x10);
+    openPort(kt, kDivisor9600, 0x3F8);
   }
   std::int64_t ticks(double n) const { return static_cast<std::int64_t>(n * platform::kTickNs); }
 

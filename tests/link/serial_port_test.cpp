@@ -36,15 +36,15 @@ TEST_F(SerialPortTest, RingKeepsItsBytesAcrossSpeedChangesAndReopening) {
   line->arriveNow("abc");
   EXPECT_EQ(rxCount(kt), 3);
   setDivisor(kt, 1);
-  closePort(kt, 0x0C, 0x10);
-  openPort(kt, 3, 0x3F8, 0x0C, 0x10);
+  closePort(kt);
+  openPort(kt, kDivisor38400, 0x3F8);
   EXPECT_EQ(drain(kt), "abc");
   EXPECT_EQ(line->divisors, (std::vector<std::uint16_t>{12, 1, 3}));
 }
 
 TEST_F(SerialPortTest, ClosingTurnsDtrAndRtsOff) {
   EXPECT_TRUE(line->dtr && line->rts);
-  closePort(kt, 0x0C, 0x10);
+  closePort(kt);
   EXPECT_FALSE(line->dtr);
   EXPECT_FALSE(line->rts);
 }

@@ -25,7 +25,7 @@ SimRig::SimRig(std::string_view options) {
   kt.serial.line = std::move(line);
   kt.hooks.refreshStatus = &refreshStatusPanel;
   kt.state.FirmwareVersion = static_cast<std::int16_t>(programmer->options().firmwareVersion);
-  openPort(kt, 12, 0x3F8, 0x0C, 0x10);
+  openPort(kt, kDivisor9600, 0x3F8);
 }
 
 void SimRig::fastLink() {

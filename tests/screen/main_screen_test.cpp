@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "harness/menu_lines.h"
 #include "screen/screen_rig.h"
 
 namespace kt7 {
@@ -69,20 +70,7 @@ TEST_F(MainScreen, FramesCornersAndSides) {
 }
 
 TEST_F(MainScreen, MenuLinesAreAll48Characters) {
-  const char* const items[] = {"1. ROM_TYPE_SELECT",
-                               "2. BLANK_CHECK",
-                               "3. WRITE",
-                               "4. VERIFY",
-                               "5. READ",
-                               "6. BLANK_CHECK -> WRITE -> VERIFY",
-                               "7. WRITE -> VERIFY",
-                               "8. READ -> VERIFY",
-                               "9. REPEAT",
-                               "A. BUS_SIZE_SELECT",
-                               "B. ROM_No. INCREMENT",
-                               "C. VERIFY_VOLT_SELECT",
-                               "D. BAUD_RATE_SELECT",
-                               "Q. QUIT"};
+  const auto& items = test::kExpectedMenuLines;
   // Whatever a dialog left on the rows is covered.
   for (int row = 2; row <= 15; ++row) rig.fill(row, 2, std::string(50, 'x'));
   drawMenuLines(rig.kt);

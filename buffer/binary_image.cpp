@@ -1,4 +1,4 @@
-#include "buffer/buffer_file_copy.h"
+#include "buffer/binary_image.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -17,7 +17,7 @@ constexpr std::int64_t kPieceLimit = 16384;
 
 }  // namespace
 
-int copyFileToBuffer(Kt7& kt, int fd, std::int32_t loadAddress, std::int32_t& count) {
+int loadBinary(Kt7& kt, int fd, std::int32_t loadAddress, std::int32_t& count) {
   AppState& s = kt.state;
   count = 0;
   int readError = 0;  // errno of a read that failed; the copy ends there
@@ -32,7 +32,7 @@ int copyFileToBuffer(Kt7& kt, int fd, std::int32_t loadAddress, std::int32_t& co
     if (failed) readError = errno;
     if (peeked == 0) break;
     if (!isResident(kt, p) && makeResident(kt, static_cast<std::int32_t>(p)) != 0) return -1;
-    std::uint8_t* at = kt.store.window.get() + (p - s.WindowStart);
+    std::uint8_t* at = kt.state.BufferWindow + (p - s.WindowStart);
     std::memcpy(at, held, peeked);
     s.WindowDirty = 1;
     if (peeked < k) {
@@ -52,12 +52,12 @@ int copyFileToBuffer(Kt7& kt, int fd, std::int32_t loadAddress, std::int32_t& co
   return result;
 }
 
-int copyBufferToFile(Kt7& kt, int fd, std::int32_t start, std::int32_t end) {
+int saveBinary(Kt7& kt, int fd, std::int32_t start, std::int32_t end) {
   const AppState& s = kt.state;
   for (std::int64_t p = start; p <= end;) {
     if (!isResident(kt, p) && makeResident(kt, static_cast<std::int32_t>(p)) != 0) return -1;
     std::int64_t piece = std::min({kPieceLimit, s.WindowEnd - p + 1, end - p + 1});
-    if (!writeAll(fd, kt.store.window.get() + (p - s.WindowStart),
+    if (!writeAll(fd, kt.state.BufferWindow + (p - s.WindowStart),
                   static_cast<std::size_t>(piece))) {
       showDiskFullBox(kt);
       return -1;

@@ -1,0 +1,37 @@
+#include "screen/message_box.h"
+
+#include "screen/screen.h"
+
+namespace kt7 {
+namespace {
+
+bool isArea(const BoxArea& a) {
+  return a.bottom >= a.top && a.right >= a.left;
+}
+
+void clearArea(Kt7& kt, const BoxArea& a) {
+  if (isArea(a)) clearWindow(kt, a.top, a.left, a.bottom, a.right, 0x07);
+}
+
+}  // namespace
+
+void showMessageBox(Kt7& kt, const MessageBox& box, std::initializer_list<const char*> lines) {
+  clearArea(kt, box.clear);
+  const BoxArea& rim = box.rim;
+  if (isArea(rim))
+    paintFrame(kt, rim.top, rim.left, rim.right - rim.left + 1, rim.bottom - rim.top + 1,
+               box.rimColour);
+  int row = box.row;
+  for (const char* line : lines) {
+    setTextPosition(kt, row++, box.col);
+    print(kt, "%s", line);
+  }
+  if (box.tripleBeep) tripleBeep(kt);
+  if (box.wait == BoxKeyWait::character)
+    readChar(kt);
+  else
+    readKey(kt);
+  if (box.clearAfter) clearArea(kt, box.clear);
+}
+
+}  // namespace kt7

@@ -1,0 +1,92 @@
+#include "screen/scroll_list.h"
+
+#include <algorithm>
+
+#include "core/kt7.h"
+#include "screen/screen.h"
+
+namespace kt7 {
+namespace {
+
+constexpr std::uint8_t kHighlightColour = 7;  // black on light grey
+
+void highlight(Kt7& kt, const ScrollList& list, bool on) {
+  paintSpan(kt, list.top + list.cursor - list.firstShown, list.highlightCol, list.highlightWidth,
+            kHighlightColour, on);
+}
+
+std::uint16_t nextKey(Kt7& kt) {
+  while (!keyReady(kt)) waitInput(kt);
+  return readKey(kt);
+}
+
+// A jump to the other end redraws every row; a step past the edge scrolls by one.
+void moveUp(Kt7& kt, ScrollList& list) {
+  if (list.cursor > list.firstShown) {
+    --list.cursor;
+  } else if (list.cursor > 0) {
+    --list.cursor;
+    --list.firstShown;
+    scrollWindowDown(kt, list.top, list.left, list.top + list.rows - 1, list.right);
+    list.drawEntry(kt, list.top, list.cursor);
+  } else if (list.wrap && list.count > 0) {
+    int old = list.firstShown;
+    list.cursor = list.count - 1;
+    list.firstShown = std::max(0, list.count - list.rows);
+    if (list.firstShown != old) drawListRows(kt, list);
+  }
+}
+
+void moveDown(Kt7& kt, ScrollList& list) {
+  int bottom = list.firstShown + visibleRows(list) - 1;
+  if (list.cursor < bottom) {
+    ++list.cursor;
+  } else if (list.cursor < list.count - 1) {
+    ++list.cursor;
+    ++list.firstShown;
+    int bottomRow = list.top + list.rows - 1;
+    scrollWindowUp(kt, list.top, list.left, bottomRow, list.right);
+    list.drawEntry(kt, bottomRow, list.cursor);
+  } else if (list.wrap && list.count > 0) {
+    int old = list.firstShown;
+    list.cursor = 0;
+    list.firstShown = 0;
+    if (old != 0) drawListRows(kt, list);
+  }
+}
+
+}  // namespace
+
+int visibleRows(const ScrollList& list) {
+  return std::min(list.rows, list.count);
+}
+
+void placeListCursor(ScrollList& list, int entry) {
+  list.cursor = std::clamp(entry, 0, std::max(0, list.count - 1));
+  if (list.cursor < list.firstShown || list.cursor >= list.firstShown + list.rows)
+    list.firstShown = std::min(list.cursor, std::max(0, list.count - list.rows));
+}
+
+void drawListRows(Kt7& kt, const ScrollList& list) {
+  for (int j = 0; j < visibleRows(list); ++j) list.drawEntry(kt, list.top + j, list.firstShown + j);
+}
+
+std::uint16_t listKey(Kt7& kt, ScrollList& list) {
+  for (;;) {
+    highlight(kt, list, true);
+    std::uint16_t key = nextKey(kt);
+    highlight(kt, list, false);
+    switch (scanCodeOf(key)) {
+      case kScanUp:
+        moveUp(kt, list);
+        break;
+      case kScanDown:
+        moveDown(kt, list);
+        break;
+      default:
+        return key;
+    }
+  }
+}
+
+}  // namespace kt7
