@@ -6,6 +6,7 @@
 #include "catalogue/status_panel.h"
 #include "editor/buffer_view.h"
 #include "link/speed.h"
+#include "ops/flows.h"
 
 namespace kt7 {
 
@@ -15,6 +16,11 @@ const Operations& programOperations() {
     o.refreshStatusPanel = &refreshStatusPanel;
     o.selectRomType = &selectRomType;
     o.selectSpeed = &selectSpeed;
+    o.writeFlow = &writeFlow;
+    o.verifyFlow = &verifyFlow;
+    o.readFlow = &readFlow;
+    o.writeVerifyFlow = &writeVerifyFlow;
+    o.readVerifyFlow = &readVerifyFlow;
     o.moveCommand = &moveCommand;
     o.fillCommand = &fillCommand;
     o.swapCommand = &swapCommand;

@@ -115,7 +115,8 @@ void Firmware::programNext(std::int64_t at) {
 void Firmware::busyLetter(std::int64_t at) {
   ++transfer_.busyLetters;
   std::uint8_t letter = transfer_.op == 'V' ? 'v' : (transfer_.busyLetters % 2 ? 'W' : 'w');
-  if (options_.busyStray && *options_.busyStray == transfer_.busyLetters) letter = '?';
+  // An upper-case "V" is a stray byte to both transfers.
+  if (options_.busyStray && *options_.busyStray == transfer_.busyLetters) letter = 'V';
   if (!silent_) line_.send(&letter, 1, at);
 }
 
@@ -260,6 +261,7 @@ void Firmware::streamChunk(std::uint64_t generation, std::int64_t at) {
 }
 
 void Firmware::onBlockLetter(std::uint8_t byte, std::int64_t at) {
+  event(SimEventKind::Letter, at, byte);
   switch (byte) {
     case 'g':
       // After the last block only "e" (or "q") ends the read.

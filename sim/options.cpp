@@ -214,7 +214,7 @@ const OptionEntry kOptions[] = {
      }},
     {"busy", "N", "a busy letter after every N data bytes (default 2048; 0: none)",
      [](SimOptions& o, std::string_view v) { return parseInt(v, 0, 2'000'000'000, o.busyEvery); }},
-    {"busystray", "K", "the K-th busy letter is a stray byte \"?\"",
+    {"busystray", "K", "the K-th busy letter is a stray byte \"V\"",
      [](SimOptions& o, std::string_view v) { return parseOptionalCount(v, 1, o.busyStray); }},
     {"final", "T|G", "the letter of a write or verify that ended well (default T)",
      [](SimOptions& o, std::string_view v) {

@@ -111,7 +111,7 @@ TEST(FirmwareData, BusyLettersAreLoneBytesBetweenTheData) {
   const Case cases[] = {
       {"busy=3", 'W', "WwW"},
       {"busy=3", 'V', "vvv"},
-      {"busy=3,busystray=2", 'W', "W?W"},
+      {"busy=3,busystray=2", 'W', "WVW"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.options);
