@@ -21,6 +21,24 @@ OpsRig& OpsRig::atStart(std::function<void(Kt7&)> setUp) {
   return *this;
 }
 
+OpsRig& OpsRig::engine(EngineRun& run, std::function<void(Kt7&)> setUp,
+                       std::function<int(Kt7&)> engine) {
+  return atStart([this, &run, setUp, engine](Kt7& kt) {
+    // As the main loop leaves the menu panel for a flow.
+    clearWindow(kt, 2, 2, 15, 50, 0x07);
+    setUp(kt);
+    int tonesBefore = tones();
+    std::int64_t begin = pc.clock.now();
+    run.result = engine(kt);
+    run.took = pc.clock.now() - begin;
+    run.tones = tones() - tonesBefore;
+    run.cells = barCells();
+    run.checkSum = kt.state.CheckSum;
+    run.row13 = panelText(13);
+    run.row14 = panelText(14);
+  });
+}
+
 OpsRig& OpsRig::operation(char item, std::vector<std::string> fields, char confirm) {
   keys().type(std::string(1, item)).key(kKeyEnter);
   for (const std::string& f : fields) keys().type(f).key(kKeyEnter);
@@ -47,6 +65,19 @@ std::vector<std::uint8_t> OpsRig::chip(std::uint32_t address, std::uint32_t coun
   std::vector<std::uint8_t> bytes;
   for (std::uint32_t i = 0; i < count; ++i) bytes.push_back(programmer().chip().read(address + i));
   return bytes;
+}
+
+std::string OpsRig::panelText(int row) const {
+  std::string t = text(row, 4, 46);
+  while (!t.empty() && t.back() == ' ') t.pop_back();
+  return t;
+}
+
+std::vector<std::string> OpsRig::commandsStartingWith(const std::string& prefix) {
+  std::vector<std::string> found;
+  for (const std::string& line : commands())
+    if (line.starts_with(prefix)) found.push_back(line);
+  return found;
 }
 
 int OpsRig::barCells() const {

@@ -26,9 +26,25 @@ class OpsRig : public Rig {
   // Runs `look` when the program next waits for a key.
   OpsRig& then(std::function<void(OpsRig&)> look);
 
+  // What an engine run directly at start left behind.
+  struct EngineRun {
+    int result = 99;
+    int cells = 0;
+    std::uint16_t checkSum = 0;
+    int tones = 0;             // speaker tones during the run
+    std::int64_t took = 0;     // virtual nanoseconds
+    std::string row13, row14;  // the panel's message rows (panelText)
+  };
+  // Runs `engine` at the banner, after `setUp`; keys scripted after this call answer its waits.
+  OpsRig& engine(EngineRun& run, std::function<void(Kt7&)> setUp, std::function<int(Kt7&)> engine);
+
   // Buffer bytes (whatever window is resident) and chip bytes.
   std::vector<std::uint8_t> buffer(std::int64_t address, std::int64_t count);
   std::vector<std::uint8_t> chip(std::uint32_t address, std::uint32_t count);
+  // The menu panel's row from column 4, without trailing blanks.
+  std::string panelText(int row) const;
+  // The command lines that begin with `prefix`.
+  std::vector<std::string> commandsStartingWith(const std::string& prefix);
   // Bar cells drawn on row 11.
   int barCells() const;
   int tones() const;
