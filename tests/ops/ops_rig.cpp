@@ -5,6 +5,7 @@
 #include "buffer/buffer_store.h"
 #include "catalogue/device_setup.h"
 #include "catalogue/status_panel.h"
+#include "link/command_link.h"
 #include "platform/scripted_input.h"
 #include "screen/screen.h"
 
@@ -28,12 +29,17 @@ OpsRig& OpsRig::engine(EngineRun& run, std::function<void(Kt7&)> setUp,
     clearWindow(kt, 2, 2, 15, 50, 0x07);
     setUp(kt);
     int tonesBefore = tones();
-    std::int64_t begin = pc.clock.now();
+    std::size_t before = commands().size();
+    run.began = pc.clock.now();
     run.result = engine(kt);
-    run.took = pc.clock.now() - begin;
+    run.took = pc.clock.now() - run.began;
+    std::vector<std::string> after = commands();
+    run.commands.assign(after.begin() + static_cast<std::ptrdiff_t>(before), after.end());
+    run.baudRow = row(15);
     run.tones = tones() - tonesBefore;
     run.cells = barCells();
     run.checkSum = kt.state.CheckSum;
+    run.kept = buffer(0, static_cast<std::int64_t>(run.kept.size()));
     run.row13 = panelText(13);
     run.row14 = panelText(14);
   });
@@ -101,6 +107,14 @@ void fillBuffer(Kt7& kt, std::int64_t address, std::int64_t count,
     ASSERT_EQ(writeBlock(kt, static_cast<std::int32_t>(address + done), block, n), 0);
     done += n;
   }
+}
+
+void blocksOf256(Kt7& kt) {
+  char reply[kReplySize];
+  ASSERT_EQ(sendLine(kt, "@b\xFF"), 0);
+  ASSERT_EQ(readLine(kt, reply), 0);
+  ASSERT_EQ(std::string(reply), "@b\xFF");
+  kt.state.BlockMask = 0xFF;
 }
 
 void selectPart(Kt7& kt, const char* name) {

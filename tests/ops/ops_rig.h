@@ -31,14 +31,21 @@ class OpsRig : public Rig {
     int result = 99;
     int cells = 0;
     std::uint16_t checkSum = 0;
-    int tones = 0;             // speaker tones during the run
-    std::int64_t took = 0;     // virtual nanoseconds
-    std::string row13, row14;  // the panel's message rows (panelText)
+    int tones = 0;                      // speaker tones during the run
+    std::int64_t began = 0, took = 0;   // virtual nanoseconds
+    std::vector<std::string> commands;  // command lines the programmer received meanwhile
+    std::string baudRow;                // the status panel's Baud_Rate row afterwards
+    std::string row13, row14;           // the panel's message rows (panelText)
+    // The buffer's first `kept.size()` bytes as the engine left them (set the size before).
+    std::vector<std::uint8_t> kept;
+    std::vector<std::uint8_t> buffer(std::int64_t address, std::int64_t count) const {
+      return {kept.begin() + address, kept.begin() + address + count};
+    }
   };
   // Runs `engine` at the banner, after `setUp`; keys scripted after this call answer its waits.
   OpsRig& engine(EngineRun& run, std::function<void(Kt7&)> setUp, std::function<int(Kt7&)> engine);
 
-  // Buffer bytes (whatever window is resident) and chip bytes.
+  // Buffer bytes (while the program runs) and chip bytes.
   std::vector<std::uint8_t> buffer(std::int64_t address, std::int64_t count);
   std::vector<std::uint8_t> chip(std::uint32_t address, std::uint32_t count);
   // The menu panel's row from column 4, without trailing blanks.
@@ -53,6 +60,8 @@ class OpsRig : public Rig {
 // Fills the buffer from `address` with `count` bytes of `byteAt`.
 void fillBuffer(Kt7& kt, std::int64_t address, std::int64_t count,
                 const std::function<std::uint8_t(std::int64_t)>& byteAt);
+// Block mode with blocks of 256 bytes on both ends.
+void blocksOf256(Kt7& kt);
 // Selects a catalogue part and sets the programmer up for it, as the menus would.
 void selectPart(Kt7& kt, const char* name);
 
