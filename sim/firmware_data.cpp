@@ -8,7 +8,6 @@
 namespace kt7::sim {
 namespace {
 
-constexpr std::uint8_t kCr = 0x0D;
 // A stream goes out this many bytes at a time, so that it stops within a few bytes of RTS
 // dropping or of an "n".
 constexpr std::uint32_t kChunk = 4;
