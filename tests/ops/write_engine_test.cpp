@@ -164,3 +164,48 @@ TEST(WriteEngine, CrossesA64KiBBoundaryOfTheBuffer) {
 
 }  // namespace
 }  // namespace kt7::test
+
+namespace kt7::test {
+namespace {
+
+// Every ending of the transfer, reached by the programmer's options.
+TEST(WriteEngine, EveryEndingOfTheTransfer) {
+  struct Case {
+    const char* name;
+    const char* options;
+    int result;
+    int breaks;         // link recoveries
+    int keys;           // keys the engine waits for
+    const char* row13;  // the failure line, "" for none
+  };
+  const Case cases[] = {
+      {"go-ahead STX, final G", "goahead=stx,final=G", 0, 0, 0, ""},
+      {"no go-ahead: the reply times out", "goahead=none", -1, 1, 1, ""},
+      {"another go-ahead: no message", "goahead=other", -1, 0, 0, ""},
+      {"a stray byte for a busy letter", "busy=64,busystray=2", -1, 1, 1, ""},
+      {"a final line cut after its letter", "finalcut", -1, 1, 1, ""},
+      {"a wrong echo", "refuse=W", -1, 0, 1, "Can not execute."},
+      {"carrier lost during the data", "carrierlost=600", -1, 1, 1, ""},
+      {"clear-to-send held for a while", "ctshold=500", 0, 0, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OpsRig rig(c.options);
+    OpsRig::EngineRun run;
+    rig.engine(
+        run, [](Kt7& kt) { fillBuffer(kt, 0, 0x400, opsPattern); },
+        [](Kt7& kt) { return writeEngine(kt, 0, 0x3FF, 0); });
+    for (int i = 0; i < c.keys; ++i) rig.keys().type("x");
+    rig.run();
+    EXPECT_EQ(run.result, c.result);
+    EXPECT_EQ(rig.programmer().log().count(sim::SimEventKind::Break), c.breaks);
+    EXPECT_EQ(run.row13, c.row13);
+    EXPECT_TRUE(rig.keys().exhausted());
+    if (c.result == 0) {
+      EXPECT_EQ(rig.chip(0x3FF, 1), std::vector<std::uint8_t>{opsPattern(0x3FF)});
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kt7::test
