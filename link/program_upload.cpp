@@ -47,19 +47,21 @@ std::int16_t uploadProgram(Kt7& kt, std::int16_t selector) {
       recoverLink(kt);
       return -1;
     }
-    bool moved = false;
+    // Waiting means clear-to-send is low, or every byte is out and the letter is due.
+    bool waiting = sent >= image->size;
     // The transmitter is never waited for: the ring is looked at between any two bytes, so
     // that an early answer stops the stream at once.
-    if (sent < image->size && clearToSend(kt) && (readLineStatus(kt) & kLsrTransmitHoldingEmpty)) {
+    if (sent < image->size && !clearToSend(kt)) {
+      waiting = true;
+    } else if (sent < image->size && (readLineStatus(kt) & kLsrTransmitHoldingEmpty)) {
       std::uint8_t byte = image->bytes[sent];
       writeTransmitRegister(kt, byte);
       s.CheckSum = static_cast<std::uint16_t>(s.CheckSum + byte);
       ++sent;
-      moved = true;
       openWaitActivity(kt, wait);
     }
     if (rxCount(kt) == 0) {
-      if (!moved && openWaitEnds(kt, wait)) {
+      if (waiting && openWaitEnds(kt, wait)) {
         recoverLink(kt);
         return -1;
       }

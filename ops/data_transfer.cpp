@@ -75,6 +75,9 @@ int transfer(Kt7& kt, std::int32_t start, std::int32_t end, std::int32_t bufferS
   for (;;) {
     enginePass();
     bool sent = false;
+    // Only the wait for clear-to-send and the wait for the final letter are open-ended; a
+    // transmitter still busy with the last byte is no wait.
+    bool waiting = addr > walk.last;
     if (addr <= walk.last) {
       if (!isResident(kt, addr) && makeResident(kt, static_cast<std::int32_t>(addr)) != 0) {
         showTransferSum(kt);
@@ -85,7 +88,9 @@ int transfer(Kt7& kt, std::int32_t start, std::int32_t end, std::int32_t bufferS
         result = -1;
         break;
       }
-      if (clearToSend(kt) && (readLineStatus(kt) & kLsrTransmitHoldingEmpty)) {
+      bool clear = clearToSend(kt) != 0;
+      waiting = !clear;
+      if (clear && (readLineStatus(kt) & kLsrTransmitHoldingEmpty)) {
         std::uint8_t byte = kt.store.window[addr - s.WindowStart];
         writeTransmitRegister(kt, byte);
         s.CheckSum = static_cast<std::uint16_t>(s.CheckSum + byte);
@@ -126,7 +131,7 @@ int transfer(Kt7& kt, std::int32_t start, std::int32_t end, std::int32_t bufferS
     }
     if (sent)
       openWaitActivity(kt, wait);
-    else if (openWaitEnds(kt, wait)) {
+    else if (waiting && openWaitEnds(kt, wait)) {
       recoverLink(kt);
       result = -1;
       break;

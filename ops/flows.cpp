@@ -7,6 +7,7 @@
 #include "link/tick_counter.h"
 #include "ops/engines.h"
 #include "ops/link_reset.h"
+#include "ops/operation_screen.h"
 #include "ops/range_entry.h"
 #include "platform/unwind.h"
 #include "screen/screen.h"
@@ -38,9 +39,7 @@ int runEngine(Kt7& kt, Engine engine, std::int32_t s, std::int32_t e, std::int32
 
 // Title, range, the engines in order with a pause and a cleared scale between them.
 int dataFlow(Kt7& kt, const char* title, std::initializer_list<Engine> engines) {
-  setTextPosition(kt, 2, 4);
-  print(kt, "%s", title);
-  paintSpan(kt, 2, 4, 44, 3, true);
+  drawOperationTitle(kt, title);
   std::int32_t s = 0, e = 0, b = 0;
   if (enterRange(kt, s, e, b) != 0) return -1;
   showCursor(kt, 0);
