@@ -1,11 +1,9 @@
 // The read of a programmer in block mode: blocks that end where the ROM address meets BlockMask,
 // each acknowledged with "g" or asked again with "n" after a line error or a time-out, within an
 // allowance of errors; "e" ends the read and "q" gives it up.
-#include <cstdio>
 
 #include "app/kt7.h"
 #include "buffer/buffer_store.h"
-#include "editor/buffer_view.h"
 #include "link/command_link.h"
 #include "link/serial_port.h"
 #include "link/tick_counter.h"
@@ -14,6 +12,7 @@
 #include "ops/engines.h"
 #include "ops/operation_screen.h"
 #include "ops/range_command.h"
+#include "ops/read_steps.h"
 
 namespace kt7 {
 namespace {
@@ -33,24 +32,20 @@ int blockReadEngine(Kt7& kt, std::int32_t start, std::int32_t end, std::int32_t 
   const std::int64_t chunk = (std::int64_t{s.DeviceEnd} + 1) / 40;
   std::int64_t threshold = chunk;
   const bool fine = chunk < s.BlockMask;
-  showActivity(kt, "READING");
-  drawProgressScale(kt);
   int cells = 0;
   int result = 0;
-  if (s.WordDevice) end |= 1;
-  const LaneWalk walk = laneWalk(s, start, end, bufferStart);
-  std::int64_t addr = walk.first;
-
+  // The buffer panel and the checksum, then whatever is still arriving is dropped.
   auto finish = [&] {
-    redrawViewAroundCursor(kt);
-    showTransferSum(kt);
+    showRead(kt, result);
     while (rxCount(kt) != 0) rxGet(kt);
     return result;
   };
-  if (!isResident(kt, addr) && makeResident(kt, static_cast<std::int32_t>(addr)) != 0) {
+  LaneWalk walk;
+  if (!beginRead(kt, start, end, bufferStart, walk)) {
     result = -1;
     return finish();
   }
+  std::int64_t addr = walk.first;
 
   const RangeCommand cmd = rangeCommand('R', start, end);
   const char* command = cmd.text;
@@ -153,8 +148,7 @@ int blockReadEngine(Kt7& kt, std::int32_t start, std::int32_t end, std::int32_t 
     sendChar(kt, 'e');
     s.CheckSum = static_cast<std::uint16_t>(s.CheckSum + blockSum);
   }
-  s.WindowDirty = 1;
-  if (!isResident(kt, s.CurrentAddress) && makeResident(kt, s.CurrentAddress) != 0) result = -1;
+  result = afterRead(kt, result);
   return finish();
 }
 

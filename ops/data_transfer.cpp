@@ -1,6 +1,5 @@
 // The write engine and the data verify: one transfer that streams the range's lane bytes to the
 // programmer, paced by clear-to-send, while it watches for the programmer's letters.
-#include <cstdio>
 #include <cstring>
 
 #include "app/kt7.h"
@@ -137,7 +136,7 @@ int transfer(Kt7& kt, std::int32_t start, std::int32_t end, std::int32_t bufferS
       break;
     }
   }
-  if (!isResident(kt, s.CurrentAddress) && makeResident(kt, s.CurrentAddress) != 0) result = -1;
+  if (makeCurrentAddressResident(kt) != 0) result = -1;
   showTransferSum(kt);
   return result;
 }

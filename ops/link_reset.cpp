@@ -9,9 +9,13 @@
 namespace kt7 {
 
 void resetLinkQuietly(Kt7& kt) {
-  AppState& s = kt.state;
   sendBreak(kt);
   while (rxCount(kt) != 0) rxGet(kt);
+  portToFirstSpeed(kt);
+}
+
+void portToFirstSpeed(Kt7& kt) {
+  AppState& s = kt.state;
   closePort(kt, s.IrqVector, s.IrqMask);
   openPort(kt, static_cast<std::uint16_t>(speedEntry(s.SpeedTableRow, 0).divisor), s.PortBase,
            s.IrqVector, s.IrqMask);

@@ -1,22 +1,20 @@
 // The stream read: the chip's bytes of the range in one continuous stream, stored at the byte
 // lanes straight into the buffer's window; RTS holds the programmer back while the window moves.
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 #include "app/kt7.h"
 #include "buffer/buffer_store.h"
-#include "catalogue/status_panel.h"
-#include "editor/buffer_view.h"
 #include "link/command_link.h"
 #include "link/serial_port.h"
-#include "link/speed_table.h"
 #include "link/tick_counter.h"
 #include "ops/byte_lanes.h"
 #include "ops/engine_waits.h"
 #include "ops/engines.h"
+#include "ops/link_reset.h"
 #include "ops/operation_screen.h"
 #include "ops/range_command.h"
+#include "ops/read_steps.h"
 
 namespace kt7 {
 namespace {
@@ -32,16 +30,10 @@ std::int64_t streamSilenceNs(const AppState& s) {
 
 // Both ends back at 9,600 bits per second after the stream stopped, and the programmer greeted.
 void resetAfterSilence(Kt7& kt) {
-  AppState& s = kt.state;
   showLinkError(kt);
   sendLine(kt, "X1Ff");
   waitTicks(kt, 1);
-  closePort(kt, s.IrqVector, s.IrqMask);
-  openPort(kt, static_cast<std::uint16_t>(speedEntry(s.SpeedTableRow, 0).divisor), s.PortBase,
-           s.IrqVector, s.IrqMask);
-  s.SpeedIndex = 0;
-  s.LinkSpeed = 9600;
-  refreshStatusPanel(kt);
+  portToFirstSpeed(kt);
   const char enq[] = {kEnq, 0};
   char reply[kReplySize];
   if (sendLine(kt, enq) == 0 && readLine(kt, reply) == 0 && reply[0] == kAck) return;
@@ -55,32 +47,17 @@ void resetAfterSilence(Kt7& kt) {
 int readEngine(Kt7& kt, std::int32_t start, std::int32_t end, std::int32_t bufferStart) {
   AppState& s = kt.state;
   const std::int64_t blockLen = s.DeviceEnd / 40;
-  showActivity(kt, "READING");
-  drawProgressScale(kt);
   int cells = 0;
-  int result = 0;
-  if (s.WordDevice) end |= 1;
-  const LaneWalk walk = laneWalk(s, start, end, bufferStart);
+  LaneWalk walk;
+  if (!beginRead(kt, start, end, bufferStart, walk)) return showRead(kt, -1);
   std::int64_t addr = walk.first;
-
-  auto finish = [&] {
-    redrawViewAroundCursor(kt);
-    showTransferSum(kt);
-    return result;
-  };
-  if (!isResident(kt, addr) && makeResident(kt, static_cast<std::int32_t>(addr)) != 0) {
-    result = -1;
-    return finish();
-  }
   const RangeCommand cmd = rangeCommand('R', start, end);
   const char* command = cmd.text;
   char reply[kReplySize];
   if (sendCommand(kt, command) != 0) return -1;
   if (readReply(kt, reply) != 0) return -1;
-  if (std::strcmp(reply, command) != 0) {
-    result = engineFailure(kt, " Cannot execute!\n", "Press any key.");
-    return finish();
-  }
+  if (std::strcmp(reply, command) != 0)
+    return showRead(kt, engineFailure(kt, " Cannot execute!\n", "Press any key."));
   if (sendCommand(kt, "Y") != 0) return -1;
 
   std::int64_t count = start;
@@ -101,10 +78,7 @@ int readEngine(Kt7& kt, std::int32_t start, std::int32_t end, std::int32_t buffe
         s.WindowDirty = 1;
         int moved = makeResident(kt, static_cast<std::int32_t>(addr));
         setRts(kt);
-        if (moved != 0) {
-          result = -1;
-          return finish();
-        }
+        if (moved != 0) return showRead(kt, -1);
       }
       std::uint8_t b = static_cast<std::uint8_t>(rxGet(kt));
       kt.store.window[addr - s.WindowStart] = b;
@@ -116,13 +90,12 @@ int readEngine(Kt7& kt, std::int32_t start, std::int32_t end, std::int32_t buffe
     }
     deadline = kt.pc.clock.now() + silence;
   }
+  int result = 0;
   if (count <= end) {
     resetAfterSilence(kt);
     result = -1;
   }
-  s.WindowDirty = 1;
-  if (!isResident(kt, s.CurrentAddress) && makeResident(kt, s.CurrentAddress) != 0) result = -1;
-  return finish();
+  return showRead(kt, afterRead(kt, result));
 }
 
 }  // namespace kt7

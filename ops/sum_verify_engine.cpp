@@ -1,6 +1,5 @@
 // The verify of firmware 40 and later: the chip's 16-bit sum of each block against the sum of
 // the same buffer bytes, with the data verify for a block that does not match.
-#include <cstdio>
 
 #include "app/kt7.h"
 #include "buffer/buffer_store.h"
@@ -103,7 +102,7 @@ int sumVerifyEngine(Kt7& kt, std::int32_t start, std::int32_t end, std::int32_t 
     }
     if (outcome == BlockOutcome::LinkLost) result = -1;
     if (outcome == BlockOutcome::Differs) {
-      if (!isResident(kt, s.CurrentAddress) && makeResident(kt, s.CurrentAddress) != 0) {
+      if (makeCurrentAddressResident(kt) != 0) {
         result = -1;
         windowStep = false;
         break;
@@ -128,8 +127,7 @@ int sumVerifyEngine(Kt7& kt, std::int32_t start, std::int32_t end, std::int32_t 
     else
       drawBarCell(kt, cells++);
   }
-  if (windowStep && !isResident(kt, s.CurrentAddress) && makeResident(kt, s.CurrentAddress) != 0)
-    result = -1;
+  if (windowStep && makeCurrentAddressResident(kt) != 0) result = -1;
   s.CheckSum = total;
   showTransferSum(kt);
   return result;
