@@ -11,6 +11,7 @@
 #include "ops/engines.h"
 #include "ops/operation_screen.h"
 #include "ops/range_command.h"
+#include "screen/screen.h"
 
 namespace kt7 {
 namespace {
@@ -115,7 +116,11 @@ int sumVerifyEngine(Kt7& kt, std::int32_t start, std::int32_t end, std::int32_t 
         result = -1;
         break;
       }
-      // The block passed after all; the blocks after it are still verified by their sums.
+      // The block passed after all; the blocks after it are still verified by their sums, under
+      // this engine's own bar again.
+      showActivity(kt, "VERIFYING");
+      clearWindow(kt, 11, 3, 11, 2 + kBarCells, 0x07);
+      for (int k = 0; k < cells; ++k) drawBarCell(kt, k);
     } else {
       total = static_cast<std::uint16_t>(total + block.remoteSum);
     }

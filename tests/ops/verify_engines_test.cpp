@@ -109,6 +109,8 @@ TEST(SumVerifyEngine, ABlockThatDiffersIsVerifiedByteByByte) {
       EXPECT_EQ(run.tones, 3);
     } else {
       EXPECT_EQ(run.row13, "");
+      // The data verify's own bar is gone; the blocks' bar went on to its end.
+      EXPECT_EQ(run.cells, 39);
       // Only the blocks that matched by their sums count.
       EXPECT_EQ(run.checkSum, static_cast<std::uint16_t>(chipSum(rig, 0, 0x332F) +
                                                          chipSum(rig, 0x3FFC, 0x1FFFF)));
