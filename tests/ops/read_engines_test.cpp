@@ -2,9 +2,12 @@
 
 #include <numeric>
 
+#include "link/command_link.h"
+#include "link/serial_port.h"
 #include "ops/engines.h"
 #include "ops/ops_rig.h"
 #include "platform/scripted_input.h"
+#include "sim/frame.h"
 
 namespace kt7::test {
 namespace {
@@ -76,32 +79,56 @@ TEST(ReadEngine, HoldsTheProgrammerBackWhileTheWindowMoves) {
   EXPECT_EQ(rts, "01");
 }
 
+// The programmer stops after 1,000 bytes but still answers: after a silence of two seconds, or
+// of 2,048 characters at a low speed, the link is reset to 9,600 bits per second.
 TEST(ReadEngine, AStalledStreamResetsTheLink) {
-  OpsRig rig("noblock,readstall=1000");
-  OpsRig::EngineRun run;
-  run.kept.resize(0x20000);
-  std::int64_t lastByte = 0;
-  rig.engine(
-      run, [&](Kt7&) { patternOnChip(rig, 0x8000); },
-      [&](Kt7& kt) { return readEngine(kt, 0, 0x7FFF, 0); });
-  rig.keys().call([&] {
-    EXPECT_EQ(rig.text(5, 10, 27), "Comunication error occured!");
-    lastByte = rig.pc.clock.now();
-  });
-  rig.keys().type("x");
-  rig.run();
-  EXPECT_EQ(run.result, -1);
-  EXPECT_EQ(rig.kt().state.LinkSpeed, 9600);
-  EXPECT_EQ(rig.kt().state.SpeedIndex, 0);
-  EXPECT_NE(run.baudRow.find("9600 bps"), std::string::npos) << run.baudRow;
-  // The programmer back at 9,600 bits per second and greeted there.
-  ASSERT_GE(run.commands.size(), 2u);
-  EXPECT_EQ(run.commands[run.commands.size() - 2], "X1Ff");
-  EXPECT_EQ(run.commands.back(), "\x05");
-  EXPECT_EQ(run.buffer(0, 1000), rig.chip(0, 1000));
-  // The bytes took about 87 ms at 115,200; the silence that ended the read, two seconds.
-  EXPECT_GE(lastByte, 2'000'000'000);
-  EXPECT_LT(run.took - 2'000'000'000, 500'000'000);
+  struct Case {
+    std::uint16_t divisor;
+    std::int64_t silence;
+  };
+  const Case cases[] = {{1, 2'000'000'000}, {12, 2048 * sim::frameNs(12)}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.divisor);
+    OpsRig rig("noblock,readstall=1000");
+    OpsRig::EngineRun run;
+    run.kept.resize(0x8000);
+    rig.engine(
+        run,
+        [&](Kt7& kt) {
+          patternOnChip(rig, 0x8000);
+          if (c.divisor == 12) {
+            sendLine(kt, "X1Ff");
+            drainTransmitter(kt);
+            setDivisor(kt, 12);
+            kt.state.LinkSpeed = 9600;
+          }
+        },
+        [&](Kt7& kt) { return readEngine(kt, 0, 0x7FFF, 0); });
+    rig.keys().call([&] { EXPECT_EQ(rig.text(5, 10, 27), "Comunication error occured!"); });
+    rig.keys().type("x");
+    rig.run();
+    EXPECT_EQ(run.result, -1);
+    EXPECT_EQ(rig.kt().state.LinkSpeed, 9600);
+    EXPECT_EQ(rig.kt().state.SpeedIndex, 0);
+    EXPECT_NE(run.baudRow.find("9600 bps"), std::string::npos) << run.baudRow;
+    // The programmer back at 9,600 bits per second and greeted there.
+    ASSERT_GE(run.commands.size(), 2u);
+    EXPECT_EQ(run.commands[run.commands.size() - 2], "X1Ff");
+    EXPECT_EQ(run.commands.back(), "\x05");
+    EXPECT_EQ(run.buffer(0, 1000), rig.chip(0, 1000));
+    EXPECT_EQ(run.buffer(1000, 1), std::vector<std::uint8_t>{0xFF});
+    // From the go-ahead: the 1,000 bytes, the silence, the error window's key (50 ms), "X1Ff".
+    std::int64_t goAhead = -1, reset = -1;
+    for (const auto& e : rig.programmer().log().events) {
+      if (e.kind != sim::SimEventKind::Command) continue;
+      if (e.line == "Y" && goAhead < 0) goAhead = e.at;
+      if (e.line == "X1Ff" && goAhead >= 0 && reset < 0) reset = e.at;
+    }
+    ASSERT_GE(goAhead, 0);
+    ASSERT_GE(reset, 0);
+    std::int64_t expected = 1000 * sim::frameNs(c.divisor) + c.silence + 50'000'000;
+    EXPECT_NEAR(static_cast<double>(reset - goAhead), static_cast<double>(expected), 30e6);
+  }
 }
 
 TEST(BlockReadEngine, BlocksEndAtTheMaskAndTheReadEndsWithE) {
