@@ -169,17 +169,21 @@ TEST(Flows, ASignalEndsAWriteAndTheRun) {
 
 // The waits without a time limit: Esc ends them; with no key source, the silence limit does.
 TEST(Flows, OpenWaitsEndOnEscOrSilence) {
+  using Engine = int (*)(Kt7&, std::int32_t, std::int32_t, std::int32_t);
   struct Case {
     const char* name;
     const char* options;
+    Engine engine;
     bool esc;
-    int exitCode;
   };
   const Case cases[] = {
-      {"no final letter, Esc", "nofinal", true, 3},
-      {"no final letter, nobody at the keys", "nofinal", false, 3},
-      {"clear-to-send held low, Esc", "cts=low", true, 3},
-      {"clear-to-send held low, nobody at the keys", "cts=low", false, 3},
+      {"no final letter, Esc", "nofinal", &writeEngine, true},
+      {"no final letter, nobody at the keys", "nofinal", &writeEngine, false},
+      {"clear-to-send held low, Esc", "cts=low", &writeEngine, true},
+      {"clear-to-send held low, nobody at the keys", "cts=low", &writeEngine, false},
+      {"a data verify's final letter, Esc", "fw=39,nofinal", &verifyEngine, true},
+      {"a block's letter, Esc", "silentfrom=s", &sumVerifyEngine, true},
+      {"a block's letter, nobody at the keys", "silentfrom=s", &sumVerifyEngine, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -188,7 +192,7 @@ TEST(Flows, OpenWaitsEndOnEscOrSilence) {
     int result = 99;
     std::int64_t endedAt = 0;
     rig.atStart([&](Kt7& kt) {
-      result = writeEngine(kt, 0, 0xFF, 0);
+      result = c.engine(kt, 0, 0xFF, 0);
       endedAt = rig.pc.clock.now();
     });
     if (c.esc) {
@@ -197,17 +201,19 @@ TEST(Flows, OpenWaitsEndOnEscOrSilence) {
       rig.keys().type("x");
     }
     RunResult r = rig.run();
-    EXPECT_EQ(r.exitCode, c.exitCode);
-    EXPECT_EQ(rig.programmer().log().count(sim::SimEventKind::Break) >= 1, true);
+    EXPECT_EQ(r.exitCode, 3);
+    std::int64_t breakAt = 0;
+    for (const auto& e : rig.programmer().log().events)
+      if (e.kind == sim::SimEventKind::Break) breakAt = e.at;
     if (c.esc) {
       EXPECT_EQ(result, -1);
       EXPECT_GT(endedAt, 2'000'000'000);
+      EXPECT_GE(breakAt, 2'000'000'000);
+      EXPECT_TRUE(rig.keys().exhausted());
     } else {
-      // The recovery's key wait could not be answered: the run ended there, after the silence.
+      // The recovery's own key wait could not be answered: the run ended there, after the
+      // silence.
       EXPECT_EQ(result, 99);
-      std::int64_t breakAt = 0;
-      for (const auto& e : rig.programmer().log().events)
-        if (e.kind == sim::SimEventKind::Break) breakAt = e.at;
       EXPECT_GE(breakAt, 5'000'000'000);
       EXPECT_LT(breakAt, 6'000'000'000);
     }

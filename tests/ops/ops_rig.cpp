@@ -36,6 +36,7 @@ OpsRig& OpsRig::engine(EngineRun& run, std::function<void(Kt7&)> setUp,
     std::vector<std::string> after = commands();
     run.commands.assign(after.begin() + static_cast<std::ptrdiff_t>(before), after.end());
     run.baudRow = row(15);
+    run.sumShown = text(10, 70, 4);
     run.tones = tones() - tonesBefore;
     run.cells = barCells();
     run.checkSum = kt.state.CheckSum;

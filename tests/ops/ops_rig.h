@@ -34,6 +34,7 @@ class OpsRig : public Rig {
     int tones = 0;                      // speaker tones during the run
     std::int64_t began = 0, took = 0;   // virtual nanoseconds
     std::vector<std::string> commands;  // command lines the programmer received meanwhile
+    std::string sumShown;               // the four digits at row 10, column 70
     std::string baudRow;                // the status panel's Baud_Rate row afterwards
     std::string row13, row14;           // the panel's message rows (panelText)
     // The buffer's first `kept.size()` bytes as the engine left them (set the size before).

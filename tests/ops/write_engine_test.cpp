@@ -89,6 +89,9 @@ TEST(WriteEngine, CommandBytesAndBar) {
               std::vector<std::uint8_t>{0xFF});
     EXPECT_EQ(run.cells, c.cells);
     EXPECT_EQ(run.checkSum, sumOf(want));
+    char shown[8];
+    std::snprintf(shown, sizeof shown, "%04X", sumOf(want));
+    EXPECT_EQ(run.sumShown, shown);
     EXPECT_EQ(run.tones, 0);
   }
 }
