@@ -20,8 +20,10 @@ std::uint16_t nextKey(Kt7& kt) {
   return readKey(kt);
 }
 
+}  // namespace
+
 // A jump to the other end redraws every row; a step past the edge scrolls by one.
-void moveUp(Kt7& kt, ScrollList& list) {
+bool listUp(Kt7& kt, ScrollList& list) {
   if (list.cursor > list.firstShown) {
     --list.cursor;
   } else if (list.cursor > 0) {
@@ -29,15 +31,18 @@ void moveUp(Kt7& kt, ScrollList& list) {
     --list.firstShown;
     scrollWindowDown(kt, list.top, list.left, list.top + list.rows - 1, list.right);
     list.drawEntry(kt, list.top, list.cursor);
-  } else if (list.wrap && list.count > 0) {
+  } else if (list.wrap && list.count > 1) {
     int old = list.firstShown;
     list.cursor = list.count - 1;
     list.firstShown = std::max(0, list.count - list.rows);
     if (list.firstShown != old) drawListRows(kt, list);
+  } else {
+    return false;
   }
+  return true;
 }
 
-void moveDown(Kt7& kt, ScrollList& list) {
+bool listDown(Kt7& kt, ScrollList& list) {
   int bottom = list.firstShown + visibleRows(list) - 1;
   if (list.cursor < bottom) {
     ++list.cursor;
@@ -47,15 +52,16 @@ void moveDown(Kt7& kt, ScrollList& list) {
     int bottomRow = list.top + list.rows - 1;
     scrollWindowUp(kt, list.top, list.left, bottomRow, list.right);
     list.drawEntry(kt, bottomRow, list.cursor);
-  } else if (list.wrap && list.count > 0) {
+  } else if (list.wrap && list.count > 1) {
     int old = list.firstShown;
     list.cursor = 0;
     list.firstShown = 0;
     if (old != 0) drawListRows(kt, list);
+  } else {
+    return false;
   }
+  return true;
 }
-
-}  // namespace
 
 int visibleRows(const ScrollList& list) {
   return std::min(list.rows, list.count);
@@ -78,10 +84,10 @@ std::uint16_t listKey(Kt7& kt, ScrollList& list) {
     highlight(kt, list, false);
     switch (scanCodeOf(key)) {
       case kScanUp:
-        moveUp(kt, list);
+        listUp(kt, list);
         break;
       case kScanDown:
-        moveDown(kt, list);
+        listDown(kt, list);
         break;
       default:
         return key;

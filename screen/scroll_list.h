@@ -31,6 +31,10 @@ int visibleRows(const ScrollList& list);
 void placeListCursor(ScrollList& list, int entry);
 // Draws the visible entries from the top row.
 void drawListRows(Kt7& kt, const ScrollList& list);
+// One step of the cursor up (down), scrolling or wrapping as the list says: false when it stays
+// (at an end of a list that does not wrap). For lists that move the cursor on other keys too.
+bool listUp(Kt7& kt, ScrollList& list);
+bool listDown(Kt7& kt, ScrollList& list);
 // Waits for a key with the cursor's row highlighted. Up and Down move the cursor (and scroll)
 // and the wait goes on; any other key is returned, the highlight removed.
 std::uint16_t listKey(Kt7& kt, ScrollList& list);

@@ -106,6 +106,23 @@ TEST(ScrollList, HighlightsTheCursorRowAndReturnsOtherKeys) {
   EXPECT_EQ(rig.cell(kTop + 1, kRight + 1).attr, 0x07);
 }
 
+// A step says whether the cursor moved, for lists that move it on other keys as well.
+TEST(ScrollList, StepsSayWhetherTheCursorMoved) {
+  test::ScreenRig rig;
+  ScrollList stops = listOf(3, 4, false);
+  EXPECT_FALSE(listUp(rig.kt, stops));
+  EXPECT_TRUE(listDown(rig.kt, stops));
+  EXPECT_TRUE(listDown(rig.kt, stops));
+  EXPECT_FALSE(listDown(rig.kt, stops));
+  EXPECT_EQ(stops.cursor, 2);
+  ScrollList wraps = listOf(3, 4, true);
+  EXPECT_TRUE(listUp(rig.kt, wraps));
+  EXPECT_EQ(wraps.cursor, 2);
+  ScrollList single = listOf(1, 4, true);
+  EXPECT_FALSE(listDown(rig.kt, single));
+  EXPECT_EQ(single.cursor, 0);
+}
+
 struct PlaceCase {
   int entry, cursor, firstShown;
 };
