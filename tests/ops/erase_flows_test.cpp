@@ -2,9 +2,12 @@
 // simulated chip: the range they ask for, what they send, what they leave on the chip.
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include "ops/erase_rig.h"
 #include "platform/key_codes.h"
 #include "platform/scripted_input.h"
+#include "platform/signals.h"
 #include "sim/firmware_erase.h"
 
 namespace kt7::test {
@@ -181,6 +184,41 @@ TEST(EraseFlow, F8DoesNothingForADeviceThatCannotErase) {
   rig.run();
   EXPECT_TRUE(chipOperations(rig).empty());
   EXPECT_TRUE(rig.keys().exhausted());
+}
+
+// A signal while the programmer erases ends the run within a second: the link is reset first,
+// so that the shutdown speaks to a programmer back at its commands and at 9,600 bits per second.
+TEST(EraseFlow, ASignalEndsTheEraseAndTheRun) {
+  platform::TerminationSignals guard;
+  OpsRig rig("erasetime=100000,chip=AT49F020");
+  std::int64_t at = 0;
+  rig.pc.clock.onIdle([&] {
+    if (at == 0 && rig.hasProgrammer() && !chipOperations(rig).empty()) {
+      at = rig.pc.clock.now() + 1'000'000'000;
+    } else if (at > 0 && rig.pc.clock.now() >= at) {
+      at = -1;
+      std::raise(SIGTERM);
+    }
+  });
+  rig.atStart([](Kt7& kt) { selectPart(kt, "AT49F020"); });
+  rig.keys().key(kKeyF8).type("Y");
+  RunResult r = rig.run();
+  platform::forgetTerminationForTests();
+  EXPECT_EQ(at, -1);
+  EXPECT_EQ(r.exitCode, 128 + SIGTERM);
+  std::int64_t erasedAt = 0, breakAt = 0;
+  for (const auto& e : rig.programmer().log().events) {
+    if (e.kind == sim::SimEventKind::Command && e.line.starts_with("E") && erasedAt == 0)
+      erasedAt = e.at;
+    if (e.kind == sim::SimEventKind::Break && erasedAt > 0 && breakAt == 0) breakAt = e.at;
+  }
+  EXPECT_GT(breakAt - erasedAt, 1'000'000'000);
+  EXPECT_LT(breakAt - erasedAt, 2'000'000'000);
+  std::vector<std::string> c = rig.commands();
+  ASSERT_GE(c.size(), 2u);
+  EXPECT_EQ(c.back(), "X1Ff");
+  EXPECT_EQ(rig.programmer().firmware().divisor(), 12);
+  EXPECT_TRUE(rig.spillFiles().empty());
 }
 
 // F9: the choice, then a ROM range to protect or the whole device to unprotect after a warning;
