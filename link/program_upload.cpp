@@ -27,12 +27,14 @@ std::int16_t cannotExecute(Kt7& kt, const char* secondLine) {
 
 std::int16_t uploadProgram(Kt7& kt, std::int16_t selector) {
   const UploadImage* image = uploadImageFor(selector);
-  if (!image) return -1;
+  return image ? uploadImage(kt, *image) : -1;
+}
 
+std::int16_t uploadImage(Kt7& kt, const UploadImage& image) {
   char answer[kReplySize];
-  if (sendCommand(kt, image->header) != 0) return -1;
+  if (sendCommand(kt, image.header) != 0) return -1;
   if (readReply(kt, answer) != 0) return -1;
-  if (std::strcmp(answer, image->header) != 0) return cannotExecute(kt, "Pless any key.");
+  if (std::strcmp(answer, image.header) != 0) return cannotExecute(kt, "Pless any key.");
 
   AppState& s = kt.state;
   s.CheckSum = 0;
@@ -44,8 +46,8 @@ std::int16_t uploadProgram(Kt7& kt, std::int16_t selector) {
     }
     // The transmitter is never waited for: the ring is looked at between any two bytes, so
     // that an early answer stops the stream at once.
-    if (sent < image->size && clearToSend(kt) && (readLineStatus(kt) & kLsrTransmitHoldingEmpty)) {
-      std::uint8_t byte = image->bytes[sent];
+    if (sent < image.size && clearToSend(kt) && (readLineStatus(kt) & kLsrTransmitHoldingEmpty)) {
+      std::uint8_t byte = image.bytes[sent];
       writeTransmitRegister(kt, byte);
       s.CheckSum = static_cast<std::uint16_t>(s.CheckSum + byte);
       ++sent;
