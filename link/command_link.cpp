@@ -1,6 +1,7 @@
 #include "link/command_link.h"
 
 #include "app/kt7.h"
+#include "link/line_wait.h"
 #include "link/serial_port.h"
 #include "link/tick_counter.h"
 
@@ -11,20 +12,8 @@ namespace {
 // (0: none while the carrier is present).
 int readInto(Kt7& kt, char* buffer, int limit) {
   for (int i = 0; i < kReplySize - 1; ++i) {
-    if (limit > 0) {
-      startTicks(kt);
-      while (rxCount(kt) == 0) {
-        if (tickCount(kt) > limit) {
-          stopTicks(kt);
-          return -1;
-        }
-      }
-      stopTicks(kt);
-    } else {
-      while (rxCount(kt) == 0) {
-        if (!carrierPresent(kt)) return -1;
-      }
-    }
+    bool arrived = limit > 0 ? awaitRingByteTicks(kt, limit) : awaitRingByteCarrier(kt);
+    if (!arrived) return -1;
     buffer[i] = static_cast<char>(rxGet(kt));
     if (buffer[i] == kCr) {
       buffer[i] = 0;
@@ -46,18 +35,9 @@ int sendText(Kt7& kt, const char* text) {
 }  // namespace
 
 int sendCharRaw(Kt7& kt, char c) {
-  startTicks(kt);
-  for (;;) {
-    if (readLineStatus(kt) & kLsrTransmitHoldingEmpty) {
-      stopTicks(kt);
-      writeTransmitRegister(kt, static_cast<std::uint8_t>(c));
-      return 0;
-    }
-    if (tickCount(kt) > 5) {
-      stopTicks(kt);
-      return -1;
-    }
-  }
+  if (!awaitTransmitRoom(kt, 5)) return -1;
+  writeTransmitRegister(kt, static_cast<std::uint8_t>(c));
+  return 0;
 }
 
 int sendChar(Kt7& kt, char c) {
@@ -99,10 +79,7 @@ void pingProgrammer(Kt7& kt) {
 }
 
 void drainTransmitter(Kt7& kt) {
-  startTicks(kt);
-  while (!transmitterEmpty(kt) && tickCount(kt) < 18) {
-  }
-  stopTicks(kt);
+  awaitTransmitterEmpty(kt, 18);
 }
 
 std::uint16_t parseDigits(const char* text, int n, int r) {

@@ -4,6 +4,7 @@
 
 #include "app/kt7.h"
 #include "link/command_link.h"
+#include "link/line_wait.h"
 #include "link/serial_port.h"
 #include "link/upload_images.h"
 #include "screen/screen.h"
@@ -39,6 +40,7 @@ std::int16_t uploadImage(Kt7& kt, const UploadImage& image) {
   AppState& s = kt.state;
   s.CheckSum = 0;
   int sent = 0;
+  LinePasses passes(kt);
   for (;;) {
     if (!carrierPresent(kt)) {
       recoverLink(kt);
@@ -46,13 +48,21 @@ std::int16_t uploadImage(Kt7& kt, const UploadImage& image) {
     }
     // The transmitter is never waited for: the ring is looked at between any two bytes, so
     // that an early answer stops the stream at once.
+    bool wrote = false;
     if (sent < image.size && clearToSend(kt) && (readLineStatus(kt) & kLsrTransmitHoldingEmpty)) {
       std::uint8_t byte = image.bytes[sent];
       writeTransmitRegister(kt, byte);
       s.CheckSum = static_cast<std::uint16_t>(s.CheckSum + byte);
       ++sent;
+      wrote = true;
     }
-    if (rxCount(kt) == 0) continue;
+    if (rxCount(kt) == 0) {
+      if (wrote)
+        passes.busy();
+      else
+        passes.idle();
+      continue;
+    }
     char rest[kReplySize];
     switch (rxGet(kt)) {
       case 'T':

@@ -9,7 +9,13 @@ namespace kt7::sim {
 Wire::Wire(platform::Clock& clock, const SimOptions& options)
     : clock_(clock),
       faults_(options.bitErrorRate, options.dropRate, options.seed),
-      now_(clock.now()) {}
+      now_(clock.now()) {
+  clock_.addEventSource(*this);
+}
+
+Wire::~Wire() {
+  clock_.removeEventSource(*this);
+}
 
 void Wire::advanceTo(std::int64_t t) {
   // Events in time order; at equal times a character ends before a break is seen, and both come

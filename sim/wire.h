@@ -18,9 +18,10 @@ namespace kt7::sim {
 // Bytes the PC has not taken yet beyond this are lost (the UART's overrun).
 inline constexpr std::size_t kWireReceiveLimit = 4096;
 
-class Wire final : public platform::SerialLine, public FirmwareLine {
+class Wire final : public platform::SerialLine, public FirmwareLine, public platform::EventSource {
  public:
   Wire(platform::Clock& clock, const SimOptions& options);
+  ~Wire() override;
   Wire(const Wire&) = delete;
   Wire& operator=(const Wire&) = delete;
   // The firmware at the far end; set once, before the PC uses the line.
@@ -48,6 +49,9 @@ class Wire final : public platform::SerialLine, public FirmwareLine {
   void setSpeed(std::uint16_t divisor, std::int64_t at) override;
   void setClearToSend(bool on, std::int64_t at) override;
   void setCarrier(bool on, std::int64_t at) override;
+
+  // The clock's look ahead: when the line next changes by itself.
+  std::int64_t nextEventAt() const override { return nextEvent_; }
 
   // For tests, as of the last call.
   std::uint16_t pcDivisor() const { return pcDivisor_; }

@@ -17,14 +17,23 @@
 namespace kt7::test {
 
 // Passes every call to the simulator's line and notes the bytes each way with their times.
-class TapLine final : public platform::SerialLine {
+class TapLine final : public platform::SerialLine, public platform::EventSource {
  public:
   struct Byte {
     std::int64_t at;
     std::uint8_t value;
   };
   TapLine(std::unique_ptr<platform::SerialLine> inner, platform::Clock& clock)
-      : inner_(std::move(inner)), clock_(clock) {}
+      : inner_(std::move(inner)), clock_(clock) {
+    clock_.addEventSource(*this);
+  }
+  ~TapLine() override { clock_.removeEventSource(*this); }
+  TapLine(const TapLine&) = delete;
+  TapLine& operator=(const TapLine&) = delete;
+  // The carrier drop is an event of its own for waits in virtual time.
+  std::int64_t nextEventAt() const override {
+    return carrierDropsAt && clock_.now() < *carrierDropsAt ? *carrierDropsAt : platform::kNoEvent;
+  }
 
   std::vector<Byte> sent;      // bytes the PC wrote to its transmitter
   std::vector<Byte> received;  // bytes the PC took from the line
