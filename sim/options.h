@@ -38,6 +38,11 @@ struct SimOptions {
   std::optional<int> uploadFail;             // uploadfail=K
   std::optional<std::string> silentFrom;     // silentfrom=CMD
   std::optional<long> carrierLostAt;         // carrierlost=N
+
+  // The line's faults towards the programmer, and the PC's transmitter.
+  double pcBitErrorRate = 0;                        // pcber=RATE
+  double pcDropRate = 0;                            // pcdrop=RATE
+  std::optional<std::string> transmitterStallFrom;  // txstall=CMD
 };
 
 // Parses `text` over the defaults in `options`. False with `error` naming the first option that

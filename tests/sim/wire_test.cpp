@@ -4,6 +4,7 @@
 
 #include "pc_side.h"
 #include "sim/frame.h"
+#include "sim/line_receiver.h"
 
 namespace kt7::sim {
 namespace {
@@ -13,15 +14,18 @@ constexpr std::uint16_t kDivisors[] = {12, 6, 3, 2, 1};
 TEST(Frame, EqualSpeedsGiveEveryByteBack) {
   for (std::uint16_t d : kDivisors) {
     for (int b = 0; b < 256; ++b) {
-      Received r = sampleFrame(frameOf(static_cast<std::uint8_t>(b)), d, d);
+      FramedByte r{};
+      ASSERT_TRUE(frameAlone(frameOf(static_cast<std::uint8_t>(b)), d, d, r));
       ASSERT_EQ(r.byte, b) << "divisor " << d;
       ASSERT_FALSE(r.framingError);
+      ASSERT_EQ(r.at, frameNs(d));
     }
   }
 }
 
-// A receiver at another speed gets other bytes for most of them; a faster one samples its stop
-// bit inside the frame and sees framing errors.
+// A receiver at another speed gets other bytes for most of them (or none: a slower one may find
+// the line high again in the middle of the start bit); a faster one samples its stop bit inside
+// the frame and sees framing errors.
 TEST(Frame, DifferentSpeedsGarble) {
   for (std::uint16_t sender : kDivisors) {
     for (std::uint16_t receiver : kDivisors) {
@@ -29,7 +33,8 @@ TEST(Frame, DifferentSpeedsGarble) {
       SCOPED_TRACE(testing::Message() << sender << " -> " << receiver);
       int same = 0, framing = 0;
       for (int b = 0; b < 256; ++b) {
-        Received r = sampleFrame(frameOf(static_cast<std::uint8_t>(b)), sender, receiver);
+        FramedByte r{};
+        if (!frameAlone(frameOf(static_cast<std::uint8_t>(b)), sender, receiver, r)) continue;
         same += r.byte == b;
         framing += r.framingError;
       }
@@ -92,14 +97,13 @@ TEST_F(WireTest, SameSpeedsDeliverExactBytesInTime) {
 }
 
 // The same exchange with the PC at 115,200: what the programmer sends at 9,600 comes in garbled,
-// with a framing error.
+// with a framing error: a byte at each falling edge, two in ACK's frame and three in CR's.
 TEST_F(WireTest, DifferentSpeedsGarbleAndSetTheFramingError) {
   pc.sendLine("\x05");  // at 9,600: the programmer understands it
   pc.drainTransmitter();
   wire.setDivisor(1);
   std::string got = pc.collect(10 * kMs);
-  ASSERT_EQ(got.size(), 2u);
-  EXPECT_NE(got, "\x06\r");
+  EXPECT_EQ(got, std::string(5, '\0'));
   EXPECT_EQ(wire.lineErrors() & 0x08, 0x08);
   wire.clearLineErrors();
   EXPECT_EQ(wire.lineErrors(), 0);
@@ -198,8 +202,9 @@ TEST(WireFaults, AreRandomButReproducible) {
   };
   std::string clean = patternThrough("");
   ASSERT_EQ(clean.size(), 256u);
+  // A flipped start or stop bit moves the receiver's framing, so a few bytes more or fewer.
   std::string noisy = patternThrough("ber=0.01,seed=3");
-  ASSERT_EQ(noisy.size(), 256u);
+  EXPECT_NEAR(static_cast<double>(noisy.size()), 256, 8);
   EXPECT_NE(noisy, clean);
   EXPECT_EQ(patternThrough("ber=0.01,seed=3"), noisy);
   EXPECT_NE(patternThrough("ber=0.01,seed=4"), noisy);
