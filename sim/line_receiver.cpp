@@ -50,7 +50,11 @@ std::int64_t LineReceiver::findEdge(std::int64_t from) const {
 }
 
 void LineReceiver::forget(std::int64_t before) {
-  while (!frames_.empty() && frames_.front().end() <= before) {
+  // A character whose stop bit has begun and is high looks like the idle line from there on.
+  auto done = [before](const LineFrame& f) {
+    return f.end() <= before || (f.start + bitsNs(9, f.divisor) <= before && (f.bits >> 9) & 1);
+  };
+  while (!frames_.empty() && done(frames_.front())) {
     lastEnd_ = frames_.front().end();
     lastStop_ = (frames_.front().bits >> 9) & 1;
     frames_.pop_front();

@@ -47,12 +47,17 @@ class TapLine final : public platform::SerialLine, public platform::EventSource 
     std::uint8_t byte;
   };
   std::optional<Stray> stray;
+  // The PC's UART stays at 9,600 bits per second whatever the driver asks (an adapter that
+  // cannot change its speed).
+  bool stuckAt9600 = false;
   // When the PC first raised a break (the start of a link recovery).
   std::optional<std::int64_t> firstBreakAt;
 
-  void open(std::uint16_t divisor) override { inner_->open(divisor); }
+  void open(std::uint16_t divisor) override { inner_->open(stuckAt9600 ? 12 : divisor); }
   void close() override { inner_->close(); }
-  void setDivisor(std::uint16_t divisor) override { inner_->setDivisor(divisor); }
+  void setDivisor(std::uint16_t divisor) override {
+    inner_->setDivisor(stuckAt9600 ? 12 : divisor);
+  }
   bool transmitHoldingEmpty() override {
     return !blockTransmitter && inner_->transmitHoldingEmpty();
   }
