@@ -16,51 +16,92 @@
 namespace kt7::sim {
 namespace {
 
-// How often the stop flag is looked at while nothing happens.
+// How often the stop flag is looked at while nothing happens, and how often the device is
+// looked at while no program has it open (the master then reports a hang-up at once).
 constexpr int kPollLimitMs = 50;
+constexpr int kNoProgramPollMs = 10;
+
+struct PtyLimit {
+  const char* option;
+  bool (*set)(const SimOptions&);
+  const char* reason;
+};
+
+const PtyLimit kPtyLimits[] = {
+    {"nocarrier", [](const SimOptions& o) { return o.noCarrier; },
+     "a pseudo-terminal has no carrier detect line"},
+    {"cts=low", [](const SimOptions& o) { return o.ctsLow; },
+     "a pseudo-terminal has no clear-to-send line"},
+    {"carrierlost", [](const SimOptions& o) { return o.carrierLostAt.has_value(); },
+     "a pseudo-terminal has no carrier detect line"},
+    {"clock=virtual", [](const SimOptions& o) { return o.virtualClock; },
+     "kt7-sim serves a program in real time"},
+    {"patternnone", [](const SimOptions& o) { return o.patternNone != 0; },
+     "its way out is a break, which a pseudo-terminal does not carry"},
+    {"pcber", [](const SimOptions& o) { return o.pcBitErrorRate > 0; },
+     "a spoilt speed command would leave the two ends at different speeds, and a "
+     "pseudo-terminal carries no break to bring them together again"},
+    {"pcdrop", [](const SimOptions& o) { return o.pcDropRate > 0; },
+     "a lost speed command would leave the two ends at different speeds, and a "
+     "pseudo-terminal carries no break to bring them together again"},
+    {"txstall", [](const SimOptions& o) { return o.transmitterStallFrom.has_value(); },
+     "on a pseudo-terminal the transmitter is the program's own"},
+};
 
 }  // namespace
 
+std::string ptyRefusal(const SimOptions& options) {
+  for (const PtyLimit& limit : kPtyLimits)
+    if (limit.set(options))
+      return std::string("simulator option \"") + limit.option +
+             "\" cannot be honoured on a pseudo-terminal: " + limit.reason;
+  return {};
+}
+
 std::unique_ptr<PtyServer> PtyServer::open(const SimOptions& options, const ChipLookup& lookup,
                                            std::string& error) {
+  error = ptyRefusal(options);
+  if (!error.empty()) return nullptr;
   std::optional<Chip> chip = makeChip(options, lookup, error);
   if (!chip) return nullptr;
   int master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
+  char path[128];
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0 ||
+      ptsname_r(master, path, sizeof path) != 0) {
     error = std::string("pseudo-terminal: ") + std::strerror(errno);
     if (master >= 0) ::close(master);
     return nullptr;
   }
-  char path[128];
-  int slave = -1;
-  if (ptsname_r(master, path, sizeof path) != 0 ||
-      (slave = ::open(path, O_RDWR | O_NOCTTY | O_CLOEXEC)) < 0) {
-    error = std::string("pseudo-terminal: ") + std::strerror(errno);
-    ::close(master);
-    return nullptr;
-  }
-  // Raw from the start, so that nothing the program sends before it sets its own modes is
-  // echoed or translated.
-  termios t{};
-  tcgetattr(slave, &t);
-  cfmakeraw(&t);
-  tcsetattr(slave, TCSANOW, &t);
-  return std::unique_ptr<PtyServer>(new PtyServer(options, std::move(*chip), master, slave, path));
+  return std::unique_ptr<PtyServer>(new PtyServer(options, std::move(*chip), master, path));
 }
 
-PtyServer::PtyServer(const SimOptions& options, Chip chip, int master, int slave, std::string path)
+PtyServer::PtyServer(const SimOptions& options, Chip chip, int master, std::string path)
     : options_(options),
       chip_(std::move(chip)),
       master_(master),
-      slave_(slave),
       slavePath_(std::move(path)),
       faults_(options.bitErrorRate, options.dropRate, options.seed) {
-  firmware_ = std::make_unique<Firmware>(options_, chip_, *this, clock_.now());
+  powerUp();
 }
 
 PtyServer::~PtyServer() {
-  if (slave_ >= 0) ::close(slave_);
   ::close(master_);
+}
+
+void PtyServer::powerUp() {
+  out_.clear();
+  outEnd_ = 0;
+  divisor_ = kPowerOnDivisor;
+  firmware_ = std::make_unique<Firmware>(options_, chip_, *this, clock_.now());
+}
+
+void PtyServer::endSession() {
+  inSession_ = false;
+  sessions_.push_back(firmware_->log());
+  std::string error;
+  if (!saveChip(error) && saveError_.empty()) saveError_ = error;
+  // The program has let go of the line: the next one meets a programmer just switched on.
+  powerUp();
 }
 
 bool PtyServer::saveChip(std::string& error) const {
@@ -69,50 +110,65 @@ bool PtyServer::saveChip(std::string& error) const {
 
 std::int64_t PtyServer::send(const std::uint8_t* bytes, std::size_t count, std::int64_t at) {
   for (std::size_t i = 0; i < count; ++i) {
+    std::int64_t start = std::max(at, outEnd_);
+    outEnd_ = start + frameNs(divisor_);
     std::uint16_t frame = frameOf(bytes[i]);
-    if (faults_.apply(frame)) pending_.push_back(static_cast<std::uint8_t>(frame >> 1));
+    if (faults_.apply(frame))
+      out_.push_back({start, outEnd_, static_cast<std::uint8_t>(frame >> 1)});
   }
-  flushPending();
-  return at;
+  return std::max(at, outEnd_);
 }
 
-void PtyServer::flushPending() {
-  while (!pending_.empty()) {
-    ssize_t n = ::write(master_, pending_.data(), pending_.size());
-    if (n <= 0) return;  // full: the rest goes when the pseudo-terminal has room
-    pending_.erase(pending_.begin(), pending_.begin() + n);
+void PtyServer::flushOutput(std::int64_t at) {
+  while (!out_.empty() && out_.back().start >= at) out_.pop_back();
+  outEnd_ = out_.empty() ? at : std::max(at, out_.back().due);
+}
+
+bool PtyServer::writeDue(std::int64_t now) {
+  std::uint8_t bytes[256];
+  while (!out_.empty() && out_.front().due <= now) {
+    std::size_t n = 0;
+    while (n < sizeof bytes && n < out_.size() && out_[n].due <= now) bytes[n] = out_[n].byte, ++n;
+    ssize_t written = ::write(master_, bytes, n);
+    if (written < 0 && errno == EAGAIN) return false;  // full: the rest goes when there is room
+    // Nobody has the device open (EIO): what was due is lost, as on a line without a receiver.
+    out_.erase(out_.begin(), out_.begin() + (written > 0 ? written : static_cast<ssize_t>(n)));
   }
+  return true;
 }
 
 void PtyServer::serve(const std::atomic<bool>& stop) {
   while (!stop.load()) {
     std::int64_t now = clock_.now();
     firmware_->runTimers(now);
+    bool room = writeDue(now);
     std::int64_t next = firmware_->nextTimer();
+    if (!out_.empty()) next = std::min(next, out_.front().due);
     int timeout = kPollLimitMs;
     if (next != kNever)
       timeout = static_cast<int>(
           std::clamp<std::int64_t>((next - now + 999'999) / 1'000'000, 0, kPollLimitMs));
-    pollfd p{master_, static_cast<short>(POLLIN | (pending_.empty() ? 0 : POLLOUT)), 0};
+    pollfd p{master_, static_cast<short>(POLLIN | (room ? 0 : POLLOUT)), 0};
     int ready = ::poll(&p, 1, timeout);
     if (ready < 0 && errno != EINTR) return;
     if (ready <= 0) continue;
-    if (p.revents & POLLOUT) flushPending();
     if (p.revents & (POLLIN | POLLHUP | POLLERR)) {
       std::uint8_t buffer[4096];
       ssize_t n = ::read(master_, buffer, sizeof buffer);
       if (n < 0 && errno == EAGAIN) continue;
-      // With the program's side closed the master reads end of file or EIO.
-      if (n <= 0) return;
-      if (slave_ >= 0) {
-        // The program has the device open now; from here on its closing ends the service.
-        ::close(slave_);
-        slave_ = -1;
+      if (n <= 0) {
+        // No program has the device open (end of file or EIO): a session that was running has
+        // ended. The hang-up lasts until the next program opens it.
+        if (inSession_) endSession();
+        ::poll(nullptr, 0, kNoProgramPollMs);
+        continue;
       }
+      inSession_ = true;
       std::int64_t at = clock_.now();
       for (ssize_t i = 0; i < n; ++i) firmware_->receive(buffer[i], at);
     }
   }
+  if (inSession_) endSession();
 }
 
 }  // namespace kt7::sim

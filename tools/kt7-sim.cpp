@@ -1,6 +1,6 @@
 // kt7-sim: the simulated KT-7 on a pseudo-terminal, in real time.
-//   kt7-sim [OPTIONS]      prints the device to open (e.g. /dev/pts/5), then serves until the
-//                          program has closed it again or a signal arrives.
+//   kt7-sim [OPTIONS]      prints the device to open (e.g. /dev/pts/5), then serves one program
+//                          after another until a signal (SIGINT, SIGTERM, SIGHUP) ends it.
 // Run the program against it with KT7_COM1=/dev/pts/5 kt7.
 #include <csignal>
 #include <cstdio>
@@ -51,7 +51,10 @@ int main(int argc, char** argv) {
   std::printf("%s\n", server->slavePath().c_str());
   std::fflush(stdout);
   server->serve(stopRequested);
-  if (!server->saveChip(error)) {
+  // The chip was written after each program; once more now, for a run that served none.
+  error = server->saveError();
+  if (error.empty()) server->saveChip(error);
+  if (!error.empty()) {
     std::fprintf(stderr, "kt7-sim: %s\n", error.c_str());
     return 1;
   }
