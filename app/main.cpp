@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <vector>
 
 #include "app/chip_lookup.h"
 #include "app/launch_options.h"
@@ -100,6 +101,8 @@ int run(int argc, char** argv) {
   kt7::platform::Speaker& speaker = terminal ? terminal->speaker() : silent;
   bool drawn = terminal && terminal->drawsScreen();
   kt7::sim::ChipLookup chips = kt7::catalogueChipLookup();
+  // Kept beyond the run, so that a chip that cannot be written to out=FILE is reported.
+  std::vector<std::shared_ptr<kt7::sim::SimulatedProgrammer>> simulators;
 
   kt7::platform::Pc pc{*clock,
                        console,
@@ -109,9 +112,13 @@ int run(int argc, char** argv) {
                        env,
                        [&](const std::string& device,
                            std::string& error) -> std::unique_ptr<kt7::platform::SerialLine> {
-                         if (isSimDevice(device))
-                           return kt7::sim::openSimulatedLine(*clock, simOptionsOf(device), chips,
-                                                              error);
+                         if (isSimDevice(device)) {
+                           auto sim = kt7::sim::SimulatedProgrammer::create(
+                               *clock, simOptionsOf(device), chips, error);
+                           if (!sim) return nullptr;
+                           simulators.push_back(sim);
+                           return sim->line();
+                         }
                          return kt7::platform::TermiosLine::openDevice(device, error);
                        }};
 
@@ -119,7 +126,14 @@ int run(int argc, char** argv) {
   terminal.reset();  // the terminal is itself again before anything more is printed
   console.setBackend(headless);
   if (result.screenBuilt && (!drawn || launch.dumpScreen)) std::cout << console.dumpText();
-  return result.exitCode;
+  int exitCode = result.exitCode;
+  for (const auto& sim : simulators) {
+    std::string error;
+    if (sim->saveChip(error)) continue;
+    std::cerr << "kt7: " << error << '\n';
+    if (exitCode == 0) exitCode = 1;
+  }
+  return exitCode;
 }
 
 int main(int argc, char** argv) {
