@@ -38,89 +38,81 @@ void LinePasses::busy() {
   begin();
 }
 
+platform::Clock& clockOf(Kt7& kt) {
+  return kt.pc.clock;
+}
+
 bool awaitRingByte(Kt7& kt, std::int32_t& budget) {
-  LinePasses passes(kt);
-  while (budget > 0) {
-    if (rxCount(kt) != 0) return true;
-    --budget;
-    budget -= static_cast<std::int32_t>(passes.idle(budget));
-  }
-  return false;
+  std::int64_t left = budget;
+  bool byte = pollLine(
+      kt, [&] { return rxCount(kt) != 0; }, left);
+  budget = static_cast<std::int32_t>(left);
+  return byte;
+}
+
+// A wait of at most `limit` ticks with startTicks and stopTicks around it, as the callers count.
+template <class Look>
+bool pollTicks(Kt7& kt, Look&& look, int limit) {
+  startTicks(kt);
+  std::int64_t unlimited = kNoPassLimit;
+  bool done = pollLine(kt, look, unlimited, tickDeadline(kt, limit));
+  stopTicks(kt);
+  return done;
 }
 
 bool awaitRingByteTicks(Kt7& kt, int limit) {
-  startTicks(kt);
-  std::int64_t deadline = tickDeadline(kt, limit);
-  LinePasses passes(kt);
-  while (rxCount(kt) == 0) {
-    if (tickCount(kt) > limit) {
-      stopTicks(kt);
-      return false;
-    }
-    passes.idle(kNoPassLimit, deadline);
-  }
-  stopTicks(kt);
-  return true;
+  return pollTicks(
+      kt, [&] { return rxCount(kt) != 0; }, limit);
 }
 
 bool awaitRingByteCarrier(Kt7& kt) {
-  LinePasses passes(kt);
-  while (rxCount(kt) == 0) {
-    if (!carrierPresent(kt)) return false;
-    passes.idle();
-  }
-  return true;
+  bool lost = false;
+  std::int64_t unlimited = kNoPassLimit;
+  pollLine(
+      kt,
+      [&] {
+        if (rxCount(kt) != 0) return true;
+        lost = !carrierPresent(kt);
+        return lost;
+      },
+      unlimited);
+  return !lost;
 }
 
 bool awaitTransmitRoom(Kt7& kt, int limit) {
-  startTicks(kt);
-  std::int64_t deadline = tickDeadline(kt, limit);
-  LinePasses passes(kt);
-  for (;;) {
-    if (readLineStatus(kt) & kLsrTransmitHoldingEmpty) {
-      stopTicks(kt);
-      return true;
-    }
-    if (tickCount(kt) > limit) {
-      stopTicks(kt);
-      return false;
-    }
-    passes.idle(kNoPassLimit, deadline);
-  }
+  return pollTicks(
+      kt, [&] { return (readLineStatus(kt) & kLsrTransmitHoldingEmpty) != 0; }, limit);
 }
 
 bool awaitTransmitterEmpty(Kt7& kt, int ticks) {
-  startTicks(kt);
-  std::int64_t deadline = kt.ticks.startedAt + ticks * platform::kTickNs;
-  LinePasses passes(kt);
-  bool empty = false;
-  while (!(empty = transmitterEmpty(kt) != 0) && tickCount(kt) < ticks)
-    passes.idle(kNoPassLimit, deadline);
-  stopTicks(kt);
-  return empty;
+  // "Until `ticks` ticks have passed" is "while no more than ticks - 1".
+  return pollTicks(
+      kt, [&] { return transmitterEmpty(kt) != 0; }, ticks - 1);
 }
 
 void pollRing(Kt7& kt, std::uint32_t count) {
-  LinePasses passes(kt);
-  for (std::uint32_t left = count; left > 0;) {
-    rxCount(kt);
-    --left;
-    left -= static_cast<std::uint32_t>(passes.idle(left));
-  }
+  std::int64_t left = count;
+  pollLine(
+      kt,
+      [&] {
+        rxCount(kt);
+        return false;
+      },
+      left);
 }
 
 std::int32_t countRingPolls(Kt7& kt, int ticks) {
+  std::int64_t left = kNoPassLimit;
   startTicks(kt);
-  std::int64_t deadline = kt.ticks.startedAt + ticks * platform::kTickNs;
-  LinePasses passes(kt);
-  std::int32_t count = 0;
-  while (tickCount(kt) < ticks) {
-    rxCount(kt);
-    count += 1;
-    count += static_cast<std::int32_t>(passes.idle(kNoPassLimit, deadline));
-  }
+  pollLine(
+      kt,
+      [&] {
+        rxCount(kt);
+        return false;
+      },
+      left, tickDeadline(kt, ticks - 1));
   stopTicks(kt);
-  return count;
+  return static_cast<std::int32_t>(kNoPassLimit - left);
 }
 
 }  // namespace kt7

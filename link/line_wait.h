@@ -36,6 +36,27 @@ class LinePasses {
   std::int64_t eventAtStart_ = 0;  // the next event due as the pass began
 };
 
+// The clock of the program instance (for the waits written here as templates).
+platform::Clock& clockOf(Kt7& kt);
+
+// The general wait. Makes passes of `look` (one or a few looks at the line; true when the wait
+// is over) until `look` returns true (the result is then true), `budget` passes have found
+// nothing (each counts one off; `budget` is left as it ends), or a pass ends at or after the
+// clock time `deadline`.
+template <class Look>
+bool pollLine(Kt7& kt, Look&& look, std::int64_t& budget,
+              std::int64_t deadline = platform::kNoEvent) {
+  LinePasses passes(kt);
+  while (budget > 0) {
+    if (look()) return true;
+    --budget;
+    if (clockOf(kt).now() >= deadline) return false;
+    budget -= passes.idle(budget, deadline);
+  }
+  return false;
+}
+
+// The waits of the link and the engines, all made with pollLine:
 // Polls the ring until a byte is waiting, one count of `budget` for every empty look (the
 // BusyCounter waits): true with the byte still in the ring, false once `budget` is 0.
 bool awaitRingByte(Kt7& kt, std::int32_t& budget);
