@@ -122,7 +122,7 @@ TEST(LineWaits, EndAsPassByPassAtAFractionOfThePolls) {
   }
 }
 
-TEST(LineWaits, CalibrationStillFindsSixHundredPassesPerUnit) {
+TEST(LineWaits, CalibrationFindsItsUsualPassesPerUnit) {
   TestPc pc;
   Kt7 kt{pc.pc};
   calibrateDelay(kt);

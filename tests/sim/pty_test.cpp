@@ -80,11 +80,16 @@ std::unique_ptr<platform::TermiosLine> openLine(const std::string& path) {
   return line;
 }
 
-TEST(PtyServer, GreetsThroughTheTermiosBackend) {
-  SimOptions options;
+std::unique_ptr<PtyServer> openServer(const SimOptions& options = {}) {
   std::string error;
   auto server = PtyServer::open(options, {}, error);
-  ASSERT_TRUE(server) << error;
+  EXPECT_TRUE(server) << error;
+  return server;
+}
+
+TEST(PtyServer, GreetsThroughTheTermiosBackend) {
+  auto server = openServer();
+  ASSERT_TRUE(server);
   Serving serving(*server);
   {
     auto line = openLine(server->slavePath());
@@ -104,9 +109,8 @@ TEST(PtyServer, GreetsThroughTheTermiosBackend) {
 TEST(PtyServer, ServesSuccessiveSessionsEachFromPowerUp) {
   SimOptions options;
   options.ackFrom = 2;
-  std::string error;
-  auto server = PtyServer::open(options, {}, error);
-  ASSERT_TRUE(server) << error;
+  auto server = openServer(options);
+  ASSERT_TRUE(server);
   Serving serving(*server);
   for (int session = 0; session < 2; ++session) {
     SCOPED_TRACE(session);
@@ -124,10 +128,8 @@ TEST(PtyServer, ServesSuccessiveSessionsEachFromPowerUp) {
 // The bytes come at the programmer's line speed: the 256 bytes of the speed test at 9,600 bits
 // per second take about 255 character times from the first to the last.
 TEST(PtyServer, SendsAtTheProgrammersLineSpeed) {
-  SimOptions options;
-  std::string error;
-  auto server = PtyServer::open(options, {}, error);
-  ASSERT_TRUE(server) << error;
+  auto server = openServer();
+  ASSERT_TRUE(server);
   Serving serving(*server);
   auto line = openLine(server->slavePath());
   ASSERT_TRUE(line);
