@@ -20,7 +20,7 @@ LinePasses::LinePasses(Kt7& kt) : kt_(kt) {
 
 void LinePasses::begin() {
   passStart_ = kt_.pc.clock.now();
-  eventAtStart_ = kt_.pc.clock.nextEvent();
+  eventAtStart_ = kt_.pc.clock.nextEvent(passStart_);
 }
 
 std::int64_t LinePasses::idle(std::int64_t limit, std::int64_t deadline) {

@@ -33,7 +33,7 @@ class LinePasses {
 
   Kt7& kt_;
   std::int64_t passStart_ = 0;
-  std::int64_t eventAtStart_ = 0;  // the next event due as the pass began
+  std::int64_t eventAtStart_ = 0;  // the first event due after the pass began
 };
 
 // The clock of the program instance (for the waits written here as templates).

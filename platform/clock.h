@@ -44,10 +44,10 @@ class Clock {
   virtual void waitUntil(std::int64_t deadline) = 0;
   virtual bool isVirtual() const = 0;
 
-  // Skips idle passes of a polling loop, each `passNs` long, that could see nothing new: none
-  // of them ends after the next event of any source, none ends at or after `deadline`, and at
-  // most `limit` of them. A virtual clock jumps over them and returns how many it skipped; a
-  // real clock skips none (its passes are real looks at the line).
+  // Skips idle passes of a polling loop, each `passNs` long (the last one ended now), that could
+  // see nothing new: none of them ends after the next event of any source, none ends at or
+  // after `deadline`, and at most `limit` of them. A virtual clock jumps over them and returns how
+  // many it skipped; a real clock skips none (its passes are real looks at the line).
   virtual std::int64_t skipIdlePasses(std::int64_t passNs, std::int64_t limit,
                                       std::int64_t deadline) = 0;
 
@@ -59,10 +59,15 @@ class Clock {
   void removeEventSource(const EventSource& source) {
     sources_.erase(std::remove(sources_.begin(), sources_.end(), &source), sources_.end());
   }
-  // The earliest next event of all sources; kNoEvent when none is due.
-  std::int64_t nextEvent() const {
+  // The earliest next event of all sources that is due after `after`; kNoEvent when none is.
+  // A source whose next event was already due by then and is still pending is one the waiting
+  // loop does not look at (it would have taken the event), so it bounds nothing.
+  std::int64_t nextEvent(std::int64_t after = std::numeric_limits<std::int64_t>::min()) const {
     std::int64_t next = kNoEvent;
-    for (const EventSource* s : sources_) next = std::min(next, s->nextEventAt());
+    for (const EventSource* s : sources_) {
+      std::int64_t at = s->nextEventAt();
+      if (at > after) next = std::min(next, at);
+    }
     return next;
   }
 

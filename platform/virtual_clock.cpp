@@ -24,7 +24,7 @@ std::int64_t VirtualClock::skipIdlePasses(std::int64_t passNs, std::int64_t limi
   // the deadline (the check after it must not fire). At most as many as between two runs of
   // the idle hooks, so that they keep their pace and a wait that nothing ends stays a wait a
   // signal can end.
-  std::int64_t event = nextEvent();
+  std::int64_t event = nextEvent(now_ - passNs);
   std::int64_t passes = std::min<std::int64_t>(limit, kPassesPerHooks);
   if (event != kNoEvent) passes = std::min(passes, event > now_ ? (event - now_) / passNs : 0);
   if (deadline != kNoEvent)

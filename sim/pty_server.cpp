@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/inotify.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -16,10 +17,8 @@
 namespace kt7::sim {
 namespace {
 
-// How often the stop flag is looked at while nothing happens, and how often the device is
-// looked at while no program has it open (the master then reports a hang-up at once).
+// How often the stop flag is looked at while nothing happens.
 constexpr int kPollLimitMs = 50;
-constexpr int kNoProgramPollMs = 10;
 
 struct PtyLimit {
   const char* option;
@@ -72,19 +71,30 @@ std::unique_ptr<PtyServer> PtyServer::open(const SimOptions& options, const Chip
     if (master >= 0) ::close(master);
     return nullptr;
   }
-  return std::unique_ptr<PtyServer>(new PtyServer(options, std::move(*chip), master, path));
+  // The master cannot tell a close followed at once by the next program's open from one
+  // session going on; the device's own open and close events can.
+  int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (watch < 0 || inotify_add_watch(watch, path, IN_OPEN | IN_CLOSE) < 0) {
+    error = std::string("pseudo-terminal: watching ") + path + ": " + std::strerror(errno);
+    if (watch >= 0) ::close(watch);
+    ::close(master);
+    return nullptr;
+  }
+  return std::unique_ptr<PtyServer>(new PtyServer(options, std::move(*chip), master, watch, path));
 }
 
-PtyServer::PtyServer(const SimOptions& options, Chip chip, int master, std::string path)
+PtyServer::PtyServer(const SimOptions& options, Chip chip, int master, int watch, std::string path)
     : options_(options),
       chip_(std::move(chip)),
       master_(master),
+      watch_(watch),
       slavePath_(std::move(path)),
       faults_(options.bitErrorRate, options.dropRate, options.seed) {
   powerUp();
 }
 
 PtyServer::~PtyServer() {
+  ::close(watch_);
   ::close(master_);
 }
 
@@ -96,7 +106,6 @@ void PtyServer::powerUp() {
 }
 
 void PtyServer::endSession() {
-  inSession_ = false;
   sessions_.push_back(firmware_->log());
   std::string error;
   if (!saveChip(error) && saveError_.empty()) saveError_ = error;
@@ -137,6 +146,33 @@ bool PtyServer::writeDue(std::int64_t now) {
   return true;
 }
 
+bool PtyServer::readInput() {
+  for (;;) {
+    std::uint8_t buffer[4096];
+    ssize_t n = ::read(master_, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) return true;
+    if (n <= 0) return false;  // end of file or EIO: nobody has the device open
+    std::int64_t at = clock_.now();
+    for (ssize_t i = 0; i < n; ++i) firmware_->receive(buffer[i], at);
+  }
+}
+
+void PtyServer::followOpens() {
+  alignas(inotify_event) char buffer[4096];
+  ssize_t n;
+  while ((n = ::read(watch_, buffer, sizeof buffer)) > 0) {
+    for (char* p = buffer; p < buffer + n;) {
+      const auto* e = reinterpret_cast<const inotify_event*>(p);
+      p += sizeof(inotify_event) + e->len;
+      if (e->mask & IN_OPEN) ++holders_;
+      // The last holder has let go. Its bytes were taken as they came; anything still unread
+      // may already be the next program's, so it is left for the new session.
+      if ((e->mask & IN_CLOSE) && holders_ > 0 && --holders_ == 0) endSession();
+    }
+  }
+}
+
 void PtyServer::serve(const std::atomic<bool>& stop) {
   while (!stop.load()) {
     std::int64_t now = clock_.now();
@@ -148,27 +184,19 @@ void PtyServer::serve(const std::atomic<bool>& stop) {
     if (next != kNever)
       timeout = static_cast<int>(
           std::clamp<std::int64_t>((next - now + 999'999) / 1'000'000, 0, kPollLimitMs));
-    pollfd p{master_, static_cast<short>(POLLIN | (room ? 0 : POLLOUT)), 0};
-    int ready = ::poll(&p, 1, timeout);
+    // Without a program on the device the master reports a hang-up at once: it is looked at
+    // only while one holds the device.
+    pollfd p[2] = {
+        {watch_, POLLIN, 0},
+        {holders_ > 0 ? master_ : -1, static_cast<short>(POLLIN | (room ? 0 : POLLOUT)), 0}};
+    int ready = ::poll(p, 2, timeout);
     if (ready < 0 && errno != EINTR) return;
     if (ready <= 0) continue;
-    if (p.revents & (POLLIN | POLLHUP | POLLERR)) {
-      std::uint8_t buffer[4096];
-      ssize_t n = ::read(master_, buffer, sizeof buffer);
-      if (n < 0 && errno == EAGAIN) continue;
-      if (n <= 0) {
-        // No program has the device open (end of file or EIO): a session that was running has
-        // ended. The hang-up lasts until the next program opens it.
-        if (inSession_) endSession();
-        ::poll(nullptr, 0, kNoProgramPollMs);
-        continue;
-      }
-      inSession_ = true;
-      std::int64_t at = clock_.now();
-      for (ssize_t i = 0; i < n; ++i) firmware_->receive(buffer[i], at);
-    }
+    // Opens and closes first, so that a newcomer's first bytes reach its own session.
+    if (p[0].revents & POLLIN) followOpens();
+    if (holders_ > 0 && (p[1].revents & POLLIN)) readInput();
   }
-  if (inSession_) endSession();
+  if (holders_ > 0) endSession();
 }
 
 }  // namespace kt7::sim

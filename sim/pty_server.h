@@ -60,22 +60,27 @@ class PtyServer final : public FirmwareLine {
     std::uint8_t byte;
   };
 
-  PtyServer(const SimOptions& options, Chip chip, int master, std::string path);
+  PtyServer(const SimOptions& options, Chip chip, int master, int watch, std::string path);
   void powerUp();
   void endSession();
+  // Takes what the program has sent; false when no program has the device open.
+  bool readInput();
+  // Follows the opening and closing of the device; a session ends when its last holder closes.
+  void followOpens();
   // Writes the bytes that are due by now; false when the pseudo-terminal is full.
   bool writeDue(std::int64_t now);
 
   SimOptions options_;
   Chip chip_;
   int master_;
+  int watch_;  // inotify on the device: each open and close of it by a program
   std::string slavePath_;
+  int holders_ = 0;  // the program's descriptors open on the device
   platform::RealClock clock_;
   LineFaults faults_;
   std::uint16_t divisor_ = 12;
   std::deque<Paced> out_;
   std::int64_t outEnd_ = 0;
-  bool inSession_ = false;
   std::vector<SimLog> sessions_;
   std::string saveError_;
   std::unique_ptr<Firmware> firmware_;
