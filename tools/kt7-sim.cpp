@@ -25,7 +25,12 @@ int main(int argc, char** argv) {
   std::string text;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--help") == 0) {
-      std::printf("usage: kt7-sim [OPTIONS]\n%s", kt7::sim::simOptionsUsage().c_str());
+      std::printf(
+          "usage: kt7-sim [OPTIONS]\n%s"
+          "Refused here, for want of modem lines, breaks and line speeds on a "
+          "pseudo-terminal:\n  nocarrier, cts=low, carrierlost, clock=virtual, "
+          "patternnone, pcber, pcdrop, txstall\n",
+          kt7::sim::simOptionsUsage().c_str());
       return 0;
     }
     if (!text.empty()) text += ',';

@@ -29,7 +29,7 @@ struct WaitOutcome {
 // A wait on a scripted line whose far end is set up by `arrange`.
 struct WaitCase {
   const char* name;
-  std::function<void(FakeLine&, std::int64_t now)> arrange;
+  std::function<void(FakeLine&, TestPc&, std::int64_t now)> arrange;
   std::function<long(Kt7&)> wait;
 };
 
@@ -41,7 +41,7 @@ WaitOutcome runWait(const WaitCase& c, bool jumps) {
   FakeLine& line = *owned;
   kt.serial.line = std::move(owned);
   openPort(kt, 12, 0x3F8, 0x0C, 0x10);
-  c.arrange(line, pc.clock.now());
+  c.arrange(line, pc, pc.clock.now());
   std::int64_t start = pc.clock.now();
   std::int64_t polls = pc.clock.polls();
   WaitOutcome out;
@@ -62,25 +62,28 @@ long budgetWait(Kt7& kt, std::int32_t budget) {
 }
 
 TEST(LineWaits, EndAsPassByPassAtAFractionOfThePolls) {
-  auto nothing = [](FakeLine&, std::int64_t) {};
+  auto nothing = [](FakeLine&, TestPc&, std::int64_t) {};
   const WaitCase cases[] = {
       {"budget runs out", nothing, [](Kt7& kt) { return budgetWait(kt, 100'000); }},
       {"byte before the budget ends",
-       [](FakeLine& l, std::int64_t now) { l.arriveAt(now + 50 * kMs, "x"); },
+       [](FakeLine& l, TestPc&, std::int64_t now) { l.arriveAt(now + 50 * kMs, "x"); },
        [](Kt7& kt) { return budgetWait(kt, 100'000); }},
       {"byte just after the budget ends",
-       [](FakeLine& l, std::int64_t now) {
+       [](FakeLine& l, TestPc&, std::int64_t now) {
          l.arriveAt(now + 100'000 * platform::kVirtualPollNs + 1, "x");
        },
        [](Kt7& kt) { return budgetWait(kt, 100'000); }},
+      {"a key comes during a wait that does not read keys",
+       [](FakeLine&, TestPc& pc, std::int64_t) { pc.keys.after(kMs).key(0x1C0D); },
+       [](Kt7& kt) { return budgetWait(kt, 1'000'000); }},
       {"byte within the tick limit",
-       [](FakeLine& l, std::int64_t now) { l.arriveAt(now + ticks(6.9), "x"); },
+       [](FakeLine& l, TestPc&, std::int64_t now) { l.arriveAt(now + ticks(6.9), "x"); },
        [](Kt7& kt) { return static_cast<long>(awaitRingByteTicks(kt, 6)); }},
       {"byte after the tick limit",
-       [](FakeLine& l, std::int64_t now) { l.arriveAt(now + ticks(7.05), "x"); },
+       [](FakeLine& l, TestPc&, std::int64_t now) { l.arriveAt(now + ticks(7.05), "x"); },
        [](Kt7& kt) { return static_cast<long>(awaitRingByteTicks(kt, 6)); }},
       {"reply line with gaps",
-       [](FakeLine& l, std::int64_t now) {
+       [](FakeLine& l, TestPc&, std::int64_t now) {
          l.arriveAt(now + ticks(2.5), "o");
          l.arriveAt(now + ticks(8), "k\r");
        },
@@ -89,9 +92,10 @@ TEST(LineWaits, EndAsPassByPassAtAFractionOfThePolls) {
          return readLine(kt, reply) == 0 ? static_cast<long>(std::string(reply).size()) : -1L;
        }},
       {"transmitter that never takes a byte",
-       [](FakeLine& l, std::int64_t) { l.holdingEmpty = false; },
+       [](FakeLine& l, TestPc&, std::int64_t) { l.holdingEmpty = false; },
        [](Kt7& kt) { return static_cast<long>(sendCharRaw(kt, 'a')); }},
-      {"transmitter that never drains", [](FakeLine& l, std::int64_t) { l.holdingEmpty = false; },
+      {"transmitter that never drains",
+       [](FakeLine& l, TestPc&, std::int64_t) { l.holdingEmpty = false; },
        [](Kt7& kt) { return static_cast<long>(awaitTransmitterEmpty(kt, 18)); }},
       {"delay units", nothing,
        [](Kt7& kt) {
@@ -104,7 +108,7 @@ TEST(LineWaits, EndAsPassByPassAtAFractionOfThePolls) {
          return static_cast<long>(kt.state.DelayCalibration);
        }},
       {"calibration while bytes arrive",
-       [](FakeLine& l, std::int64_t now) {
+       [](FakeLine& l, TestPc&, std::int64_t now) {
          for (int i = 1; i < 200; ++i) l.arriveAt(now + i * kMs, "z");
        },
        [](Kt7& kt) {
