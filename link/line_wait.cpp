@@ -5,14 +5,10 @@
 #include "link/tick_counter.h"
 
 namespace kt7 {
-namespace {
 
-// The clock time at which a tick count started now first exceeds `limit`.
 std::int64_t tickDeadline(Kt7& kt, int limit) {
   return kt.ticks.startedAt + (static_cast<std::int64_t>(limit) + 1) * platform::kTickNs;
 }
-
-}  // namespace
 
 LinePasses::LinePasses(Kt7& kt) : kt_(kt) {
   begin();

@@ -38,6 +38,9 @@ class LinePasses {
 
 // The clock of the program instance (for the waits written here as templates).
 platform::Clock& clockOf(Kt7& kt);
+// The clock time at which the tick count of the running startTicks first exceeds `limit`: the
+// deadline of a wait of "more than `limit` ticks".
+std::int64_t tickDeadline(Kt7& kt, int limit);
 
 // The general wait. Makes passes of `look` (one or a few looks at the line; true when the wait
 // is over) until `look` returns true (the result is then true), `budget` passes have found
