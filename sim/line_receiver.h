@@ -4,8 +4,9 @@
 // samples the middle of each of its own bit times and re-arms at the middle of its stop bit.
 // At equal speeds it gives back every character as sent; a receiver slower than the sender
 // frames one character from several of the sender's (a 256-byte pattern at 115,200 bits per
-// second gives about 22 at 9,600); a faster one frames a character, mostly 0x00 with a framing
-// error, at each falling edge inside one of the sender's characters.
+// second, 22 ms long, gives 19 at 9,600: one per 1.04 ms, less the starts that prove to be
+// glitches); a faster one frames a character, mostly 0x00 with a framing error, at each falling
+// edge inside one of the sender's characters.
 #include <cstdint>
 #include <deque>
 
@@ -42,7 +43,8 @@ class LineReceiver {
   // Everything on the line is lost (a break holds it low); the receiver looks for a new start
   // from `at` on.
   void restart(std::int64_t at);
-  // When the receiver completes its next character; kNever when nothing on the line makes one.
+  // When the receiver completes its next character; the largest time when nothing on the line
+  // makes one.
   std::int64_t nextByteAt();
   // The next character when it is complete by `t`.
   bool take(std::int64_t t, FramedByte& out);

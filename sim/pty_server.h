@@ -17,6 +17,7 @@
 #include "sim/chip.h"
 #include "sim/firmware.h"
 #include "sim/firmware_line.h"
+#include "sim/frame.h"
 #include "sim/line_faults.h"
 #include "sim/options.h"
 
@@ -78,7 +79,7 @@ class PtyServer final : public FirmwareLine {
   int holders_ = 0;  // the program's descriptors open on the device
   platform::RealClock clock_;
   LineFaults faults_;
-  std::uint16_t divisor_ = 12;
+  std::uint16_t divisor_ = kPowerOnDivisor;
   std::deque<Paced> out_;
   std::int64_t outEnd_ = 0;
   std::vector<SimLog> sessions_;
