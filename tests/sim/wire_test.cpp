@@ -243,8 +243,7 @@ TEST(WireMismatch, ReceiversFrameAtTheirOwnSpeed) {
     pc.sendLine("X02t");  // understood at 9,600; the programmer sends at 115,200
     pc.drainTransmitter();
     std::string got = pc.collect(kPatternDelayNs + 256 * frameNs(1) + frameNs(12));
-    EXPECT_GE(got.size(), 18u);
-    EXPECT_LE(got.size(), 22u);
+    EXPECT_EQ(got.size(), 19u);
     EXPECT_EQ(pc.collect(100 * kMs), "") << "nothing more after the sender's time";
     EXPECT_EQ(pc.line->lineErrors() & 0x08, 0x08);
   }
