@@ -220,8 +220,7 @@ TEST(NegotiateSpeed, APcThatCannotLeave9600FollowsTheRealFraming) {
   std::int64_t breakAt = firstOf(sim::SimEventKind::Break);
   ASSERT_GT(breakAt, 0);
   std::size_t framed = receivedBetween(rig, firstOf(sim::SimEventKind::Command), breakAt);
-  EXPECT_GE(framed, 56u);
-  EXPECT_LE(framed, 64u);
+  EXPECT_EQ(framed, 64u);  // of the 256 the programmer sent
   EXPECT_EQ(rig.programmer->log().count(sim::SimEventKind::Break), 1);
   EXPECT_EQ(rig.state().LinkSpeed, 9600);
   EXPECT_EQ(rig.state().SpeedIndex, 0);
