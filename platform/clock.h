@@ -13,7 +13,7 @@ inline constexpr std::int64_t kTickNs = 54'925'494;
 
 // What one pass of a polling loop costs in virtual time: about what it cost on the PC the
 // program was first written for, so that the delay calibration finds its usual 600 passes.
-inline constexpr std::int64_t kVirtualPollNs = 1'831;
+inline constexpr std::int64_t kVirtualPollNs = 1'830;
 
 // No event due, no deadline.
 inline constexpr std::int64_t kNoEvent = std::numeric_limits<std::int64_t>::max();
