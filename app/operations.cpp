@@ -8,6 +8,7 @@
 #include "catalogue/status_panel.h"
 #include "editor/buffer_view.h"
 #include "editor/editor.h"
+#include "files/file_dialogs.h"
 #include "link/speed.h"
 
 namespace kt7 {
@@ -21,6 +22,8 @@ const Operations& programOperations() {
     o.selectSpeed = &selectSpeed;
     o.selectBusSize = &selectBusSize;
     o.selectVerifyVoltage = &selectVerifyVoltage;
+    o.loadDialog = &loadDialog;
+    o.saveDialog = &saveDialog;
     o.moveCommand = &moveCommand;
     o.fillCommand = &fillCommand;
     o.swapCommand = &swapCommand;
