@@ -20,7 +20,8 @@
 namespace kt7 {
 namespace {
 
-constexpr int kNameMax = 29;  // characters typed
+constexpr int kNameMax = 29;            // characters typed
+constexpr std::size_t kNameShown = 30;  // of a batch name
 constexpr const char* kBlanks = "                             ";
 
 // A descriptor that closes itself.
@@ -88,7 +89,11 @@ int loadDialog(Kt7& kt, const char* batchName, std::int32_t batchOffset) {
       setTextPosition(kt, 3, 2);
       print(kt, " Load file name = %.30s", name.c_str());
       if (name.empty()) writeCells(kt, 3, 20, "*.*", 0, 0x07);
-      if (!s.BatchMode && editFileName(kt, 3, 20, name, kNameMax) == kCharEsc) return -1;
+      if (!s.BatchMode) {
+        // A batch name that failed comes back cut to what the panel has room for.
+        if (name.size() > kNameShown) name.resize(kNameShown);
+        if (editFileName(kt, 3, 20, name, kNameMax) == kCharEsc) return -1;
+      }
       int r = chooseFile(kt, name, path);
       // The chooser's box covered the menu panel's frame.
       drawMenuFrame(kt);
