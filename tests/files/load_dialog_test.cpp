@@ -135,7 +135,7 @@ TEST(LoadDialog, PatternInAnotherDirectory) {
     s.acceptOffset().look(loaded).bytes(bytes, 0x10, 1);
     s.run();
     EXPECT_EQ(list.text(5, 4, 47), "A.HEX           B.HEX                          ");
-    EXPECT_EQ(list.attr(6, 2), 0x30);  // one row: a box of three
+    EXPECT_EQ(list.attr(6, 2), 0x30);             // one row: a box of three
     EXPECT_EQ(list.cwd, s.dir.path() + "/DATA");  // while the list shows
     EXPECT_EQ(offset.text(3, 20, 25), s.dir.path() + "/DATA/B.HEX");
     EXPECT_EQ(offset.cwd, s.dir.path());
@@ -245,16 +245,19 @@ TEST(LoadDialog, OffsetAndFormatByTheNamesEnding) {
     std::int32_t address;  // where the file's first byte lands
     std::uint8_t value;
     const char* shown;  // the offset as the field shows it after Enter
+    std::int32_t loadEnd;
   };
   const Case kCases[] = {
-      {"DATA.BIN", "AB", "-100", 0, 'A', " Load offset = -000100"},
-      {"DATA.BIN", "AB", "100", 0x100, 'A', " Load offset = 000100"},
-      {"DATA.HEX", hexByte(0x80, 0x5A), "-40", 0x40, 0x5A, " Load offset = -000040"},
-      {"data.hex", hexByte(0x80, 0x5A), "", 0x80, 0x5A, " Load offset = 000000"},
-      {"PROG.S", kMotorola, "-100", 0x80, 0xAA, " Load offset = -000100"},
-      {"PROG.mot", kMotorola, "", 0x180, 0xAA, " Load offset = 000000"},
-      {"PROG.s", kMotorola, "", 0x180, 0xAA, " Load offset = 000000"},
-      {"PROG.TXT", kMotorola, "", 0, 'S', " Load offset = 000000"},
+      {"DATA.BIN", "AB", "-100", 0, 'A', " Load offset = -000100", 1},
+      {"DATA.BIN", "AB", "100", 0x100, 'A', " Load offset = 000100", 0x101},
+      {"DATA.HEX", hexByte(0x80, 0x5A), "-40", 0x40, 0x5A, " Load offset = -000040", 0x40},
+      {"data.hex", hexByte(0x80, 0x5A), "", 0x80, 0x5A, " Load offset = 000000", 0x80},
+      {"PROG.S", kMotorola, "-100", 0x80, 0xAA, " Load offset = -000100", 0x80},
+      {"PROG.mot", kMotorola, "", 0x180, 0xAA, " Load offset = 000000", 0x180},
+      {"PROG.s", kMotorola, "", 0x180, 0xAA, " Load offset = 000000", 0x180},
+      {"PROG.TXT", kMotorola, "", 0, 'S', " Load offset = 000000", 23},
+      // An empty file stores nothing: the range names the offset alone.
+      {"EMPTY.BIN", "", "100", 0x100, 0xFF, " Load offset = 000100", 0x100},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(std::string(c.file) + " at " + c.offset);
@@ -269,8 +272,9 @@ TEST(LoadDialog, OffsetAndFormatByTheNamesEnding) {
               std::string(c.shown) + std::string(22 - std::strlen(c.shown), ' '));
     EXPECT_EQ(bytes, Bytes{c.value});
     EXPECT_EQ(s.state().LoadStart, c.address);
-    EXPECT_EQ(loaded.text(12, 68, 8),
-              std::string(c.file) + std::string(8 - std::strlen(c.file), ' '));
+    EXPECT_EQ(s.state().LoadEnd, c.loadEnd);
+    EXPECT_EQ(loaded.text(12, 68, 10),
+              std::string(c.file) + std::string(10 - std::strlen(c.file), ' '));
   }
 }
 
