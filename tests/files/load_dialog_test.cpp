@@ -114,6 +114,22 @@ TEST(LoadDialog, ADirectoryNameOpensItsList) {
   }
 }
 
+// A run that ends while the list of another directory shows (a headless run, a signal) leaves
+// the directory it started in current, so the shutdown finds a spill file named relatively.
+TEST(LoadDialog, ARunEndingInTheListRestoresTheDirectory) {
+  DialogSession s;
+  s.dir.make("SUB/X.BIN", "x");
+  s.dir.make("SUB/Y.BIN", "y");
+  s.rig.pc.env["TMP"] = ".";
+  Look list;
+  s.load("SUB").look(list);
+  EXPECT_EQ(s.run(), 3);
+  EXPECT_EQ(list.cwd, s.dir.path() + "/SUB");
+  EXPECT_EQ(currentDirectory(), s.dir.path());
+  for (const auto& entry : std::filesystem::directory_iterator(s.dir.path()))
+    EXPECT_FALSE(entry.path().filename().string().starts_with("$TMP")) << entry.path();
+}
+
 // A pattern with a directory lists what matches there and returns that directory's path with
 // the chosen name; once the list is gone the current directory is the one before.
 TEST(LoadDialog, PatternInAnotherDirectory) {
