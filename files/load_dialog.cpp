@@ -1,7 +1,5 @@
 #include <fcntl.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <string>
 
 #include "buffer/binary_image.h"
@@ -14,6 +12,7 @@
 #include "files/file_name_field.h"
 #include "files/intel_hex.h"
 #include "files/motorola.h"
+#include "files/open_file.h"
 #include "screen/main_screen.h"
 #include "screen/screen.h"
 
@@ -23,17 +22,6 @@ namespace {
 constexpr int kNameMax = 29;            // characters typed
 constexpr std::size_t kNameShown = 30;  // of a batch name
 constexpr const char* kBlanks = "                             ";
-
-// A descriptor that closes itself.
-struct OpenFile {
-  int fd;
-  explicit OpenFile(const std::string& path) : fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
-  ~OpenFile() {
-    if (fd >= 0) ::close(fd);
-  }
-  OpenFile(const OpenFile&) = delete;
-  OpenFile& operator=(const OpenFile&) = delete;
-};
 
 void printAt(Kt7& kt, int row, int col, const char* text) {
   setTextPosition(kt, row, col);
@@ -118,15 +106,15 @@ int loadDialog(Kt7& kt, const char* batchName, std::int32_t batchOffset) {
     }
   }
 
-  OpenFile file(path);
-  if (file.fd < 0) {
+  OpenFile file(path, O_RDONLY);
+  if (file.fd() < 0) {
     // The operator learns why, as after a read that fails.
-    showReadErrorBox(kt, errno);
+    showReadErrorBox(kt, file.error());
     s.BatchMode = 0;
     return -1;
   }
   s.FileName = std::string(baseName(path));
-  if (loadByFormat(kt, file.fd, path, offset) != 0) {
+  if (loadByFormat(kt, file.fd(), path, offset) != 0) {
     s.BatchMode = 0;
     return -1;
   }

@@ -1,6 +1,5 @@
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <string>
@@ -17,6 +16,7 @@
 #include "files/format_menu.h"
 #include "files/intel_hex.h"
 #include "files/motorola.h"
+#include "files/open_file.h"
 #include "screen/screen.h"
 
 namespace kt7 {
@@ -198,17 +198,20 @@ int saveDialog(Kt7& kt, const char* batchName, std::int32_t batchStart, std::int
   }
 
   // A name with wildcards names no file that can be made.
-  int fd = hasWildcards(target)
-               ? (errno = EINVAL, -1)
-               : ::open(hostPath(target).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    showCreateErrorBox(kt, errno);
+  if (hasWildcards(target)) {
+    showCreateErrorBox(kt, EINVAL);
     s.BatchMode = 0;
     return -1;
   }
-  int result = writeByFormat(kt, format, fd, start, end) == 0 ? 0 : -1;
+  OpenFile file(hostPath(target), O_WRONLY | O_CREAT | O_TRUNC);
+  if (file.fd() < 0) {
+    showCreateErrorBox(kt, file.error());
+    s.BatchMode = 0;
+    return -1;
+  }
+  int result = writeByFormat(kt, format, file.fd(), start, end) == 0 ? 0 : -1;
   // A close that fails lost the last of the data on its way to the disk.
-  if (::close(fd) != 0 && result == 0) {
+  if (file.close() != 0 && result == 0) {
     showDiskFullBox(kt);
     result = -1;
   }

@@ -2,6 +2,7 @@
 #include "files/file_dialogs.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <string>
@@ -349,6 +350,22 @@ TEST(LoadDialog, AReadErrorShowsTheSystemsReason) {
   EXPECT_EQ(box.text(6, 10, 19), " Input/output error");
   EXPECT_EQ(after.text(12, 68, 3), "   ");
   EXPECT_EQ(after.text(2, 3, 18), "1. ROM_TYPE_SELECT");
+}
+
+// A named pipe with nobody at the other end holds nothing up: loading it stores nothing, and
+// saving into it says why it cannot be written.
+TEST(LoadDialog, ANamedPipeDoesNotHoldTheProgram) {
+  DialogSession s;
+  ASSERT_EQ(::mkfifo((s.dir.path() + "/PIPE.BIN").c_str(), 0600), 0);
+  Look loaded, box;
+  s.load("PIPE.BIN").acceptOffset("100").look(loaded);
+  s.key(kKeyF2).type("PIPE.BIN").key(kKeyEnter).type("Y").key(kKeyEnter).key(kKeyEnter);
+  s.type("F").key(kKeyEnter).type("Y").look(box);
+  s.run();
+  EXPECT_EQ(loaded.text(12, 68, 8), "PIPE.BIN");
+  EXPECT_EQ(loaded.text(13, 70, 7), "000100-");
+  EXPECT_EQ(box.text(5, 10, 25), " Can not create the file.");
+  EXPECT_EQ(box.text(6, 10, 26), " No such device or address");
 }
 
 // The batch load command: the name and offset come from the command line and nothing is asked;
