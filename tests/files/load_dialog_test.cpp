@@ -339,17 +339,30 @@ TEST(LoadDialog, EveryStepGoesBack) {
   EXPECT_EQ(bytes, Bytes{'2'});
 }
 
-// A file that opens but cannot be read tells the operator why; the status panel keeps the
-// previous file.
-TEST(LoadDialog, AReadErrorShowsTheSystemsReason) {
-  DialogSession s;
-  Look box, after;
-  s.load("\\proc\\self\\mem").acceptOffset().look(box).key(kKeyEnter).look(after);
-  s.run();
-  EXPECT_EQ(box.text(5, 10, 23), " Can not read the file.");
-  EXPECT_EQ(box.text(6, 10, 19), " Input/output error");
-  EXPECT_EQ(after.text(12, 68, 3), "   ");
-  EXPECT_EQ(after.text(2, 3, 18), "1. ROM_TYPE_SELECT");
+// A file that cannot be read, or not even opened, tells the operator why; the status panel
+// keeps the previous file.
+TEST(LoadDialog, AFileThatCannotBeReadShowsTheSystemsReason) {
+  struct Case {
+    const char* name;
+    const char* reason;
+  };
+  const Case kCases[] = {
+      {"\\proc\\self\\mem", " Input/output error"},  // opens, but the read fails
+      {"GONE.BIN", " No such file or directory"},    // a link to nothing: listed, cannot open
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    DialogSession s;
+    std::filesystem::create_symlink("nowhere.bin", s.dir.path() + "/GONE.BIN");
+    Look box, after;
+    s.load(c.name).acceptOffset().look(box).key(kKeyEnter).look(after);
+    s.run();
+    EXPECT_EQ(box.text(5, 10, 23), " Can not read the file.");
+    EXPECT_EQ(box.text(6, 10, static_cast<int>(std::strlen(c.reason))), c.reason);
+    EXPECT_EQ(box.text(7, 10, 15), " Press any key.");
+    EXPECT_EQ(after.text(12, 68, 3), "   ");
+    EXPECT_EQ(after.text(2, 3, 18), "1. ROM_TYPE_SELECT");
+  }
 }
 
 // A named pipe with nobody at the other end holds nothing up: loading it stores nothing, and
