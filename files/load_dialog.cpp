@@ -91,6 +91,8 @@ int loadDialog(Kt7& kt, const char* batchName, std::int32_t batchOffset) {
         s.BatchMode = 0;
         continue;
       }
+      // A " File not found!" of an earlier try is no longer true.
+      writeText(kt, 4, 4, kBlanks, 16, 0x07);
       setTextPosition(kt, 3, 20);
       print(kt, "%.28s", path.c_str());
       step = Step::kOffset;

@@ -110,7 +110,11 @@ int saveDialog(Kt7& kt, const char* batchName, std::int32_t batchStart, std::int
   while (step != Step::kWrite) {
     switch (step) {
       case Step::kName: {
-        if (!s.BatchMode) name.clear();
+        if (!s.BatchMode) {
+          // The field starts empty, and shows no earlier name for the first keys to cut into.
+          name.clear();
+          blank(kt, 3, 20, kNameMax);
+        }
         setTextPosition(kt, 3, 2);
         print(kt, " Save file name = %.30s", name.c_str());
         if (!s.BatchMode && editFileName(kt, 3, 20, name, kNameMax) == kCharEsc) return -1;

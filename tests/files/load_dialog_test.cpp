@@ -314,6 +314,14 @@ TEST(LoadDialog, NamesThatSelectNothing) {
     EXPECT_EQ(refused.cwd, s.dir.path());
     EXPECT_EQ(s.state().FileName, "");
   }
+  // Another try that finds its file takes the message away.
+  DialogSession s;
+  s.dir.make("IMG.BIN", "i");
+  Look found;
+  s.load("NONE.BIN").key(kKeyBackspace, 8).type("IMG.BIN").key(kKeyEnter).look(found);
+  s.run();
+  EXPECT_EQ(found.text(4, 4, 16), std::string(16, ' '));
+  EXPECT_EQ(found.text(5, 2, 15), " Load offset = ");
 }
 
 // Esc and No go back: Esc in the list and No to the question return to the name, Esc at the

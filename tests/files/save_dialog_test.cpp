@@ -79,9 +79,7 @@ TEST(SaveDialog, AsksBeforeRewritingAFile) {
     EXPECT_EQ(asked.text(6, 10, 34), "Do you wait to rewrite it? (Y/N)? ");
     EXPECT_EQ(asked.attr(5, 8), 0x30);
     EXPECT_EQ(asked.attr(7, 47), 0x30);
-    // The field is empty; the blanking starts one cell in, as it always has.
-    EXPECT_EQ(refused.text(3, 2, 18), " Save file name = ");
-    EXPECT_EQ(refused.text(3, 21, 28), std::string(28, ' '));
+    EXPECT_EQ(refused.text(3, 2, 47), " Save file name = " + std::string(29, ' '));
     EXPECT_EQ(refused.text(5, 10, 27), std::string(27, ' '));
     EXPECT_EQ(refused.cursorRow, 3);
     EXPECT_EQ(refused.cursorCol, 20);
