@@ -401,6 +401,14 @@ TEST(LoadDialog, BatchLoad) {
   EXPECT_EQ(s.state().LoadStart, 0x100);
   EXPECT_EQ(s.state().LoadEnd, 0x101);
 
+  // A long name is taken whole: cut to the panel's 30 characters it would name no file.
+  DialogSession longName(false);
+  const std::string kLong = "a-rather-long-directory/firmware-image-v1.2.3.bin";
+  longName.dir.make(kLong, "L");
+  EXPECT_EQ(longName.run({"T=D27C256", "L=" + kLong + ",10"}), 3);
+  EXPECT_EQ(longName.state().FileName, "firmware-image-v1.2.3.bin");
+  EXPECT_EQ(longName.state().LoadStart, 0x10);
+
   DialogSession missing(false);
   Look refused;
   missing.look(refused);
@@ -418,15 +426,29 @@ TEST(LoadDialog, AFailedBatchLoadStopsTheRest) {
   EXPECT_EQ(s.state().BatchMode, 0);
 }
 
-// F1 in the full-screen editor: the view shows what was loaded, the menu frame is back.
+// F1 in the editor, in full screen and in the panel: the view shows what was loaded, and in the
+// panel the menu lines and the status panel are back.
 TEST(LoadDialog, FromTheEditor) {
-  DialogSession s;
-  s.dir.make("DATA.BIN", "ABC");
-  Look view;
-  s.key(kKeyHome).load("DATA.BIN").acceptOffset().look(view);
-  s.run();
-  EXPECT_EQ(view.text(3, 2, 18), "000000 : 41 42 43 ");
-  EXPECT_EQ(s.state().FileName, "DATA.BIN");
+  struct Case {
+    const char* name;
+    std::uint16_t enter;
+    int viewRow;
+  };
+  for (const Case& c : {Case{"full screen", kKeyHome, 3}, Case{"panel", kKeyTab, 19}}) {
+    SCOPED_TRACE(c.name);
+    DialogSession s;
+    s.dir.make("DATA.BIN", "ABC");
+    Look view;
+    s.key(c.enter).load("DATA.BIN").acceptOffset().look(view);
+    s.run();
+    EXPECT_EQ(view.text(c.viewRow, 2, 18), "000000 : 41 42 43 ");
+    EXPECT_EQ(s.state().FileName, "DATA.BIN");
+    if (c.enter == kKeyTab) {
+      EXPECT_EQ(view.text(2, 3, 18), "1. ROM_TYPE_SELECT");
+      EXPECT_EQ(view.text(12, 68, 8), "DATA.BIN");
+      EXPECT_EQ(view.text(14, 73, 6), "000002");
+    }
+  }
 }
 
 }  // namespace
