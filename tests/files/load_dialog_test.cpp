@@ -409,6 +409,15 @@ TEST(LoadDialog, BatchLoad) {
   EXPECT_EQ(longName.state().FileName, "firmware-image-v1.2.3.bin");
   EXPECT_EQ(longName.state().LoadStart, 0x10);
 
+  // L alone opens the dialog for the operator.
+  DialogSession alone(false);
+  Look asked;
+  alone.look(asked);
+  EXPECT_EQ(alone.run({"T=D27C256", "L", "Q"}), 3);
+  EXPECT_EQ(asked.text(3, 2, 21), " Load file name = *.*");
+  EXPECT_EQ(asked.cursorRow, 3);
+  EXPECT_EQ(asked.cursorCol, 20);
+
   DialogSession missing(false);
   Look refused;
   missing.look(refused);
