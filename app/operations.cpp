@@ -8,6 +8,7 @@
 #include "catalogue/status_panel.h"
 #include "editor/buffer_view.h"
 #include "editor/editor.h"
+#include "files/file_dialogs.h"
 #include "link/speed.h"
 #include "ops/erase_flows.h"
 #include "ops/flows.h"
@@ -30,6 +31,8 @@ const Operations& programOperations() {
     o.blankWriteVerifyFlow = &blankWriteVerifyFlow;
     o.writeVerifyFlow = &writeVerifyFlow;
     o.readVerifyFlow = &readVerifyFlow;
+    o.loadDialog = &loadDialog;
+    o.saveDialog = &saveDialog;
     o.moveCommand = &moveCommand;
     o.fillCommand = &fillCommand;
     o.swapCommand = &swapCommand;

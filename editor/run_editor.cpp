@@ -4,6 +4,7 @@
 #include "core/kt7.h"
 #include "editor/buffer_view.h"
 #include "editor/editor.h"
+#include "files/file_dialogs.h"
 #include "platform/console.h"
 #include "screen/main_screen.h"
 #include "screen/screen.h"
@@ -148,15 +149,14 @@ Outcome switchScreen(Kt7& kt) {
 }
 
 Outcome load(Kt7& kt) {
-  // The load dialog comes with the file dialogs; until then the key only frames an empty area.
-  framed(kt, [] {});
+  framed(kt, [&] { loadDialog(kt, kt.state.FileNameArg, kt.state.BatchArg1); });
   return Outcome::Stay;
 }
 
+// The save changes no byte, and starts without a name or range of its own.
 Outcome save(Kt7& kt) {
-  // The save dialog comes with the file dialogs, like the load.
   framed(
-      kt, [] {}, false);
+      kt, [&] { saveDialog(kt, nullptr, 0, 0); }, false);
   return Outcome::Stay;
 }
 

@@ -72,6 +72,14 @@ int searchDirectory(std::string_view directory, std::string_view pattern,
   std::sort(entries.begin(), entries.end(), [](const DirectoryEntry& a, const DirectoryEntry& b) {
     return before(a.name, b.name);
   });
+  // A name without wildcards means one entry: itself when it exists exactly so, otherwise the
+  // first that equals it without regard to case.
+  if (!hasWildcards(pattern) && entries.size() > 1) {
+    auto exact = std::find_if(entries.begin(), entries.end(),
+                              [&](const DirectoryEntry& e) { return e.name == pattern; });
+    DirectoryEntry chosen = exact != entries.end() ? *exact : entries.front();
+    entries.assign(1, chosen);
+  }
   return 0;
 }
 

@@ -14,7 +14,8 @@ struct DirectoryEntry {
 
 // The entries of `directory` (as typed, "\" or "/") whose names match `pattern`: "." and ".."
 // first, then the others in name order. Hidden entries never appear; neither do files named
-// `programName` or beginning with "$TMP". 0, or -1 when the directory cannot be read.
+// `programName` or beginning with "$TMP". A pattern without wildcards finds at most one entry,
+// as findName does. 0, or -1 when the directory cannot be read.
 int searchDirectory(std::string_view directory, std::string_view pattern,
                     std::string_view programName, std::vector<DirectoryEntry>& entries);
 // The file name of the running executable, without its directory; empty when it is unknown.

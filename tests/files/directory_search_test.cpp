@@ -59,6 +59,12 @@ TEST(DirectorySearch, ListsMatchingEntriesInNameOrder) {
       {"*.BIN", {"-first.bin", "b.BIN"}},
       {"SUB", {"<sub>"}},
       {"*.mot", {}},
+      // A name without wildcards is one entry: the exact one, else the first without case.
+      {"img.hex", {"img.hex"}},
+      {"IMG.HEX", {"IMG.HEX"}},
+      {"Img.Hex", {"IMG.HEX"}},
+      {"$TMP2", {}},
+      {"kt7", {}},
   };
   for (const Search& s : kSearches) {
     SCOPED_TRACE(s.pattern);

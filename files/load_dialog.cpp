@@ -1,0 +1,127 @@
+#include <fcntl.h>
+
+#include <string>
+
+#include "buffer/binary_image.h"
+#include "buffer/read_error_box.h"
+#include "catalogue/status_panel.h"
+#include "core/kt7.h"
+#include "files/dos_names.h"
+#include "files/file_chooser.h"
+#include "files/file_dialogs.h"
+#include "files/file_name_field.h"
+#include "files/intel_hex.h"
+#include "files/motorola.h"
+#include "files/open_file.h"
+#include "screen/main_screen.h"
+#include "screen/screen.h"
+
+namespace kt7 {
+namespace {
+
+constexpr int kNameMax = 29;            // characters typed
+constexpr std::size_t kNameShown = 30;  // of a batch name
+constexpr const char* kBlanks = "                             ";
+
+void printAt(Kt7& kt, int row, int col, const char* text) {
+  setTextPosition(kt, row, col);
+  print(kt, "%s", text);
+}
+
+void showOffset(Kt7& kt, std::int32_t offset) {
+  setTextPosition(kt, 5, 2);
+  if (offset < 0)
+    print(kt, " Load offset = -%06lX",
+          static_cast<unsigned long>(0u - static_cast<unsigned>(offset)));
+  else
+    print(kt, " Load offset = %06lX", static_cast<unsigned long>(offset));
+}
+
+// The file into the buffer at `offset` by its name's ending; the loader's result.
+int loadByFormat(Kt7& kt, int fd, const std::string& path, std::int32_t offset) {
+  AppState& s = kt.state;
+  switch (formatOfName(path)) {
+    case FileFormat::kIntelHex:
+      return loadIntelHex(kt, fd, offset);
+    case FileFormat::kMotorola:
+      return loadMotorola(kt, fd, offset);
+    case FileFormat::kBinary:
+      break;
+  }
+  // A binary image has no addresses of its own to shift down.
+  if (offset < 0) offset = 0;
+  std::int32_t count = 0;
+  int result = loadBinary(kt, fd, offset, count);
+  if (result == 0) {
+    s.LoadStart = offset;
+    // An empty file stores nothing; the range then names the offset alone.
+    s.LoadEnd = count > 0 ? offset + count - 1 : offset;
+  }
+  return result;
+}
+
+enum class Step { kName, kOffset, kLoad };
+
+}  // namespace
+
+int loadDialog(Kt7& kt, const char* batchName, std::int32_t batchOffset) {
+  AppState& s = kt.state;
+  // A batch name is kept whole: a long path cut short would name another file, or none.
+  std::string name = s.BatchMode && batchName != nullptr ? batchName : "";
+  std::int32_t offset = s.BatchMode ? batchOffset : s.DeviceStart;
+  std::string path;
+  Step step = Step::kName;
+  while (step != Step::kLoad) {
+    if (step == Step::kName) {
+      writeText(kt, 3, 20, kBlanks, kNameMax, 0x07);
+      setTextPosition(kt, 3, 2);
+      print(kt, " Load file name = %.30s", name.c_str());
+      if (name.empty()) writeCells(kt, 3, 20, "*.*", 0, 0x07);
+      if (!s.BatchMode) {
+        // A batch name that failed comes back cut to what the panel has room for.
+        if (name.size() > kNameShown) name.resize(kNameShown);
+        if (editFileName(kt, 3, 20, name, kNameMax) == kCharEsc) return -1;
+      }
+      int r = chooseFile(kt, name, path);
+      // The chooser's box covered the menu panel's frame.
+      drawMenuFrame(kt);
+      if (r != 0) {
+        if (r == -1) printAt(kt, 4, 4, " File not found!");
+        writeText(kt, 3, 20, kBlanks, 25, 0x07);
+        s.BatchMode = 0;
+        continue;
+      }
+      // A " File not found!" of an earlier try is no longer true.
+      writeText(kt, 4, 4, kBlanks, 16, 0x07);
+      setTextPosition(kt, 3, 20);
+      print(kt, "%.28s", path.c_str());
+      step = Step::kOffset;
+    }
+    showOffset(kt, offset);
+    if (s.BatchMode) {
+      step = Step::kLoad;
+    } else if (editHexField(kt, 5, 17, offset, 8, true) == kCharEsc) {
+      step = Step::kName;
+    } else {
+      int answer = askYesNo(kt, 7, 2);
+      step = answer == 0 ? Step::kLoad : answer == kCharEsc ? Step::kOffset : Step::kName;
+    }
+  }
+
+  OpenFile file(path, O_RDONLY);
+  if (file.fd() < 0) {
+    // The operator learns why, as after a read that fails.
+    showReadErrorBox(kt, file.error());
+    s.BatchMode = 0;
+    return -1;
+  }
+  s.FileName = std::string(baseName(path));
+  if (loadByFormat(kt, file.fd(), path, offset) != 0) {
+    s.BatchMode = 0;
+    return -1;
+  }
+  refreshStatusPanel(kt);
+  return 0;
+}
+
+}  // namespace kt7
