@@ -5,6 +5,7 @@
 #include "buffer/buffer_store.h"
 #include "core/kt7.h"
 #include "link/command_link.h"
+#include "link/line_wait.h"
 #include "link/open_wait.h"
 #include "link/serial_port.h"
 #include "ops/byte_lanes.h"
@@ -71,6 +72,7 @@ int transfer(Kt7& kt, std::int32_t start, std::int32_t end, std::int32_t bufferS
   // Waiting for clear-to-send and for the final letter has no limit of its own.
   OpenWait wait;
   beginOpenWait(kt, wait);
+  LinePasses passes(kt);
   for (;;) {
     enginePass();
     bool sent = false;
@@ -102,6 +104,7 @@ int transfer(Kt7& kt, std::int32_t start, std::int32_t end, std::int32_t bufferS
       }
     }
     if (rxCount(kt) != 0) {
+      passes.busy();
       int c = rxGet(kt);
       openWaitActivity(kt, wait);
       if (form.passedOver(c)) continue;
@@ -128,13 +131,22 @@ int transfer(Kt7& kt, std::int32_t start, std::int32_t end, std::int32_t bufferS
       result = -1;
       break;
     }
-    if (sent)
+    if (sent) {
       openWaitActivity(kt, wait);
-    else if (waiting && openWaitEnds(kt, wait)) {
+      passes.busy();
+      continue;
+    }
+    const std::int64_t keyLook = wait.nextKeyLook;
+    if (waiting && openWaitEnds(kt, wait)) {
       recoverLink(kt);
       result = -1;
       break;
     }
+    // A pass that looked at the keys costs more than the idle ones after it: measure afresh.
+    if (wait.nextKeyLook != keyLook)
+      passes.busy();
+    else
+      passes.idle(kNoPassLimit, waiting ? wait.nextKeyLook : platform::kNoEvent);
   }
   if (makeCurrentAddressResident(kt) != 0) result = -1;
   showTransferSum(kt);

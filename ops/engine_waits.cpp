@@ -1,6 +1,7 @@
 #include "ops/engine_waits.h"
 
 #include "core/kt7.h"
+#include "link/line_wait.h"
 #include "link/serial_port.h"
 #include "platform/signals.h"
 
@@ -11,19 +12,27 @@ void enginePass() {
 }
 
 bool pollForByte(Kt7& kt, std::uint32_t& budget) {
-  for (; budget != 0; --budget) {
-    if (rxCount(kt) != 0) return true;
-    if ((budget & 0xFFF) == 0) enginePass();
-  }
-  return false;
+  std::int64_t left = budget;
+  bool byte = pollLine(
+      kt,
+      [&] {
+        enginePass();
+        return rxCount(kt) != 0;
+      },
+      left);
+  budget = static_cast<std::uint32_t>(left);
+  return byte;
 }
 
 bool waitForByteUntil(Kt7& kt, std::int64_t deadline) {
-  for (;;) {
-    if (rxCount(kt) != 0) return true;
-    if (kt.pc.clock.now() >= deadline) return false;
-    enginePass();
-  }
+  std::int64_t unlimited = kNoPassLimit;
+  return pollLine(
+      kt,
+      [&] {
+        enginePass();
+        return rxCount(kt) != 0;
+      },
+      unlimited, deadline);
 }
 
 }  // namespace kt7

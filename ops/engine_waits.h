@@ -1,6 +1,6 @@
 #pragma once
-// The waits inside the engines' busy loops, each in one place so that its way of passing time
-// can change without touching the engines.
+// The waits inside the engines' busy loops, made of the line's polling passes: in virtual time
+// the idle passes are jumped over as the line waits do.
 #include <cstdint>
 
 namespace kt7 {

@@ -75,7 +75,7 @@ int runEventOperation(Kt7& kt, const EventOperation& op) {
   beginOpenWait(kt, wait);
   for (;;) {
     enginePass();
-    if (rxCount(kt) == 0) {
+    if (!waitForByteUntil(kt, wait.nextKeyLook)) {
       if (openWaitEnds(kt, wait)) {
         recoverLink(kt);
         return -1;
