@@ -51,6 +51,29 @@ TEST(ReadEngine, StoresTheStreamAndDrawsTheBar) {
   }
 }
 
+// The 32 KiB device's cells come at counts 818, 1637, ... (every 819 bytes): a stream that
+// stops just before or at such a count shows how many had been drawn.
+TEST(ReadEngine, BarCellsComeEvery819Bytes) {
+  const std::pair<int, int> cases[] = {{818, 0},  {819, 1},    {1637, 1},
+                                       {1638, 2}, {32759, 39}, {32760, 40}};
+  for (const auto& [bytes, cells] : cases) {
+    SCOPED_TRACE(bytes);
+    OpsRig rig("noblock,readstall=" + std::to_string(bytes));
+    OpsRig::EngineRun run;
+    rig.engine(
+        run, [&](Kt7&) { patternOnChip(rig, 0x8000); },
+        [&](Kt7& kt) {
+          int result = readEngine(kt, 0, 0x7FFF, 0);
+          run.cells = rig.barCells();
+          return result;
+        });
+    rig.keys().type("x");  // the communication error's key
+    rig.run();
+    EXPECT_EQ(run.result, -1);
+    EXPECT_EQ(run.cells, cells);
+  }
+}
+
 TEST(ReadEngine, HoldsTheProgrammerBackWhileTheWindowMoves) {
   OpsRig rig("noblock,chip=MX27C1001");
   OpsRig::EngineRun run;
