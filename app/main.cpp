@@ -117,7 +117,8 @@ int run(int argc, char** argv) {
                          if (isSimDevice(device))
                            return kt7::sim::openSimulatedLine(*clock, simOptionsOf(device), chips,
                                                               error);
-                         return kt7::platform::TermiosLine::openDevice(device, error);
+                         return kt7::platform::TermiosLine::openDevice(
+                             device, error, kt7::platform::carrierModeOf(env("KT7_CARRIER")));
                        }};
 
   kt7::RunResult result = kt7::runKt7(pc, launch.args);
