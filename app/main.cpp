@@ -45,8 +45,8 @@ int run(int argc, char** argv) {
     return 1;
   }
   if (launch.help) {
-    std::cout << kt7::usageText() << "\nSimulator options (--sim=OPTION,OPTION,...):\n"
-              << kt7::sim::simOptionsUsage();
+    // The simulator's own list (shared with kt7-sim --help) brings its heading.
+    std::cout << kt7::usageText() << '\n' << kt7::sim::simOptionsUsage();
     return 0;
   }
   if (launch.version) {
