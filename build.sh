@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-packages=(cmake ninja-build g++ clang pkg-config libgtest-dev libgmock-dev libvterm-dev srecord binutils)
+packages=(cmake ninja-build g++ clang pkg-config libgtest-dev libgmock-dev libvterm-dev srecord binutils groff-base)
 
 install_missing() {
   local missing=()

@@ -46,8 +46,8 @@ int run(int argc, char** argv) {
     return 1;
   }
   if (launch.help) {
-    std::cout << kt7::usageText() << "\nSimulator options (--sim=OPTION,OPTION,...):\n"
-              << kt7::sim::simOptionsUsage();
+    // The simulator's own list (shared with kt7-sim --help) brings its heading.
+    std::cout << kt7::usageText() << '\n' << kt7::sim::simOptionsUsage();
     return 0;
   }
   if (launch.version) {
@@ -124,7 +124,8 @@ int run(int argc, char** argv) {
                            simulators.push_back(sim);
                            return sim->line();
                          }
-                         return kt7::platform::TermiosLine::openDevice(device, error);
+                         return kt7::platform::TermiosLine::openDevice(
+                             device, error, kt7::platform::carrierModeOf(env("KT7_CARRIER")));
                        }};
 
   kt7::RunResult result = kt7::runKt7(pc, launch.args);

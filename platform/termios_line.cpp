@@ -52,7 +52,18 @@ bool isPseudoTerminal(int fd) {
 
 }  // namespace
 
-std::unique_ptr<TermiosLine> TermiosLine::openDevice(const std::string& path, std::string& error) {
+CarrierMode carrierModeOf(const std::optional<std::string>& setting) {
+  return setting == "ignore" ? CarrierMode::kAlwaysPresent : CarrierMode::kAsReported;
+}
+
+bool modemLineSeen(std::optional<int> status, int bit, CarrierMode carrier) {
+  if (!status) return true;
+  if (bit == TIOCM_CAR && carrier == CarrierMode::kAlwaysPresent) return true;
+  return (*status & bit) != 0;
+}
+
+std::unique_ptr<TermiosLine> TermiosLine::openDevice(const std::string& path, std::string& error,
+                                                     CarrierMode carrier) {
   int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     error = path + ": " + std::strerror(errno);
@@ -74,7 +85,7 @@ std::unique_ptr<TermiosLine> TermiosLine::openDevice(const std::string& path, st
                                    : std::string(std::strerror(reason)));
     return nullptr;
   }
-  auto line = std::unique_ptr<TermiosLine>(new TermiosLine(fd));
+  auto line = std::unique_ptr<TermiosLine>(new TermiosLine(fd, carrier));
   // A real serial device is also closed to other openers (root excepted) for the time of the
   // run. The kernel forgets the flag at the device's last close, so a crash cannot leave it set.
   if (!isPseudoTerminal(fd)) line->exclusive_ = ioctl(fd, TIOCEXCL) == 0;
@@ -143,13 +154,15 @@ int TermiosLine::receive(std::uint8_t* buffer, int capacity) {
 }
 
 bool TermiosLine::modemBit(int bit) {
-  if (!hasModemLines_) return true;
-  int status = 0;
-  if (ioctl(fd_, TIOCMGET, &status) != 0) {
-    hasModemLines_ = false;  // a pseudo-terminal: always connected and ready
-    return true;
+  std::optional<int> status;
+  if (hasModemLines_) {
+    int lines = 0;
+    if (ioctl(fd_, TIOCMGET, &lines) == 0)
+      status = lines;
+    else
+      hasModemLines_ = false;  // a pseudo-terminal or an adapter without them: never asked again
   }
-  return (status & bit) != 0;
+  return modemLineSeen(status, bit, carrier_);
 }
 
 void TermiosLine::setModemBit(int bit, bool on) {

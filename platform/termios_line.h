@@ -1,20 +1,34 @@
 #pragma once
 // A serial line on a tty device through termios. The modem lines come from TIOCMGET (a device
-// that has none, such as a pseudo-terminal, counts as always connected and ready); the kernel's
-// output queue is kept short so that a programmer's refusal stops a stream within a few bytes.
+// that cannot report them, such as a pseudo-terminal or some USB adapters, counts as always
+// connected and ready); the kernel's output queue is kept short so that a programmer's refusal
+// stops a stream within a few bytes.
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/serial_line.h"
 
 namespace kt7::platform {
 
+// How carrier detect is read: as the device reports it, or always present (for an adapter that
+// reports it wrongly, for example one whose DCD pin is not wired).
+enum class CarrierMode { kAsReported, kAlwaysPresent };
+
+// The mode a value of KT7_CARRIER asks for: "ignore" makes carrier detect always present.
+CarrierMode carrierModeOf(const std::optional<std::string>& setting);
+
+// A modem line as the program sees it, from the TIOCMGET status (none: the device cannot
+// report its lines, so they count as present).
+bool modemLineSeen(std::optional<int> status, int bit, CarrierMode carrier);
+
 class TermiosLine final : public SerialLine {
  public:
   // Opens `path` and takes the line for this program alone (an advisory lock; on a real serial
   // device also TIOCEXCL, cleared again when the line goes); nullptr and `error` set when it
   // cannot, also when another program has the line.
-  static std::unique_ptr<TermiosLine> openDevice(const std::string& path, std::string& error);
+  static std::unique_ptr<TermiosLine> openDevice(const std::string& path, std::string& error,
+                                                 CarrierMode carrier = CarrierMode::kAsReported);
   ~TermiosLine() override;
   TermiosLine(const TermiosLine&) = delete;
   TermiosLine& operator=(const TermiosLine&) = delete;
@@ -35,12 +49,13 @@ class TermiosLine final : public SerialLine {
   void clearLineErrors() override;
 
  private:
-  explicit TermiosLine(int fd) : fd_(fd) {}
+  TermiosLine(int fd, CarrierMode carrier) : fd_(fd), carrier_(carrier) {}
   bool modemBit(int bit);
   void setModemBit(int bit, bool on);
   void readCounters(int& frame, int& overrun, int& parity);
 
   int fd_;
+  CarrierMode carrier_;
   bool hasModemLines_ = true;
   bool hasCounters_ = true;
   bool exclusive_ = false;  // TIOCEXCL set by us

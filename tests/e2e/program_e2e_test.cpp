@@ -416,6 +416,19 @@ TEST(ProgramFromAShell, InformationOptions) {
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_NE(help.out.find("KT7_COM1"), std::string::npos);
   EXPECT_NE(help.out.find("clock="), std::string::npos);
+  // One heading per section, in this order, and every line readable in an 80-column terminal.
+  std::size_t at = 0;
+  for (const char* heading :
+       {"Usage: kt7", "\nOptions", "\nThe port:", "\nEnvironment:", "\nKeys in the main menu:",
+        "\nKeys in the editor:", "\nHolding Shift:", "\nBatch commands",
+        "\nExit codes:", "\nSimulated programmer options"}) {
+    SCOPED_TRACE(heading);
+    std::size_t next = help.out.find(heading, at);
+    EXPECT_NE(next, std::string::npos);
+    if (next != std::string::npos) at = next;
+  }
+  std::istringstream lines(help.out);
+  for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
   Shell version = runShell(kt7 + " --version", tmp);
   EXPECT_EQ(version.exitCode, 0);
   EXPECT_EQ(version.out, "kt7 4.22\n");
