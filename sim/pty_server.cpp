@@ -107,6 +107,9 @@ void PtyServer::powerUp() {
   outEnd_ = 0;
   divisor_ = kPowerOnDivisor;
   firmware_ = std::make_unique<Firmware>(options_, chip_, *this, clock_.now());
+  // A pseudo-terminal carries no modem lines: the program's DTR and RTS count as on, so that a
+  // read is never held back for an RTS that cannot drop.
+  firmware_->modemLines(true, true, clock_.now());
 }
 
 void PtyServer::endSession() {

@@ -212,3 +212,35 @@ TEST(SimulatorChipImage, IsCheckedBeforeItIsRead) {
 
 }  // namespace
 }  // namespace kt7::sim
+
+namespace kt7 {
+namespace {
+
+// A read through the termios backend: a pseudo-terminal has no RTS line, so the simulated
+// programmer must not hold its stream back for one (in both read modes).
+TEST(Kt7SimTool, AProgramReadsTheChipThroughAPseudoTerminal) {
+  std::string dir = std::filesystem::temp_directory_path() / "kt7-sim-read";
+  std::filesystem::create_directories(dir);
+  std::string image = dir + "/chip.bin", saved = dir + "/read.bin";
+  std::string bytes(0x1000, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 + 3);
+  std::ofstream(image, std::ios::binary) << bytes << std::string(0x8000 - bytes.size(), '\xFF');
+  for (const char* mode : {"fw=40", "noblock"}) {
+    SCOPED_TRACE(mode);
+    std::filesystem::remove(saved);
+    test::SimProcess sim({"chip=D27C256", "in=" + image, mode});
+    ASSERT_FALSE(sim.device().empty());
+    test::ToolRun run =
+        test::runTool({"/usr/bin/env", "KT7_COM1=" + sim.device(), "TMP=" + dir, "KT7_BEEP=off",
+                       KT7_BINARY, "T=D27C256", "R=0,FFF,0", "S=" + saved + ",0,FFF", "Q"},
+                      std::chrono::seconds(10));
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    std::ifstream in(saved, std::ios::binary);
+    std::string got((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(got, bytes);
+  }
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace kt7
