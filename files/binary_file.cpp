@@ -1,16 +1,70 @@
 #include "files/binary_file.h"
 
-#include "buffer/buffer_file_copy.h"
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "core/kt7.h"
+#include "buffer/buffer_store.h"
+#include "buffer/fd_io.h"
+#include "buffer/disk_full_box.h"
+#include "files/read_error_box.h"
 
 namespace kt7 {
+namespace {
 
-// A binary file is the plain image of the stretch of the buffer that it holds.
+constexpr std::int64_t kPieceLimit = 16384;
+
+}  // namespace
+
 int loadBinary(Kt7& kt, int fd, std::int32_t loadAddress, std::int32_t& count) {
-  return copyFileToBuffer(kt, fd, loadAddress, count);
+  AppState& s = kt.state;
+  count = 0;
+  int readError = 0;  // errno of a read that failed; the load ends there
+  std::int64_t p = loadAddress;
+  for (;;) {
+    int room = kWindowSize - static_cast<int>(p & (kWindowSize - 1));
+    // The peek stops a file that ends on a window boundary from creating an empty window.
+    std::uint8_t held[2];
+    std::size_t k = static_cast<std::size_t>(std::min(2, room));
+    bool failed = false;
+    std::size_t peeked = readUpTo(fd, held, k, failed);
+    if (failed) readError = errno;
+    if (peeked == 0) break;
+    if (!isResident(kt, p) && makeResident(kt, static_cast<std::int32_t>(p)) != 0) return -1;
+    std::uint8_t* at = kt.store.window.get() + (p - s.WindowStart);
+    std::memcpy(at, held, peeked);
+    s.WindowDirty = 1;
+    if (peeked < k) {
+      count += static_cast<std::int32_t>(peeked);
+      break;
+    }
+    std::size_t n = k + readUpTo(fd, at + k, static_cast<std::size_t>(room) - k, failed);
+    if (failed) readError = errno;
+    count += static_cast<std::int32_t>(n);
+    if (failed || n != static_cast<std::size_t>(room)) break;
+    p += room;
+  }
+  // The bytes that came before a failed read stay; the operator learns why the rest did not.
+  if (readError != 0) showReadErrorBox(kt, readError);
+  int result = readError != 0 ? -1 : 0;
+  if (makeCurrentAddressResident(kt) != 0) result = -1;
+  return result;
 }
 
 int saveBinary(Kt7& kt, int fd, std::int32_t start, std::int32_t end) {
-  return copyBufferToFile(kt, fd, start, end);
+  const AppState& s = kt.state;
+  for (std::int64_t p = start; p <= end;) {
+    if (!isResident(kt, p) && makeResident(kt, static_cast<std::int32_t>(p)) != 0) return -1;
+    std::int64_t piece = std::min({kPieceLimit, s.WindowEnd - p + 1, end - p + 1});
+    if (!writeAll(fd, kt.store.window.get() + (p - s.WindowStart),
+                  static_cast<std::size_t>(piece))) {
+      showDiskFullBox(kt);
+      return -1;
+    }
+    p += piece;
+  }
+  return 0;
 }
 
 }  // namespace kt7

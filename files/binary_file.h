@@ -8,7 +8,8 @@ namespace kt7 {
 struct Kt7;
 
 // Copies the rest of the file into the buffer from `loadAddress` on. 0, or -1 when a window could
-// not be made resident or the file could not be read; `count` is the number of bytes stored.
+// not be made resident or the file could not be read (a box says why; the bytes before stay);
+// `count` is the number of bytes stored.
 int loadBinary(Kt7& kt, int fd, std::int32_t loadAddress, std::int32_t& count);
 // Writes the buffer bytes from `start` to `end` (start <= end) to the file. 0, or -1 after the
 // "Disk full." box or a failed window exchange.

@@ -57,11 +57,21 @@ TEST(LoadBinary, StoresTheFileFromTheLoadAddress) {
   }
 }
 
-TEST(LoadBinary, ReadErrorIsAFailure) {
+// A read error ends the load as a failure, and the operator is told why.
+TEST(LoadBinary, ReadErrorIsAFailureWithItsReason) {
   BufferRig rig;
   OpenFile directory(rig.dir(), O_RDONLY | O_DIRECTORY);
+  rig.keys().call([&] {
+    EXPECT_EQ(rig.text(5, 10, 23), " Can not read the file.");
+    EXPECT_EQ(rig.text(6, 10, 15), " Is a directory");
+    EXPECT_EQ(rig.text(7, 10, 15), " Press any key.");
+    EXPECT_EQ(rig.cell(4, 8).attr, 0x30);
+    EXPECT_EQ(rig.cell(8, 47).attr, 0x30);
+  });
+  rig.keys().key(0x1C0D);
   std::int32_t count = -1;
   EXPECT_EQ(loadBinary(rig.kt, directory.fd, 0x100, count), -1);
+  EXPECT_TRUE(rig.keys().exhausted());
   EXPECT_EQ(count, 0);
   EXPECT_EQ(rig.contents(0, 0x200), Bytes(0x200, 0xFF));
 }

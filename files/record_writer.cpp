@@ -1,0 +1,79 @@
+#include "files/record_writer.h"
+
+#include <algorithm>
+
+#include "core/kt7.h"
+#include "buffer/buffer_store.h"
+#include "buffer/fd_io.h"
+#include "buffer/disk_full_box.h"
+
+namespace kt7 {
+namespace {
+
+constexpr char kDigits[] = "0123456789ABCDEF";
+
+}  // namespace
+
+RecordWriter::RecordWriter(Kt7& kt, int fd)
+    : kt_(kt), fd_(fd), block_(reinterpret_cast<char*>(kt.store.workArea.get())) {}
+
+char* RecordWriter::room(int length) {
+  if (filled_ + length + 2 > kFileWorkAreaSize && !flush()) return nullptr;
+  return block_ + filled_;
+}
+
+void RecordWriter::endLine(char* end) {
+  *end++ = '\r';
+  *end++ = '\n';
+  filled_ = static_cast<int>(end - block_);
+}
+
+bool RecordWriter::flush() {
+  if (failed_) return false;
+  if (filled_ > 0 && !writeAll(fd_, block_, static_cast<std::size_t>(filled_))) {
+    failed_ = true;
+    showDiskFullBox(kt_);
+    return false;
+  }
+  filled_ = 0;
+  return true;
+}
+
+char* putHexByte(char* text, std::uint8_t value) {
+  *text++ = kDigits[value >> 4];
+  *text++ = kDigits[value & 0x0F];
+  return text;
+}
+
+char* putHexBytes(char* text, const std::uint8_t* bytes, int count, unsigned& sum) {
+  for (int i = 0; i < count; ++i) {
+    sum += bytes[i];
+    text = putHexByte(text, bytes[i]);
+  }
+  return text;
+}
+
+char* putHexAddress(char* text, std::uint32_t value, int digits, unsigned& sum) {
+  for (int shift = (digits - 2) * 4; shift >= 0; shift -= 8) {
+    auto byte = static_cast<std::uint8_t>(value >> shift);
+    sum += byte;
+    text = putHexByte(text, byte);
+  }
+  return text;
+}
+
+int forEachRecord(Kt7& kt, std::int32_t start, std::int32_t end,
+                  const std::function<bool(const RangeRecord&)>& emit) {
+  const AppState& s = kt.state;
+  for (std::int64_t r = start; r <= end;) {
+    bool blockStart = r != start && (r & (kWindowSize - 1)) == 0;
+    if (!isResident(kt, r) && makeResident(kt, static_cast<std::int32_t>(r)) != 0) return -1;
+    std::int64_t last = std::min<std::int64_t>({r + kRecordBytes - 1, r | (kWindowSize - 1), end});
+    int count = static_cast<int>(last - r + 1);
+    if (!emit({r, kt.store.window.get() + (r - s.WindowStart), count, blockStart})) return -1;
+    r = last + 1;
+  }
+  return 0;
+}
+
+}  // namespace kt7

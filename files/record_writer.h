@@ -1,0 +1,56 @@
+#pragma once
+// What the Intel HEX and Motorola S writers share: record lines collected in the 16 KiB work
+// block and written out when it would not take another, whole records formatted in one step,
+// and the walk through a buffer range a window at a time, cut into data records.
+#include <cstdint>
+#include <functional>
+
+namespace kt7 {
+
+struct Kt7;
+
+// The longest data record either format writes holds this many bytes.
+inline constexpr int kRecordBytes = 32;
+
+class RecordWriter {
+ public:
+  RecordWriter(Kt7& kt, int fd);
+
+  // Room for one line of at most `length` characters with its carriage return and line feed,
+  // after writing out the block when it has less; nullptr after a failed write ("Disk full.").
+  char* room(int length);
+  // Ends the line started at room()'s pointer at `end` with carriage return and line feed.
+  void endLine(char* end);
+  // Writes out what is left: false after "Disk full.".
+  bool flush();
+
+ private:
+  Kt7& kt_;
+  int fd_;
+  char* block_;
+  int filled_ = 0;
+  bool failed_ = false;
+};
+
+// Two upper-case hexadecimal digits of `value` at `text`; the pointer after them.
+char* putHexByte(char* text, std::uint8_t value);
+// The digits of `count` bytes at `text`; adds the bytes to `sum`. The pointer after them.
+char* putHexBytes(char* text, const std::uint8_t* bytes, int count, unsigned& sum);
+// The `digits` hexadecimal digits of `value`, high first, adding its bytes to `sum`.
+char* putHexAddress(char* text, std::uint32_t value, int digits, unsigned& sum);
+
+// One data record of a range: `count` bytes at `address`, in the window memory at `bytes`;
+// `blockStart` marks the first record of a 64 KiB block other than the range's first.
+struct RangeRecord {
+  std::int64_t address;
+  const std::uint8_t* bytes;
+  int count;
+  bool blockStart;
+};
+// Calls `emit` for the data records of [start, end] in order: each covers at most 32 bytes and
+// never crosses a 64 KiB block, whose window is made resident before its first record. 0, or -1
+// after a failed window exchange or when `emit` returns false.
+int forEachRecord(Kt7& kt, std::int32_t start, std::int32_t end,
+                  const std::function<bool(const RangeRecord&)>& emit);
+
+}  // namespace kt7
