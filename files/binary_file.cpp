@@ -4,10 +4,10 @@
 #include <cerrno>
 #include <cstring>
 
-#include "core/kt7.h"
 #include "buffer/buffer_store.h"
-#include "buffer/fd_io.h"
 #include "buffer/disk_full_box.h"
+#include "buffer/fd_io.h"
+#include "core/kt7.h"
 #include "files/read_error_box.h"
 
 namespace kt7 {

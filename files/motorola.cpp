@@ -1,7 +1,7 @@
 #include "files/motorola.h"
 
-#include "core/kt7.h"
 #include "buffer/buffer_store.h"
+#include "core/kt7.h"
 #include "files/record_reader.h"
 #include "files/record_writer.h"
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/kt7.h"
 #include "buffer/buffer_store.h"
 #include "buffer/fd_io.h"
+#include "core/kt7.h"
 #include "screen/screen.h"
 
 namespace kt7 {

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "core/kt7.h"
 #include "buffer/buffer_store.h"
-#include "buffer/fd_io.h"
 #include "buffer/disk_full_box.h"
+#include "buffer/fd_io.h"
+#include "core/kt7.h"
 
 namespace kt7 {
 namespace {
