@@ -1,0 +1,148 @@
+#pragma once
+// What the Intel HEX and Motorola S fuzz targets share: any text as a file in a directory of the
+// fuzzer's own, loaded into a buffer store set up as start-up leaves it, then checked.
+// An input is one byte that chooses the load offset (from kOffsets, by its low three bits) and
+// the file's text. Besides the sanitizers' findings, this aborts when
+// - the result is not 0, -1 or -2, or "Bad record type." and its key wait do not go with -2
+//   (and nothing else waits for a key);
+// - the load range is set outside 0 to 0xFFFFFF, or backwards;
+// - a load that ended well does not come back the same through the format's writer: the range
+//   saved, the buffer cleared, the file loaded again gives result 0, the same range and the same
+//   bytes (for ranges of up to 64 KiB that the writer can place).
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/spill_setup.h"
+#include "buffer/buffer_store.h"
+#include "core/kt7.h"
+#include "harness/test_pc.h"
+
+namespace kt7::fuzz {
+
+using Loader = int (*)(Kt7&, int, std::int32_t);
+using Saver = int (*)(Kt7&, int, std::int32_t, std::int32_t);
+
+inline constexpr std::int32_t kOffsets[8] = {
+    0, 0x100, -0x10, 0x10000, 0xFFFF00, -0x1000000, 0x7FFFFFFF, INT32_MIN,
+};
+
+inline void checkRecords(bool ok, const char* what) {
+  if (ok) return;
+  std::fprintf(stderr, "record load: %s\n", what);
+  std::abort();
+}
+
+// The fuzzer's directory, made once and removed when the fuzzer ends (its name is never freed,
+// so that the removal at exit can still read it).
+inline const std::string& fuzzDirectory() {
+  static const std::string* const dir = [] {
+    std::string pattern = (std::filesystem::temp_directory_path() / "kt7-fuzz-XXXXXX").string();
+    checkRecords(mkdtemp(pattern.data()) != nullptr, "no temporary directory");
+    auto* made = new std::string(pattern);
+    std::atexit([] {
+      std::error_code ignored;
+      std::filesystem::remove_all(fuzzDirectory(), ignored);
+    });
+    return made;
+  }();
+  return *dir;
+}
+
+inline void writeFile(const std::string& path, const std::uint8_t* data, std::size_t size) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  checkRecords(fd >= 0, "cannot create the input file");
+  checkRecords(::write(fd, data, size) == static_cast<ssize_t>(size), "cannot write the input");
+  ::close(fd);
+}
+
+// A program instance with its buffer store, spill file and cleared buffer, in the fuzzer's
+// directory; the spill file goes with it.
+struct RecordStore {
+  RecordStore() {
+    pc.env["TMP"] = fuzzDirectory();
+    pc.console.clear();
+    checkRecords(allocateBufferMemory(kt) && createSpillFile(kt), "no buffer store");
+    clearBuffer(kt);
+  }
+  ~RecordStore() { kt.store.spill.remove(); }
+  RecordStore(const RecordStore&) = delete;
+  RecordStore& operator=(const RecordStore&) = delete;
+
+  // Loads the file at `path`, with a key ready for a "Bad record type." box; checks the result
+  // against what was shown.
+  int load(Loader loader, const std::string& path, std::int32_t offset) {
+    // A key left from a load that did not wait answers the next one's box.
+    shown.clear();
+    if (pc.keys.exhausted())
+      pc.keys.call([this] { shown = pc.console.text(8, 4, 16) + pc.console.text(9, 4, 14); })
+          .key(0x1C0D);
+    int fd = ::open(path.c_str(), O_RDONLY);
+    checkRecords(fd >= 0, "cannot open the input file");
+    int result = loader(kt, fd, offset);
+    ::close(fd);
+    checkRecords(result == 0 || result == -1 || result == -2, "a result other than 0, -1, -2");
+    bool waited = pc.keys.exhausted();
+    checkRecords(waited == (result == -2), "a key wait without a bad record, or none with one");
+    if (result == -2)
+      checkRecords(shown == "Bad record type.Press any key.", "-2 without \"Bad record type.\"");
+    return result;
+  }
+
+  std::vector<std::uint8_t> bytes(std::int64_t from, std::int64_t to) const {
+    std::vector<std::uint8_t> out(static_cast<std::size_t>(to - from + 1));
+    readBufferBytes(kt, from, out.data(), static_cast<int>(out.size()));
+    return out;
+  }
+
+  test::TestPc pc;
+  Kt7 kt{pc.pc};
+  std::string shown;  // rows 8 and 9 when the loader waited for its key
+};
+
+// `placeable`: the highest address whose data the writer puts back where it was.
+inline int fuzzRecordLoad(const std::uint8_t* data, std::size_t size, Loader loader, Saver saver,
+                          std::int64_t placeable) {
+  if (size == 0) return 0;
+  const std::int32_t offset = kOffsets[data[0] & 7];
+  const std::string in = fuzzDirectory() + "/in.txt";
+  const std::string out = fuzzDirectory() + "/out.txt";
+  writeFile(in, data + 1, size - 1);
+
+  RecordStore store;
+  AppState& s = store.kt.state;
+  const std::int32_t unsetStart = s.LoadStart, unsetEnd = s.LoadEnd;
+  int result = store.load(loader, in, offset);
+  bool stored = s.LoadStart != unsetStart || s.LoadEnd != unsetEnd;
+  if (stored)
+    checkRecords(s.LoadStart >= 0 && s.LoadStart <= s.LoadEnd && s.LoadEnd <= 0xFFFFFF,
+                 "a load range outside the buffer");
+  if (result != 0 || !stored || s.LoadEnd - s.LoadStart >= 0x10000 || s.LoadEnd > placeable)
+    return 0;
+
+  const std::int32_t start = s.LoadStart, end = s.LoadEnd;
+  const std::vector<std::uint8_t> loaded = store.bytes(start, end);
+  int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  checkRecords(fd >= 0, "cannot create the output file");
+  int saved = saver(store.kt, fd, start, end);
+  ::close(fd);
+  checkRecords(saved == 0, "the loaded range could not be saved");
+
+  clearBuffer(store.kt);
+  s.LoadStart = unsetStart;
+  s.LoadEnd = unsetEnd;
+  checkRecords(store.load(loader, out, 0) == 0, "the saved file did not load");
+  checkRecords(s.LoadStart == start && s.LoadEnd == end, "the saved file loaded elsewhere");
+  checkRecords(store.bytes(start, end) == loaded, "the saved file loaded other bytes");
+  return 0;
+}
+
+}  // namespace kt7::fuzz
