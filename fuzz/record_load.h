@@ -5,13 +5,15 @@
 // the file's text. Besides the sanitizers' findings, this aborts when
 // - the result is not 0, -1 or -2, or "Bad record type." and its key wait do not go with -2
 //   (and nothing else waits for a key);
-// - the load range is set outside 0 to 0xFFFFFF, or backwards;
+// - the load range is set outside 0 to 0xFFFFFF, or backwards, or a byte next to it (or, when
+//   nothing was stored, in the first 64 KiB) is no longer 0xFF;
 // - a load that ended well does not come back the same through the format's writer: the range
 //   saved, the buffer cleared, the file loaded again gives result 0, the same range and the same
 //   bytes (for ranges of up to 64 KiB that the writer can place).
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -108,6 +110,15 @@ struct RecordStore {
   std::string shown;  // rows 8 and 9 when the loader waited for its key
 };
 
+// Every byte from `from` to `to` (clipped to the buffer) still reads 0xFF.
+inline bool untouched(const RecordStore& store, std::int64_t from, std::int64_t to) {
+  from = std::max<std::int64_t>(from, 0);
+  to = std::min<std::int64_t>(to, 0xFFFFFF);
+  if (from > to) return true;
+  std::vector<std::uint8_t> bytes = store.bytes(from, to);
+  return std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b == 0xFF; });
+}
+
 // `placeable`: the highest address whose data the writer puts back where it was.
 inline int fuzzRecordLoad(const std::uint8_t* data, std::size_t size, Loader loader, Saver saver,
                           std::int64_t placeable) {
@@ -119,12 +130,22 @@ inline int fuzzRecordLoad(const std::uint8_t* data, std::size_t size, Loader loa
 
   RecordStore store;
   AppState& s = store.kt.state;
-  const std::int32_t unsetStart = s.LoadStart, unsetEnd = s.LoadEnd;
+  // Values no load sets, so that a range of one byte at 0 is seen as set.
+  const std::int32_t unsetStart = -1, unsetEnd = -1;
+  s.LoadStart = unsetStart;
+  s.LoadEnd = unsetEnd;
   int result = store.load(loader, in, offset);
   bool stored = s.LoadStart != unsetStart || s.LoadEnd != unsetEnd;
-  if (stored)
+  if (stored) {
     checkRecords(s.LoadStart >= 0 && s.LoadStart <= s.LoadEnd && s.LoadEnd <= 0xFFFFFF,
                  "a load range outside the buffer");
+    checkRecords(
+        untouched(store, std::int64_t{s.LoadStart} - 0x10000, s.LoadStart - 1) &&
+            untouched(store, std::int64_t{s.LoadEnd} + 1, std::int64_t{s.LoadEnd} + 0x10000),
+        "a byte stored outside the load range");
+  } else {
+    checkRecords(untouched(store, 0, 0xFFFF), "a byte stored without a load range");
+  }
   if (result != 0 || !stored || s.LoadEnd - s.LoadStart >= 0x10000 || s.LoadEnd > placeable)
     return 0;
 
