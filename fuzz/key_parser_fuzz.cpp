@@ -5,6 +5,7 @@
 // - an event never appears without bytes behind it, a key never has KeyCode 0, a Shift key's
 //   own event names the left or the right Shift key;
 // - how the bytes are split between calls, and when the events are taken, changes nothing;
+// - a printable character, Enter, Tab or Backspace typed outside a sequence is that one key;
 // - after a time-out nothing is pending, and an ESC that came last was the Esc key;
 // - after a time-out the parser is as good as new: the same bytes give the same events again.
 #include <cstddef>
@@ -45,6 +46,15 @@ bool validEvent(const KeyEvent& e) {
   return false;
 }
 
+// The one key that a byte typed outside a sequence gives; 0 for bytes with other rules.
+std::uint16_t plainKey(std::uint8_t byte) {
+  if (byte >= 0x20 && byte < 0x7F) return kt7::platform::keyCodeOf(static_cast<char>(byte));
+  if (byte == '\r' || byte == '\n') return 0x1C0D;
+  if (byte == '\t') return 0x0F09;
+  if (byte == 0x7F || byte == 0x08) return 0x0E08;
+  return 0;
+}
+
 void takeAll(KeyParser& parser, std::vector<KeyEvent>& events) {
   while (parser.hasEvent()) {
     events.push_back(parser.takeEvent());
@@ -56,9 +66,17 @@ void takeAll(KeyParser& parser, std::vector<KeyEvent>& events) {
 std::vector<KeyEvent> feedByBytes(KeyParser& parser, std::string_view bytes, unsigned period) {
   std::vector<KeyEvent> events;
   for (std::size_t i = 0; i < bytes.size(); ++i) {
-    parser.feed(static_cast<std::uint8_t>(bytes[i]));
+    const auto byte = static_cast<std::uint8_t>(bytes[i]);
+    const bool inSequence = parser.pending();
+    const std::size_t before = events.size();
+    parser.feed(byte);
     takeAll(parser, events);
     check(events.size() <= i + 1, "more events than bytes");
+    if (!inSequence && plainKey(byte) != 0)
+      check(events.size() == before + 1 && events.back().kind == KeyEvent::Kind::Key &&
+                events.back().code == plainKey(byte) && !events.back().shifted &&
+                events.back().action == KeyEvent::Action::Press,
+            "a plain key outside a sequence was not that key");
     if (period != 0 && (i + 1) % period == 0) {
       parser.timeOut();
       check(!parser.pending(), "a sequence still pending after the time-out");

@@ -7,6 +7,8 @@
 //   (and nothing else waits for a key);
 // - the load range is set outside 0 to 0xFFFFFF, or backwards, or a byte next to it (or, when
 //   nothing was stored, in the first 64 KiB) is no longer 0xFF;
+// - the same text behind comment lines that move it across the refill point of the 16 KiB
+//   block loads otherwise;
 // - a load that ended well does not come back the same through the format's writer: the range
 //   saved, the buffer cleared, the file loaded again gives result 0, the same range and the same
 //   bytes (for ranges of up to 64 KiB that the writer can place).
@@ -119,50 +121,93 @@ inline bool untouched(const RecordStore& store, std::int64_t from, std::int64_t 
   return std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b == 0xFF; });
 }
 
+// What a load left: its result, its range and the bytes of the range (of its first and last
+// 4 KiB when it is longer than 64 KiB).
+struct Outcome {
+  int result = 0;
+  std::int32_t start = -1, end = -1;
+  std::vector<std::uint8_t> bytes;
+  bool operator==(const Outcome&) const = default;
+};
+
+inline Outcome loadOnce(RecordStore& store, Loader loader, const std::string& path,
+                        std::int32_t offset) {
+  AppState& s = store.kt.state;
+  // Values no load sets, so that a range of one byte at 0 is seen as set.
+  s.LoadStart = s.LoadEnd = -1;
+  Outcome o;
+  o.result = store.load(loader, path, offset);
+  o.start = s.LoadStart;
+  o.end = s.LoadEnd;
+  if (o.start == -1 && o.end == -1) {
+    checkRecords(untouched(store, 0, 0xFFFF), "a byte stored without a load range");
+    return o;
+  }
+  checkRecords(o.start >= 0 && o.start <= o.end && o.end <= 0xFFFFFF,
+               "a load range outside the buffer");
+  checkRecords(untouched(store, std::int64_t{o.start} - 0x10000, o.start - 1) &&
+                   untouched(store, std::int64_t{o.end} + 1, std::int64_t{o.end} + 0x10000),
+               "a byte stored outside the load range");
+  if (o.end - o.start < 0x10000) {
+    o.bytes = store.bytes(o.start, o.end);
+  } else {
+    o.bytes = store.bytes(o.start, o.start + 0xFFF);
+    std::vector<std::uint8_t> last = store.bytes(o.end - 0xFFF, o.end);
+    o.bytes.insert(o.bytes.end(), last.begin(), last.end());
+  }
+  return o;
+}
+
+// Comment lines that fill the first `size` characters of a file.
+inline std::string commentLines(int size) {
+  std::string text;
+  for (int left = size; left > 0;) {
+    int line = left >= 100 ? 50 : left;  // 50 to 99 characters with the line feed
+    text += ';' + std::string(static_cast<std::size_t>(line - 2), 'p') + '\n';
+    left -= line;
+  }
+  return text;
+}
+
 // `placeable`: the highest address whose data the writer puts back where it was.
 inline int fuzzRecordLoad(const std::uint8_t* data, std::size_t size, Loader loader, Saver saver,
                           std::int64_t placeable) {
   if (size == 0) return 0;
   const std::int32_t offset = kOffsets[data[0] & 7];
   const std::string in = fuzzDirectory() + "/in.txt";
+  const std::string padded = fuzzDirectory() + "/padded.txt";
   const std::string out = fuzzDirectory() + "/out.txt";
   writeFile(in, data + 1, size - 1);
 
   RecordStore store;
-  AppState& s = store.kt.state;
-  // Values no load sets, so that a range of one byte at 0 is seen as set.
-  const std::int32_t unsetStart = -1, unsetEnd = -1;
-  s.LoadStart = unsetStart;
-  s.LoadEnd = unsetEnd;
-  int result = store.load(loader, in, offset);
-  bool stored = s.LoadStart != unsetStart || s.LoadEnd != unsetEnd;
-  if (stored) {
-    checkRecords(s.LoadStart >= 0 && s.LoadStart <= s.LoadEnd && s.LoadEnd <= 0xFFFFFF,
-                 "a load range outside the buffer");
-    checkRecords(
-        untouched(store, std::int64_t{s.LoadStart} - 0x10000, s.LoadStart - 1) &&
-            untouched(store, std::int64_t{s.LoadEnd} + 1, std::int64_t{s.LoadEnd} + 0x10000),
-        "a byte stored outside the load range");
-  } else {
-    checkRecords(untouched(store, 0, 0xFFFF), "a byte stored without a load range");
+  const Outcome plain = loadOnce(store, loader, in, offset);
+  {
+    // The same text behind comment lines, so that it starts somewhere from 600 characters
+    // before the end of the first 16 KiB block to 11 before it: the block's refill must not
+    // change what loads.
+    std::string text = commentLines(16384 - 600 + (data[0] >> 3) * 19);
+    text.append(reinterpret_cast<const char*>(data + 1), size - 1);
+    writeFile(padded, reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+    RecordStore other;
+    checkRecords(loadOnce(other, loader, padded, offset) == plain,
+                 "comment lines before the text changed the load");
   }
-  if (result != 0 || !stored || s.LoadEnd - s.LoadStart >= 0x10000 || s.LoadEnd > placeable)
+  if (plain.result != 0 || plain.start < 0 || plain.end - plain.start >= 0x10000 ||
+      plain.end > placeable)
     return 0;
 
-  const std::int32_t start = s.LoadStart, end = s.LoadEnd;
-  const std::vector<std::uint8_t> loaded = store.bytes(start, end);
+  // The round trip through the format's writer.
   int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   checkRecords(fd >= 0, "cannot create the output file");
-  int saved = saver(store.kt, fd, start, end);
+  int saved = saver(store.kt, fd, plain.start, plain.end);
   ::close(fd);
   checkRecords(saved == 0, "the loaded range could not be saved");
-
   clearBuffer(store.kt);
-  s.LoadStart = unsetStart;
-  s.LoadEnd = unsetEnd;
-  checkRecords(store.load(loader, out, 0) == 0, "the saved file did not load");
-  checkRecords(s.LoadStart == start && s.LoadEnd == end, "the saved file loaded elsewhere");
-  checkRecords(store.bytes(start, end) == loaded, "the saved file loaded other bytes");
+  Outcome again = loadOnce(store, loader, out, 0);
+  checkRecords(again.result == 0, "the saved file did not load");
+  checkRecords(again.start == plain.start && again.end == plain.end,
+               "the saved file loaded elsewhere");
+  checkRecords(again.bytes == plain.bytes, "the saved file loaded other bytes");
   return 0;
 }
 
