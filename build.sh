@@ -3,10 +3,12 @@
 #   ./build.sh run [kt7 arguments]   build, then start kt7 against the built-in simulated programmer
 #   ./build.sh test                   build, then run the whole test suite
 #   ./build.sh sanitize               build with AddressSanitizer and UndefinedBehaviorSanitizer (clang), then test
+#   ./build.sh fuzz [SECONDS]         build the libFuzzer targets (clang), run each on its corpus
 set -euo pipefail
 cd "$(dirname "$0")"
 
-packages=(cmake ninja-build g++ clang pkg-config libgtest-dev libgmock-dev libvterm-dev srecord binutils groff-base)
+packages=(cmake ninja-build g++ clang libclang-rt-dev pkg-config libgtest-dev libgmock-dev libvterm-dev
+  srecord binutils groff-base)
 
 install_missing() {
   local missing=()
@@ -50,8 +52,13 @@ case "${1:-}" in
     ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
       ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
     ;;
+  fuzz)
+    install_missing
+    build build-fuzz -DKT7_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    fuzz/run build-fuzz "${2:-30}"
+    ;;
   *)
-    echo "usage: ./build.sh run [kt7 arguments] | test | sanitize" >&2
+    echo "usage: ./build.sh run [kt7 arguments] | test | sanitize | fuzz [seconds]" >&2
     exit 2
     ;;
 esac
