@@ -118,7 +118,11 @@ int run(int argc, char** argv) {
                            return kt7::sim::openSimulatedLine(*clock, simOptionsOf(device), chips,
                                                               error);
                          return kt7::platform::TermiosLine::openDevice(device, error);
-                       }};
+                       },
+                       nullptr};
+  // Without a screen, the chip operations report their progress on standard error, unless that
+  // is the terminal the keys come from (in raw mode there, lines would not begin at its left).
+  if (!drawn && (!terminal || !isatty(STDERR_FILENO))) pc.progress = &std::cerr;
 
   kt7::RunResult result = kt7::runKt7(pc, launch.args);
   terminal.reset();  // the terminal is itself again before anything more is printed

@@ -4,6 +4,7 @@
 #include "app/operations.h"
 #include "app/startup.h"
 #include "core/kt7.h"
+#include "ops/operation_screen.h"
 #include "platform/unwind.h"
 
 namespace kt7 {
@@ -35,6 +36,8 @@ RunResult runProgram(Kt7& kt, const Operations& ops) {
   try {
     code = runToTheEnd(kt, ops);
   } catch (const platform::InputExhausted&) {
+    // An engine that failed waits for a key before it returns: its progress ends here.
+    endProgress(kt, -1);
     code = 3;
   } catch (const platform::Terminated& t) {
     code = 128 + t.signal;

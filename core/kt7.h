@@ -9,6 +9,7 @@
 
 #include "core/app_state.h"
 #include "core/buffer_store_state.h"
+#include "core/operation_progress.h"
 #include "core/screen_state.h"
 #include "core/serial_port_state.h"
 #include "core/ticks.h"
@@ -23,6 +24,9 @@ struct Kt7;
 struct Hooks {
   // Shows the status panel's values again: the link calls it after it changed the speed.
   std::function<void(Kt7&)> refreshStatus;
+  // Told when a chip operation's progress bar starts, grows by a cell and ends; it reads
+  // Kt7::progress. Empty where the bar on the screen says it all.
+  std::function<void(Kt7&)> progress;
 };
 
 struct Kt7 {
@@ -37,6 +41,7 @@ struct Kt7 {
   ScreenState screen;
   BufferStore store;
   Hooks hooks;
+  OperationProgress progress;
 
   // The command-line words after the program name, and the current one.
   std::vector<std::string> args;
