@@ -128,6 +128,7 @@ int run(int argc, char** argv) {
   terminal.reset();  // the terminal is itself again before anything more is printed
   console.setBackend(headless);
   std::cerr << heldErrors.str();
+  if (!result.batchEnding.empty()) std::cerr << "kt7: " << result.batchEnding << '\n';
   if (result.exitCode == 3)
     std::cerr << "kt7: the program waited for a key, but standard input is not a terminal "
                  "(keys cannot come from a pipe or a file); the run ends with exit code 3\n";

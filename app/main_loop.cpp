@@ -37,6 +37,7 @@ bool takeBatchKey(Kt7& kt, const Operations& ops) {
   if (s.BatchMode != 1 || kt.nextArg >= kt.args.size() || ops.runBatchCommand == nullptr)
     return false;
   std::string& word = kt.args[kt.nextArg++];
+  kt.lastBatchWord = word;  // before it is upper-cased and split in place
   highlightMenuItem(kt, s.MenuItem, false);
   ops.runBatchCommand(kt, word);
   return true;

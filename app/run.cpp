@@ -17,6 +17,17 @@ int runToTheEnd(Kt7& kt, const Operations& ops) {
   return 0;
 }
 
+// Where batch mode stopped: the word the main loop took last and how many were left unrun.
+std::string batchEnding(const Kt7& kt) {
+  if (!kt.lastBatchWord) return "";
+  const std::string word = "\"" + *kt.lastBatchWord + "\"";
+  const std::size_t left = kt.args.size() - kt.nextArg;
+  if (left == 0) return "batch mode ended at its last word, " + word;
+  return "batch mode ended at " + word + "; the " +
+         (left == 1 ? std::string("word") : std::to_string(left) + " words") +
+         " after it did not run";
+}
+
 }  // namespace
 
 RunResult runKt7(platform::Pc& pc, std::vector<std::string> args) {
@@ -49,7 +60,7 @@ RunResult runProgram(Kt7& kt, const Operations& ops) {
       // A second signal during shutdown: the owners of the spill file and the port still clean up.
     }
   }
-  return {code, kt.screenBuilt};
+  return {code, kt.screenBuilt, code == 3 ? batchEnding(kt) : ""};
 }
 
 }  // namespace kt7

@@ -4,6 +4,7 @@
 // The operations on that state live in the layers above (link/, screen/, buffer/ ...).
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,8 @@ struct Kt7 {
   // The command-line words after the program name, and the current one.
   std::vector<std::string> args;
   std::size_t nextArg = 0;
+  // The batch word the main loop took last, as the operator typed it.
+  std::optional<std::string> lastBatchWord;
 
   bool screenBuilt = false;  // the full-screen interface has been set up
 };

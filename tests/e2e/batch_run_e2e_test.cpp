@@ -132,24 +132,33 @@ TEST(BatchFromAShell, AFailureEndsWithThreeAndTheScreenThatShowsWhy) {
     const char* words;
     std::vector<std::string> shown;  // on the final screen
     const char* progress;            // a line on standard error, or ""
+    const char* ending;              // where batch mode stopped, said before the run's end
   };
   const Case cases[] = {
       {"a verify against a changed chip",
        ",in=chip.bin",
        "T=D27C256 V=0,7FFF,0 Q",
        {"NG : "},
-       "kt7: VERIFYING 0% 0 bytes/s stopped\n"},
+       "kt7: VERIFYING 0% 0 bytes/s stopped\n",
+       "batch mode ended at \"V=0,7FFF,0\"; the word after it did not run"},
       {"a part name the catalogue does not know",
        "",
        "T=NOSUCHPART W Q",
        {" Select ROM type "},
-       ""},
-      {"a set-up the programmer refuses", ",refuse=T", "T=D27C256 W Q", {"Can not set up."}, ""},
+       "",
+       "batch mode ended at \"T=NOSUCHPART\"; the 2 words after it did not run"},
+      {"a set-up the programmer refuses",
+       ",refuse=T",
+       "T=D27C256 W Q",
+       {"Can not set up."},
+       "",
+       "batch mode ended at \"T=D27C256\"; the 2 words after it did not run"},
       {"a range past the device",
        "",
        "T=D27C256 V=0,FFFFF Q",
        {" VERIFY ", "ROM start address"},
-       ""},
+       "",
+       "batch mode ended at \"V=0,FFFFF\"; the word after it did not run"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -161,7 +170,8 @@ TEST(BatchFromAShell, AFailureEndsWithThreeAndTheScreenThatShowsWhy) {
     EXPECT_EQ(shell.exitCode, 3) << shell.err << shell.out;
     EXPECT_EQ(std::count(shell.out.begin(), shell.out.end(), '\n'), 25) << shell.out;
     for (const std::string& text : c.shown) EXPECT_TRUE(has(shell.out, text)) << text << shell.out;
-    EXPECT_TRUE(shell.err.ends_with(kNoKeySource)) << shell.err;
+    EXPECT_TRUE(shell.err.ends_with("kt7: " + std::string(c.ending) + "\n" + kNoKeySource))
+        << shell.err;
     if (*c.progress) {
       EXPECT_TRUE(has(shell.err, c.progress)) << shell.err;
     }
