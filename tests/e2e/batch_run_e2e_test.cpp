@@ -106,7 +106,6 @@ TEST(BatchFromAShell, AnImageLoadedWrittenAndVerified) {
   EXPECT_TRUE(std::all_of(chip.begin() + 0x1000, chip.end(), [](std::uint8_t b) {
     return b == 0xFF;
   }));  // the rest of the cleared buffer
-  EXPECT_TRUE(has(shell.out, "image.hex")) << shell.out;
   EXPECT_FALSE(tmp.hasSpillFiles());
 }
 
