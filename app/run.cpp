@@ -17,13 +17,13 @@ int runToTheEnd(Kt7& kt, const Operations& ops) {
   return 0;
 }
 
-// Where batch mode stopped: the word the main loop took last and how many were left unrun.
+// Where the batch stopped: the word the main loop took last and how many were left unrun.
 std::string batchEnding(const Kt7& kt) {
   if (!kt.lastBatchWord) return "";
   const std::string word = "\"" + *kt.lastBatchWord + "\"";
   const std::size_t left = kt.args.size() - kt.nextArg;
-  if (left == 0) return "batch mode ended at its last word, " + word;
-  return "batch mode ended at " + word + "; the " +
+  if (left == 0) return "the batch stopped at its last word, " + word;
+  return "the batch stopped at " + word + "; the " +
          (left == 1 ? std::string("word") : std::to_string(left) + " words") +
          " after it did not run";
 }

@@ -46,7 +46,7 @@ struct BatchRun {
   std::vector<std::string> shown;   // texts on the final screen
   std::vector<std::string> absent;  // texts not on it
   int highlight;                    // the highlighted MenuItem at the end; -1: none (a dialog)
-  const char* ending = "";          // where batch mode stopped, for a run that needed a key
+  const char* ending = "";          // where the batch stopped, for a run that needed a key
 };
 
 const BatchRun kBatchRuns[] = {
@@ -69,7 +69,7 @@ const BatchRun kBatchRuns[] = {
      {},
      {"Are you sure?"},
      2,
-     "batch mode ended at its last word, \"W=100,1FF,0\""},
+     "the batch stopped at its last word, \"W=100,1FF,0\""},
     {"W alone after a device change writes the whole new device",
      {"T=D27C256", "W=100,1FF,0", "T=D27C512", "W", "Q"},
      nullptr,
@@ -86,7 +86,7 @@ const BatchRun kBatchRuns[] = {
      {" VERIFY ", "ROM start address   = 000000"},
      {},
      -1,
-     "batch mode ended at \"V=0,FFFFF\"; the word after it did not run"},
+     "the batch stopped at \"V=0,FFFFF\"; the word after it did not run"},
     {"a buffer start below 0 leaves the write's questions open",
      {"T=D27C256", "W=0,FF,-10", "Q"},
      nullptr,
@@ -95,7 +95,7 @@ const BatchRun kBatchRuns[] = {
      {" WRITE ", "ROM start address   = 000000"},
      {},
      -1,
-     "batch mode ended at \"W=0,FF,-10\"; the word after it did not run"},
+     "the batch stopped at \"W=0,FF,-10\"; the word after it did not run"},
     {"BUS=L,3 on an 8-bit device",
      {"T=D27C256", "BUS=L,3", "Q"},
      nullptr,
@@ -112,7 +112,7 @@ const BatchRun kBatchRuns[] = {
      {"Long_Word/0"},
      {},
      10,
-     "batch mode ended at \"BUS=L,3\"; the word after it did not run"},
+     "the batch stopped at \"BUS=L,3\"; the word after it did not run"},
     {"BUS=B on a 16-bit device opens the bus size selection",
      {"T=D27C210", "BUS=B", "Q"},
      nullptr,
@@ -121,7 +121,7 @@ const BatchRun kBatchRuns[] = {
      {"Select bus size on target."},
      {},
      -1,
-     "batch mode ended at \"BUS=B\"; the word after it did not run"},
+     "the batch stopped at \"BUS=B\"; the word after it did not run"},
     {"SWAP with its start after its end asks for the range",
      {"T=D27C256", "SWAP=10,0", "Q"},
      nullptr,
@@ -130,7 +130,7 @@ const BatchRun kBatchRuns[] = {
      {" Swap even and odd data in buffer. ", "Start address = "},
      {},
      -1,
-     "batch mode ended at \"SWAP=10,0\"; the word after it did not run"},
+     "the batch stopped at \"SWAP=10,0\"; the word after it did not run"},
     {"TYPE=D2764 is T=D2764",
      {"TYPE=D2764", "W=0,FF,0", "Q"},
      nullptr,
@@ -147,7 +147,7 @@ const BatchRun kBatchRuns[] = {
      {"Byte/0"},
      {"Long_Word"},
      0,
-     "batch mode ended at \"XYZ\"; the 3 words after it did not run"},
+     "the batch stopped at \"XYZ\"; the 3 words after it did not run"},
     {"a batch without Q stays interactive",
      {"T=D27C256", "BUS=W"},
      [](platform::ScriptedInput& k) { k.type("q").key(kKeyEnter); },

@@ -131,7 +131,7 @@ TEST(BatchFromAShell, AFailureEndsWithThreeAndTheScreenThatShowsWhy) {
     const char* words;
     std::vector<std::string> shown;  // on the final screen
     const char* progress;            // a line on standard error, or ""
-    const char* ending;              // where batch mode stopped, said before the run's end
+    const char* ending;              // where the batch stopped, said before the run's end
   };
   const Case cases[] = {
       {"a verify against a changed chip",
@@ -139,25 +139,25 @@ TEST(BatchFromAShell, AFailureEndsWithThreeAndTheScreenThatShowsWhy) {
        "T=D27C256 V=0,7FFF,0 Q",
        {"NG : "},
        "kt7: VERIFYING 0% 0 bytes/s stopped\n",
-       "batch mode ended at \"V=0,7FFF,0\"; the word after it did not run"},
+       "the batch stopped at \"V=0,7FFF,0\"; the word after it did not run"},
       {"a part name the catalogue does not know",
        "",
        "T=NOSUCHPART W Q",
        {" Select ROM type "},
        "",
-       "batch mode ended at \"T=NOSUCHPART\"; the 2 words after it did not run"},
+       "the batch stopped at \"T=NOSUCHPART\"; the 2 words after it did not run"},
       {"a set-up the programmer refuses",
        ",refuse=T",
        "T=D27C256 W Q",
        {"Can not set up."},
        "",
-       "batch mode ended at \"T=D27C256\"; the 2 words after it did not run"},
+       "the batch stopped at \"T=D27C256\"; the 2 words after it did not run"},
       {"a range past the device",
        "",
        "T=D27C256 V=0,FFFFF Q",
        {" VERIFY ", "ROM start address"},
        "",
-       "batch mode ended at \"V=0,FFFFF\"; the word after it did not run"},
+       "the batch stopped at \"V=0,FFFFF\"; the word after it did not run"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
