@@ -8,10 +8,12 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/operations.h"
+#include "e2e/pty_screen.h"
 #include "e2e/shell_run.h"
 
 namespace kt7::e2e {
@@ -176,6 +178,35 @@ TEST(BatchFromAShell, AFailureEndsWithThreeAndTheScreenThatShowsWhy) {
     }
     EXPECT_FALSE(tmp.hasSpillFiles());
   }
+}
+
+// On a terminal the bar on the screen is the progress: no line may break into the screen. With
+// the keys from a terminal but both outputs in files, the lines go to the error file.
+TEST(BatchFromAShell, ProgressLinesOnlyWhereNoScreenShowsTheBar) {
+  TempDir tmp;
+  // A write long enough for lines under way; BUS=W after it says on the screen that it is over,
+  // and the run stays for a look at the screen before it quits.
+  auto drawn =
+      PtyScreen::start({kKt7, "--sim=clock=virtual,chip=AM29F040", "T=AM29F040", "W", "BUS=W"},
+                       {.env = kt7Environment(tmp)});
+  ASSERT_TRUE(drawn->waitForTextAnywhere("Word/0")) << drawn->dump();
+  EXPECT_EQ(drawn->screen().find("kt7: "), 0) << drawn->dump();
+  drawn->send("q\r");
+  EXPECT_EQ(drawn->waitForExit(), 0);
+  EXPECT_TRUE(drawn->restored());
+
+  const std::string out = tmp.path + "/screen.txt", err = tmp.path + "/progress.txt";
+  auto undrawn = PtyScreen::start(
+      {"/bin/sh", "-c", kKt7 + " --sim=clock=virtual T=D27C256 W Q >" + out + " 2>" + err},
+      {.env = kt7Environment(tmp)});
+  EXPECT_EQ(undrawn->waitForExit(), 0);
+  EXPECT_TRUE(undrawn->restored());
+  std::ifstream errors(err);
+  std::stringstream text;
+  text << errors.rdbuf();
+  EXPECT_TRUE(has(text.str(), "kt7: WRITING 100% ")) << text.str();
+  std::vector<std::uint8_t> screen = readFile(out);
+  EXPECT_EQ(std::count(screen.begin(), screen.end(), '\n'), 25);
 }
 
 }  // namespace
