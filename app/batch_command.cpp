@@ -101,8 +101,10 @@ void operationRange(AppState& s, int item, const BatchWord& w) {
       static_cast<std::uint32_t>(s.BatchArg2) - static_cast<std::uint32_t>(s.BatchArg1) + 1;
   std::int32_t last = static_cast<std::int32_t>(span * static_cast<std::uint32_t>(s.RomNumber + 1) +
                                                 static_cast<std::uint32_t>(s.BatchArg3) - 1);
+  // A buffer start below 0 would move data outside the buffer: the operation asks instead, as
+  // its own field cannot take a sign.
   bool valid = s.BatchArg1 >= 0 && s.BatchArg2 <= s.DeviceEnd && s.BatchArg1 <= s.BatchArg2 &&
-               last <= s.BufferTop;
+               s.BatchArg3 >= 0 && last <= s.BufferTop;
   if (valid) {
     s.RangeStart = s.BatchArg1;
     s.RangeEnd = s.BatchArg2;

@@ -126,12 +126,17 @@ int run(int argc, char** argv) {
                          }
                          return kt7::platform::TermiosLine::openDevice(
                              device, error, kt7::platform::carrierModeOf(env("KT7_CARRIER")));
-                       }};
+                       },
+                       nullptr};
+  // Without a screen, the chip operations report their progress on standard error, unless that
+  // is the terminal the keys come from (in raw mode there, lines would not begin at its left).
+  if (!drawn && (!terminal || !isatty(STDERR_FILENO))) pc.progress = &std::cerr;
 
   kt7::RunResult result = kt7::runKt7(pc, launch.args);
   terminal.reset();  // the terminal is itself again before anything more is printed
   console.setBackend(headless);
   std::cerr << heldErrors.str();
+  if (!result.batchEnding.empty()) std::cerr << "kt7: " << result.batchEnding << '\n';
   if (result.exitCode == 3)
     std::cerr << "kt7: the program waited for a key, but standard input is not a terminal "
                  "(keys cannot come from a pipe or a file); the run ends with exit code 3\n";

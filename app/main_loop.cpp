@@ -6,6 +6,7 @@
 #include "app/operations.h"
 #include "catalogue/status_panel.h"
 #include "core/kt7.h"
+#include "ops/operation_screen.h"
 #include "screen/main_screen.h"
 #include "screen/screen.h"
 
@@ -36,6 +37,7 @@ bool takeBatchKey(Kt7& kt, const Operations& ops) {
   if (s.BatchMode != 1 || kt.nextArg >= kt.args.size() || ops.runBatchCommand == nullptr)
     return false;
   std::string& word = kt.args[kt.nextArg++];
+  kt.lastBatchWord = word;  // before it is upper-cased and split in place
   highlightMenuItem(kt, s.MenuItem, false);
   ops.runBatchCommand(kt, word);
   return true;
@@ -143,7 +145,10 @@ bool executeMenuItem(Kt7& kt, const Operations& ops) {
     // A failure ends batch mode; a success becomes what REPEAT runs. An operation that is not
     // wired in yet does neither.
     if (flow != nullptr && *flow) {
-      if ((*flow)(kt) != 0)
+      int result = (*flow)(kt);
+      // A flow whose engine did not end its progress itself.
+      endProgress(kt, result);
+      if (result != 0)
         s.BatchMode = 0;
       else
         s.LastOperation = s.MenuItem;
@@ -243,14 +248,14 @@ void dispatchScanCode(Kt7& kt, const Operations& ops) {
     case kKeyF8:
       if (!deviceErasable(kt)) break;
       clearPanel(kt);
-      if (ops.eraseFlow) ops.eraseFlow(kt);
+      if (ops.eraseFlow) endProgress(kt, ops.eraseFlow(kt));
       redrawPanel(kt);
       flushKeys(kt);
       break;
     case kKeyF9:
       if (!deviceProtectable(kt)) break;
       clearPanel(kt);
-      if (ops.protectFlow) ops.protectFlow(kt);
+      if (ops.protectFlow) endProgress(kt, ops.protectFlow(kt));
       redrawPanel(kt);
       flushKeys(kt);
       break;

@@ -4,6 +4,7 @@
 #include "app/operations.h"
 #include "app/startup.h"
 #include "core/kt7.h"
+#include "ops/operation_screen.h"
 #include "platform/unwind.h"
 
 namespace kt7 {
@@ -14,6 +15,17 @@ int runToTheEnd(Kt7& kt, const Operations& ops) {
   if (code != 0) return code;
   runMainLoop(kt, ops);
   return 0;
+}
+
+// Where the batch stopped: the word the main loop took last and how many were left unrun.
+std::string batchEnding(const Kt7& kt) {
+  if (!kt.lastBatchWord) return "";
+  const std::string word = "\"" + *kt.lastBatchWord + "\"";
+  const std::size_t left = kt.args.size() - kt.nextArg;
+  if (left == 0) return "the batch stopped at its last word, " + word;
+  return "the batch stopped at " + word + "; the " +
+         (left == 1 ? std::string("word") : std::to_string(left) + " words") +
+         " after it did not run";
 }
 
 }  // namespace
@@ -35,6 +47,8 @@ RunResult runProgram(Kt7& kt, const Operations& ops) {
   try {
     code = runToTheEnd(kt, ops);
   } catch (const platform::InputExhausted&) {
+    // An engine that failed waits for a key before it returns: its progress ends here.
+    endProgress(kt, -1);
     code = 3;
   } catch (const platform::Terminated& t) {
     code = 128 + t.signal;
@@ -46,7 +60,7 @@ RunResult runProgram(Kt7& kt, const Operations& ops) {
       // A second signal during shutdown: the owners of the spill file and the port still clean up.
     }
   }
-  return {code, kt.screenBuilt};
+  return {code, kt.screenBuilt, code == 3 ? batchEnding(kt) : ""};
 }
 
 }  // namespace kt7

@@ -11,6 +11,9 @@ struct RunResult {
   int exitCode;      // 0 after QUIT, 1 after a start-up failure, 3 when a key was needed that
                      // nothing could give, 128 + n after signal n
   bool screenBuilt;  // the full-screen interface was drawn (its final screen is worth showing)
+  // For a batch run that ended needing a key: where the batch stopped, in words for the
+  // operator; empty otherwise.
+  std::string batchEnding;
 };
 
 struct Kt7;

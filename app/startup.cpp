@@ -7,6 +7,7 @@
 #include "app/banner.h"
 #include "app/operations.h"
 #include "app/port_table.h"
+#include "app/progress_line.h"
 #include "app/spill_setup.h"
 #include "buffer/buffer_store.h"
 #include "catalogue/device_setup.h"
@@ -85,6 +86,7 @@ int startUp(Kt7& kt) {
 int startUp(Kt7& kt, const Operations& ops) {
   AppState& s = kt.state;
   kt.hooks.refreshStatus = ops.refreshStatusPanel;
+  if (kt.pc.progress) kt.hooks.progress = progressReporter(*kt.pc.progress);
   calibrateDelay(kt);
 
   int port = 1;

@@ -4,11 +4,13 @@
 // The operations on that state live in the layers above (link/, screen/, buffer/ ...).
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/app_state.h"
 #include "core/buffer_store_state.h"
+#include "core/operation_progress.h"
 #include "core/screen_state.h"
 #include "core/serial_port_state.h"
 #include "core/ticks.h"
@@ -23,6 +25,9 @@ struct Kt7;
 struct Hooks {
   // Shows the status panel's values again: the link calls it after it changed the speed.
   std::function<void(Kt7&)> refreshStatus;
+  // Told when a chip operation's progress bar starts, grows by a cell and ends; it reads
+  // Kt7::progress. Empty where the bar on the screen says it all.
+  std::function<void(Kt7&)> progress;
 };
 
 struct Kt7 {
@@ -37,10 +42,13 @@ struct Kt7 {
   ScreenState screen;
   BufferStore store;
   Hooks hooks;
+  OperationProgress progress;
 
   // The command-line words after the program name, and the current one.
   std::vector<std::string> args;
   std::size_t nextArg = 0;
+  // The batch word the main loop took last, as the operator typed it.
+  std::optional<std::string> lastBatchWord;
 
   bool screenBuilt = false;  // the full-screen interface has been set up
 };

@@ -42,8 +42,8 @@ int transfer(Kt7& kt, std::int32_t start, std::int32_t end, std::int32_t bufferS
              const TransferForm& form) {
   AppState& s = kt.state;
   showActivity(kt, form.activity);
-  drawProgressScale(kt);
   if (s.WordDevice) end |= 1;
+  drawProgressScale(kt, std::int64_t{end} - start + 1, (std::int64_t{end} - start) / kBarCells);
   const std::int64_t step = (std::int64_t{end} - start) * (s.BusSize / (s.WordDevice + 1)) / 40;
   std::int64_t threshold = step;
 

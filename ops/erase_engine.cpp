@@ -39,6 +39,7 @@ int eraseEngine(Kt7& kt, std::int32_t start, std::int32_t end) {
       .firstHalfAtStart = halves,
       .secondHalfAtEnd = halves,
       .step = sectors ? 40.0f / static_cast<float>(s.SectorCount) : 0.0f,
+      .bytes = std::int64_t{end} - start + 1,
   };
   return runEventOperation(kt, op);
 }

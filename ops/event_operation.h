@@ -2,6 +2,8 @@
 // The run that erase and sector protection share: the greeting, the command, and the
 // programmer's "e" events on the bar until its final letter, for which there is no time limit.
 
+#include <cstdint>
+
 namespace kt7 {
 
 struct Kt7;
@@ -15,6 +17,7 @@ struct EventOperation {
   // What an "e" is worth on the bar: 0 draws one cell per event; otherwise each event adds
   // `step` to a running value and the bar is drawn up to it.
   float step;
+  std::int64_t bytes;  // chip bytes the operation covers, for its progress
 };
 
 // 0 on "T" or "G" (-1 when the rest of that line does not come); -1 after "F" or "N" and their

@@ -31,7 +31,9 @@ Engine readOfLink(const Kt7& kt) {
 // and at 9,600 bits per second when the shutdown talks to it.
 int runEngine(Kt7& kt, Engine engine, std::int32_t s, std::int32_t e, std::int32_t b) {
   try {
-    return engine(kt, s, e, b);
+    int result = engine(kt, s, e, b);
+    endProgress(kt, result);
+    return result;
   } catch (const platform::Terminated&) {
     resetLinkQuietly(kt);
     throw;

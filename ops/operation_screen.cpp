@@ -13,14 +13,23 @@ void drawOperationTitle(Kt7& kt, const char* title) {
   paintSpan(kt, 2, 4, 44, 3, true);
 }
 
+namespace {
+
+void tellProgress(Kt7& kt) {
+  if (kt.hooks.progress) kt.hooks.progress(kt);
+}
+
+}  // namespace
+
 void showActivity(Kt7& kt, const char* word) {
+  if (kt.progress.paused == 0) kt.progress.activity = word;
   setTextPosition(kt, 8, 2);
   print(kt, "%30s", "");
   setTextPosition(kt, 8, 4);
   print(kt, "%s", word);
 }
 
-void drawProgressScale(Kt7& kt) {
+void drawProgressScale(Kt7& kt, std::int64_t bytes, std::int64_t bytesPerCell) {
   writeText(kt, 9, 3, "0%                50%                 100% ", 43, 0x07);
   // Code page 437: a corner, a tee in the middle, a corner, joined by horizontal lines.
   char scale[kBarCells];
@@ -29,11 +38,41 @@ void drawProgressScale(Kt7& kt) {
   scale[19] = static_cast<char>(0xC1);
   scale[39] = static_cast<char>(0xD9);
   writeText(kt, 10, 3, scale, kBarCells, 0x07);
+  OperationProgress& p = kt.progress;
+  if (p.paused != 0) return;
+  p.bytes = bytes;
+  p.bytesPerCell = bytesPerCell;
+  p.cells = 0;
+  p.began = kt.pc.clock.now();
+  p.running = true;
+  p.result = 0;
+  tellProgress(kt);
 }
 
 void drawBarCell(Kt7& kt, int k) {
   setTextPosition(kt, 11, 3 + k);
   print(kt, "%c", 0xDB);
+  OperationProgress& p = kt.progress;
+  // A bar drawn again after a fallback repeats cells it had.
+  if (p.paused != 0 || !p.running || k + 1 <= p.cells) return;
+  p.cells = k + 1;
+  tellProgress(kt);
+}
+
+void endProgress(Kt7& kt, int result) {
+  OperationProgress& p = kt.progress;
+  if (!p.running) return;
+  p.running = false;
+  p.result = result;
+  tellProgress(kt);
+}
+
+NestedProgress::NestedProgress(Kt7& kt) : kt_(kt) {
+  ++kt_.progress.paused;
+}
+
+NestedProgress::~NestedProgress() {
+  --kt_.progress.paused;
 }
 
 void showTransferSum(Kt7& kt) {

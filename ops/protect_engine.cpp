@@ -18,6 +18,7 @@ int protectEngine(Kt7& kt, std::int32_t start, std::int32_t end) {
       .firstHalfAtStart = !protect,
       .secondHalfAtEnd = s.DeviceTypeCode >= 0xB5 && s.DeviceTypeCode <= 0xB9,
       .step = 0.0f,
+      .bytes = std::int64_t{end} - start + 1,
   };
   return runEventOperation(kt, op);
 }

@@ -82,7 +82,6 @@ int sumVerifyEngine(Kt7& kt, std::int32_t start, std::int32_t end, std::int32_t 
   AppState& s = kt.state;
   std::int64_t blockLen = s.DeviceEnd / 40;
   showActivity(kt, "VERIFYING");
-  drawProgressScale(kt);
   std::uint16_t total = 0;
   int cells = 0;
   int result = 0;
@@ -90,6 +89,7 @@ int sumVerifyEngine(Kt7& kt, std::int32_t start, std::int32_t end, std::int32_t 
     end |= 1;
     blockLen &= ~std::int64_t{1};
   }
+  drawProgressScale(kt, std::int64_t{end} - start + 1, blockLen);
   const std::int64_t overallEnd = end;
   Block block{start, end - start + 1 >= blockLen ? start + blockLen - 1 : end, bufferStart};
   bool windowStep = true;
@@ -109,6 +109,7 @@ int sumVerifyEngine(Kt7& kt, std::int32_t start, std::int32_t end, std::int32_t 
         break;
       }
       // Byte by byte, so that the programmer names the first difference.
+      NestedProgress fallback(kt);
       if (sendCommand(kt, "x") != 0 ||
           verifyEngine(kt, static_cast<std::int32_t>(block.start),
                        static_cast<std::int32_t>(block.end),

@@ -26,6 +26,9 @@ struct Pc {
   // sets `error` when it cannot.
   std::function<std::unique_ptr<SerialLine>(const std::string& device, std::string& error)>
       openLine;
+  // Where a run without a screen reports the progress of its chip operations; nullptr when the
+  // screen shows it.
+  std::ostream* progress = nullptr;
 };
 
 }  // namespace kt7::platform

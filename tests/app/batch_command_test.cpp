@@ -37,6 +37,7 @@ const BatchCase kBatchCases[] = {
     {"W alone", "T=D27C256", "W", 1, 2, kKeyEnter, 1, 0, 0, 0x7FFF, 0},
     {"a range past the device", "T=D27C256", "V=0,FFFFF", 0, 3, kKeyEnter, 1, 0, 0, 0x7FFF, 0},
     {"a range past the buffer", "T=D27C256", "R=0,7FFF,9000", 0, 4, kKeyEnter, 1, 0, 0, 0x7FFF, 0},
+    {"a buffer start below 0", "T=D27C256", "W=0,FF,-10", 0, 2, kKeyEnter, 1, 0, 0, 0x7FFF, 0},
     {"combined operations", "T=D27C256", "bwv=0,ff", 1, 5, kKeyEnter, 1, 0, 0, 0xFF, 0},
     {"BUS=L,3 on a byte device", "T=D27C256", "BUS=L,3", 1, 0, 0, 4, 3, 0, 0x7FFF, 0},
     {"BUS=L,3 on a word device", "T=D27C210", "BUS=L,3", 0, 10, 0, 4, 0, 0, 0x7FFF, 0},
@@ -96,6 +97,7 @@ TEST(BatchCommand, UnknownPartOpensTheRomTypeSelection) {
   EXPECT_EQ(s.BatchMode, 0);
   EXPECT_EQ(s.MenuItem, 0);
   EXPECT_EQ(rig.row(2).find("1. ROM TYPE SELECT") == std::string::npos, true);
+  EXPECT_EQ(rig.text(2, 3, 17), " Select ROM type ");
 }
 
 TEST(BatchCommand, QuitEndsTheRun) {

@@ -10,6 +10,7 @@
 #include "catalogue/device_catalogue.h"
 #include "e2e/kt7_on_terminal.h"
 #include "e2e/kt7_process.h"
+#include "e2e/shell_run.h"
 #include "harness/menu_lines.h"
 #include "harness/sim_process.h"
 
@@ -269,30 +270,6 @@ TEST(ProgramOnTerminal, KeysTypedWhileTheWindowIsTooSmallAreDiscarded) {
   EXPECT_EQ(pty->text(15, 68, 10), "115200 bps");
   pty->send("q\r");
   EXPECT_EQ(pty->waitForExit(), 0);
-}
-
-// A command line run from a shell, with its standard output, error and exit code.
-struct Shell {
-  int exitCode;
-  std::string out;
-  std::string err;
-};
-
-Shell runShell(const std::string& command, const TempDir& tmp) {
-  std::string out = tmp.path + "/out.txt", err = tmp.path + "/err.txt";
-  std::string line = "cd " + tmp.path + " && TMP=" + tmp.path + " " + command + " </dev/null >" +
-                     out + " 2>" + err;
-  int status = std::system(line.c_str());
-  auto slurp = [](const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  };
-  Shell shell{WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(out), slurp(err)};
-  std::filesystem::remove(out);
-  std::filesystem::remove(err);
-  return shell;
 }
 
 // The simulated chip goes to out=FILE when the program ends; a file that cannot be written is

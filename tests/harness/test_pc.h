@@ -44,7 +44,8 @@ struct TestPc {
         if (it == env.end()) return std::nullopt;
         return it->second;
       },
-      [this](const std::string& device, std::string& error) { return lines(device, error); }};
+      [this](const std::string& device, std::string& error) { return lines(device, error); },
+      nullptr};
 };
 
 }  // namespace kt7::test

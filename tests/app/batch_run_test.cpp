@@ -1,0 +1,220 @@
+// Whole batch runs in the program: command lines against the simulated programmer, each word
+// carried out in its own pass of the main loop, and what the operator finds when the run ends.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/operations.h"
+#include "harness/rig.h"
+#include "platform/scripted_input.h"
+#include "screen/screen.h"
+
+namespace kt7::test {
+namespace {
+
+// The data commands the programmer received (write, verify, block sums, read), in order.
+std::vector<std::string> dataCommands(Rig& rig) {
+  std::vector<std::string> data;
+  for (const std::string& c : rig.commands())
+    if (c.size() > 1 && (c[0] == 'W' || c[0] == 'V' || c[0] == 'R' || c[0] == 's'))
+      data.push_back(c);
+  return data;
+}
+
+bool onScreen(const Rig& rig, const std::string& text) {
+  return rig.screen().dumpText().find(text) != std::string::npos;
+}
+
+// The menu row that carries the highlight bar, as a MenuItem; -1 when none does.
+int highlightedItem(const Rig& rig) {
+  for (int item = 0; item < 14; ++item)
+    if (rig.screen().at(2 + item, 3).attr == 0x70 && rig.screen().at(2 + item, 49).attr == 0x70)
+      return item;
+  return -1;
+}
+
+struct BatchRun {
+  const char* name;
+  std::vector<std::string> args;
+  // Keys the operator presses once the batch has ended (none: the run ends at the first wait).
+  std::function<void(platform::ScriptedInput&)> keys;
+  int exitCode;
+  std::vector<std::string> data;    // the data commands the programmer received
+  std::vector<std::string> shown;   // texts on the final screen
+  std::vector<std::string> absent;  // texts not on it
+  int highlight;                    // the highlighted MenuItem at the end; -1: none (a dialog)
+  const char* ending = "";          // where the batch stopped, for a run that needed a key
+};
+
+const BatchRun kBatchRuns[] = {
+    {"W with a range on a 32 KiB device asks nothing",
+     {"T=D27C256", "W=100,1FF,0", "Q"},
+     nullptr,
+     0,
+     {"W0001000001FF"},
+     {"D27C256"},
+     {"Are you sure?"},
+     13},
+    {"the range W stored is REPEAT's and Shift+Enter's",
+     {"T=D27C256", "W=100,1FF,0"},
+     [](platform::ScriptedInput& k) {
+       k.type("9").key(kKeyEnter);
+       k.type("3").shift(platform::kLeftShift).key(kKeyEnter).shift(0);
+     },
+     3,
+     {"W0001000001FF", "W0001000001FF", "W0001000001FF"},
+     {},
+     {"Are you sure?"},
+     2,
+     "the batch stopped at its last word, \"W=100,1FF,0\""},
+    {"W alone after a device change writes the whole new device",
+     {"T=D27C256", "W=100,1FF,0", "T=D27C512", "W", "Q"},
+     nullptr,
+     0,
+     {"W0001000001FF", "W00000000FFFF"},
+     {"D27C512"},
+     {},
+     13},
+    {"a range past the device leaves the verify's questions open",
+     {"T=D27C256", "V=0,FFFFF", "Q"},
+     nullptr,
+     3,
+     {},
+     {" VERIFY ", "ROM start address   = 000000"},
+     {},
+     -1,
+     "the batch stopped at \"V=0,FFFFF\"; the word after it did not run"},
+    {"a buffer start below 0 leaves the write's questions open",
+     {"T=D27C256", "W=0,FF,-10", "Q"},
+     nullptr,
+     3,
+     {},
+     {" WRITE ", "ROM start address   = 000000"},
+     {},
+     -1,
+     "the batch stopped at \"W=0,FF,-10\"; the word after it did not run"},
+    {"BUS=L,3 on an 8-bit device",
+     {"T=D27C256", "BUS=L,3", "Q"},
+     nullptr,
+     0,
+     {},
+     {"Long_Word/3"},
+     {},
+     13},
+    {"BUS=L,3 on a 16-bit device stops on ROM No. INCREMENT",
+     {"T=D27C210", "BUS=L,3", "Q"},
+     nullptr,
+     3,
+     {},
+     {"Long_Word/0"},
+     {},
+     10,
+     "the batch stopped at \"BUS=L,3\"; the word after it did not run"},
+    {"BUS=B on a 16-bit device opens the bus size selection",
+     {"T=D27C210", "BUS=B", "Q"},
+     nullptr,
+     3,
+     {},
+     {"Select bus size on target."},
+     {},
+     -1,
+     "the batch stopped at \"BUS=B\"; the word after it did not run"},
+    {"SWAP with its start after its end asks for the range",
+     {"T=D27C256", "SWAP=10,0", "Q"},
+     nullptr,
+     3,
+     {},
+     {" Swap even and odd data in buffer. ", "Start address = "},
+     {},
+     -1,
+     "the batch stopped at \"SWAP=10,0\"; the word after it did not run"},
+    {"TYPE=D2764 is T=D2764",
+     {"TYPE=D2764", "W=0,FF,0", "Q"},
+     nullptr,
+     0,
+     {"W0000000000FF"},
+     {"D2764"},
+     {},
+     13},
+    {"XYZ stops everything after it",
+     {"T=D27C256", "XYZ", "BUS=L,3", "W=0,FF,0", "Q"},
+     nullptr,
+     3,
+     {},
+     {"Byte/0"},
+     {"Long_Word"},
+     0,
+     "the batch stopped at \"XYZ\"; the 3 words after it did not run"},
+    {"a batch without Q stays interactive",
+     {"T=D27C256", "BUS=W"},
+     [](platform::ScriptedInput& k) { k.type("q").key(kKeyEnter); },
+     0,
+     {},
+     {"Word/0"},
+     {},
+     13},
+};
+
+TEST(BatchRun, CommandLinesAndWhatTheyLeave) {
+  for (const BatchRun& c : kBatchRuns) {
+    SCOPED_TRACE(c.name);
+    Rig rig("clock=virtual,prog=0");
+    if (c.keys) c.keys(rig.keys());
+    RunResult result = rig.run(c.args);
+    EXPECT_EQ(result.exitCode, c.exitCode) << rig.screen().dumpText();
+    EXPECT_EQ(dataCommands(rig), c.data);
+    for (const std::string& text : c.shown)
+      EXPECT_TRUE(onScreen(rig, text)) << text << "\n" << rig.screen().dumpText();
+    for (const std::string& text : c.absent)
+      EXPECT_FALSE(onScreen(rig, text)) << text << "\n" << rig.screen().dumpText();
+    EXPECT_EQ(highlightedItem(rig), c.highlight) << rig.screen().dumpText();
+    EXPECT_EQ(result.batchEnding, c.ending);
+    EXPECT_TRUE(rig.keys().exhausted());
+    EXPECT_TRUE(rig.spillFiles().empty());
+  }
+}
+
+}  // namespace
+}  // namespace kt7::test
+
+namespace kt7::test {
+namespace {
+
+// L goes through the load dialog's batch path; until F1 is wired to it the rows wait.
+bool loadDialogWired() {
+  return static_cast<bool>(programOperations().loadDialog);
+}
+
+TEST(BatchRun, LoadsAFileAtTheGivenAddress) {
+  if (!loadDialogWired()) GTEST_SKIP() << "F1 is not wired to the load dialog yet";
+  Rig rig("clock=virtual,prog=0");
+  // Four bytes at 0 in Intel HEX; the batch offset puts them at 0x100.
+  const std::string file = rig.tmpDir() + "/FILE.HEX";
+  std::FILE* f = std::fopen(file.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fputs(":040000001122334452\n:00000001FF\n", f);
+  std::fclose(f);
+  RunResult result = rig.run({"T=D27C256", "L=" + file + ",100", "W=100,103,100", "Q"});
+  EXPECT_EQ(result.exitCode, 0) << rig.screen().dumpText();
+  EXPECT_EQ(dataCommands(rig), std::vector<std::string>{"W000100000103"});
+  std::vector<std::uint8_t> chip;
+  for (std::uint32_t a = 0x100; a < 0x104; ++a) chip.push_back(rig.programmer().chip().read(a));
+  EXPECT_EQ(chip, (std::vector<std::uint8_t>{0x11, 0x22, 0x33, 0x44}));
+  EXPECT_TRUE(onScreen(rig, "FILE.HEX"));
+}
+
+TEST(BatchRun, LAloneOpensTheLoadDialog) {
+  if (!loadDialogWired()) GTEST_SKIP() << "F1 is not wired to the load dialog yet";
+  Rig rig("clock=virtual,prog=0");
+  RunResult result = rig.run({"T=D27C256", "L", "W=0,FF,0", "Q"});
+  EXPECT_EQ(result.exitCode, 3);
+  EXPECT_TRUE(onScreen(rig, " Load file name = ")) << rig.screen().dumpText();
+  EXPECT_TRUE(dataCommands(rig).empty());
+  EXPECT_EQ(rig.kt().state.BatchMode, 0);
+}
+
+}  // namespace
+}  // namespace kt7::test

@@ -1,0 +1,213 @@
+// Batch runs of the built kt7 from a shell, as a script or a production line runs it: exit code,
+// the final screen on standard output, progress and reasons on standard error, the chip image
+// the simulated programmer leaves behind.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/operations.h"
+#include "e2e/pty_screen.h"
+#include "e2e/shell_run.h"
+
+namespace kt7::e2e {
+namespace {
+
+const std::string kKt7 = KT7_BINARY;
+
+std::uint8_t pattern(std::size_t address) {
+  return static_cast<std::uint8_t>(address * 7 + (address >> 8));
+}
+
+std::vector<std::uint8_t> patternBytes(std::size_t count) {
+  std::vector<std::uint8_t> bytes(count);
+  for (std::size_t a = 0; a < count; ++a) bytes[a] = pattern(a);
+  return bytes;
+}
+
+void writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<std::uint8_t> readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// `bytes` from address 0 as Intel HEX data records of 16 bytes and the end record.
+void writeIntelHex(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  std::FILE* f = std::fopen(path.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  for (std::size_t at = 0; at < bytes.size(); at += 16) {
+    std::size_t n = std::min<std::size_t>(16, bytes.size() - at);
+    unsigned sum = static_cast<unsigned>(n + (at >> 8) + (at & 0xFF));
+    std::fprintf(f, ":%02X%04X00", static_cast<unsigned>(n), static_cast<unsigned>(at));
+    for (std::size_t i = 0; i < n; ++i) {
+      std::fprintf(f, "%02X", bytes[at + i]);
+      sum += bytes[at + i];
+    }
+    std::fprintf(f, "%02X\n", (0x100 - (sum & 0xFF)) & 0xFF);
+  }
+  std::fputs(":00000001FF\n", f);
+  std::fclose(f);
+}
+
+bool has(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+// The last line of standard error: why a run without a key source ended.
+const char kNoKeySource[] =
+    "kt7: the program waited for a key, but standard input is not a terminal (keys cannot come "
+    "from a pipe or a file); the run ends with exit code 3\n";
+
+// A whole batch that succeeds ends with 0 and the final screen; the chip keeps what was written,
+// and every operation's progress ends in a line of its own.
+TEST(BatchFromAShell, AReadWrittenBackAndVerifiedEndsWithZero) {
+  TempDir tmp;
+  writeFile(tmp.path + "/before.bin", patternBytes(0x40000));
+  Shell shell =
+      runShell(kKt7 +
+                   " --sim=clock=virtual,chip=AM29F002BT,in=before.bin,out=after.bin COM=1 "
+                   "T=AM29F002BT R W V Q",
+               tmp);
+  EXPECT_EQ(shell.exitCode, 0) << shell.err << shell.out;
+  EXPECT_EQ(std::count(shell.out.begin(), shell.out.end(), '\n'), 25) << shell.out;
+  EXPECT_TRUE(has(shell.out, "ROM_Type      AM29F002BT")) << shell.out;
+  EXPECT_EQ(readFile(tmp.path + "/after.bin"), patternBytes(0x40000));
+  for (const char* end : {"kt7: READING 100% ", "kt7: WRITING 100% ", "kt7: VERIFYING 100% "})
+    EXPECT_TRUE(has(shell.err, end)) << end << "\n" << shell.err;
+  EXPECT_FALSE(has(shell.err, "exit code 3"));
+  EXPECT_FALSE(tmp.hasSpillFiles());
+}
+
+// The issue's own line: an image loaded, written and verified, left in out=FILE.
+TEST(BatchFromAShell, AnImageLoadedWrittenAndVerified) {
+  if (!programOperations().loadDialog)
+    GTEST_SKIP() << "L needs F1 wired to the load dialog, which is not there yet";
+  TempDir tmp;
+  const std::vector<std::uint8_t> image = patternBytes(0x1000);
+  writeIntelHex(tmp.path + "/image.hex", image);
+  Shell shell = runShell(
+      kKt7 +
+          " --sim=clock=virtual,chip=AM29F002BT,out=chip.bin COM=1 T=AM29F002BT L=image.hex "
+          "W V Q",
+      tmp);
+  EXPECT_EQ(shell.exitCode, 0) << shell.err << shell.out;
+  std::vector<std::uint8_t> chip = readFile(tmp.path + "/chip.bin");
+  ASSERT_EQ(chip.size(), 0x40000u);
+  EXPECT_TRUE(std::equal(image.begin(), image.end(), chip.begin()));
+  EXPECT_TRUE(std::all_of(chip.begin() + 0x1000, chip.end(), [](std::uint8_t b) {
+    return b == 0xFF;
+  }));  // the rest of the cleared buffer
+  EXPECT_FALSE(tmp.hasSpillFiles());
+}
+
+// A chip read and saved to a file with S.
+TEST(BatchFromAShell, AChipReadIntoAFile) {
+  if (!programOperations().saveDialog)
+    GTEST_SKIP() << "S needs F2 wired to the save dialog, which is not there yet";
+  TempDir tmp;
+  writeFile(tmp.path + "/chip.bin", patternBytes(0x8000));
+  Shell shell =
+      runShell(kKt7 + " --sim=clock=virtual,in=chip.bin T=D27C256 R S=out.bin,0,7FFF Q", tmp);
+  EXPECT_EQ(shell.exitCode, 0) << shell.err << shell.out;
+  EXPECT_EQ(readFile(tmp.path + "/out.bin"), patternBytes(0x8000));
+  EXPECT_FALSE(tmp.hasSpillFiles());
+}
+
+// A batch command that fails leaves the program interactive; without a key source the run ends
+// with 3, and the final screen shows why.
+TEST(BatchFromAShell, AFailureEndsWithThreeAndTheScreenThatShowsWhy) {
+  struct Case {
+    const char* name;
+    const char* sim;  // options after clock=virtual
+    const char* words;
+    std::vector<std::string> shown;  // on the final screen
+    const char* progress;            // a line on standard error, or ""
+    const char* ending;              // where the batch stopped, said before the run's end
+  };
+  const Case cases[] = {
+      {"a verify against a changed chip",
+       ",in=chip.bin",
+       "T=D27C256 V=0,7FFF,0 Q",
+       {"NG : "},
+       "kt7: VERIFYING 0% 0 bytes/s stopped\n",
+       "the batch stopped at \"V=0,7FFF,0\"; the word after it did not run"},
+      {"a part name the catalogue does not know",
+       "",
+       "T=NOSUCHPART W Q",
+       {" Select ROM type "},
+       "",
+       "the batch stopped at \"T=NOSUCHPART\"; the 2 words after it did not run"},
+      {"a set-up the programmer refuses",
+       ",refuse=T",
+       "T=D27C256 W Q",
+       {"Can not set up."},
+       "",
+       "the batch stopped at \"T=D27C256\"; the 2 words after it did not run"},
+      {"a range past the device",
+       "",
+       "T=D27C256 V=0,FFFFF Q",
+       {" VERIFY ", "ROM start address"},
+       "",
+       "the batch stopped at \"V=0,FFFFF\"; the word after it did not run"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir tmp;
+    std::vector<std::uint8_t> chip(0x8000, 0xFF);
+    chip[0x10] = 0x00;  // the first block differs from the cleared buffer
+    writeFile(tmp.path + "/chip.bin", chip);
+    Shell shell = runShell(kKt7 + " --sim=clock=virtual" + c.sim + " " + c.words, tmp);
+    EXPECT_EQ(shell.exitCode, 3) << shell.err << shell.out;
+    EXPECT_EQ(std::count(shell.out.begin(), shell.out.end(), '\n'), 25) << shell.out;
+    for (const std::string& text : c.shown) EXPECT_TRUE(has(shell.out, text)) << text << shell.out;
+    EXPECT_TRUE(shell.err.ends_with("kt7: " + std::string(c.ending) + "\n" + kNoKeySource))
+        << shell.err;
+    if (*c.progress) {
+      EXPECT_TRUE(has(shell.err, c.progress)) << shell.err;
+    }
+    EXPECT_FALSE(tmp.hasSpillFiles());
+  }
+}
+
+// On a terminal the bar on the screen is the progress: no line may break into the screen. With
+// the keys from a terminal but both outputs in files, the lines go to the error file.
+TEST(BatchFromAShell, ProgressLinesOnlyWhereNoScreenShowsTheBar) {
+  TempDir tmp;
+  // A write long enough for lines under way; BUS=W after it says on the screen that it is over,
+  // and the run stays for a look at the screen before it quits.
+  auto drawn =
+      PtyScreen::start({kKt7, "--sim=clock=virtual,chip=AM29F040", "T=AM29F040", "W", "BUS=W"},
+                       {.env = kt7Environment(tmp)});
+  ASSERT_TRUE(drawn->waitForTextAnywhere("Word/0")) << drawn->dump();
+  EXPECT_EQ(drawn->screen().find("kt7: "), 0) << drawn->dump();
+  drawn->send("q\r");
+  EXPECT_EQ(drawn->waitForExit(), 0);
+  EXPECT_TRUE(drawn->restored());
+
+  const std::string out = tmp.path + "/screen.txt", err = tmp.path + "/progress.txt";
+  auto undrawn = PtyScreen::start(
+      {"/bin/sh", "-c", kKt7 + " --sim=clock=virtual T=D27C256 W Q >" + out + " 2>" + err},
+      {.env = kt7Environment(tmp)});
+  EXPECT_EQ(undrawn->waitForExit(), 0);
+  EXPECT_TRUE(undrawn->restored());
+  std::ifstream errors(err);
+  std::stringstream text;
+  text << errors.rdbuf();
+  EXPECT_TRUE(has(text.str(), "kt7: WRITING 100% ")) << text.str();
+  std::vector<std::uint8_t> screen = readFile(out);
+  EXPECT_EQ(std::count(screen.begin(), screen.end(), '\n'), 25);
+}
+
+}  // namespace
+}  // namespace kt7::e2e
