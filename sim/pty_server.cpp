@@ -56,6 +56,9 @@ PtyServer::PtyServer(const SimOptions& options, Chip chip, int master, int slave
       slavePath_(std::move(path)),
       faults_(options.bitErrorRate, options.dropRate, options.seed) {
   firmware_ = std::make_unique<Firmware>(options_, chip_, *this, clock_.now());
+  // A pseudo-terminal carries no modem lines: the PC's DTR and RTS count as on, or the
+  // programmer would hold every read back for ever.
+  firmware_->modemLines(true, true, clock_.now());
 }
 
 PtyServer::~PtyServer() {

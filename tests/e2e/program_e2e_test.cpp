@@ -10,6 +10,7 @@
 #include "catalogue/device_catalogue.h"
 #include "e2e/kt7_on_terminal.h"
 #include "e2e/kt7_process.h"
+#include "e2e/shell_run.h"
 #include "harness/menu_lines.h"
 #include "harness/sim_process.h"
 
@@ -271,30 +272,6 @@ TEST(ProgramOnTerminal, KeysTypedWhileTheWindowIsTooSmallAreDiscarded) {
   EXPECT_EQ(pty->waitForExit(), 0);
 }
 
-// A command line run from a shell, with its standard output, error and exit code.
-struct Shell {
-  int exitCode;
-  std::string out;
-  std::string err;
-};
-
-Shell runShell(const std::string& command, const TempDir& tmp) {
-  std::string out = tmp.path + "/out.txt", err = tmp.path + "/err.txt";
-  std::string line = "cd " + tmp.path + " && TMP=" + tmp.path + " " + command + " </dev/null >" +
-                     out + " 2>" + err;
-  int status = std::system(line.c_str());
-  auto slurp = [](const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  };
-  Shell shell{WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(out), slurp(err)};
-  std::filesystem::remove(out);
-  std::filesystem::remove(err);
-  return shell;
-}
-
 TEST(ProgramFromAShell, StartUpFailuresAndTheirMessages) {
   struct Case {
     const char* command;
@@ -321,11 +298,6 @@ TEST(ProgramFromAShell, StartUpFailuresAndTheirMessages) {
   EXPECT_EQ(shell.exitCode, 1);
   EXPECT_EQ(shell.err, "KT-7 not ready or not connected!\n");
 }
-
-// What a run without a key source says when it ends at a wait for a key.
-const std::string kNoKeySource =
-    "kt7: the program waited for a key, but standard input is not a terminal (keys cannot come "
-    "from a pipe or a file); the run ends with exit code 3\n";
 
 // Without a terminal nothing is drawn; the wait for the first key ends the run through the
 // normal shutdown, says so in one line, and the final screen comes out as text.
