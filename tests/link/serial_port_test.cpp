@@ -14,10 +14,12 @@ std::string drain(Kt7& kt) {
   return out;
 }
 
-TEST_F(SerialPortTest, FullRingDropsFurtherBytes) {
-  line->arriveNow(std::string(1025, 'a'));
+// Bytes that find the ring full wait in the line (a tty's kernel buffer) until there is room,
+// instead of being lost.
+TEST_F(SerialPortTest, AFullRingLeavesFurtherBytesInTheLine) {
+  line->arriveNow(std::string(1024, 'a') + "bc");
   EXPECT_EQ(rxCount(kt), 1024);
-  EXPECT_EQ(drain(kt).size(), 1024u);
+  EXPECT_EQ(drain(kt), std::string(1024, 'a') + "bc");
   EXPECT_EQ(rxGet(kt), -1);
   EXPECT_EQ(kt.serial.RxLevel, 0);
 }
