@@ -1,6 +1,7 @@
 #include "link/command_link.h"
 
 #include "core/kt7.h"
+#include "link/open_wait.h"
 #include "link/serial_port.h"
 #include "link/tick_counter.h"
 
@@ -8,8 +9,10 @@ namespace kt7 {
 namespace {
 
 // A reply line read into `buffer`, with a time-out of more than `limit` ticks per character
-// (0: none while the carrier is present).
+// (0: none; the wait ends only as an open wait does, on carrier loss, Esc or silence).
 int readInto(Kt7& kt, char* buffer, int limit) {
+  OpenWait wait;
+  if (limit == 0) beginOpenWait(kt, wait);
   for (int i = 0; i < kReplySize - 1; ++i) {
     if (limit > 0) {
       startTicks(kt);
@@ -22,8 +25,9 @@ int readInto(Kt7& kt, char* buffer, int limit) {
       stopTicks(kt);
     } else {
       while (rxCount(kt) == 0) {
-        if (!carrierPresent(kt)) return -1;
+        if (openWaitEnds(kt, wait)) return -1;
       }
+      openWaitActivity(kt, wait);
     }
     buffer[i] = static_cast<char>(rxGet(kt));
     if (buffer[i] == kCr) {
