@@ -5,6 +5,7 @@
 // outside what it read.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <string>
@@ -14,6 +15,7 @@
 #include "link/program_upload.h"
 #include "link/speed.h"
 #include "ops/engines.h"
+#include "ops/erase_engines.h"
 #include "ops/ops_rig.h"
 #include "platform/scripted_input.h"
 #include "platform/unwind.h"
@@ -53,96 +55,118 @@ constexpr std::int64_t kCaseLimitNs = 60'000'000'000;
 // The range every data operation works on: 1 KiB from ROM address 0x100, at buffer 0x100 (two
 // blocks of the sum verify on a 32 KiB device, sixteen of a block read).
 constexpr std::int32_t kStart = 0x100, kEnd = 0x4FF;
-constexpr std::uint32_t kChipSize = 0x8000;
 constexpr std::int64_t kBufferSeen = 0x10000;
 
 std::uint8_t otherPattern(std::int64_t a) {
   return static_cast<std::uint8_t>(opsPattern(a) ^ 0x5A);
 }
 
-bool inRange(std::int64_t a) {
-  return a >= kStart && a <= kEnd;
-}
-
-// What an operation does to the chip and the buffer over the range when it succeeds.
-enum class Touches { Nothing, ChipRange, BufferRange };
+// What an operation does over its range when it succeeds.
+enum class Touches { Nothing, ChipRange, BufferRange, ChipErased };
 
 struct Operation {
   const char* name;
-  const char* options;  // the simulator's options the operation needs
-  Touches touches;
-  // Chip and buffer as the operation finds them, before the fault.
-  std::function<void(OpsRig&, Kt7&)> setUp;
+  const char* options = "";  // the simulator's options the operation needs
+  const char* part = "";     // the device selected before it ("": the default device)
+  Touches touches = Touches::Nothing;
+  std::int64_t first = kStart, last = kEnd;  // the ROM range it touches (the buffer's alike)
+  // The chip as the operation finds it, given the range: blank inside, written outside, as a
+  // copy of the buffer, or unlike it.
+  enum class Chip { BlankInRange, AsBuffer, UnlikeBuffer } chip = Chip::AsBuffer;
+  std::function<void(Kt7&)> setUp = [](Kt7&) {};
   std::function<int(Kt7&)> run;
-  // Bytes the PC sends for the operation before "mid-way" (the command line included).
-  long midway;
+  // Bytes the PC sends for the operation before "mid-way" (its command line included).
+  long midway = 0;
 };
 
-void chipForWrite(OpsRig& rig) {
-  // Blank over the range, written elsewhere: a write outside the range would show.
-  for (std::uint32_t a = 0; a < kChipSize; ++a)
-    rig.programmer().chip().write(a, inRange(a) ? 0xFF : otherPattern(a));
-}
-void chipAsBuffer(OpsRig& rig) {
-  for (std::uint32_t a = 0; a < kChipSize; ++a) rig.programmer().chip().write(a, opsPattern(a));
-}
-void chipUnlikeBuffer(OpsRig& rig) {
-  for (std::uint32_t a = 0; a < kChipSize; ++a) rig.programmer().chip().write(a, otherPattern(a));
+bool inRange(const Operation& op, std::int64_t a) {
+  return a >= op.first && a <= op.last;
 }
 
-const Operation kSetUp = {"set-up",
-                          "",
-                          Touches::Nothing,
-                          [](OpsRig& r, Kt7&) { chipAsBuffer(r); },
-                          [](Kt7& kt) { return setUpDevice(kt, "25QM1312397Cnb19J000"); },
-                          0};
-const Operation kUpload = {"upload", "", Touches::Nothing, [](OpsRig& r, Kt7&) { chipAsBuffer(r); },
-                           [](Kt7& kt) { return static_cast<int>(uploadProgram(kt, 0xB8)); },
+void prepareChip(OpsRig& rig, const Operation& op) {
+  sim::Chip& chip = rig.programmer().chip();
+  for (std::uint32_t a = 0; a < chip.size(); ++a) {
+    switch (op.chip) {
+      case Operation::Chip::BlankInRange:
+        // A write or erase outside the range would show.
+        chip.write(a, inRange(op, a) ? 0xFF : otherPattern(a));
+        break;
+      case Operation::Chip::AsBuffer:
+        chip.write(a, opsPattern(a));
+        break;
+      case Operation::Chip::UnlikeBuffer:
+        chip.write(a, otherPattern(a));
+        break;
+    }
+  }
+}
+
+const Operation kSetUp = {.name = "set-up",
+                          .run = [](Kt7& kt) { return setUpDevice(kt, "25QM1312397Cnb19J000"); }};
+const Operation kUpload = {.name = "upload",
+                           .run = [](Kt7& kt) { return static_cast<int>(uploadProgram(kt, 0xB8)); },
                            // the header line and 100 bytes of the image
-                           10 + 100};
-const Operation kWrite = {"write",
-                          "",
-                          Touches::ChipRange,
-                          [](OpsRig& r, Kt7&) { chipForWrite(r); },
-                          [](Kt7& kt) { return writeEngine(kt, kStart, kEnd, kStart); },
-                          14 + 100};
-const Operation kVerify = {"data verify",
-                           "fw=39",
-                           Touches::Nothing,
-                           [](OpsRig& r, Kt7&) { chipAsBuffer(r); },
-                           [](Kt7& kt) { return verifyEngine(kt, kStart, kEnd, kStart); },
-                           14 + 100};
-const Operation kSumVerify = {"sum verify", "", Touches::Nothing,
-                              [](OpsRig& r, Kt7&) { chipAsBuffer(r); },
-                              [](Kt7& kt) { return sumVerifyEngine(kt, kStart, kEnd, kStart); },
-                              // the first block's command
-                              15};
-const Operation kStreamRead = {"stream read",
-                               "noblock",
-                               Touches::BufferRange,
-                               [](OpsRig& r, Kt7&) { chipUnlikeBuffer(r); },
-                               [](Kt7& kt) { return readEngine(kt, kStart, kEnd, kStart); },
-                               0};
-const Operation kBlockRead = {"block read",
-                              "",
-                              Touches::BufferRange,
-                              [](OpsRig& r, Kt7&) { chipUnlikeBuffer(r); },
-                              [](Kt7& kt) { return blockReadEngine(kt, kStart, kEnd, kStart); },
-                              0};
-const Operation kNegotiation = {"speed negotiation",
-                                "",
-                                Touches::Nothing,
-                                [](OpsRig& r, Kt7& kt) {
-                                  chipAsBuffer(r);
-                                  // As a start-up whose programmer took block mode.
-                                  kt.state.BlockModeOn = 1;
-                                },
-                                [](Kt7& kt) { return static_cast<int>(negotiateSpeed(kt)); },
-                                0};
+                           .midway = 10 + 100};
+const Operation kWrite = {.name = "write",
+                          .touches = Touches::ChipRange,
+                          .chip = Operation::Chip::BlankInRange,
+                          .run = [](Kt7& kt) { return writeEngine(kt, kStart, kEnd, kStart); },
+                          .midway = 14 + 100};
+const Operation kVerify = {.name = "data verify",
+                           .options = "fw=39",
+                           .run = [](Kt7& kt) { return verifyEngine(kt, kStart, kEnd, kStart); },
+                           .midway = 14 + 100};
+const Operation kSumVerify = {
+    .name = "sum verify",
+    .run = [](Kt7& kt) { return sumVerifyEngine(kt, kStart, kEnd, kStart); },
+    .midway = 15};  // the first block's command
+const Operation kStreamRead = {.name = "stream read",
+                               .options = "noblock",
+                               .touches = Touches::BufferRange,
+                               .chip = Operation::Chip::UnlikeBuffer,
+                               .run = [](Kt7& kt) { return readEngine(kt, kStart, kEnd, kStart); }};
+const Operation kBlockRead = {
+    .name = "block read",
+    .touches = Touches::BufferRange,
+    .chip = Operation::Chip::UnlikeBuffer,
+    .run = [](Kt7& kt) { return blockReadEngine(kt, kStart, kEnd, kStart); }};
+const Operation kNegotiation = {
+    .name = "speed negotiation",
+    // As a start-up whose programmer took block mode.
+    .setUp = [](Kt7& kt) { kt.state.BlockModeOn = 1; },
+    .run = [](Kt7& kt) { return static_cast<int>(negotiateSpeed(kt)); }};
+// The verdict takes a second, so that the carrier can go while the program waits for it.
+const Operation kBlankCheck = {.name = "blank check",
+                               .options = "blanktime=1000000",
+                               .chip = Operation::Chip::BlankInRange,
+                               .run = [](Kt7& kt) { return blankCheckEngine(kt, kStart, kEnd); },
+                               .midway = 14 + 2};  // the command and the go-ahead "Y"
+const Operation kBlankCheckWritten = {.name = "blank check of a written chip", .run = [](Kt7& kt) {
+                                        return blankCheckEngine(kt, kStart, kEnd);
+                                      }};
+// The whole of a 128 KiB flash device, one step of its erase a second.
+const Operation kErase = {.name = "erase",
+                          .options = "chip=AM29F010,erasetime=1000",
+                          .part = "AM29F010",
+                          .touches = Touches::ChipErased,
+                          .first = 0,
+                          .last = 0x1FFFF,
+                          .run = [](Kt7& kt) { return eraseEngine(kt, 0, kt.state.DeviceEnd); },
+                          .midway = 2 + 14};  // the greeting and the command
+const Operation kEraseAnEprom = {
+    .name = "erase of a device that does not erase",
+    .run = [](Kt7& kt) { return eraseEngine(kt, 0, kt.state.DeviceEnd); }};
+const Operation kProtect = {.name = "protect",
+                            .options = "chip=MBM29F400T,protecttime=1000",
+                            .part = "MBM29F400T",
+                            .setUp = [](Kt7& kt) { kt.state.SectorProtectMode = 1; },
+                            .run = [](Kt7& kt) { return protectEngine(kt, 0, 0xFF); },
+                            .midway = 2 + 14};
 
 // What one run of a case left behind.
 struct Outcome {
-  int result = 99;  // 99: the operation never returned
+  bool reached = false;  // the operation began: the fault did not strike before it
+  int result = 99;       // 99: the operation never returned
   bool endedInTime = false;
   std::vector<std::string> keyWaits;
   std::vector<std::uint8_t> chipBefore, chipAfter, bufferBefore, bufferAfter;
@@ -153,6 +177,7 @@ struct Outcome {
   std::vector<std::string> commands;  // command lines of the operation
   std::string letters;                // block-mode letters of the operation
   long bytesBefore = 0;               // bytes the PC had sent before the operation
+  int greetingsBefore = 0;            // greetings (ENQ lines) before it
 };
 
 // How a case must end.
@@ -161,9 +186,9 @@ struct Expect {
   // What the screen showed at each key wait, in order (a text each screen must contain).
   std::vector<const char*> keyWaits;
   bool recovered;  // the link back at 9,600 on both ends
-  // Random faults: the seed picks the byte that is hit, so the case asks for the result and for
-  // the messages to be the operation's own failures, and for the link to be where the panel
-  // says, recovered or not.
+  // Random faults: the seed (chosen so that the fault strikes inside the operation) picks the
+  // byte that is hit, so the case asks for the result, for the messages to be the operation's
+  // own failures, and for the link to be where the panel says, recovered or not.
   bool randomHit = false;
   // A flipped data bit passes an 8-N-1 frame unseen: a read takes it as it comes.
   bool dataMayDiffer = false;
@@ -278,6 +303,38 @@ const std::vector<Case>& matrix() {
         [](const Outcome& o) { EXPECT_EQ(o.letters.find('n'), 1u) << o.letters; }}},
       {&kBlockRead, "line errors beyond the allowance", "blockerr=2:60", {-1, {kLinkError}, false}},
 
+      // Blank check. Its verdict is a line ("N" for a chip that is not blank; the simulated
+      // programmer sends no "F", which takes the same branch); no data, so no clear-to-send; no
+      // line errors looked at.
+      {&kBlankCheck, "silence after the command", "silentfrom=B", kLinkRecovery},
+      {&kBlankCheck, "wrong echo", "refuse=B", {-1, {" Cannot execute!"}, false}},
+      {&kBlankCheck, "carrier lost mid-way", "carrierlost=@midway", kLinkRecovery},
+      {&kBlankCheck, "bit errors", "ber=0.01,seed=10", {-1, {}, false, true}},
+      {&kBlankCheck, "dropped bytes", "drop=0.1,seed=10", {-1, {}, false, true}},
+      {&kBlankCheckWritten, "\"N\": not blank", "", {-1, {"NG : 000100 "}, false}},
+
+      // Erase. No echo: its command follows a greeting, which a wrong answer fails. No data,
+      // no line errors.
+      {&kErase, "silence after the command", "silentfrom=E", kLinkRecovery},
+      {&kErase, "wrong answer to its greeting", "enq=@greeting:nak", {-1, {kLinkError}, true}},
+      {&kErase, "carrier lost mid-way", "carrierlost=@midway", kLinkRecovery},
+      {&kErase, "bit errors", "ber=0.005,seed=22", {-1, {}, false, true}},
+      {&kErase, "dropped bytes", "drop=0.05,seed=9", {-1, {}, false, true}},
+      {&kErase, "\"F\": a byte stays", "noerase", {-1, {"NG : 000000 FF "}, false}},
+      {&kEraseAnEprom,
+       "\"N\": the device does not erase",
+       "",
+       {-1, {"NG : Device can not be erased"}, false}},
+
+      // Protect, as the erase.
+      {&kProtect, "silence after the command", "silentfrom=%", kLinkRecovery},
+      {&kProtect, "wrong answer to its greeting", "enq=@greeting:nak", {-1, {kLinkError}, true}},
+      {&kProtect, "carrier lost mid-way", "carrierlost=@midway", kLinkRecovery},
+      {&kProtect, "bit errors", "ber=0.005,seed=22", {-1, {}, false, true}},
+      {&kProtect, "dropped bytes", "drop=0.05,seed=9", {-1, {}, false, true}},
+      {&kProtect, "\"F\"", "protectfail=F", {-1, {"NG : 000000 Protection failed"}, false}},
+      {&kProtect, "\"N\"", "protectfail=N", {-1, {"NG : 000000 Protection failed"}, false}},
+
       // Speed negotiation: its test patterns are raw bytes and its block-mode command an echo;
       // no letters, no data, no carrier watched (as the set-up), no line errors looked at.
       {&kNegotiation,
@@ -327,6 +384,12 @@ const std::vector<Case>& matrix() {
   return cases;
 }
 
+int greetingsSoFar(OpsRig& rig) {
+  int n = 0;
+  for (const std::string& c : rig.commands()) n += c == "\x05";
+  return n;
+}
+
 // Bytes the PC has sent so far as the programmer counts them: command lines and their carriage
 // returns, image bytes and block letters.
 long bytesSentSoFar(OpsRig& rig) {
@@ -354,10 +417,15 @@ Outcome runCase(const Operation& op, const std::string& faultOptions) {
   rig.atStart([&](Kt7& kt) {
     clearWindow(kt, 2, 2, 15, 50, 0x07);
     fillBuffer(kt, 0, kBufferSeen, opsPattern);
-    op.setUp(rig, kt);
-    out.chipBefore = rig.chip(0, kChipSize);
+    if (*op.part) selectPart(kt, op.part);
+    if (::testing::Test::HasFatalFailure()) return;
+    prepareChip(rig, op);
+    op.setUp(kt);
+    const std::uint32_t chipSize = rig.programmer().chip().size();
+    out.chipBefore = rig.chip(0, chipSize);
     out.bufferBefore = rig.buffer(0, kBufferSeen);
     out.bytesBefore = bytesSentSoFar(rig);
+    out.greetingsBefore = greetingsSoFar(rig);
     std::size_t commandsBefore = rig.commands().size();
     std::size_t lettersBefore = rig.programmer().log().letters().size();
 
@@ -366,6 +434,7 @@ Outcome runCase(const Operation& op, const std::string& faultOptions) {
     std::int64_t began = rig.pc.clock.now();
     limit = began + kCaseLimitNs;
     limitArmed = true;
+    out.reached = true;
     try {
       out.result = op.run(kt);
     } catch (const platform::InputExhausted&) {
@@ -378,7 +447,7 @@ Outcome runCase(const Operation& op, const std::string& faultOptions) {
     rig.pc.clock.waitUntil(rig.pc.clock.now() + 20'000'000);
     rig.programmer().wire().carrierDetect();
 
-    out.chipAfter = rig.chip(0, kChipSize);
+    out.chipAfter = rig.chip(0, chipSize);
     out.bufferAfter = rig.buffer(0, kBufferSeen);
     out.linkSpeed = kt.state.LinkSpeed;
     out.speedIndex = kt.state.SpeedIndex;
@@ -395,13 +464,20 @@ Outcome runCase(const Operation& op, const std::string& faultOptions) {
   return out;
 }
 
-// The carrier-lost byte of a case: the bytes the PC sends before the operation, counted on a run
-// without the fault, and the operation's own bytes up to mid-way.
-std::string withMidway(const Operation& op, std::string options) {
-  std::size_t at = options.find("@midway");
-  if (at == std::string::npos) return options;
-  Outcome clean = runCase(op, "");
-  return options.replace(at, 7, std::to_string(clean.bytesBefore + op.midway));
+// Options that name a point of the operation, counted on a run without the fault: "@midway" the
+// byte the PC sends mid-way (what it sent before the operation and the operation's own bytes up
+// to mid-way), "@greeting" the operation's own greeting.
+std::string atPointsOf(const Operation& op, std::string options) {
+  std::optional<Outcome> clean;
+  for (const char* point : {"@midway", "@greeting"}) {
+    std::size_t at = options.find(point);
+    if (at == std::string::npos) continue;
+    if (!clean) clean = runCase(op, "");
+    long n = std::string(point) == "@midway" ? clean->bytesBefore + op.midway
+                                             : clean->greetingsBefore + 1;
+    options.replace(at, std::strlen(point), std::to_string(n));
+  }
+  return options;
 }
 
 bool contains(const std::string& text, const char* part) {
@@ -417,13 +493,14 @@ bool aFailureMessage(const std::string& screen) {
 }
 
 void checkDataAround(const Operation& op, const Outcome& o) {
-  bool chipMayChange = op.touches == Touches::ChipRange;
+  bool chipMayChange = op.touches == Touches::ChipRange || op.touches == Touches::ChipErased;
   bool bufferMayChange = op.touches == Touches::BufferRange;
   int chipChanged = 0, bufferChanged = 0;
   for (std::size_t a = 0; a < o.chipAfter.size(); ++a)
-    if (o.chipAfter[a] != o.chipBefore[a] && !(chipMayChange && inRange(a))) ++chipChanged;
+    if (o.chipAfter[a] != o.chipBefore[a] && !(chipMayChange && inRange(op, a))) ++chipChanged;
   for (std::size_t a = 0; a < o.bufferAfter.size(); ++a)
-    if (o.bufferAfter[a] != o.bufferBefore[a] && !(bufferMayChange && inRange(a))) ++bufferChanged;
+    if (o.bufferAfter[a] != o.bufferBefore[a] && !(bufferMayChange && inRange(op, a)))
+      ++bufferChanged;
   EXPECT_EQ(chipChanged, 0) << "chip bytes changed outside what was written";
   EXPECT_EQ(bufferChanged, 0) << "buffer bytes changed outside what was read";
 }
@@ -431,9 +508,10 @@ void checkDataAround(const Operation& op, const Outcome& o) {
 // After a success, the range holds what the operation moved.
 void checkDataMoved(const Operation& op, const Outcome& o) {
   int wrong = 0;
-  for (std::int64_t a = kStart; a <= kEnd; ++a) {
+  for (std::int64_t a = op.first; a <= op.last; ++a) {
     std::size_t i = static_cast<std::size_t>(a);
     if (op.touches == Touches::ChipRange) wrong += o.chipAfter[i] != o.bufferBefore[i];
+    if (op.touches == Touches::ChipErased) wrong += o.chipAfter[i] != 0xFF;
     if (op.touches == Touches::BufferRange) wrong += o.bufferAfter[i] != o.chipBefore[i];
   }
   EXPECT_EQ(wrong, 0) << "a success over data that did not arrive";
@@ -456,9 +534,15 @@ void checkLink(const Outcome& o, bool recovered) {
 TEST(FaultMatrix, EveryOperationEndsHonestlyUnderEveryFault) {
   for (const Case& c : matrix()) {
     SCOPED_TRACE(std::string(c.op->name) + " / " + c.fault + " (" + c.options + ")");
-    std::string options = withMidway(*c.op, c.options);
+    std::string options = atPointsOf(*c.op, c.options);
     Outcome o = runCase(*c.op, options);
-    ASSERT_TRUE(o.endedInTime) << "the operation did not end";
+    // A random fault that strikes during start-up or the part's set-up never reaches the
+    // operation: its seed must be chosen again.
+    if (!o.reached || !o.endedInTime) {
+      ADD_FAILURE() << (o.reached ? "the operation did not end"
+                                  : "the fault struck before the operation began");
+      continue;
+    }
     checkDataAround(*c.op, o);
     const Expect& e = c.expect;
     EXPECT_EQ(o.result, e.result);
@@ -469,8 +553,8 @@ TEST(FaultMatrix, EveryOperationEndsHonestlyUnderEveryFault) {
       for (const std::string& screen : o.keyWaits) recovered |= contains(screen, kLinkError);
       checkLink(o, recovered);
     } else {
-      ASSERT_EQ(o.keyWaits.size(), e.keyWaits.size());
-      for (std::size_t i = 0; i < e.keyWaits.size(); ++i)
+      EXPECT_EQ(o.keyWaits.size(), e.keyWaits.size());
+      for (std::size_t i = 0; i < std::min(e.keyWaits.size(), o.keyWaits.size()); ++i)
         EXPECT_TRUE(contains(o.keyWaits[i], e.keyWaits[i])) << o.keyWaits[i];
       checkLink(o, e.recovered);
     }
