@@ -199,7 +199,7 @@ struct Expect {
 struct Case {
   const Operation* op;
   const char* fault;
-  std::string options;  // the fault; "@midway" is replaced by the carrier-lost byte
+  std::string options;  // the fault; "@midway" and "@greeting" name points of the operation
   Expect expect;
 };
 
