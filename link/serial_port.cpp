@@ -67,9 +67,12 @@ void setDivisor(Kt7& kt, std::uint16_t divisor) {
 }
 
 std::uint16_t rxCount(Kt7& kt) {
+  SerialPort& port = kt.serial;
   takeReceived(kt);
-  kt.pc.clock.poll(kt.serial.RxLevel == 0);
-  return kt.serial.RxLevel;
+  // A pass that sent a byte did work: a real clock must not pause before the next one.
+  kt.pc.clock.poll(port.RxLevel == 0 && !port.sentSinceLook);
+  port.sentSinceLook = false;
+  return port.RxLevel;
 }
 
 std::int16_t rxGet(Kt7& kt) {
@@ -137,6 +140,7 @@ std::uint8_t readLineStatus(Kt7& kt) {
 
 void writeTransmitRegister(Kt7& kt, std::uint8_t byte) {
   if (line(kt)) line(kt)->transmit(byte);
+  kt.serial.sentSinceLook = true;
 }
 
 }  // namespace kt7
