@@ -58,5 +58,19 @@ TEST_F(SerialPortTest, RxGetOnAnEmptyRingChangesNothing) {
   EXPECT_EQ(kt.serial.RxLevel, 0);
 }
 
+// A look at the ring right after a byte went out is no idle pass (on the real clock an idle
+// pass pauses, which would halve a transfer's speed); an empty look is one.
+TEST_F(SerialPortTest, ALookAfterSendingIsNoIdlePass) {
+  int idleRuns = 0;
+  pc.clock.onIdle([&] { ++idleRuns; });
+  for (int i = 0; i < 10'000; ++i) {
+    writeTransmitRegister(kt, 0x55);
+    rxCount(kt);
+  }
+  EXPECT_EQ(idleRuns, 0);
+  for (int i = 0; i < 10'000; ++i) rxCount(kt);
+  EXPECT_GT(idleRuns, 0);
+}
+
 }  // namespace
 }  // namespace kt7::test
