@@ -17,6 +17,7 @@ struct SerialPort {
   std::uint16_t RxTail = 0;
   std::uint16_t RxLevel = 0;
   bool open = false;
+  bool sentSinceLook = false;                  // a byte went out since the ring was last looked at
   std::unique_ptr<platform::SerialLine> line;  // the device behind the port
 };
 

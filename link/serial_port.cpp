@@ -1,26 +1,30 @@
 #include "link/serial_port.h"
 
+#include <algorithm>
+
 #include "core/kt7.h"
 
 namespace kt7 {
 namespace {
 
-// The receive interrupt: every byte that has arrived goes into the ring in order; a full ring
-// drops it.
+// The receive interrupt: the bytes that have arrived go into the ring in order, as many as it
+// has room for. The rest stay in the line: a tty's kernel buffer holds them (and holds the
+// device back) while the program is not running, where taking them into a full ring would
+// throw them away.
 void takeReceived(Kt7& kt) {
   SerialPort& port = kt.serial;
   if (!port.open) return;
   std::uint8_t bytes[256];
-  int n;
+  int n, room;
   do {
-    n = port.line->receive(bytes, sizeof bytes);
+    room = std::min<int>(static_cast<int>(sizeof bytes), kRxRingSize - port.RxLevel);
+    n = room > 0 ? port.line->receive(bytes, room) : 0;
     for (int i = 0; i < n; ++i) {
-      if (port.RxLevel >= kRxRingSize) continue;
       port.RxRing[port.RxHead] = bytes[i];
       port.RxHead = static_cast<std::uint16_t>((port.RxHead + 1) % kRxRingSize);
       ++port.RxLevel;
     }
-  } while (n == static_cast<int>(sizeof bytes));
+  } while (n > 0 && n == room);
 }
 
 // Bytes that reached a disabled receiver are gone, as on a UART whose interrupt is off.
@@ -63,9 +67,12 @@ void setDivisor(Kt7& kt, std::uint16_t divisor) {
 }
 
 std::uint16_t rxCount(Kt7& kt) {
+  SerialPort& port = kt.serial;
   takeReceived(kt);
-  kt.pc.clock.poll(kt.serial.RxLevel == 0);
-  return kt.serial.RxLevel;
+  // A pass that sent a byte did work: a real clock must not pause before the next one.
+  kt.pc.clock.poll(port.RxLevel == 0 && !port.sentSinceLook);
+  port.sentSinceLook = false;
+  return port.RxLevel;
 }
 
 std::int16_t rxGet(Kt7& kt) {
@@ -133,6 +140,7 @@ std::uint8_t readLineStatus(Kt7& kt) {
 
 void writeTransmitRegister(Kt7& kt, std::uint8_t byte) {
   if (line(kt)) line(kt)->transmit(byte);
+  kt.serial.sentSinceLook = true;
 }
 
 }  // namespace kt7

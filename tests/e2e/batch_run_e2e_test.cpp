@@ -64,11 +64,6 @@ bool has(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
 
-// The last line of standard error: why a run without a key source ended.
-const char kNoKeySource[] =
-    "kt7: the program waited for a key, but standard input is not a terminal (keys cannot come "
-    "from a pipe or a file); the run ends with exit code 3\n";
-
 // A whole batch that succeeds ends with 0 and the final screen; the chip keeps what was written,
 // and every operation's progress ends in a line of its own.
 TEST(BatchFromAShell, AReadWrittenBackAndVerifiedEndsWithZero) {

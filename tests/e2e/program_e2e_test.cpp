@@ -336,11 +336,6 @@ TEST(ProgramFromAShell, StartUpFailuresAndTheirMessages) {
   EXPECT_EQ(shell.err, "KT-7 not ready or not connected!\n");
 }
 
-// What a run without a key source says when it ends at a wait for a key.
-const std::string kNoKeySource =
-    "kt7: the program waited for a key, but standard input is not a terminal (keys cannot come "
-    "from a pipe or a file); the run ends with exit code 3\n";
-
 // Without a terminal nothing is drawn; the wait for the first key ends the run through the
 // normal shutdown, says so in one line, and the final screen comes out as text.
 TEST(ProgramFromAShell, HeadlessRunPrintsItsFinalScreen) {

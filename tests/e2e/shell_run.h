@@ -37,4 +37,9 @@ inline Shell runShell(const std::string& command, const TempDir& tmp) {
   return shell;
 }
 
+// What a run without a key source says when it ends at a wait for a key.
+inline const std::string kNoKeySource =
+    "kt7: the program waited for a key, but standard input is not a terminal (keys cannot come "
+    "from a pipe or a file); the run ends with exit code 3\n";
+
 }  // namespace kt7::e2e

@@ -14,10 +14,12 @@ std::string drain(Kt7& kt) {
   return out;
 }
 
-TEST_F(SerialPortTest, FullRingDropsFurtherBytes) {
-  line->arriveNow(std::string(1025, 'a'));
+// Bytes that find the ring full wait in the line (a tty's kernel buffer) until there is room,
+// instead of being lost.
+TEST_F(SerialPortTest, AFullRingLeavesFurtherBytesInTheLine) {
+  line->arriveNow(std::string(1024, 'a') + "bc");
   EXPECT_EQ(rxCount(kt), 1024);
-  EXPECT_EQ(drain(kt).size(), 1024u);
+  EXPECT_EQ(drain(kt), std::string(1024, 'a') + "bc");
   EXPECT_EQ(rxGet(kt), -1);
   EXPECT_EQ(kt.serial.RxLevel, 0);
 }
@@ -54,6 +56,20 @@ TEST_F(SerialPortTest, RxGetOnAnEmptyRingChangesNothing) {
   EXPECT_EQ(kt.serial.RxHead, 0);
   EXPECT_EQ(kt.serial.RxTail, 0);
   EXPECT_EQ(kt.serial.RxLevel, 0);
+}
+
+// A look at the ring right after a byte went out is no idle pass (on the real clock an idle
+// pass pauses, which would halve a transfer's speed); an empty look is one.
+TEST_F(SerialPortTest, ALookAfterSendingIsNoIdlePass) {
+  int idleRuns = 0;
+  pc.clock.onIdle([&] { ++idleRuns; });
+  for (int i = 0; i < 10'000; ++i) {
+    writeTransmitRegister(kt, 0x55);
+    rxCount(kt);
+  }
+  EXPECT_EQ(idleRuns, 0);
+  for (int i = 0; i < 10'000; ++i) rxCount(kt);
+  EXPECT_GT(idleRuns, 0);
 }
 
 }  // namespace
