@@ -60,6 +60,8 @@ Environment:
                           "sim" or "sim:OPTIONS" selects the simulated programmer
   TMP                     directory of the spill file (else the system's temporary directory)
   KT7_BEEP=off            silences the beep
+  KT7_SILENCE=SECONDS     with no key source, a wait without a time limit (a slow chip's
+                          answer, clear-to-send) ends after this silence (default 300)
 
 Holding Shift in the main menu shows the stored range; Enter then runs the highlighted chip
 operation on it. On the Linux console and in terminals that speak the kitty keyboard protocol,

@@ -9,6 +9,7 @@
 #include "editor/buffer_view.h"
 #include "editor/editor.h"
 #include "link/speed.h"
+#include "ops/flows.h"
 
 namespace kt7 {
 
@@ -21,6 +22,11 @@ const Operations& programOperations() {
     o.selectSpeed = &selectSpeed;
     o.selectBusSize = &selectBusSize;
     o.selectVerifyVoltage = &selectVerifyVoltage;
+    o.writeFlow = &writeFlow;
+    o.verifyFlow = &verifyFlow;
+    o.readFlow = &readFlow;
+    o.writeVerifyFlow = &writeVerifyFlow;
+    o.readVerifyFlow = &readVerifyFlow;
     o.moveCommand = &moveCommand;
     o.fillCommand = &fillCommand;
     o.swapCommand = &swapCommand;

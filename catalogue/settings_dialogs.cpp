@@ -9,6 +9,7 @@
 #include "core/kt7.h"
 #include "link/command_link.h"
 #include "screen/screen.h"
+#include "screen/scroll_list.h"
 
 namespace kt7 {
 namespace {
@@ -33,29 +34,24 @@ struct BusChoice {
 constexpr BusChoice kBusChoices[] = {{"Byte", 1}, {"Word", 2}, {"Long_Word", 4}};
 constexpr int kBusCount = static_cast<int>(std::size(kBusChoices));
 
-// The one list of both dialogs: `count` choices from `firstRow`, the bar on `cursor` only while
-// a key is awaited, Up and Down wrapping round. The choice taken with Enter, or -1 for Esc;
-// `cursor` keeps where the bar was.
+// The one list of both dialogs: `count` choices from `firstRow` (written already), the bar on
+// `cursor` only while a key is awaited, Up and Down wrapping round. The choice taken with Enter,
+// or -1 for Esc; `cursor` keeps where the bar was.
 int chooseRow(Kt7& kt, int firstRow, int count, int& cursor) {
+  ScrollList list{.top = firstRow,
+                  .rows = count,
+                  .left = 5,
+                  .right = 40,
+                  .highlightCol = 5,
+                  .highlightWidth = 36,
+                  .count = count,
+                  .wrap = true};
+  list.cursor = cursor;
   for (;;) {
-    paintSpan(kt, firstRow + cursor, 5, 36, 7, true);
-    while (!keyReady(kt)) waitInput(kt);
-    std::uint8_t scan = static_cast<std::uint8_t>(readKey(kt) >> 8);
-    paintSpan(kt, firstRow + cursor, 5, 36, 7, false);
-    switch (scan) {
-      case 0x01:
-        return -1;
-      case 0x1C:
-        return cursor;
-      case 0x48:
-        cursor = cursor == 0 ? count - 1 : cursor - 1;
-        break;
-      case 0x50:
-        cursor = cursor == count - 1 ? 0 : cursor + 1;
-        break;
-      default:
-        break;
-    }
+    std::uint8_t scan = scanCodeOf(listKey(kt, list));
+    cursor = list.cursor;
+    if (scan == kScanEsc) return -1;
+    if (scan == kScanEnter) return cursor;
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include "core/kt7.h"
 #include "link/command_link.h"
+#include "link/open_wait.h"
 #include "link/serial_port.h"
 #include "link/upload_images.h"
 #include "screen/message_box.h"
@@ -35,20 +36,35 @@ std::int16_t uploadProgram(Kt7& kt, std::int16_t selector) {
   AppState& s = kt.state;
   s.CheckSum = 0;
   int sent = 0;
+  // Clear-to-send and the final letter may take as long as the programmer needs, but Esc, or a
+  // long silence where no key can come, ends the wait.
+  OpenWait wait;
+  beginOpenWait(kt, wait);
   for (;;) {
     if (!carrierPresent(kt)) {
       recoverLink(kt);
       return -1;
     }
+    // Waiting means clear-to-send is low, or every byte is out and the letter is due.
+    bool waiting = sent >= image->size;
     // The transmitter is never waited for: the ring is looked at between any two bytes, so
     // that an early answer stops the stream at once.
-    if (sent < image->size && clearToSend(kt) && (readLineStatus(kt) & kLsrTransmitHoldingEmpty)) {
+    if (sent < image->size && !clearToSend(kt)) {
+      waiting = true;
+    } else if (sent < image->size && (readLineStatus(kt) & kLsrTransmitHoldingEmpty)) {
       std::uint8_t byte = image->bytes[sent];
       writeTransmitRegister(kt, byte);
       s.CheckSum = static_cast<std::uint16_t>(s.CheckSum + byte);
       ++sent;
+      openWaitActivity(kt, wait);
     }
-    if (rxCount(kt) == 0) continue;
+    if (rxCount(kt) == 0) {
+      if (waiting && openWaitEnds(kt, wait)) {
+        recoverLink(kt);
+        return -1;
+      }
+      continue;
+    }
     char rest[kReplySize];
     switch (rxGet(kt)) {
       case 'T':

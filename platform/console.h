@@ -32,6 +32,8 @@ class ConsoleBackend {
   virtual void wait(Console& console) = 0;
   // Shows the cells (a terminal draws what changed); called before every blocking wait.
   virtual void present(Console& /*console*/) {}
+  // False when no key can ever come (a wait for one would end the run).
+  virtual bool canGiveKeys() const { return true; }
 };
 
 class Console {
@@ -54,6 +56,8 @@ class Console {
   std::uint8_t shiftState();
   // Blocks until a key or a shift change may have arrived (the body of every wait for input).
   void waitInput();
+  // A key is queued or may still come; false in a headless run and after a test's script.
+  bool keySource() const { return !keys_.empty() || backend_->canGiveKeys(); }
 
   // For backends and test scripts.
   void pushKey(std::uint16_t code) { keys_.push_back(code); }

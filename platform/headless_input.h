@@ -8,6 +8,7 @@ class HeadlessInput final : public ConsoleBackend {
  public:
   void pump(Console&) override {}
   void wait(Console&) override;
+  bool canGiveKeys() const override { return false; }
 };
 
 }  // namespace kt7::platform

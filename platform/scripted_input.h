@@ -31,6 +31,7 @@ class ScriptedInput final : public ConsoleBackend {
 
   void pump(Console& console) override;
   void wait(Console& console) override;
+  bool canGiveKeys() const override { return !events_.empty(); }
 
  private:
   enum class Kind { Key, Shift, Call };

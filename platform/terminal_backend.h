@@ -35,6 +35,7 @@ class TerminalBackend final : public ConsoleBackend {
   void pump(Console& console) override;
   void wait(Console& console) override;
   void present(Console& console) override;
+  bool canGiveKeys() const override { return setup_.keyboardFd >= 0 && !keyboardClosed_; }
   // The clock's idle hook: keys are read and the screen drawn during long waits.
   void idle(Console& console);
 

@@ -33,6 +33,18 @@ void Chip::write(std::uint32_t address, std::uint8_t value) {
   if (address < part_.size) storage_[address] = value;
 }
 
+bool Chip::program(std::uint32_t address, std::uint8_t value) {
+  if (address >= part_.size || (storage_[address] & value) != value) return false;
+  storage_[address] = value;
+  return true;
+}
+
+std::uint16_t Chip::sum(std::uint32_t first, std::uint32_t last) const {
+  std::uint32_t total = 0;
+  for (std::uint64_t a = first; a <= last; ++a) total += read(static_cast<std::uint32_t>(a));
+  return static_cast<std::uint16_t>(total);
+}
+
 bool Chip::load(const std::string& path, std::string& error) {
   File f(std::fopen(path.c_str(), "rb"));
   if (!f) {

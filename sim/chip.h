@@ -42,6 +42,11 @@ class Chip {
   // The byte at `address`; 0xFF outside the chip.
   std::uint8_t read(std::uint32_t address) const;
   void write(std::uint32_t address, std::uint8_t value);
+  // Programs one byte as a chip does: bits can only be cleared. False, with nothing changed, when
+  // `value` needs a 0 turned into a 1 (or the address is outside the chip).
+  bool program(std::uint32_t address, std::uint8_t value);
+  // The 16-bit sum of the bytes from `first` to `last`, both included.
+  std::uint16_t sum(std::uint32_t first, std::uint32_t last) const;
   // The whole contents, `size()` bytes.
   std::span<const std::uint8_t> contents() const { return {storage_.data(), part_.size}; }
 

@@ -21,6 +21,10 @@ struct SpeedCode {
 };
 constexpr SpeedCode kSpeedCodes[] = {{0x1F, 12}, {0x0F, 6}, {0x07, 3}, {0x05, 2}, {0x02, 1}};
 
+bool isBlockLetter(std::uint8_t c) {
+  return c == 'g' || c == 'n' || c == 'e' || c == 'q';
+}
+
 bool isUpperHex(char c) {
   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
 }
@@ -82,6 +86,8 @@ void Firmware::receive(std::uint8_t byte, std::int64_t at) {
       if (byte == kCr) {
         handleLine(at);
         lineBuffer_.clear();
+      } else if (lineBuffer_.empty() && isBlockLetter(byte)) {
+        // A block-mode letter that comes late (after the read ended) is no command.
       } else if (lineBuffer_.size() < kMaxLine) {
         lineBuffer_.push_back(static_cast<char>(byte));
       }
@@ -91,6 +97,12 @@ void Firmware::receive(std::uint8_t byte, std::int64_t at) {
       break;
     case Mode::Draining:
       drainUntil_ = std::max(drainUntil_, at + 3 * frameTime());
+      break;
+    case Mode::Data:
+      onDataByte(byte, at);
+      break;
+    case Mode::Blocks:
+      onBlockLetter(byte, at);
       break;
   }
 }
@@ -105,6 +117,7 @@ void Firmware::lineBreak(std::int64_t at) {
   }
   mode_ = Mode::Command;
   lineBuffer_.clear();
+  resetData();
   ctsPaused_ = false;
   setClearToSend(true, at);
   setSpeed(kPowerOnDivisor, at);
@@ -113,8 +126,14 @@ void Firmware::lineBreak(std::int64_t at) {
 void Firmware::modemLines(bool dtr, bool rts, std::int64_t at) {
   if (dtr != dtr_) event(SimEventKind::Dtr, at, dtr);
   if (rts != rts_) event(SimEventKind::Rts, at, rts);
+  bool rtsRose = rts && !rts_;
   dtr_ = dtr;
   rts_ = rts;
+  // A read paused by the PC goes on where it stopped.
+  if (rtsRose && read_.active && read_.paused) {
+    read_.paused = false;
+    streamChunk(read_.generation, at);
+  }
 }
 
 void Firmware::handleLine(std::int64_t at) {
@@ -126,6 +145,8 @@ void Firmware::handleLine(std::int64_t at) {
     refusal(at);
     return;
   }
+  // Any other command cancels a read that was waiting for its go-ahead.
+  if (line[0] != 'Y') read_.awaitingGoAhead = false;
   // Commands by their first byte; the handler checks the rest of the line.
   static constexpr struct {
     char first;
@@ -138,10 +159,17 @@ void Firmware::handleLine(std::int64_t at) {
       {'S', &Firmware::onId},
       {'P', &Firmware::onVerifyVoltage},
       {'$', &Firmware::onUploadHeader},
+      {'W', &Firmware::onData},
+      {'V', &Firmware::onData},
+      {'s', &Firmware::onBlockSum},
+      {'x', nullptr},
+      {'R', &Firmware::onRead},
+      {'Y', &Firmware::onGoAhead},
   };
   for (const auto& c : kCommands) {
     if (line[0] == c.first) {
-      (this->*c.handler)(line, at);
+      // "x" ends a block-sum sequence and gets no answer.
+      if (c.handler != nullptr) (this->*c.handler)(line, at);
       return;
     }
   }

@@ -61,6 +61,8 @@ class Firmware {
     Command,   // assembling command lines
     Upload,    // taking the bytes of a program image
     Draining,  // after a refused upload: bytes still on their way are dropped
+    Data,      // taking the data bytes of a write or verify
+    Blocks,    // a block-mode read: single letters steer it
   };
   struct Timer {
     std::int64_t at;
@@ -91,6 +93,23 @@ class Firmware {
   void setClearToSend(bool on, std::int64_t at);
   void setCarrier(bool on, std::int64_t at);
   std::int64_t frameTime() const;
+
+  // ---- The data commands (firmware_data.cpp) ----
+  void onData(std::string_view line, std::int64_t at);      // "W", "V"
+  void onBlockSum(std::string_view line, std::int64_t at);  // "s"
+  void onRead(std::string_view line, std::int64_t at);      // "R"
+  void onGoAhead(std::string_view line, std::int64_t at);   // "Y" after an echoed "R"
+  void onDataByte(std::uint8_t byte, std::int64_t at);
+  void programNext(std::int64_t at);
+  void finishData(std::int64_t at);
+  void failData(char letter, std::uint32_t address, std::uint8_t wanted, std::uint8_t found,
+                std::int64_t at);
+  void busyLetter(std::int64_t at);
+  void onBlockLetter(std::uint8_t byte, std::int64_t at);
+  void sendBlock(std::int64_t at);
+  void streamChunk(std::uint64_t generation, std::int64_t at);
+  void stopRead();
+  void resetData();
 
   void schedule(std::int64_t at, std::function<void(std::int64_t)> action);
   void cancelTimers();
@@ -123,6 +142,32 @@ class Firmware {
   UploadRecord upload_;
   std::uint32_t uploadExpected_ = 0;
   std::int64_t drainUntil_ = 0;
+
+  // ---- The data commands in progress ----
+  struct Transfer {
+    char op = 0;  // 'W' or 'V'
+    std::uint32_t next = 0, end = 0;
+    std::uint32_t done = 0;  // data bytes taken
+    std::vector<std::uint8_t> pending;
+    bool programming = false;
+    std::int64_t ctsHeldUntil = 0;
+    long busyLetters = 0;
+  } transfer_;
+  struct ReadState {
+    bool awaitingGoAhead = false;
+    bool active = false;
+    std::uint32_t start = 0, end = 0;
+    std::uint32_t next = 0;        // the next chip address to send
+    std::uint32_t blockStart = 0;  // block mode: the first address of the current block
+    std::uint32_t blockEnd = 0;    // block mode: its last address
+    long blockNumber = 0;          // block mode: 1 for the first block of the read
+    long blockSendings = 0;        // how often the current block has been due
+    std::uint32_t sent = 0;        // bytes of the read sent so far
+    bool paused = false;           // waiting for RTS
+    std::uint64_t generation = 0;  // a newer start makes older chunk timers stale
+  } read_;
+  long sumCommands_ = 0;
+  long readCommands_ = 0;
 
   std::vector<Timer> timers_;
   std::uint64_t timerOrder_ = 0;

@@ -20,6 +20,8 @@ class FirmwareLine {
   virtual void setSpeed(std::uint16_t divisor, std::int64_t at) = 0;
   virtual void setClearToSend(bool on, std::int64_t at) = 0;
   virtual void setCarrier(bool on, std::int64_t at) = 0;
+  // The last byte queued arrives with a parity error; a line that cannot carry one ignores it.
+  virtual void markLineError(std::int64_t /*at*/) {}
 };
 
 }  // namespace kt7::sim

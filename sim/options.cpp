@@ -35,6 +35,25 @@ bool parseSpeed(std::string_view text, SpeedSet& set) {
   return true;
 }
 
+// "K" or "K:M"; M stays as it is without one.
+bool parseCount(std::string_view text, std::optional<long>& k, long& m) {
+  std::size_t colon = text.find(':');
+  long a = 0, b = m;
+  if (!parseInt(text.substr(0, colon), 1, 2'000'000'000, a)) return false;
+  if (colon != std::string_view::npos && !parseInt(text.substr(colon + 1), 1, 1'000'000, b))
+    return false;
+  k = a;
+  m = b;
+  return true;
+}
+
+bool parseOptionalCount(std::string_view text, long min, std::optional<long>& k) {
+  long v = 0;
+  if (!parseInt(text, min, 2'000'000'000, v)) return false;
+  k = v;
+  return true;
+}
+
 bool isHex(char c) {
   return std::isxdigit(static_cast<unsigned char>(c)) != 0;
 }
@@ -223,6 +242,87 @@ const OptionEntry kOptions[] = {
      [](SimOptions& o, std::string_view v) {
        if (v != "F" && v != "N") return false;
        o.protectFail = v[0];
+       return true;
+     }},
+
+    // The data commands.
+    {"prog", "US", "programming time per byte of a write, in microseconds (default 20)",
+     [](SimOptions& o, std::string_view v) {
+       long n = 0;
+       if (!parseInt(v, 0, 1'000'000, n)) return false;
+       o.programNs = n * 1000;
+       return true;
+     }},
+    {"sumns", "NS", "time per byte of a block sum, in nanoseconds (default 250)",
+     [](SimOptions& o, std::string_view v) {
+       long n = 0;
+       if (!parseInt(v, 0, 1'000'000, n)) return false;
+       o.sumNsPerByte = n;
+       return true;
+     }},
+    {"goahead", "stx|y|none|other", "the go-ahead line of a write or verify (default y)",
+     [](SimOptions& o, std::string_view v) {
+       static constexpr struct {
+         const char* name;
+         char letter;
+       } kForms[] = {{"stx", 0x02}, {"y", 'Y'}, {"none", 0}, {"other", '?'}};
+       for (const auto& f : kForms)
+         if (v == f.name) {
+           o.goAhead = f.letter;
+           return true;
+         }
+       return false;
+     }},
+    {"busy", "N", "a busy letter after every N data bytes (default 2048; 0: none)",
+     [](SimOptions& o, std::string_view v) { return parseInt(v, 0, 2'000'000'000, o.busyEvery); }},
+    {"busystray", "K", "the K-th busy letter is a stray byte \"V\"",
+     [](SimOptions& o, std::string_view v) { return parseOptionalCount(v, 1, o.busyStray); }},
+    {"final", "T|G", "the letter of a write or verify that ended well (default T)",
+     [](SimOptions& o, std::string_view v) {
+       if (v != "T" && v != "G") return false;
+       o.finalLetter = v[0];
+       return true;
+     }},
+    {"finalcut", nullptr, "the final line of a write or verify stops after its letter",
+     [](SimOptions& o, std::string_view) { return o.finalCut = true; }},
+    {"nofinal", nullptr, "no final letter after all data of a write or verify",
+     [](SimOptions& o, std::string_view) { return o.noFinal = true; }},
+    {"failat", "K", "data byte K (from 0) of a write or verify fails",
+     [](SimOptions& o, std::string_view v) { return parseOptionalCount(v, 0, o.failAt); }},
+    {"failletter", "F|N", "the letter of a failing write or verify byte (default N)",
+     [](SimOptions& o, std::string_view v) {
+       if (v != "F" && v != "N") return false;
+       o.failLetter = v[0];
+       return true;
+     }},
+    {"sumbad", "K", "the sum of the K-th block-sum command is spoiled",
+     [](SimOptions& o, std::string_view v) { return parseOptionalCount(v, 1, o.sumBad); }},
+    {"sumn", "K", "the K-th block-sum command is answered \"N\"",
+     [](SimOptions& o, std::string_view v) { return parseOptionalCount(v, 1, o.sumN); }},
+    {"sumf", "K", "the K-th block-sum command is answered \"F\"",
+     [](SimOptions& o, std::string_view v) { return parseOptionalCount(v, 1, o.sumF); }},
+    {"recho", "empty|partial|retry",
+     "the echo of a read: an empty line, cut off, or missing for the first command",
+     [](SimOptions& o, std::string_view v) {
+       if (v != "empty" && v != "partial" && v != "retry") return false;
+       o.readEcho = v;
+       return true;
+     }},
+    {"blockhold", "K[:M]", "block K of a block-mode read is withheld M times (default 1)",
+     [](SimOptions& o, std::string_view v) {
+       return parseCount(v, o.blockHold, o.blockHoldTimes);
+     }},
+    {"blockerr", "K[:M]", "block K of a block-mode read ends in a line error M times",
+     [](SimOptions& o, std::string_view v) {
+       return parseCount(v, o.blockError, o.blockErrorTimes);
+     }},
+    {"readstall", "N", "a read stops after N bytes; the programmer still answers",
+     [](SimOptions& o, std::string_view v) { return parseOptionalCount(v, 0, o.readStall); }},
+    {"ctshold", "MS", "clear-to-send held low for MS after the go-ahead of a write or verify",
+     [](SimOptions& o, std::string_view v) {
+       long n = 0;
+       if (!parseInt(v, 0, 100'000'000, n)) return false;
+       o.ctsHoldNs = n * 1'000'000;
        return true;
      }},
 };

@@ -56,6 +56,27 @@ struct SimOptions {
   bool cutProtect = false;                    // cutend=protect
   bool noErase = false;                       // noerase
   char protectFail = 0;                       // protectfail=F|N
+  // The data commands: write, verify, block sums, read.
+  std::int64_t programNs = 20'000;  // prog=US: programming time per byte
+  std::int64_t sumNsPerByte = 250;  // sumns=NS: time per byte of a block sum
+  char goAhead = 'Y';               // goahead=stx|y|none|other: 0x02, 'Y', 0, '?'
+  long busyEvery = 2048;            // busy=N: a busy letter after every N data bytes
+  std::optional<long> busyStray;    // busystray=K: the K-th busy letter is a stray byte
+  char finalLetter = 'T';           // final=T|G
+  bool finalCut = false;            // finalcut: the final line stops after its letter
+  bool noFinal = false;             // nofinal: no final letter after all data
+  std::optional<long> failAt;       // failat=K: data byte K (from 0) fails
+  char failLetter = 'N';            // failletter=F|N
+  std::optional<long> sumBad;       // sumbad=K: the K-th block sum is spoiled
+  std::optional<long> sumN;         // sumn=K: the K-th block is answered "N"
+  std::optional<long> sumF;         // sumf=K: the K-th block is answered "F"
+  std::string readEcho;             // recho=empty|partial|retry
+  std::optional<long> blockHold;    // blockhold=K[:M]: block K withheld M times
+  long blockHoldTimes = 1;
+  std::optional<long> blockError;  // blockerr=K[:M]: block K line-errored M times
+  long blockErrorTimes = 1;
+  std::optional<long> readStall;  // readstall=N: a read stalls after N bytes
+  std::int64_t ctsHoldNs = 0;     // ctshold=MS: CTS low that long after a go-ahead
 };
 
 // Parses `text` over the defaults in `options`. False with `error` naming the first option that

@@ -14,6 +14,7 @@ enum class SimEventKind {
   Rts,      // the PC changed RTS; value: 0 or 1
   Carrier,  // the programmer changed carrier detect; value: 0 or 1
   Upload,   // an image upload ended; value: bytes received (see SimLog::uploads)
+  Letter,   // a block-mode letter from the PC ("g", "n", "e", "q"); value: the letter
 };
 
 struct SimEvent {
@@ -40,6 +41,13 @@ struct SimLog {
     for (const auto& e : events)
       if (e.kind == SimEventKind::Command) lines.push_back(e.line);
     return lines;
+  }
+  // The block-mode letters the PC sent, in order.
+  std::string letters() const {
+    std::string text;
+    for (const auto& e : events)
+      if (e.kind == SimEventKind::Letter) text.push_back(static_cast<char>(e.value));
+    return text;
   }
   // How many events of one kind there were.
   int count(SimEventKind kind) const {

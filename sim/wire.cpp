@@ -59,6 +59,11 @@ void Wire::finishShift() {
 void Wire::deliverOutput(std::int64_t t) {
   while (!out_.empty() && out_.front().end <= t) {
     const Outgoing& o = out_.front();
+    while (!parityErrorsAt_.empty() && parityErrorsAt_.front() < o.end) parityErrorsAt_.pop_front();
+    if (!parityErrorsAt_.empty() && parityErrorsAt_.front() == o.end) {
+      parityErrorsAt_.pop_front();
+      lineErrors_ |= 0x04;
+    }
     std::uint16_t frame = frameOf(o.byte);
     if (faults_.apply(frame)) {
       Received r = sampleFrame(frame, o.divisor, pcDivisor_);
@@ -193,6 +198,7 @@ std::int64_t Wire::send(const std::uint8_t* bytes, std::size_t count, std::int64
 void Wire::flushOutput(std::int64_t at) {
   while (!out_.empty() && out_.back().start >= at) out_.pop_back();
   outEnd_ = out_.empty() ? at : out_.back().end;
+  while (!parityErrorsAt_.empty() && parityErrorsAt_.back() > outEnd_) parityErrorsAt_.pop_back();
 }
 
 void Wire::setSpeed(std::uint16_t divisor, std::int64_t) {
@@ -205,6 +211,10 @@ void Wire::setClearToSend(bool on, std::int64_t) {
 
 void Wire::setCarrier(bool on, std::int64_t) {
   carrier_ = on;
+}
+
+void Wire::markLineError(std::int64_t) {
+  if (!out_.empty()) parityErrorsAt_.push_back(out_.back().end);
 }
 
 }  // namespace kt7::sim

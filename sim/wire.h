@@ -48,6 +48,7 @@ class Wire final : public platform::SerialLine, public FirmwareLine {
   void setSpeed(std::uint16_t divisor, std::int64_t at) override;
   void setClearToSend(bool on, std::int64_t at) override;
   void setCarrier(bool on, std::int64_t at) override;
+  void markLineError(std::int64_t at) override;
 
   // For tests, as of the last call.
   std::uint16_t pcDivisor() const { return pcDivisor_; }
@@ -105,6 +106,9 @@ class Wire final : public platform::SerialLine, public FirmwareLine {
   bool carrier_ = true, cts_ = true;
   std::deque<Outgoing> out_;
   std::int64_t outEnd_ = 0;
+
+  // Injected parity errors: the end times of the queued bytes that arrive with one.
+  std::deque<std::int64_t> parityErrorsAt_;
 };
 
 }  // namespace kt7::sim

@@ -7,6 +7,7 @@
 
 #include "link/sim_rig.h"
 #include "platform/unwind.h"
+#include "screen/screen.h"
 
 namespace kt7 {
 namespace {
@@ -120,6 +121,29 @@ TEST(UploadProgram, FailuresShowTheirMessageBeepAndWaitForAKey) {
     std::size_t sent = imageBytesSent(rig, "$02FF0404").size();
     EXPECT_GE(sent, c.fewest);
     EXPECT_LE(sent, c.most);
+  }
+}
+
+// Clear-to-send that never comes: Esc ends the wait, and so does a silence where no key can come.
+TEST(UploadProgram, TheWaitForClearToSendEndsOnEscOrSilence) {
+  {
+    SimRig rig("cts=low");
+    rig.keys.after(3'000'000'000).key(kKeyEsc).key(platform::keyCodeOf('x'));
+    EXPECT_EQ(uploadProgram(rig.kt, 0xE7), -1);
+    EXPECT_GE(rig.clock.now(), 3'000'000'000);
+    EXPECT_EQ(rig.programmer->log().count(sim::SimEventKind::Break), 1);
+    EXPECT_EQ(rig.state().LinkSpeed, 9600);
+    EXPECT_TRUE(rig.keys.exhausted());
+  }
+  {
+    SimRig rig("cts=low");
+    rig.pc.env["KT7_SILENCE"] = "4";
+    // The recovery's own key wait is what ends a run without keys.
+    EXPECT_THROW(uploadProgram(rig.kt, 0xE7), platform::InputExhausted);
+    EXPECT_GE(rig.clock.now(), 4'000'000'000);
+    EXPECT_LT(rig.clock.now(), 5'000'000'000);
+    EXPECT_EQ(rig.programmer->log().count(sim::SimEventKind::Break), 1);
+    EXPECT_TRUE(imageBytesSent(rig, "$02FF0404").empty());
   }
 }
 

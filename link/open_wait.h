@@ -1,0 +1,31 @@
+#pragma once
+// Waits that have no time limit of their own (a programmer's final letter, clear-to-send while
+// the carrier is present). They also end when the operator presses Esc and, in a run where no
+// key can come, after a silence of the programmer (300 s; KT7_SILENCE=SECONDS sets it), so that
+// nothing hangs for ever while slow chips still get all the time they need. The caller runs the
+// link recovery and fails the operation, as for a broken link.
+#include <cstdint>
+
+namespace kt7 {
+
+struct Kt7;
+
+inline constexpr std::int64_t kDefaultSilenceNs = 300'000'000'000;
+
+struct OpenWait {
+  std::int64_t quietSince = 0;   // clock time of the last byte either way
+  std::int64_t nextKeyLook = 0;  // keys are looked at a few dozen times a second
+  std::int64_t silenceNs = kDefaultSilenceNs;
+};
+
+// Starts the wait now.
+void beginOpenWait(Kt7& kt, OpenWait& wait);
+// A byte came from the programmer or went to it: the silence starts again.
+void openWaitActivity(Kt7& kt, OpenWait& wait);
+// One pass of the wait that found nothing to do: true when the wait must end (carrier lost,
+// Esc, or the silence limit with no key source). Other keys pressed meanwhile are dropped.
+bool openWaitEnds(Kt7& kt, OpenWait& wait);
+// The silence limit of a run without keys: KT7_SILENCE seconds when it is a positive number.
+std::int64_t silenceLimitNs(Kt7& kt);
+
+}  // namespace kt7

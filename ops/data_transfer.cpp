@@ -1,0 +1,154 @@
+// The write engine and the data verify: one transfer that streams the range's lane bytes to the
+// programmer, paced by clear-to-send, while it watches for the programmer's letters.
+#include <cstring>
+
+#include "buffer/buffer_store.h"
+#include "core/kt7.h"
+#include "link/command_link.h"
+#include "link/open_wait.h"
+#include "link/serial_port.h"
+#include "ops/byte_lanes.h"
+#include "ops/engine_waits.h"
+#include "ops/engines.h"
+#include "ops/operation_screen.h"
+#include "ops/range_command.h"
+#include "screen/screen.h"
+
+namespace kt7 {
+namespace {
+
+struct TransferForm {
+  char command;
+  const char* activity;
+  const char* echoFirst;  // the echo differs from the command
+  const char* echoSecond;
+  bool (*passedOver)(int c);  // the programmer's busy letters
+  bool addressInFailure;      // "l=" and the next buffer address before "NG : "
+};
+
+bool writeBusy(int c) {
+  return c == 'W' || c == 'w';
+}
+bool verifyBusy(int c) {
+  return c == 'v';
+}
+
+const TransferForm kWrite = {'W', "WRITING", "Can not execute.", "Pless any key.", writeBusy, true};
+const TransferForm kVerify = {'V',        "VERIFYING", " Cannot execute!\n", "Press any key.",
+                              verifyBusy, false};
+
+int transfer(Kt7& kt, std::int32_t start, std::int32_t end, std::int32_t bufferStart,
+             const TransferForm& form) {
+  AppState& s = kt.state;
+  showActivity(kt, form.activity);
+  drawProgressScale(kt);
+  if (s.WordDevice) end |= 1;
+  const std::int64_t step = (std::int64_t{end} - start) * (s.BusSize / (s.WordDevice + 1)) / 40;
+  std::int64_t threshold = step;
+
+  const RangeCommand cmd = rangeCommand(form.command, start, end);
+  const char* command = cmd.text;
+  char reply[kReplySize];
+  if (sendCommand(kt, command) != 0) return -1;
+  if (readReply(kt, reply) != 0) return -1;
+  if (std::strcmp(reply, command) != 0) {
+    engineFailure(kt, form.echoFirst, form.echoSecond);
+    showTransferSum(kt);
+    return -1;
+  }
+  if (readReply(kt, reply) != 0) return -1;
+  if (reply[0] != 0x02 && reply[0] != 'Y') {
+    showTransferSum(kt);
+    return -1;
+  }
+
+  s.CheckSum = 0;
+  const LaneWalk walk = laneWalk(s, start, end, bufferStart);
+  std::int64_t addr = walk.first;
+  threshold += addr;
+  int cells = 0;
+  int result = 0;
+  // Waiting for clear-to-send and for the final letter has no limit of its own.
+  OpenWait wait;
+  beginOpenWait(kt, wait);
+  for (;;) {
+    enginePass();
+    bool sent = false;
+    // Only the wait for clear-to-send and the wait for the final letter are open-ended; a
+    // transmitter still busy with the last byte is no wait.
+    bool waiting = addr > walk.last;
+    if (addr <= walk.last) {
+      if (!isResident(kt, addr) && makeResident(kt, static_cast<std::int32_t>(addr)) != 0) {
+        showTransferSum(kt);
+        return -1;
+      }
+      if (!carrierPresent(kt)) {
+        recoverLink(kt);
+        result = -1;
+        break;
+      }
+      bool clear = clearToSend(kt) != 0;
+      waiting = !clear;
+      if (clear && (readLineStatus(kt) & kLsrTransmitHoldingEmpty)) {
+        std::uint8_t byte = kt.store.window[addr - s.WindowStart];
+        writeTransmitRegister(kt, byte);
+        s.CheckSum = static_cast<std::uint16_t>(s.CheckSum + byte);
+        addr = nextLaneAddress(walk, addr);
+        if (addr >= threshold && cells < kBarCells) {
+          drawBarCell(kt, cells++);
+          threshold += step;
+        }
+        sent = true;
+      }
+    }
+    if (rxCount(kt) != 0) {
+      int c = rxGet(kt);
+      openWaitActivity(kt, wait);
+      if (form.passedOver(c)) continue;
+      char rest[kReplySize] = {};
+      if (c == 'T' || c == 'G') {
+        if (readReply(kt, rest) != 0) result = -1;
+        break;
+      }
+      if (c == 'F' || c == 'N') {
+        // A reason cut short still shows what arrived of it.
+        readReply(kt, rest);
+        setTextPosition(kt, 13, 4);
+        if (form.addressInFailure)
+          print(kt, "l=%06lX", static_cast<unsigned long>(static_cast<std::uint32_t>(addr)));
+        print(kt, "NG : %s\n", rest);
+        setTextPosition(kt, 14, 4);
+        print(kt, "Press any key.");
+        tripleBeep(kt);
+        readChar(kt);
+        result = -1;
+        break;
+      }
+      recoverLink(kt);
+      result = -1;
+      break;
+    }
+    if (sent)
+      openWaitActivity(kt, wait);
+    else if (waiting && openWaitEnds(kt, wait)) {
+      recoverLink(kt);
+      result = -1;
+      break;
+    }
+  }
+  if (makeCurrentAddressResident(kt) != 0) result = -1;
+  showTransferSum(kt);
+  return result;
+}
+
+}  // namespace
+
+int writeEngine(Kt7& kt, std::int32_t start, std::int32_t end, std::int32_t bufferStart) {
+  return transfer(kt, start, end, bufferStart, kWrite);
+}
+
+int verifyEngine(Kt7& kt, std::int32_t start, std::int32_t end, std::int32_t bufferStart) {
+  return transfer(kt, start, end, bufferStart, kVerify);
+}
+
+}  // namespace kt7

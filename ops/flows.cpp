@@ -1,0 +1,86 @@
+#include "ops/flows.h"
+
+#include <cstdint>
+
+#include "core/kt7.h"
+#include "link/command_link.h"
+#include "link/tick_counter.h"
+#include "ops/engines.h"
+#include "ops/link_reset.h"
+#include "ops/operation_screen.h"
+#include "ops/range_entry.h"
+#include "platform/unwind.h"
+#include "screen/screen.h"
+
+namespace kt7 {
+namespace {
+
+using Engine = int (*)(Kt7&, std::int32_t, std::int32_t, std::int32_t);
+
+// The verify the programmer's firmware offers, and the read its link mode calls for.
+Engine verifyOfFirmware(const Kt7& kt) {
+  return kt.state.FirmwareVersion >= 40 ? &sumVerifyEngine : &verifyEngine;
+}
+Engine readOfLink(const Kt7& kt) {
+  return kt.state.BlockModeOn ? &blockReadEngine : &readEngine;
+}
+
+// A signal during an engine ends the run: the link is reset first (without the recovery's key
+// wait) so that the programmer, which may be in the middle of a stream, is back at its commands
+// and at 9,600 bits per second when the shutdown talks to it.
+int runEngine(Kt7& kt, Engine engine, std::int32_t s, std::int32_t e, std::int32_t b) {
+  try {
+    return engine(kt, s, e, b);
+  } catch (const platform::Terminated&) {
+    resetLinkQuietly(kt);
+    throw;
+  }
+}
+
+// Title, range, the engines in order with a pause and a cleared scale between them.
+int dataFlow(Kt7& kt, const char* title, std::initializer_list<Engine> engines) {
+  drawOperationTitle(kt, title);
+  std::int32_t s = 0, e = 0, b = 0;
+  if (enterRange(kt, s, e, b) != 0) return -1;
+  showCursor(kt, 0);
+  int result = 0;
+  bool first = true;
+  for (Engine engine : engines) {
+    if (!first) {
+      waitTicks(kt, 1);
+      clearWindow(kt, 10, 4, 14, 44, 0x07);
+    }
+    first = false;
+    if (runEngine(kt, engine, s, e, b) != 0) {
+      result = -1;
+      break;
+    }
+  }
+  if (result == 0) beep(kt);
+  pingProgrammer(kt);
+  return result;
+}
+
+}  // namespace
+
+int writeFlow(Kt7& kt) {
+  return dataFlow(kt, " WRITE ", {&writeEngine});
+}
+
+int verifyFlow(Kt7& kt) {
+  return dataFlow(kt, " VERIFY ", {verifyOfFirmware(kt)});
+}
+
+int readFlow(Kt7& kt) {
+  return dataFlow(kt, " READ ", {readOfLink(kt)});
+}
+
+int writeVerifyFlow(Kt7& kt) {
+  return dataFlow(kt, " WRITE -> VERIFY ", {&writeEngine, verifyOfFirmware(kt)});
+}
+
+int readVerifyFlow(Kt7& kt) {
+  return dataFlow(kt, " READ -> VERIFY ", {readOfLink(kt), verifyOfFirmware(kt)});
+}
+
+}  // namespace kt7

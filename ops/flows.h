@@ -1,0 +1,16 @@
+#pragma once
+// The operation flows of the data operations: the title, the range, the engines in order, the
+// beep of success and the programmer greeted again. Each returns 0 when every engine succeeded
+// and -1 when the operator cancelled or an engine failed.
+
+namespace kt7 {
+
+struct Kt7;
+
+int writeFlow(Kt7& kt);
+int verifyFlow(Kt7& kt);
+int readFlow(Kt7& kt);
+int writeVerifyFlow(Kt7& kt);
+int readVerifyFlow(Kt7& kt);
+
+}  // namespace kt7

@@ -1,0 +1,54 @@
+#include "ops/operation_screen.h"
+
+#include <cstring>
+
+#include "core/kt7.h"
+#include "screen/screen.h"
+
+namespace kt7 {
+
+void drawOperationTitle(Kt7& kt, const char* title) {
+  setTextPosition(kt, 2, 4);
+  print(kt, "%s", title);
+  paintSpan(kt, 2, 4, 44, 3, true);
+}
+
+void showActivity(Kt7& kt, const char* word) {
+  setTextPosition(kt, 8, 2);
+  print(kt, "%30s", "");
+  setTextPosition(kt, 8, 4);
+  print(kt, "%s", word);
+}
+
+void drawProgressScale(Kt7& kt) {
+  writeText(kt, 9, 3, "0%                50%                 100% ", 43, 0x07);
+  // Code page 437: a corner, a tee in the middle, a corner, joined by horizontal lines.
+  char scale[kBarCells];
+  std::memset(scale, 0xC4, sizeof scale);
+  scale[0] = static_cast<char>(0xC0);
+  scale[19] = static_cast<char>(0xC1);
+  scale[39] = static_cast<char>(0xD9);
+  writeText(kt, 10, 3, scale, kBarCells, 0x07);
+}
+
+void drawBarCell(Kt7& kt, int k) {
+  setTextPosition(kt, 11, 3 + k);
+  print(kt, "%c", 0xDB);
+}
+
+void showTransferSum(Kt7& kt) {
+  setTextPosition(kt, 10, 70);
+  print(kt, "%04X", kt.state.CheckSum);
+}
+
+int engineFailure(Kt7& kt, const char* first, const char* second) {
+  setTextPosition(kt, 13, 4);
+  print(kt, "%s", first);
+  setTextPosition(kt, 14, 4);
+  print(kt, "%s", second);
+  tripleBeep(kt);
+  readChar(kt);
+  return -1;
+}
+
+}  // namespace kt7

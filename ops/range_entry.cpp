@@ -1,0 +1,135 @@
+#include "ops/range_entry.h"
+
+#include "core/kt7.h"
+#include "screen/screen.h"
+
+namespace kt7 {
+namespace {
+
+constexpr int kValueColumn = 26;
+
+void showValue(Kt7& kt, int row, std::int32_t value) {
+  setTextPosition(kt, row, kValueColumn);
+  print(kt, "%06lX", static_cast<unsigned long>(static_cast<std::uint32_t>(value)));
+}
+
+void showField(Kt7& kt, int row, const char* label, std::int32_t value) {
+  setTextPosition(kt, row, 4);
+  print(kt, "%s%06lX", label, static_cast<unsigned long>(static_cast<std::uint32_t>(value)));
+}
+
+// The stored value when unattended, otherwise what the operator types: false on Esc.
+bool takeValue(Kt7& kt, int row, bool unattended, std::int32_t stored, std::int32_t& value) {
+  if (unattended) {
+    value = stored;
+    showValue(kt, row, value);
+    return true;
+  }
+  return editHexField(kt, row, kValueColumn, value, 6, false) != 27;
+}
+
+// The range error box over rows 7 to 10 and its key wait.
+void rangeError(Kt7& kt, const char* message) {
+  showCursor(kt, 0);
+  clearWindow(kt, 7, 7, 10, 48, 0x07);
+  paintFrame(kt, 7, 8, 40, 4, 3);
+  setTextPosition(kt, 8, 10);
+  print(kt, "%s", message);
+  setTextPosition(kt, 9, 10);
+  print(kt, "Press any key.");
+  readChar(kt);
+  clearWindow(kt, 7, 7, 10, 48, 0x07);
+  showCursor(kt, 1);
+}
+
+}  // namespace
+
+std::int64_t lastBufferAddress(const Kt7& kt, std::int64_t start, std::int64_t end,
+                               std::int64_t bufferStart) {
+  const AppState& s = kt.state;
+  const std::int64_t width = s.WordDevice + 1;
+  // Taken of the span, not of the end address itself: a range high in a large device would
+  // otherwise claim twice the room it needs.
+  return bufferStart + (end - start) * s.BusSize / width + width * s.RomNumber;
+}
+
+int enterRange(Kt7& kt, std::int32_t& start, std::int32_t& end, std::int32_t& bufferStart) {
+  AppState& st = kt.state;
+  std::int32_t s = st.DeviceStart, e = st.DeviceEnd, b = 0;
+  bool unattended = st.RepeatPending != 0 || st.DirectRange != 0;
+
+  enum class Step { Start, End, Buffer } step = Step::Start;
+  for (;;) {
+    if (step == Step::Start) {
+      showField(kt, 4, "ROM start address   = ", s);
+      if (!takeValue(kt, 4, unattended, st.RangeStart, s)) return -1;
+      if (st.BusSize > 1) {
+        s &= ~1;
+        showValue(kt, 4, s);
+      }
+      step = Step::End;
+    }
+    if (step == Step::End) {
+      showField(kt, 5, "ROM end address     = ", e);
+      if (!takeValue(kt, 5, unattended, st.RangeEnd, e)) {
+        step = Step::Start;
+        continue;
+      }
+      if (st.WordDevice) {
+        e |= 1;
+        showValue(kt, 5, e);
+      }
+      if (s > e || e > st.DeviceEnd) {
+        s = st.DeviceStart;
+        e = st.DeviceEnd;
+        showField(kt, 5, "ROM end address     = ", e);
+        // A stored range that does not pass would be taken again and again.
+        if (unattended) {
+          unattended = false;
+          st.DirectRange = 0;
+        }
+        step = Step::Start;
+        continue;
+      }
+    }
+    b = static_cast<std::int32_t>(std::int64_t{s} * st.BusSize / (st.WordDevice + 1));
+    showField(kt, 6, "Buffer start address= ", b);
+    if (!takeValue(kt, 6, unattended, st.RangeBufferStart, b)) {
+      step = Step::End;
+      continue;
+    }
+    std::int64_t last = lastBufferAddress(kt, s, e, b);
+    if (last > 0xFFFFFF || (last >= st.WindowSize && last > st.SpillFreeBytes)) {
+      rangeError(kt, last > 0xFFFFFF ? "End address is over." : "Disk free space is shortage.");
+      // From here on every value is asked for, also in a run that began unattended.
+      st.DirectRange = 0;
+      unattended = false;
+      step = Step::Start;
+      continue;
+    }
+    if (st.BusSize > 1) {
+      b -= b % 2;
+      showValue(kt, 6, b);
+    }
+    if (!unattended) {
+      int r = askYesNo(kt, 8, 4);
+      if (r == 27) {
+        step = Step::Buffer;
+        continue;
+      }
+      if (r != 0) {
+        step = Step::Start;
+        continue;
+      }
+      st.RangeStart = s;
+      st.RangeEnd = e;
+      st.RangeBufferStart = b;
+    }
+    start = s;
+    end = e;
+    bufferStart = b;
+    return 0;
+  }
+}
+
+}  // namespace kt7

@@ -1,0 +1,18 @@
+#pragma once
+// The address range of an operation that moves data: ROM start, ROM end and buffer start, with
+// their checks and the confirmation, or the stored range when the operation runs unattended.
+#include <cstdint>
+
+namespace kt7 {
+
+struct Kt7;
+
+// 0 with the three values filled, -1 when the operator left the start field with Esc. An
+// interactive entry that is confirmed becomes the stored range.
+int enterRange(Kt7& kt, std::int32_t& start, std::int32_t& end, std::int32_t& bufferStart);
+
+// The highest buffer address a range touches, as the engines walk it.
+std::int64_t lastBufferAddress(const Kt7& kt, std::int64_t start, std::int64_t end,
+                               std::int64_t bufferStart);
+
+}  // namespace kt7

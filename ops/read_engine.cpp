@@ -1,0 +1,101 @@
+// The stream read: the chip's bytes of the range in one continuous stream, stored at the byte
+// lanes straight into the buffer's window; RTS holds the programmer back while the window moves.
+#include <algorithm>
+#include <cstring>
+
+#include "buffer/buffer_store.h"
+#include "core/kt7.h"
+#include "link/command_link.h"
+#include "link/serial_port.h"
+#include "link/tick_counter.h"
+#include "ops/byte_lanes.h"
+#include "ops/engine_waits.h"
+#include "ops/engines.h"
+#include "ops/link_reset.h"
+#include "ops/operation_screen.h"
+#include "ops/range_command.h"
+#include "ops/read_steps.h"
+
+namespace kt7 {
+namespace {
+
+// The programmer sends a read without pauses of its own, faster than the line; a silence this
+// long means it has stopped. Two seconds is far beyond any gap of a working stream and short
+// enough for an operator; slow speeds get the time of 2,048 characters (two rings' worth), so
+// that the limit never comes near the time the bytes themselves take.
+std::int64_t streamSilenceNs(const AppState& s) {
+  const std::int64_t characters = 2048 * 10 * 1'000'000'000LL / std::max(1, s.LinkSpeed);
+  return std::max<std::int64_t>(2'000'000'000, characters);
+}
+
+// Both ends back at 9,600 bits per second after the stream stopped, and the programmer greeted.
+void resetAfterSilence(Kt7& kt) {
+  showLinkError(kt);
+  sendLine(kt, "X1Ff");
+  waitTicks(kt, 1);
+  portToFirstSpeed(kt);
+  const char enq[] = {kEnq, 0};
+  char reply[kReplySize];
+  if (sendLine(kt, enq) == 0 && readLine(kt, reply) == 0 && reply[0] == kAck) return;
+  sendBreak(kt);
+  while (rxCount(kt) != 0) rxGet(kt);
+  pingProgrammer(kt);
+}
+
+}  // namespace
+
+int readEngine(Kt7& kt, std::int32_t start, std::int32_t end, std::int32_t bufferStart) {
+  AppState& s = kt.state;
+  const std::int64_t blockLen = s.DeviceEnd / 40;
+  int cells = 0;
+  LaneWalk walk;
+  if (!beginRead(kt, start, end, bufferStart, walk)) return showRead(kt, -1);
+  std::int64_t addr = walk.first;
+  const RangeCommand cmd = rangeCommand('R', start, end);
+  const char* command = cmd.text;
+  char reply[kReplySize];
+  if (sendCommand(kt, command) != 0) return -1;
+  if (readReply(kt, reply) != 0) return -1;
+  if (std::strcmp(reply, command) != 0)
+    return showRead(kt, engineFailure(kt, " Cannot execute!\n", "Press any key."));
+  if (sendCommand(kt, "Y") != 0) return -1;
+
+  std::int64_t count = start;
+  s.CheckSum = 0;
+  const std::int64_t silence = streamSilenceNs(s);
+  std::int64_t deadline = kt.pc.clock.now() + silence;
+  while (count <= end) {
+    enginePass();
+    int waiting = rxCount(kt);
+    if (waiting == 0) {
+      if (!waitForByteUntil(kt, deadline)) break;
+      continue;
+    }
+    for (int i = 0; i < waiting && count <= end; ++i) {
+      if (!isResident(kt, addr)) {
+        // The programmer pauses while the window goes to disk; the ring takes what is on its way.
+        clearRts(kt);
+        s.WindowDirty = 1;
+        int moved = makeResident(kt, static_cast<std::int32_t>(addr));
+        setRts(kt);
+        if (moved != 0) return showRead(kt, -1);
+      }
+      std::uint8_t b = static_cast<std::uint8_t>(rxGet(kt));
+      kt.store.window[addr - s.WindowStart] = b;
+      s.CheckSum = static_cast<std::uint16_t>(s.CheckSum + b);
+      addr = nextLaneAddress(walk, addr);
+      if (blockLen > 0 && (count + 1) % blockLen == 0 && cells < kBarCells)
+        drawBarCell(kt, cells++);
+      ++count;
+    }
+    deadline = kt.pc.clock.now() + silence;
+  }
+  int result = 0;
+  if (count <= end) {
+    resetAfterSilence(kt);
+    result = -1;
+  }
+  return showRead(kt, afterRead(kt, result));
+}
+
+}  // namespace kt7

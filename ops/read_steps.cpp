@@ -1,0 +1,31 @@
+#include "ops/read_steps.h"
+
+#include "buffer/buffer_store.h"
+#include "core/kt7.h"
+#include "editor/buffer_view.h"
+#include "ops/operation_screen.h"
+
+namespace kt7 {
+
+bool beginRead(Kt7& kt, std::int32_t start, std::int32_t& end, std::int32_t bufferStart,
+               LaneWalk& walk) {
+  showActivity(kt, "READING");
+  drawProgressScale(kt);
+  if (kt.state.WordDevice) end |= 1;
+  walk = laneWalk(kt.state, start, end, bufferStart);
+  return isResident(kt, walk.first) || makeResident(kt, static_cast<std::int32_t>(walk.first)) == 0;
+}
+
+int afterRead(Kt7& kt, int result) {
+  // The bytes went straight into the window memory.
+  kt.state.WindowDirty = 1;
+  return makeCurrentAddressResident(kt) != 0 ? -1 : result;
+}
+
+int showRead(Kt7& kt, int result) {
+  redrawViewAroundCursor(kt);
+  showTransferSum(kt);
+  return result;
+}
+
+}  // namespace kt7

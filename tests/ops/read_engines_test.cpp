@@ -1,0 +1,246 @@
+#include <gtest/gtest.h>
+
+#include <numeric>
+
+#include "link/command_link.h"
+#include "link/serial_port.h"
+#include "ops/engines.h"
+#include "ops/ops_rig.h"
+#include "platform/scripted_input.h"
+#include "sim/frame.h"
+
+namespace kt7::test {
+namespace {
+
+void patternOnChip(OpsRig& rig, std::uint32_t size) {
+  for (std::uint32_t a = 0; a < size; ++a) rig.programmer().chip().write(a, opsPattern(a));
+}
+
+std::uint16_t chipSum(OpsRig& rig, std::uint32_t first, std::uint32_t last) {
+  return rig.programmer().chip().sum(first, last);
+}
+
+TEST(ReadEngine, StoresTheStreamAndDrawsTheBar) {
+  struct Case {
+    const char* name;
+    std::int32_t start, end;
+    int cells;
+  };
+  const Case cases[] = {
+      {"a whole 32 KiB device: a cell every 819 bytes", 0, 0x7FFF, 40},
+      {"a short range reaches no cell", 0x100, 0x1FF, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OpsRig rig("noblock");
+    OpsRig::EngineRun run;
+    run.kept.resize(0x20000);
+    run.kept.resize(0x20000);
+    rig.engine(
+        run, [&](Kt7&) { patternOnChip(rig, 0x8000); },
+        [&](Kt7& kt) { return readEngine(kt, c.start, c.end, c.start); });
+    rig.run();
+    EXPECT_EQ(run.result, 0);
+    std::int64_t n = c.end - c.start + 1;
+    EXPECT_EQ(run.buffer(c.start, n),
+              rig.chip(static_cast<std::uint32_t>(c.start), static_cast<std::uint32_t>(n)));
+    EXPECT_EQ(run.buffer(c.end + 1, 1), std::vector<std::uint8_t>{0xFF});
+    EXPECT_EQ(run.cells, c.cells);
+    EXPECT_EQ(run.checkSum, chipSum(rig, c.start, c.end));
+    EXPECT_EQ(rig.commandsStartingWith("R").size(), 1u);
+  }
+}
+
+TEST(ReadEngine, HoldsTheProgrammerBackWhileTheWindowMoves) {
+  OpsRig rig("noblock,chip=MX27C1001");
+  OpsRig::EngineRun run;
+  run.kept.resize(0x20000);
+  rig.engine(
+      run,
+      [&](Kt7& kt) {
+        selectPart(kt, "MX27C1001");
+        kt.state.BusSize = 2;
+        patternOnChip(rig, 0x20000);
+      },
+      // The even bytes from 0xFF00 on: the window moves once, at 0x10000.
+      [](Kt7& kt) { return readEngine(kt, 0, 0x7FF, 0xFF00); });
+  rig.run();
+  EXPECT_EQ(run.result, 0);
+  std::vector<std::uint8_t> got = run.buffer(0xFF00, 0x1000);
+  for (int i = 0; i < 0x800; ++i) {
+    ASSERT_EQ(got[2 * i], opsPattern(i)) << i;
+    ASSERT_EQ(got[2 * i + 1], 0xFF) << i;
+  }
+  // RTS went down once for the move and up again.
+  std::string rts;
+  for (const auto& e : rig.programmer().log().events)
+    if (e.kind == sim::SimEventKind::Rts && e.at >= run.began && e.at <= run.began + run.took)
+      rts += e.value ? '1' : '0';
+  EXPECT_EQ(rts, "01");
+}
+
+// The programmer stops after 1,000 bytes but still answers: after a silence of two seconds, or
+// of 2,048 characters at a low speed, the link is reset to 9,600 bits per second.
+TEST(ReadEngine, AStalledStreamResetsTheLink) {
+  struct Case {
+    std::uint16_t divisor;
+    std::int64_t silence;
+  };
+  const Case cases[] = {{1, 2'000'000'000}, {12, 2048 * sim::frameNs(12)}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.divisor);
+    OpsRig rig("noblock,readstall=1000");
+    OpsRig::EngineRun run;
+    run.kept.resize(0x8000);
+    rig.engine(
+        run,
+        [&](Kt7& kt) {
+          patternOnChip(rig, 0x8000);
+          if (c.divisor == 12) {
+            sendLine(kt, "X1Ff");
+            drainTransmitter(kt);
+            setDivisor(kt, 12);
+            kt.state.LinkSpeed = 9600;
+          }
+        },
+        [&](Kt7& kt) { return readEngine(kt, 0, 0x7FFF, 0); });
+    rig.keys().call([&] { EXPECT_EQ(rig.text(5, 10, 27), "Comunication error occured!"); });
+    rig.keys().type("x");
+    rig.run();
+    EXPECT_EQ(run.result, -1);
+    EXPECT_EQ(rig.kt().state.LinkSpeed, 9600);
+    EXPECT_EQ(rig.kt().state.SpeedIndex, 0);
+    EXPECT_NE(run.baudRow.find("9600 bps"), std::string::npos) << run.baudRow;
+    // The programmer back at 9,600 bits per second and greeted there.
+    ASSERT_GE(run.commands.size(), 2u);
+    EXPECT_EQ(run.commands[run.commands.size() - 2], "X1Ff");
+    EXPECT_EQ(run.commands.back(), "\x05");
+    EXPECT_EQ(run.buffer(0, 1000), rig.chip(0, 1000));
+    EXPECT_EQ(run.buffer(1000, 1), std::vector<std::uint8_t>{0xFF});
+    // From the go-ahead: the 1,000 bytes, the silence, the error window's key (50 ms), "X1Ff".
+    std::int64_t goAhead = -1, reset = -1;
+    for (const auto& e : rig.programmer().log().events) {
+      if (e.kind != sim::SimEventKind::Command) continue;
+      if (e.line == "Y" && goAhead < 0) goAhead = e.at;
+      if (e.line == "X1Ff" && goAhead >= 0 && reset < 0) reset = e.at;
+    }
+    ASSERT_GE(goAhead, 0);
+    ASSERT_GE(reset, 0);
+    std::int64_t expected = 1000 * sim::frameNs(c.divisor) + c.silence + 50'000'000;
+    EXPECT_NEAR(static_cast<double>(reset - goAhead), static_cast<double>(expected), 30e6);
+  }
+}
+
+TEST(BlockReadEngine, BlocksEndAtTheMaskAndTheReadEndsWithE) {
+  OpsRig rig;
+  OpsRig::EngineRun run;
+  run.kept.resize(0x20000);
+  rig.engine(
+      run,
+      [&](Kt7& kt) {
+        blocksOf256(kt);
+        patternOnChip(rig, 0x8000);
+      },
+      [](Kt7& kt) { return blockReadEngine(kt, 0x10, 0x21F, 0x10); });
+  rig.run();
+  EXPECT_EQ(run.result, 0);
+  EXPECT_EQ(rig.programmer().log().letters(), "gge");
+  EXPECT_EQ(rig.commandsStartingWith("R"), std::vector<std::string>{"R00001000021F"});
+  EXPECT_EQ(run.buffer(0x10, 0x210), rig.chip(0x10, 0x210));
+  EXPECT_EQ(run.checkSum, chipSum(rig, 0x10, 0x21F));
+}
+
+TEST(BlockReadEngine, ErrorsAskForTheBlockAgain) {
+  struct Case {
+    const char* name;
+    const char* options;
+    int result;
+    std::string letters;
+  };
+  const Case cases[] = {
+      {"a parity error at the end of block 3", "blockerr=3", 0, "ggnggggggge"},
+      {"block 2 withheld twice", "blockhold=2:2", 0, "gnngggggggge"},
+      // The allowance before the first good block is ten.
+      {"ten time-outs before the first block", "blockhold=1:10", -1, "nnnnnnnnnq"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OpsRig rig(c.options);
+    OpsRig::EngineRun run;
+    run.kept.resize(0x20000);
+    run.kept.resize(0x20000);
+    rig.engine(
+        run,
+        [&](Kt7& kt) {
+          blocksOf256(kt);
+          patternOnChip(rig, 0x8000);
+        },
+        [](Kt7& kt) { return blockReadEngine(kt, 0, 0x9FF, 0); });
+    if (c.result != 0) {
+      rig.keys().call([&] { EXPECT_EQ(rig.text(5, 10, 27), "Comunication error occured!"); });
+      rig.keys().type("x");
+    }
+    rig.run();
+    EXPECT_EQ(run.result, c.result);
+    EXPECT_EQ(rig.programmer().log().letters(), c.letters);
+    if (c.result != 0) continue;
+    EXPECT_EQ(run.buffer(0, 0xA00), rig.chip(0, 0xA00));
+    // A block received twice counts once.
+    EXPECT_EQ(run.checkSum, chipSum(rig, 0, 0x9FF));
+  }
+}
+
+TEST(BlockReadEngine, TheBarOfASmallDeviceJumps) {
+  OpsRig rig("chip=D2716");
+  OpsRig::EngineRun run;
+  run.kept.resize(0x20000);
+  rig.engine(
+      run,
+      [&](Kt7& kt) {
+        selectPart(kt, "D2716");
+        blocksOf256(kt);
+        patternOnChip(rig, 0x800);
+      },
+      [](Kt7& kt) { return blockReadEngine(kt, 0, 0x2FF, 0); });
+  rig.run();
+  EXPECT_EQ(run.result, 0);
+  // Three blocks of 256 bytes: (count + 1) x 40 / 2,048 after each, 5 cells a block.
+  EXPECT_EQ(run.cells, 15);
+  EXPECT_EQ(run.buffer(0, 0x300), rig.chip(0, 0x300));
+}
+
+TEST(BlockReadEngine, EchoFaults) {
+  struct Case {
+    const char* options;
+    int result;
+    std::size_t commands;
+  };
+  const Case cases[] = {
+      {"recho=retry", 0, 2},
+      {"recho=partial", 0, 1},
+      {"recho=empty", -1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options);
+    OpsRig rig(c.options);
+    OpsRig::EngineRun run;
+    run.kept.resize(0x20000);
+    run.kept.resize(0x20000);
+    rig.engine(
+        run, [&](Kt7&) { patternOnChip(rig, 0x8000); },
+        [](Kt7& kt) { return blockReadEngine(kt, 0, 0x1FF, 0); });
+    if (c.result != 0) rig.keys().type("x");
+    rig.run();
+    EXPECT_EQ(run.result, c.result);
+    EXPECT_EQ(rig.commandsStartingWith("R").size(), c.commands);
+    if (c.result == 0) {
+      EXPECT_EQ(run.buffer(0, 0x200), rig.chip(0, 0x200));
+    } else {
+      EXPECT_EQ(run.row13, " Cannot execute!");
+      EXPECT_EQ(run.tones, 3);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kt7::test
