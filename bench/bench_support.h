@@ -48,21 +48,23 @@ inline double best(int rounds, const std::function<double()>& run) {
 struct ProcessRun {
   bool ok = false;  // started and exited with status 0
   double seconds = 0;
+  double cpuSeconds = 0;  // user and system time
   long maxRssKiB = 0;
 };
 
 // The measuring end of runProcess, for a benchmark's main() to call first thing when its first
 // argument is "peak": runs argv[0..] with its standard output thrown away, waits for it, and
-// prints "STATUS SECONDS KIB". A child's peak memory counts whatever its parent held when it
-// was forked, so the program is started from this small fresh process rather than from a
+// prints "STATUS SECONDS CPU-SECONDS KIB". A child's peak memory counts whatever its parent held
+// when it was forked, so the program is started from this small fresh process rather than from a
 // benchmark that holds a 16 MiB image.
 inline int peakMain(char** argv) {
   auto start = std::chrono::steady_clock::now();
   pid_t pid = fork();
   if (pid < 0) return 1;
   if (pid == 0) {
-    int null = open("/dev/null", O_WRONLY);
-    if (null >= 0) dup2(null, 1);
+    int input = open("/dev/null", O_RDONLY), output = open("/dev/null", O_WRONLY);
+    if (input >= 0) dup2(input, 0);
+    if (output >= 0) dup2(output, 1);
     execvp(argv[0], argv);
     _exit(127);
   }
@@ -72,15 +74,18 @@ inline int peakMain(char** argv) {
     if (errno != EINTR) return 1;
   }
   double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  std::printf("%d %.6f %ld\n", WIFEXITED(status) ? WEXITSTATUS(status) : 128, elapsed,
-              usage.ru_maxrss);
+  auto time = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+  std::printf("%d %.6f %.6f %ld\n", WIFEXITED(status) ? WEXITSTATUS(status) : 128, elapsed,
+              time(usage.ru_utime) + time(usage.ru_stime), usage.ru_maxrss);
   return 0;
 }
 
 // Runs `argv` (argv[0] looked up on PATH) through peakMain in a fresh copy of this program, with
-// its error output to `errorFile`, and waits for it.
+// its error output to `errorFile` and `environment` ("NAME=VALUE") added to ours, and waits for
+// it.
 inline ProcessRun runProcess(const std::vector<std::string>& argv,
-                             const std::string& errorFile = "/dev/null") {
+                             const std::string& errorFile = "/dev/null",
+                             const std::vector<std::string>& environment = {}) {
   static const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
   std::vector<std::string> words = {self, "peak"};
   words.insert(words.end(), argv.begin(), argv.end());
@@ -95,8 +100,12 @@ inline ProcessRun runProcess(const std::vector<std::string>& argv,
   posix_spawn_file_actions_addclose(&actions, result[0]);
   posix_spawn_file_actions_addopen(&actions, 2, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                    0600);
+  std::vector<char*> variables;
+  for (char** v = environ; *v != nullptr; ++v) variables.push_back(*v);
+  for (const auto& v : environment) variables.push_back(const_cast<char*>(v.c_str()));
+  variables.push_back(nullptr);
   pid_t pid = 0;
-  int spawned = posix_spawn(&pid, self.c_str(), &actions, nullptr, args.data(), environ);
+  int spawned = posix_spawn(&pid, self.c_str(), &actions, nullptr, args.data(), variables.data());
   posix_spawn_file_actions_destroy(&actions);
   close(result[1]);
   ProcessRun run;
@@ -114,7 +123,8 @@ inline ProcessRun runProcess(const std::vector<std::string>& argv,
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
   int exitStatus = -1;
-  if (std::sscanf(text.c_str(), "%d %lf %ld", &exitStatus, &run.seconds, &run.maxRssKiB) == 3)
+  if (std::sscanf(text.c_str(), "%d %lf %lf %ld", &exitStatus, &run.seconds, &run.cpuSeconds,
+                  &run.maxRssKiB) == 4)
     run.ok = exitStatus == 0;
   return run;
 }
