@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -129,10 +131,11 @@ inline ProcessRun runProcess(const std::vector<std::string>& argv,
   return run;
 }
 
-// A program instance for the buffer and the files, with no terminal and no programmer: keys
-// from an empty script, the screen in memory, the spill file in `tempDir`.
+// A program instance without a terminal: keys from a script (empty unless a benchmark adds to
+// it), the screen in memory, a virtual clock, the environment in `env` (TMP: `tempDir`), and the
+// serial line that `openLine` gives, if any.
 struct Instance {
-  explicit Instance(std::string tempDir) : dir(std::move(tempDir)) {}
+  explicit Instance(const std::string& tempDir) { env["TMP"] = tempDir; }
   Instance(const Instance&) = delete;
   Instance& operator=(const Instance&) = delete;
 
@@ -145,7 +148,10 @@ struct Instance {
   }
   ~Instance() { removeSpillFile(kt); }
 
-  std::string dir;
+  std::map<std::string, std::string> env;
+  std::function<std::unique_ptr<platform::SerialLine>(const std::string& device,
+                                                      std::string& error)>
+      openLine;
   platform::VirtualClock clock;
   platform::ScriptedInput keys{clock};
   platform::Console console{keys};
@@ -157,10 +163,15 @@ struct Instance {
                   out,
                   err,
                   [this](const std::string& name) -> std::optional<std::string> {
-                    if (name == "TMP") return dir;
-                    return std::nullopt;
+                    auto it = env.find(name);
+                    if (it == env.end()) return std::nullopt;
+                    return it->second;
                   },
-                  {}};
+                  [this](const std::string& device,
+                         std::string& error) -> std::unique_ptr<platform::SerialLine> {
+                    if (!openLine) return nullptr;
+                    return openLine(device, error);
+                  }};
   Kt7 kt{pc};
 };
 

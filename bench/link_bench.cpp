@@ -58,46 +58,31 @@ std::uint8_t patternByte(std::int64_t a) {
 
 // The program started in virtual time against one simulated programmer, with the device chosen.
 struct Session {
-  kt7::platform::VirtualClock clock;
-  kt7::platform::ScriptedInput keys{clock};
-  kt7::platform::Console console{keys};
-  kt7::platform::SilentSpeaker speaker;
-  std::ostringstream out, err;
-  std::string dir;
+  kt7::bench::Instance instance;
+  kt7::Kt7& kt = instance.kt;
   std::string options;
   std::shared_ptr<kt7::sim::SimulatedProgrammer> programmer;
-  kt7::platform::Pc pc{
-      clock,
-      console,
-      speaker,
-      out,
-      err,
-      [this](const std::string& name) -> std::optional<std::string> {
-        if (name == "TMP") return dir;
-        if (name == "KT7_COM1") return std::string("sim");
-        return std::nullopt;
-      },
-      [this](const std::string&, std::string& error) -> std::unique_ptr<kt7::platform::SerialLine> {
-        programmer = kt7::sim::SimulatedProgrammer::create(clock, options,
-                                                           kt7::catalogueChipLookup(), error);
-        return programmer ? programmer->line() : nullptr;
-      }};
-  std::unique_ptr<kt7::Kt7> kt;
   bool started = false;
 
-  Session(std::string tempDir, std::string simOptions)
-      : dir(std::move(tempDir)), options(std::move(simOptions)) {}
+  Session(const std::string& tempDir, std::string simOptions)
+      : instance(tempDir), options(std::move(simOptions)) {
+    instance.env["KT7_COM1"] = "sim";
+    instance.openLine = [this](const std::string&, std::string& error) {
+      programmer = kt7::sim::SimulatedProgrammer::create(instance.clock, options,
+                                                         kt7::catalogueChipLookup(), error);
+      return programmer ? programmer->line() : nullptr;
+    };
+  }
   ~Session() {
-    if (started) kt7::shutDown(*kt);
+    if (started) kt7::shutDown(kt);
   }
 
   bool start(const Device& d) {
-    keys.key(0x1C0D);  // closes the banner
-    kt = std::make_unique<kt7::Kt7>(pc);
+    instance.keys.key(0x1C0D);  // closes the banner
     try {
-      if (kt7::startUp(*kt) != 0) return false;
+      if (kt7::startUp(kt) != 0) return false;
       started = true;
-      return kt7::selectByName(*kt, d.part, 0) == 0 && kt->state.DeviceEnd == d.bytes - 1;
+      return kt7::selectByName(kt, d.part, 0) == 0 && kt.state.DeviceEnd == d.bytes - 1;
     } catch (const kt7::platform::InputExhausted&) {
       return false;
     }
@@ -110,7 +95,7 @@ struct Session {
       int n = std::min(255, bytes - a);
       for (int i = 0; i < n; ++i)
         block[i] = static_cast<std::uint8_t>(patternByte(a + i) ^ (complement ? 0xFF : 0));
-      kt7::writeBlock(*kt, a, block, n);
+      kt7::writeBlock(kt, a, block, n);
     }
   }
   // Bytes of the buffer from 0 that differ from the pattern.
@@ -119,7 +104,7 @@ struct Session {
     std::uint8_t block[4096];
     for (std::int32_t a = 0; a < bytes; a += 4096) {
       int n = std::min(4096, bytes - a);
-      kt7::readBufferBytes(*kt, a, block, n);
+      kt7::readBufferBytes(kt, a, block, n);
       for (int i = 0; i < n; ++i) wrong += block[i] != patternByte(a + i);
     }
     return wrong;
@@ -142,16 +127,16 @@ struct Run {
 Run timed(Session& s, int (*engine)(kt7::Kt7&, std::int32_t, std::int32_t, std::int32_t),
           std::int32_t bytes) {
   Run run;
-  std::int64_t virtualStart = s.clock.now();
+  std::int64_t virtualStart = s.instance.clock.now();
   auto wallStart = std::chrono::steady_clock::now();
   try {
-    run.ok = engine(*s.kt, 0, bytes - 1, 0) == 0;
+    run.ok = engine(s.kt, 0, bytes - 1, 0) == 0;
   } catch (const kt7::platform::InputExhausted&) {
     run.ok = false;  // a failure waited for a key that no one will press
   }
   run.wallSeconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
-  run.virtualSeconds = static_cast<double>(s.clock.now() - virtualStart) / 1e9;
+  run.virtualSeconds = static_cast<double>(s.instance.clock.now() - virtualStart) / 1e9;
   return run;
 }
 
@@ -174,7 +159,7 @@ void efficiency(const std::string& name, const Session& s, const Run& r, std::in
   if (!r.ok) {
     std::fprintf(stderr, "# %s: the screen when the operation failed\n", name.c_str());
     for (int row = 1; row <= 25; ++row)
-      std::fprintf(stderr, "#   %s\n", s.console.rowText(row).c_str());
+      std::fprintf(stderr, "#   %s\n", s.instance.console.rowText(row).c_str());
     notBuilt(name, "the operation failed");
     return;
   }
@@ -182,8 +167,10 @@ void efficiency(const std::string& name, const Session& s, const Run& r, std::in
     notBuilt(name, wrong);
     return;
   }
-  const double line = static_cast<double>(bytes) * 10 / s.kt->state.LinkSpeed;
-  std::string words = "(line " + std::to_string(line).substr(0, 6) + " s / " + seconds(r);
+  const double line = static_cast<double>(bytes) * 10 / s.kt.state.LinkSpeed;
+  char text[64];
+  std::snprintf(text, sizeof text, "(line %.2f s at %d bps / ", line, s.kt.state.LinkSpeed);
+  std::string words = text + seconds(r);
   if (!wrong.empty())
     words += "; " + wrong + ": a bit error inside a character passes 8N1 unseen, and a block " +
              "has no sum";
@@ -209,8 +196,8 @@ Run measureBlockRead(const std::string& dir, const Device& d, const std::string&
   Session s(dir, std::string(settings) + ",chip=" + d.part + ",in=" + image);
   Run r;
   if (!s.start(d)) {
-    notBuilt(name, "start-up failed: " + s.err.str());
-  } else if (s.kt->state.BlockModeOn == 0) {
+    notBuilt(name, "start-up failed: " + s.instance.err.str());
+  } else if (s.kt.state.BlockModeOn == 0) {
     notBuilt(name, "the programmer refused block mode");
   } else {
     s.fillBuffer(d.bytes, true);
@@ -230,7 +217,7 @@ DeviceRuns measureDevice(const std::string& dir, const Device& d, bool sums) {
     Session s(dir, std::string(kSimSettings) + ",noblock,chip=" + d.part);
     if (!s.start(d)) {
       for (const char* op : {"write.", "verify.", "read."})
-        notBuilt(prefix + op + d.size, "start-up failed: " + s.err.str());
+        notBuilt(prefix + op + d.size, "start-up failed: " + s.instance.err.str());
     } else {
       s.fillBuffer(d.bytes, false);
       runs.write = timed(s, kt7::writeEngine, d.bytes);
@@ -304,11 +291,14 @@ int measureAll(const std::string& dir) {
   DeviceRuns large = measureDevice(dir, kLarge, true);
   measureBlockRead(dir, kSmall, "link.blockread_ber.512K", kBerSettings, true);
   if (large.verify.ok && large.sumVerify.ok) {
+    char words[160];
+    std::snprintf(words, sizeof words,
+                  "(data verify %.2f s / block-sum verify %.2f s virtual; the programmer sums a "
+                  "block at %lld ns a byte)",
+                  large.verify.virtualSeconds, large.sumVerify.virtualSeconds,
+                  static_cast<long long>(kt7::sim::SimOptions{}.sumNsPerByte));
     figure("verify.sum_speedup.4M", large.verify.virtualSeconds / large.sumVerify.virtualSeconds,
-           "(data verify " + std::to_string(large.verify.virtualSeconds).substr(0, 6) +
-               " s / block-sum verify " +
-               std::to_string(large.sumVerify.virtualSeconds).substr(0, 6) +
-               " s virtual, simulator's default sum time per byte)");
+           words);
   } else {
     notBuilt("verify.sum_speedup.4M", "a verify failed");
   }
