@@ -320,7 +320,7 @@ int main(int argc, char** argv) {
   if (argc > 2 && std::string(argv[1]) == "peak") return kt7::bench::peakMain(argv + 2);
 #ifdef KT7_BENCH_HAS_ENGINES
   const char* base = argc > 1 ? argv[1] : std::getenv("TMPDIR");
-  std::string pattern = std::string(base != nullptr ? base : "/tmp") + "/kt7-link-XXXXXX";
+  std::string pattern = std::string(base != nullptr ? base : "/tmp") + "/kt7-operations-XXXXXX";
   if (mkdtemp(pattern.data()) == nullptr) return 1;
   int status = measureAll(pattern);
   std::error_code ignored;
