@@ -264,10 +264,11 @@ void measureCpu(const std::string& dir) {
     notBuilt(name, "the batch write failed");
     return;
   }
-  char words[160];
+  char words[240];
   std::snprintf(words, sizeof words,
-                "(kt7 %.2f s of CPU / %.1f s wall, whole batch run T W Q against kt7-sim %s)",
-                run.cpuSeconds, run.seconds, options.c_str());
+                "(kt7 %.2f s of CPU / %.1f s wall, the whole batch run T W Q against kt7-sim %s; "
+                "the line alone needs %.1f s for the data at 115200 bps)",
+                run.cpuSeconds, run.seconds, options.c_str(), kSmall.bytes * 10.0 / 115200);
   figure(name, run.cpuSeconds / run.seconds, words);
 }
 
