@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -95,15 +96,23 @@ inline ProcessRun runProcess(const std::vector<std::string>& argv,
   for (const auto& a : words) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
   int result[2];
-  if (pipe(result) != 0) return {};
+  if (pipe2(result, O_CLOEXEC) != 0) return {};
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, result[1], 1);
-  posix_spawn_file_actions_addclose(&actions, result[0]);
   posix_spawn_file_actions_addopen(&actions, 2, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                    0600);
+  // Ours with the added ones in place of any of the same name.
+  auto named = [&](const char* v) {
+    for (const auto& e : environment) {
+      std::size_t n = e.find('=');
+      if (std::strncmp(e.c_str(), v, n + 1) == 0) return true;
+    }
+    return false;
+  };
   std::vector<char*> variables;
-  for (char** v = environ; *v != nullptr; ++v) variables.push_back(*v);
+  for (char** v = environ; *v != nullptr; ++v)
+    if (!named(*v)) variables.push_back(*v);
   for (const auto& v : environment) variables.push_back(const_cast<char*>(v.c_str()));
   variables.push_back(nullptr);
   pid_t pid = 0;

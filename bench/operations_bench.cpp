@@ -5,18 +5,21 @@
 //   verify.sum_speedup.4M   data verify time divided by block-sum verify time
 //   sim.speedup.*.4M  virtual time divided by the wall time it took
 // and cpu.write.512K: the built kt7's CPU time divided by its wall time during a 512 KiB write in
-// real time against kt7-sim on a pseudo-terminal. Every transfer is checked: the chip after a
-// write, the buffer after a read. Until the engines are part of the build, every figure is
-// "n/a".
+// real time against kt7-sim on a pseudo-terminal. Every transfer in virtual time is checked: the
+// chip after a write, the buffer after a read; the real-time write by the run's exit code. Until
+// the engines are part of the build, every figure is "n/a".
 #include <cstdio>
 #include <string>
 
 #include "bench/bench_support.h"
 
 #if __has_include("ops/engines.h")
+#include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -247,19 +250,36 @@ void measureCpu(const std::string& dir) {
     return;
   }
   const std::string options = std::string(kRealTimeSettings) + ",chip=" + kSmall.part;
-  std::string command = "'" + simBinary + "' " + options;
-  FILE* sim = popen(command.c_str(), "r");
-  char device[256] = {};
-  if (sim == nullptr || std::fgets(device, sizeof device, sim) == nullptr) {
-    if (sim != nullptr) pclose(sim);
+  // kt7-sim prints the device to open on its first line, then serves until a signal ends it.
+  int lines[2];
+  if (pipe2(lines, O_CLOEXEC) != 0) return;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, lines[1], 1);
+  std::vector<char*> args = {const_cast<char*>(simBinary.c_str()),
+                             const_cast<char*>(options.c_str()), nullptr};
+  pid_t sim = 0;
+  int spawned = posix_spawn(&sim, simBinary.c_str(), &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(lines[1]);
+  std::string device;
+  char c = 0;
+  while (spawned == 0 && read(lines[0], &c, 1) == 1 && c != '\n') device += c;
+  close(lines[0]);
+  kt7::bench::ProcessRun run;
+  if (spawned == 0 && !device.empty())
+    run = kt7::bench::runProcess({kt7Binary, "T=AM29F040", "W=0,7FFFF,0", "Q"},
+                                 dir + "/cpu-errors.txt", {"KT7_COM1=" + device, "TMP=" + dir});
+  if (spawned == 0) {
+    kill(sim, SIGTERM);
+    int status = 0;
+    while (waitpid(sim, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  if (device.empty()) {
     notBuilt(name, "kt7-sim did not start");
     return;
   }
-  device[std::strcspn(device, "\n")] = 0;
-  kt7::bench::ProcessRun run =
-      kt7::bench::runProcess({kt7Binary, "T=AM29F040", "W=0,7FFFF,0", "Q"}, dir + "/cpu-errors.txt",
-                             {std::string("KT7_COM1=") + device, "TMP=" + dir});
-  pclose(sim);  // kt7-sim ends when the program has closed the line
   if (!run.ok) {
     notBuilt(name, "the batch write failed");
     return;
