@@ -256,6 +256,9 @@ void measureCpu(const std::string& dir) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, lines[1], 1);
+  const std::string simErrors = dir + "/sim-errors.txt";
+  posix_spawn_file_actions_addopen(&actions, 2, simErrors.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0600);
   std::vector<char*> args = {const_cast<char*>(simBinary.c_str()),
                              const_cast<char*>(options.c_str()), nullptr};
   pid_t sim = 0;
@@ -274,6 +277,12 @@ void measureCpu(const std::string& dir) {
     kill(sim, SIGTERM);
     int status = 0;
     while (waitpid(sim, &status, 0) < 0 && errno == EINTR) {
+    }
+    // What kt7-sim said, when it did not end as asked or the write failed.
+    if (!run.ok || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      std::ifstream errors(simErrors);
+      for (std::string line; std::getline(errors, line);)
+        std::fprintf(stderr, "# kt7-sim: %s\n", line.c_str());
     }
   }
   if (device.empty()) {
