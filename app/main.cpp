@@ -5,6 +5,7 @@
 #include <iostream>
 #include <memory>
 #include <sstream>
+#include <vector>
 
 #include "app/chip_lookup.h"
 #include "app/launch_options.h"
@@ -105,6 +106,8 @@ int run(int argc, char** argv) {
   std::ostream& errors = terminal ? static_cast<std::ostream&>(heldErrors) : std::cerr;
   bool drawn = terminal && terminal->drawsScreen();
   kt7::sim::ChipLookup chips = kt7::catalogueChipLookup();
+  // Kept beyond the run, so that a chip that cannot be written to out=FILE is reported.
+  std::vector<std::shared_ptr<kt7::sim::SimulatedProgrammer>> simulators;
 
   kt7::platform::Pc pc{*clock,
                        console,
@@ -114,9 +117,13 @@ int run(int argc, char** argv) {
                        env,
                        [&](const std::string& device,
                            std::string& error) -> std::unique_ptr<kt7::platform::SerialLine> {
-                         if (isSimDevice(device))
-                           return kt7::sim::openSimulatedLine(*clock, simOptionsOf(device), chips,
-                                                              error);
+                         if (isSimDevice(device)) {
+                           auto sim = kt7::sim::SimulatedProgrammer::create(
+                               *clock, simOptionsOf(device), chips, error);
+                           if (!sim) return nullptr;
+                           simulators.push_back(sim);
+                           return sim->line();
+                         }
                          return kt7::platform::TermiosLine::openDevice(device, error);
                        }};
 
@@ -128,7 +135,14 @@ int run(int argc, char** argv) {
     std::cerr << "kt7: the program waited for a key, but standard input is not a terminal "
                  "(keys cannot come from a pipe or a file); the run ends with exit code 3\n";
   if (result.screenBuilt && (!drawn || launch.dumpScreen)) std::cout << console.dumpText();
-  return result.exitCode;
+  int exitCode = result.exitCode;
+  for (const auto& sim : simulators) {
+    std::string error;
+    if (sim->saveChip(error)) continue;
+    std::cerr << "kt7: " << error << '\n';
+    if (exitCode == 0) exitCode = 1;
+  }
+  return exitCode;
 }
 
 int main(int argc, char** argv) {

@@ -9,6 +9,7 @@
 #include "editor/buffer_view.h"
 #include "editor/editor.h"
 #include "link/speed.h"
+#include "ops/erase_flows.h"
 #include "ops/flows.h"
 
 namespace kt7 {
@@ -22,15 +23,19 @@ const Operations& programOperations() {
     o.selectSpeed = &selectSpeed;
     o.selectBusSize = &selectBusSize;
     o.selectVerifyVoltage = &selectVerifyVoltage;
+    o.blankCheckFlow = &blankCheckFlow;
     o.writeFlow = &writeFlow;
     o.verifyFlow = &verifyFlow;
     o.readFlow = &readFlow;
+    o.blankWriteVerifyFlow = &blankWriteVerifyFlow;
     o.writeVerifyFlow = &writeVerifyFlow;
     o.readVerifyFlow = &readVerifyFlow;
     o.moveCommand = &moveCommand;
     o.fillCommand = &fillCommand;
     o.swapCommand = &swapCommand;
     o.clearBuffer = &clearBuffer;
+    o.eraseFlow = &eraseFlow;
+    o.protectFlow = &protectFlow;
     o.jumpToAddress = &jumpToAddress;
     o.matrixDialog = &matrixDialog;
     o.runEditor = &runEditor;

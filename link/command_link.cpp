@@ -1,6 +1,8 @@
 #include "link/command_link.h"
 
 #include "core/kt7.h"
+#include "link/line_wait.h"
+#include "link/open_wait.h"
 #include "link/serial_port.h"
 #include "link/tick_counter.h"
 
@@ -8,22 +10,24 @@ namespace kt7 {
 namespace {
 
 // A reply line read into `buffer`, with a time-out of more than `limit` ticks per character
-// (0: none while the carrier is present).
+// (0: none; the wait ends only as an open wait does, on carrier loss, Esc or silence).
 int readInto(Kt7& kt, char* buffer, int limit) {
+  OpenWait wait;
+  if (limit == 0) beginOpenWait(kt, wait);
   for (int i = 0; i < kReplySize - 1; ++i) {
     if (limit > 0) {
-      startTicks(kt);
-      while (rxCount(kt) == 0) {
-        if (tickCount(kt) > limit) {
-          stopTicks(kt);
-          return -1;
-        }
-      }
-      stopTicks(kt);
+      if (!awaitRingByteTicks(kt, limit)) return -1;
     } else {
-      while (rxCount(kt) == 0) {
-        if (!carrierPresent(kt)) return -1;
+      // Passes until a byte comes, looking at the keys and the silence when the open wait
+      // asks to; the jumps over idle passes stop there.
+      for (;;) {
+        std::int64_t passes = kNoPassLimit;
+        if (pollLine(
+                kt, [&] { return rxCount(kt) != 0; }, passes, wait.nextKeyLook))
+          break;
+        if (openWaitEnds(kt, wait)) return -1;
       }
+      openWaitActivity(kt, wait);
     }
     buffer[i] = static_cast<char>(rxGet(kt));
     if (buffer[i] == kCr) {
@@ -46,18 +50,9 @@ int sendText(Kt7& kt, const char* text) {
 }  // namespace
 
 int sendCharRaw(Kt7& kt, char c) {
-  startTicks(kt);
-  for (;;) {
-    if (readLineStatus(kt) & kLsrTransmitHoldingEmpty) {
-      stopTicks(kt);
-      writeTransmitRegister(kt, static_cast<std::uint8_t>(c));
-      return 0;
-    }
-    if (tickCount(kt) > 5) {
-      stopTicks(kt);
-      return -1;
-    }
-  }
+  if (!awaitTransmitRoom(kt, 5)) return -1;
+  writeTransmitRegister(kt, static_cast<std::uint8_t>(c));
+  return 0;
 }
 
 int sendChar(Kt7& kt, char c) {
@@ -99,10 +94,7 @@ void pingProgrammer(Kt7& kt) {
 }
 
 void drainTransmitter(Kt7& kt) {
-  startTicks(kt);
-  while (!transmitterEmpty(kt) && tickCount(kt) < 18) {
-  }
-  stopTicks(kt);
+  awaitTransmitterEmpty(kt, 18);
 }
 
 std::uint16_t parseDigits(const char* text, int n, int r) {

@@ -26,7 +26,8 @@ int sendCommand(Kt7& kt, const char* text);
 int readLine(Kt7& kt, char* buffer);
 // As readLine with 10 ticks, recovering the link on failure.
 int readReply(Kt7& kt, char* buffer);
-// As readLine with no time limit while the carrier is present; recovers when it drops.
+// As readLine with no time limit while the carrier is present; recovers when it drops, and when
+// the wait ends on Esc or on the programmer's silence in a run without keys (open_wait.h).
 int readReplyCarrier(Kt7& kt, char* buffer);
 // ENQ after a failed exchange; the answer is not looked at.
 void pingProgrammer(Kt7& kt);

@@ -4,6 +4,7 @@
 
 #include "core/kt7.h"
 #include "link/command_link.h"
+#include "link/line_wait.h"
 #include "link/open_wait.h"
 #include "link/serial_port.h"
 #include "link/upload_images.h"
@@ -26,12 +27,14 @@ std::int16_t cannotExecute(Kt7& kt, const char* secondLine) {
 
 std::int16_t uploadProgram(Kt7& kt, std::int16_t selector) {
   const UploadImage* image = uploadImageFor(selector);
-  if (!image) return -1;
+  return image ? uploadImage(kt, *image) : -1;
+}
 
+std::int16_t uploadImage(Kt7& kt, const UploadImage& image) {
   char answer[kReplySize];
-  if (sendCommand(kt, image->header) != 0) return -1;
+  if (sendCommand(kt, image.header) != 0) return -1;
   if (readReply(kt, answer) != 0) return -1;
-  if (std::strcmp(answer, image->header) != 0) return cannotExecute(kt, "Pless any key.");
+  if (std::strcmp(answer, image.header) != 0) return cannotExecute(kt, "Pless any key.");
 
   AppState& s = kt.state;
   s.CheckSum = 0;
@@ -40,29 +43,40 @@ std::int16_t uploadProgram(Kt7& kt, std::int16_t selector) {
   // long silence where no key can come, ends the wait.
   OpenWait wait;
   beginOpenWait(kt, wait);
+  LinePasses passes(kt);
   for (;;) {
     if (!carrierPresent(kt)) {
       recoverLink(kt);
       return -1;
     }
     // Waiting means clear-to-send is low, or every byte is out and the letter is due.
-    bool waiting = sent >= image->size;
+    bool waiting = sent >= image.size;
     // The transmitter is never waited for: the ring is looked at between any two bytes, so
     // that an early answer stops the stream at once.
-    if (sent < image->size && !clearToSend(kt)) {
+    bool wrote = false;
+    if (sent < image.size && !clearToSend(kt)) {
       waiting = true;
-    } else if (sent < image->size && (readLineStatus(kt) & kLsrTransmitHoldingEmpty)) {
-      std::uint8_t byte = image->bytes[sent];
+    } else if (sent < image.size && (readLineStatus(kt) & kLsrTransmitHoldingEmpty)) {
+      std::uint8_t byte = image.bytes[sent];
       writeTransmitRegister(kt, byte);
       s.CheckSum = static_cast<std::uint16_t>(s.CheckSum + byte);
       ++sent;
+      wrote = true;
       openWaitActivity(kt, wait);
     }
     if (rxCount(kt) == 0) {
+      const std::int64_t keyLook = wait.nextKeyLook;
       if (waiting && openWaitEnds(kt, wait)) {
         recoverLink(kt);
         return -1;
       }
+      // The jump over idle passes stops where the open wait next looks at the keys, so that it
+      // looks at the same times as pass by pass; a pass that looked costs more than the idle
+      // ones after it, so the next pass is measured afresh.
+      if (wrote || wait.nextKeyLook != keyLook)
+        passes.busy();
+      else
+        passes.idle(kNoPassLimit, waiting ? wait.nextKeyLook : platform::kNoEvent);
       continue;
     }
     char rest[kReplySize];

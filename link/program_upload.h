@@ -2,6 +2,8 @@
 // The upload of a device-side program image right after an accepted device set-up.
 #include <cstdint>
 
+#include "link/upload_images.h"
+
 namespace kt7 {
 
 struct Kt7;
@@ -10,5 +12,7 @@ struct Kt7;
 // paced by CTS and waits for the programmer's status letter: 0 for "T" or "G", -1 on any
 // failure (reported here). CheckSum ends as the 16-bit sum of the bytes sent.
 std::int16_t uploadProgram(Kt7& kt, std::int16_t selector);
+// The same for one image: header, echo, the bytes paced by CTS, the status letter.
+std::int16_t uploadImage(Kt7& kt, const UploadImage& image);
 
 }  // namespace kt7

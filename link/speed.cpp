@@ -5,6 +5,7 @@
 
 #include "core/kt7.h"
 #include "link/command_link.h"
+#include "link/line_wait.h"
 #include "link/serial_port.h"
 #include "link/speed_table.h"
 #include "link/tick_counter.h"
@@ -38,17 +39,6 @@ void speedCommand(char (&text)[8], const SpeedEntry& e, char suffix) {
   std::snprintf(text, sizeof text, "X%02X%c", static_cast<unsigned>(e.code), suffix);
 }
 
-// Busy-waits for a byte, one count of BusyCounter for every look at an empty ring (each look is
-// one poll of the line): false when the count ran out first.
-bool awaitByte(Kt7& kt) {
-  AppState& s = kt.state;
-  while (s.BusyCounter > 0) {
-    if (rxCount(kt) != 0) return true;
-    --s.BusyCounter;
-  }
-  return false;
-}
-
 struct Pattern {
   int received = 0;
   std::uint16_t sum = 0;
@@ -62,7 +52,7 @@ Pattern receivePattern(Kt7& kt) {
   Pattern p;
   s.BusyCounter = s.DelayCalibration * 100;
   while (p.received < kPatternLength) {
-    if (!awaitByte(kt)) break;
+    if (!awaitRingByte(kt, s.BusyCounter)) break;
     s.BusyCounter = s.DelayCalibration * 10;
     int byte = rxGet(kt);
     p.sum = static_cast<std::uint16_t>(p.sum + byte);

@@ -6,6 +6,7 @@
 #include "link/command_link.h"
 #include "link/tick_counter.h"
 #include "ops/engines.h"
+#include "ops/erase_engines.h"
 #include "ops/link_reset.h"
 #include "ops/operation_screen.h"
 #include "ops/range_entry.h"
@@ -73,6 +74,15 @@ int verifyFlow(Kt7& kt) {
 
 int readFlow(Kt7& kt) {
   return dataFlow(kt, " READ ", {readOfLink(kt)});
+}
+
+int blankWriteVerifyFlow(Kt7& kt) {
+  // The blank check takes no buffer start.
+  Engine blankCheck = [](Kt7& k, std::int32_t s, std::int32_t e, std::int32_t) {
+    return blankCheckEngine(k, s, e);
+  };
+  return dataFlow(kt, " BLANK_CHECK -> WRITE -> VERIFY ",
+                  {blankCheck, &writeEngine, verifyOfFirmware(kt)});
 }
 
 int writeVerifyFlow(Kt7& kt) {

@@ -10,6 +10,7 @@ struct Kt7;
 int writeFlow(Kt7& kt);
 int verifyFlow(Kt7& kt);
 int readFlow(Kt7& kt);
+int blankWriteVerifyFlow(Kt7& kt);
 int writeVerifyFlow(Kt7& kt);
 int readVerifyFlow(Kt7& kt);
 

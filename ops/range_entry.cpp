@@ -44,6 +44,18 @@ void rangeError(Kt7& kt, const char* message) {
 
 }  // namespace
 
+void showRangeField(Kt7& kt, int row, const char* label, std::int32_t value) {
+  showField(kt, row, label, value);
+}
+
+void showRangeValue(Kt7& kt, int row, std::int32_t value) {
+  showValue(kt, row, value);
+}
+
+bool takeRangeValue(Kt7& kt, int row, bool unattended, std::int32_t stored, std::int32_t& value) {
+  return takeValue(kt, row, unattended, stored, value);
+}
+
 std::int64_t lastBufferAddress(const Kt7& kt, std::int64_t start, std::int64_t end,
                                std::int64_t bufferStart) {
   const AppState& s = kt.state;

@@ -15,4 +15,11 @@ int enterRange(Kt7& kt, std::int32_t& start, std::int32_t& end, std::int32_t& bu
 std::int64_t lastBufferAddress(const Kt7& kt, std::int64_t start, std::int64_t end,
                                std::int64_t bufferStart);
 
+// The fields the ROM range entry shares with this one: a label and its value at (row, 4), the
+// value alone at column 26, and a value taken from the operator (false on Esc) or, unattended,
+// from the stored range.
+void showRangeField(Kt7& kt, int row, const char* label, std::int32_t value);
+void showRangeValue(Kt7& kt, int row, std::int32_t value);
+bool takeRangeValue(Kt7& kt, int row, bool unattended, std::int32_t stored, std::int32_t& value);
+
 }  // namespace kt7

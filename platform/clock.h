@@ -1,7 +1,9 @@
 #pragma once
 // The PC's timer: a monotonic clock in nanoseconds, real or virtual.
+#include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <vector>
 
 namespace kt7::platform {
@@ -11,7 +13,23 @@ inline constexpr std::int64_t kTickNs = 54'925'494;
 
 // What one pass of a polling loop costs in virtual time: about what it cost on the PC the
 // program was first written for, so that the delay calibration finds its usual 600 passes.
-inline constexpr std::int64_t kVirtualPollNs = 1'831;
+inline constexpr std::int64_t kVirtualPollNs = 1'830;
+
+// No event due, no deadline.
+inline constexpr std::int64_t kNoEvent = std::numeric_limits<std::int64_t>::max();
+
+// Something that changes on its own as time passes (the simulated programmer's wire, a script
+// of keys): it tells the clock when its next change is due, so that a wait in virtual time can
+// jump there instead of polling its way.
+class EventSource {
+ public:
+  // The clock time of the next change; kNoEvent when none is due. A time already past means a
+  // change is pending and the next poll will see it.
+  virtual std::int64_t nextEventAt() const = 0;
+
+ protected:
+  ~EventSource() = default;
+};
 
 class Clock {
  public:
@@ -26,8 +44,32 @@ class Clock {
   virtual void waitUntil(std::int64_t deadline) = 0;
   virtual bool isVirtual() const = 0;
 
+  // Skips idle passes of a polling loop, each `passNs` long (the last one ended now), that could
+  // see nothing new: none of them ends after the next event of any source, none ends at or
+  // after `deadline`, and at most `limit` of them. A virtual clock jumps over them and returns how
+  // many it skipped; a real clock skips none (its passes are real looks at the line).
+  virtual std::int64_t skipIdlePasses(std::int64_t passNs, std::int64_t limit,
+                                      std::int64_t deadline) = 0;
+
   // Work to do whenever the program idles (the terminal redraws its screen, reads its keys).
   void onIdle(std::function<void()> hook) { idleHooks_.push_back(std::move(hook)); }
+
+  // A source of events registers itself for its lifetime and removes itself before it dies.
+  void addEventSource(const EventSource& source) { sources_.push_back(&source); }
+  void removeEventSource(const EventSource& source) {
+    sources_.erase(std::remove(sources_.begin(), sources_.end(), &source), sources_.end());
+  }
+  // The earliest next event of all sources that is due after `after`; kNoEvent when none is.
+  // A source whose next event was already due by then and is still pending is one the waiting
+  // loop does not look at (it would have taken the event), so it bounds nothing.
+  std::int64_t nextEvent(std::int64_t after = std::numeric_limits<std::int64_t>::min()) const {
+    std::int64_t next = kNoEvent;
+    for (const EventSource* s : sources_) {
+      std::int64_t at = s->nextEventAt();
+      if (at > after) next = std::min(next, at);
+    }
+    return next;
+  }
 
  protected:
   void runIdleHooks() {
@@ -36,6 +78,7 @@ class Clock {
 
  private:
   std::vector<std::function<void()>> idleHooks_;
+  std::vector<const EventSource*> sources_;
 };
 
 }  // namespace kt7::platform

@@ -9,6 +9,7 @@ class RealClock final : public Clock {
   std::int64_t now() override;
   void poll(bool idle) override;
   void waitUntil(std::int64_t deadline) override;
+  std::int64_t skipIdlePasses(std::int64_t, std::int64_t, std::int64_t) override { return 0; }
   bool isVirtual() const override { return false; }
 
  private:

@@ -13,9 +13,12 @@
 
 namespace kt7::platform {
 
-class ScriptedInput final : public ConsoleBackend {
+class ScriptedInput final : public ConsoleBackend, public EventSource {
  public:
-  explicit ScriptedInput(Clock& clock) : clock_(clock) {}
+  explicit ScriptedInput(Clock& clock) : clock_(clock) { clock_.addEventSource(*this); }
+  ~ScriptedInput() override { clock_.removeEventSource(*this); }
+  ScriptedInput(const ScriptedInput&) = delete;
+  ScriptedInput& operator=(const ScriptedInput&) = delete;
 
   ScriptedInput& key(std::uint16_t code);
   // Characters as the keyboard would give them (scan code and character).
@@ -28,6 +31,12 @@ class ScriptedInput final : public ConsoleBackend {
 
   bool exhausted() const { return events_.empty(); }
   std::size_t pending() const { return events_.size(); }
+
+  // A delayed event comes at its time even while the program polls the line.
+  std::int64_t nextEventAt() const override {
+    return !events_.empty() && events_.front().delay >= 0 ? lastDelivery_ + events_.front().delay
+                                                          : kNoEvent;
+  }
 
   void pump(Console& console) override;
   void wait(Console& console) override;

@@ -1,5 +1,9 @@
 #include "sim/chip.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -13,6 +17,11 @@ struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
+
+struct Descriptor {
+  int fd;
+  ~Descriptor() { ::close(fd); }
+};
 
 }  // namespace
 
@@ -46,25 +55,28 @@ std::uint16_t Chip::sum(std::uint32_t first, std::uint32_t last) const {
 }
 
 bool Chip::load(const std::string& path, std::string& error) {
-  File f(std::fopen(path.c_str(), "rb"));
-  if (!f) {
-    error = "chip image \"" + path + "\": " + std::strerror(errno);
+  // Opened without waiting (a FIFO) and looked at before a byte is read: a device such as
+  // /dev/zero would never end, and a file larger than the chip is no image of it.
+  auto fail = [&](const std::string& why) {
+    error = "chip image \"" + path + "\"" + why;
     return false;
+  };
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return fail(std::string(": ") + std::strerror(errno));
+  Descriptor owner{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return fail(std::string(": ") + std::strerror(errno));
+  if (!S_ISREG(st.st_mode)) return fail(": not a regular file");
+  auto size = static_cast<std::uint64_t>(st.st_size);
+  if (size > part_.size)
+    return fail(" (" + std::to_string(size) + " bytes) is larger than " + partName_ + " (" +
+                std::to_string(part_.size) + " bytes)");
+  for (std::uint64_t done = 0; done < size;) {
+    ssize_t n = ::read(fd, storage_.data() + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return fail(": read error");
+    done += static_cast<std::uint64_t>(n);
   }
-  std::vector<std::uint8_t> data;
-  std::uint8_t block[65536];
-  for (std::size_t n; (n = std::fread(block, 1, sizeof block, f.get())) > 0;)
-    data.insert(data.end(), block, block + n);
-  if (std::ferror(f.get())) {
-    error = "chip image \"" + path + "\": read error";
-    return false;
-  }
-  if (data.size() > part_.size) {
-    error = "chip image \"" + path + "\" (" + std::to_string(data.size()) +
-            " bytes) is larger than " + partName_ + " (" + std::to_string(part_.size) + " bytes)";
-    return false;
-  }
-  std::copy(data.begin(), data.end(), storage_.begin());
   return true;
 }
 

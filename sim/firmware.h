@@ -104,6 +104,8 @@ class Firmware {
   void finishData(std::int64_t at);
   void failData(char letter, std::uint32_t address, std::uint8_t wanted, std::uint8_t found,
                 std::int64_t at);
+  // The transfer ends with this line (its letter first) and the bytes still coming are dropped.
+  void failLine(std::string_view text, std::int64_t at);
   void busyLetter(std::int64_t at);
   void onBlockLetter(std::uint8_t byte, std::int64_t at);
   void sendBlock(std::int64_t at);

@@ -80,6 +80,13 @@ void Firmware::programNext(std::int64_t at) {
     std::uint8_t found = chip_.read(address);
     bool forced = options_.failAt && *options_.failAt == static_cast<long>(transfer_.done);
     if (transfer_.op == 'W') {
+      // A protected sector takes no data, whatever the byte.
+      if (!forced && chip_.isProtected(address)) {
+        char text[32];
+        std::snprintf(text, sizeof text, "F%06X Sector protected", static_cast<unsigned>(address));
+        failLine(text, at);
+        return;
+      }
       if (forced || !chip_.program(address, wanted)) {
         failData(forced ? options_.failLetter : 'F', address, wanted, found, at);
         return;
@@ -137,6 +144,10 @@ void Firmware::failData(char letter, std::uint32_t address, std::uint8_t wanted,
   char text[32];
   std::snprintf(text, sizeof text, "%c%06X %02X %02X", letter, static_cast<unsigned>(address),
                 wanted, found);
+  failLine(text, at);
+}
+
+void Firmware::failLine(std::string_view text, std::int64_t at) {
   transfer_ = Transfer{};
   setClearToSend(true, at);
   std::int64_t sent = reply(text, at);

@@ -1,6 +1,6 @@
 #pragma once
-// One asynchronous character on the line: its ten bits (start, eight data bits, stop), its
-// duration at a given speed, and what a receiver set to another speed makes of it.
+// One asynchronous character on the line: its ten bits (start, eight data bits, stop) and its
+// duration at a given speed.
 #include <cstdint>
 
 namespace kt7::sim {
@@ -22,16 +22,5 @@ inline constexpr std::int64_t bitsNs(std::int64_t bits, std::uint16_t divisor) {
 inline constexpr std::int64_t frameNs(std::uint16_t divisor) {
   return bitsNs(10, divisor);
 }
-
-struct Received {
-  std::uint8_t byte;
-  bool framingError;  // the start bit was not 0 or the stop bit was not 1 where sampled
-};
-
-// The character a receiver at `receiverDivisor` assembles from `frame` sent at
-// `senderDivisor`: it samples the middle of each of its own ten bit times from the start edge;
-// past the frame's end the line is idle (1). Equal speeds give the byte back unchanged.
-Received sampleFrame(std::uint16_t frame, std::uint16_t senderDivisor,
-                     std::uint16_t receiverDivisor);
 
 }  // namespace kt7::sim

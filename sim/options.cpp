@@ -325,6 +325,20 @@ const OptionEntry kOptions[] = {
        o.ctsHoldNs = n * 1'000'000;
        return true;
      }},
+
+    // The line's faults towards the programmer, and the PC's transmitter.
+    {"pcber", "RATE", "bit error rate on every byte the PC sends (0 to 1)",
+     [](SimOptions& o, std::string_view v) { return parseRate(v, o.pcBitErrorRate); }},
+    {"pcdrop", "RATE", "share of the bytes from the PC that are lost (0 to 1)",
+     [](SimOptions& o, std::string_view v) { return parseRate(v, o.pcDropRate); }},
+    {"txstall", "CMD",
+     "the PC's transmitter stops emptying once the programmer has received a command line "
+     "beginning with CMD, until the port is opened again",
+     [](SimOptions& o, std::string_view v) {
+       if (v.empty()) return false;
+       o.transmitterStallFrom = std::string(v);
+       return true;
+     }},
 };
 
 }  // namespace

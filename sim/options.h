@@ -77,6 +77,10 @@ struct SimOptions {
   long blockErrorTimes = 1;
   std::optional<long> readStall;  // readstall=N: a read stalls after N bytes
   std::int64_t ctsHoldNs = 0;     // ctshold=MS: CTS low that long after a go-ahead
+  // The line's faults towards the programmer, and the PC's transmitter.
+  double pcBitErrorRate = 0;                        // pcber=RATE
+  double pcDropRate = 0;                            // pcdrop=RATE
+  std::optional<std::string> transmitterStallFrom;  // txstall=CMD
 };
 
 // Parses `text` over the defaults in `options`. False with `error` naming the first option that

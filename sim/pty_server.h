@@ -1,10 +1,14 @@
 #pragma once
 // The simulated programmer's firmware on a pseudo-terminal, in real time, so that the program's
-// termios backend can talk to it end to end. Speeds and modem lines do not exist on a
-// pseudo-terminal: speed changes are accepted and ignored, and the other side sees carrier and
-// clear-to-send always on.
+// termios backend can talk to it end to end. It serves one program after another until it is
+// ended: a program that closes the device and the next one that opens it each meet a freshly
+// powered-up programmer (the chip in the socket keeps its contents), and the device stays ours
+// meanwhile, so that its name is not handed to another terminal. Its bytes go out paced at the
+// programmer's own line speed. A pseudo-terminal has no modem lines, no breaks and no line
+// speeds: the options that need them are refused.
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,10 +17,15 @@
 #include "sim/chip.h"
 #include "sim/firmware.h"
 #include "sim/firmware_line.h"
+#include "sim/frame.h"
 #include "sim/line_faults.h"
 #include "sim/options.h"
 
 namespace kt7::sim {
+
+// The first option in `options` that a pseudo-terminal cannot honour, with the reason, as a
+// message; empty when there is none.
+std::string ptyRefusal(const SimOptions& options);
 
 class PtyServer final : public FirmwareLine {
  public:
@@ -30,31 +39,51 @@ class PtyServer final : public FirmwareLine {
 
   // The device the program opens, e.g. /dev/pts/5.
   const std::string& slavePath() const { return slavePath_; }
-  // Serves until the program has opened the device and closed it again, or until `stop` is set.
+  // Serves one program after another until `stop` is set.
   void serve(const std::atomic<bool>& stop);
-  const SimLog& log() const { return firmware_->log(); }
+  // What the programmer saw in each session that has ended, in order.
+  const std::vector<SimLog>& sessions() const { return sessions_; }
   const Chip& chip() const { return chip_; }
   // Writes the chip to out=FILE, if the options name one.
   bool saveChip(std::string& error) const;
+  // The first failure to write out=FILE after a session; empty when there was none.
+  const std::string& saveError() const { return saveError_; }
 
   std::int64_t send(const std::uint8_t* bytes, std::size_t count, std::int64_t at) override;
-  void flushOutput(std::int64_t) override {}
-  void setSpeed(std::uint16_t, std::int64_t) override {}
+  void flushOutput(std::int64_t at) override;
+  void setSpeed(std::uint16_t divisor, std::int64_t) override { divisor_ = divisor; }
   void setClearToSend(bool, std::int64_t) override {}
   void setCarrier(bool, std::int64_t) override {}
 
  private:
-  PtyServer(const SimOptions& options, Chip chip, int master, int slave, std::string path);
-  void flushPending();
+  struct Paced {
+    std::int64_t start, due;  // its character time on the line; it goes out when complete
+    std::uint8_t byte;
+  };
+
+  PtyServer(const SimOptions& options, Chip chip, int master, int watch, std::string path);
+  void powerUp();
+  void endSession();
+  // Takes what the program has sent; false when no program has the device open.
+  bool readInput();
+  // Follows the opening and closing of the device; a session ends when its last holder closes.
+  void followOpens();
+  // Writes the bytes that are due by now; false when the pseudo-terminal is full.
+  bool writeDue(std::int64_t now);
 
   SimOptions options_;
   Chip chip_;
   int master_;
-  int slave_;  // held open until the program has the device, so that its closing can be seen
+  int watch_;  // inotify on the device: each open and close of it by a program
   std::string slavePath_;
+  int holders_ = 0;  // the program's descriptors open on the device
   platform::RealClock clock_;
   LineFaults faults_;
-  std::vector<std::uint8_t> pending_;  // bytes the pseudo-terminal could not take yet
+  std::uint16_t divisor_ = kPowerOnDivisor;
+  std::deque<Paced> out_;
+  std::int64_t outEnd_ = 0;
+  std::vector<SimLog> sessions_;
+  std::string saveError_;
   std::unique_ptr<Firmware> firmware_;
 };
 

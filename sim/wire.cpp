@@ -9,23 +9,36 @@ namespace kt7::sim {
 Wire::Wire(platform::Clock& clock, const SimOptions& options)
     : clock_(clock),
       faults_(options.bitErrorRate, options.dropRate, options.seed),
-      now_(clock.now()) {}
+      // Another stream of draws, so that faults one way do not mirror those the other way.
+      pcFaults_(options.pcBitErrorRate, options.pcDropRate, ~options.seed),
+      stallFrom_(options.transmitterStallFrom),
+      now_(clock.now()) {
+  clock_.addEventSource(*this);
+}
+
+Wire::~Wire() {
+  clock_.removeEventSource(*this);
+}
 
 void Wire::advanceTo(std::int64_t t) {
-  // Events in time order; at equal times a character ends before a break is seen, and both come
-  // before the firmware's own timed actions.
+  // Events in time order; at equal times a character is received before the transmitter moves
+  // on and before a break is seen, and all come before the firmware's own timed actions.
   for (;;) {
+    std::int64_t receiveAt = programmerReceiver_.nextByteAt();
     std::int64_t shiftAt = shifting_ ? shiftEnd_ : kNever;
     std::int64_t breakAt = breakOn_ && !breakDetected_ ? breakDetectAt_ : kNever;
     std::int64_t timerAt = firmware_->nextTimer();
-    std::int64_t at = std::min({shiftAt, breakAt, timerAt});
+    std::int64_t at = std::min({receiveAt, shiftAt, breakAt, timerAt});
     if (at > t) break;
-    if (at == shiftAt) {
+    FramedByte byte;
+    if (at == receiveAt && programmerReceiver_.take(at, byte)) {
+      deliverToProgrammer(byte);
+    } else if (at == shiftAt) {
       finishShift();
     } else if (at == breakAt) {
       breakDetected_ = true;
       firmware_->lineBreak(at);
-    } else {
+    } else if (at == timerAt) {
       firmware_->runTimers(at);
     }
   }
@@ -35,59 +48,60 @@ void Wire::advanceTo(std::int64_t t) {
 
 void Wire::startShift(std::uint8_t byte, std::int64_t at) {
   shifting_ = true;
-  shift_ = byte;
-  shiftDivisor_ = pcDivisor_;
-  shiftStart_ = at;
   shiftEnd_ = at + frameNs(pcDivisor_);
+  // A character sent while the line is held low never reaches the programmer.
+  std::uint16_t frame = frameOf(byte);
+  if (!breakOn_ && pcFaults_.apply(frame)) programmerReceiver_.push({at, pcDivisor_, frame});
 }
 
 void Wire::finishShift() {
-  std::int64_t at = shiftEnd_;
   shifting_ = false;
-  // A character that overlapped a break never reaches the programmer.
-  bool lost = breakOn_ || (shiftStart_ < breakEnd_ && at > breakStart_);
-  if (!lost) {
-    Received r = sampleFrame(frameOf(shift_), shiftDivisor_, programmerDivisor_);
-    firmware_->receive(r.byte, at);
-  }
   if (holdingFull_) {
     holdingFull_ = false;
-    startShift(holding_, at);
+    startShift(holding_, shiftEnd_);
   }
 }
 
+void Wire::deliverToProgrammer(const FramedByte& byte) {
+  std::size_t seen = firmware_->log().events.size();
+  firmware_->receive(byte.byte, byte.at);
+  if (!stallFrom_ || firmware_->log().events.size() == seen) return;
+  const SimEvent& last = firmware_->log().events.back();
+  if (last.kind == SimEventKind::Command && last.line.starts_with(*stallFrom_)) stalled_ = true;
+}
+
 void Wire::deliverOutput(std::int64_t t) {
-  while (!out_.empty() && out_.front().end <= t) {
-    const Outgoing& o = out_.front();
-    while (!parityErrorsAt_.empty() && parityErrorsAt_.front() < o.end) parityErrorsAt_.pop_front();
-    if (!parityErrorsAt_.empty() && parityErrorsAt_.front() == o.end) {
+  FramedByte byte;
+  while (pcReceiver_.take(t, byte)) {
+    // A line error the programmer marked shows with the last character it had sent by then.
+    std::int64_t slack = frameNs(pcReceiver_.divisor()) / 2;
+    bool marked = false;
+    while (!parityErrorsAt_.empty() && parityErrorsAt_.front() <= byte.at + slack) {
       parityErrorsAt_.pop_front();
-      lineErrors_ |= 0x04;
+      marked = true;
     }
-    std::uint16_t frame = frameOf(o.byte);
-    if (faults_.apply(frame)) {
-      Received r = sampleFrame(frame, o.divisor, pcDivisor_);
-      if (r.framingError) lineErrors_ |= 0x08;
-      if (rx_.size() < kWireReceiveLimit)
-        rx_.push_back(r.byte);
-      else
-        lineErrors_ |= 0x02;
-    }
-    out_.pop_front();
+    if (marked) lineErrors_ |= 0x04;
+    if (byte.framingError) lineErrors_ |= 0x08;
+    if (rx_.size() < kWireReceiveLimit)
+      rx_.push_back(byte.byte);
+    else
+      lineErrors_ |= 0x02;
   }
 }
 
 void Wire::updateNextEvent() {
-  nextEvent_ = firmware_->nextTimer();
+  nextEvent_ = std::min(
+      {firmware_->nextTimer(), programmerReceiver_.nextByteAt(), pcReceiver_.nextByteAt()});
   if (shifting_) nextEvent_ = std::min(nextEvent_, shiftEnd_);
   if (breakOn_ && !breakDetected_) nextEvent_ = std::min(nextEvent_, breakDetectAt_);
-  if (!out_.empty()) nextEvent_ = std::min(nextEvent_, out_.front().end);
 }
 
 void Wire::open(std::uint16_t divisor) {
   sync();
   pcDivisor_ = divisor;
+  pcReceiver_.setDivisor(divisor);
   lineErrors_ = 0;
+  stalled_ = false;
   dtr_ = rts_ = true;
   modemChanged();
 }
@@ -101,20 +115,23 @@ void Wire::close() {
 void Wire::setDivisor(std::uint16_t divisor) {
   sync();
   pcDivisor_ = divisor;
+  pcReceiver_.setDivisor(divisor);
+  updateNextEvent();
 }
 
 bool Wire::transmitHoldingEmpty() {
   sync();
-  return !holdingFull_;
+  return !holdingFull_ && !stalled_;
 }
 
 bool Wire::transmitterEmpty() {
   sync();
-  return !holdingFull_ && !shifting_;
+  return !holdingFull_ && !shifting_ && !stalled_;
 }
 
 void Wire::transmit(std::uint8_t byte) {
   sync();
+  if (stalled_) return;  // a stuck transmitter takes nothing
   if (!shifting_) {
     startShift(byte, now_);
     updateNextEvent();
@@ -165,13 +182,13 @@ void Wire::setBreak(bool on) {
   sync();
   if (on == breakOn_) return;
   breakOn_ = on;
+  // Whatever was on its way is lost in the break; the programmer's receiver looks for a new
+  // start once the line is high again.
+  programmerReceiver_.restart(now_);
   if (on) {
     // The programmer's receiver takes a line held low for a whole character as a break.
-    breakStart_ = now_;
     breakDetectAt_ = now_ + frameNs(programmerDivisor_);
     breakDetected_ = false;
-  } else {
-    breakEnd_ = now_;
   }
   updateNextEvent();
 }
@@ -190,19 +207,22 @@ std::int64_t Wire::send(const std::uint8_t* bytes, std::size_t count, std::int64
   for (std::size_t i = 0; i < count; ++i) {
     std::int64_t start = std::max(at, outEnd_);
     outEnd_ = start + frameNs(programmerDivisor_);
-    out_.push_back({start, outEnd_, programmerDivisor_, bytes[i]});
+    // A lost character leaves the line idle for its time.
+    std::uint16_t frame = frameOf(bytes[i]);
+    if (faults_.apply(frame)) pcReceiver_.push({start, programmerDivisor_, frame});
   }
   return std::max(at, outEnd_);
 }
 
 void Wire::flushOutput(std::int64_t at) {
-  while (!out_.empty() && out_.back().start >= at) out_.pop_back();
-  outEnd_ = out_.empty() ? at : out_.back().end;
+  pcReceiver_.dropFrom(at);
+  outEnd_ = std::max(at, pcReceiver_.lastEnd());
   while (!parityErrorsAt_.empty() && parityErrorsAt_.back() > outEnd_) parityErrorsAt_.pop_back();
 }
 
 void Wire::setSpeed(std::uint16_t divisor, std::int64_t) {
   programmerDivisor_ = divisor;
+  programmerReceiver_.setDivisor(divisor);
 }
 
 void Wire::setClearToSend(bool on, std::int64_t) {
@@ -214,7 +234,8 @@ void Wire::setCarrier(bool on, std::int64_t) {
 }
 
 void Wire::markLineError(std::int64_t) {
-  if (!out_.empty()) parityErrorsAt_.push_back(out_.back().end);
+  std::int64_t last = pcReceiver_.lastEnd();
+  if (last >= 0) parityErrorsAt_.push_back(last);
 }
 
 }  // namespace kt7::sim

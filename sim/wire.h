@@ -1,9 +1,13 @@
 #pragma once
 // The serial line between the PC's UART and the simulated programmer, in time: each side has its
-// own speed, a character takes ten bit times, and characters sent at one speed and received at
-// another arrive garbled. Every call first brings the line up to the clock's present.
+// own speed, a character takes ten bit times, and each receiver frames characters at its own
+// speed from what is on the line (see line_receiver.h), so that characters sent at one speed and
+// received at another arrive garbled and in other numbers. Faults can be injected both ways, and
+// the PC's transmitter can stall. Every call first brings the line up to the clock's present.
 #include <cstdint>
 #include <deque>
+#include <optional>
+#include <string>
 
 #include "platform/clock.h"
 #include "platform/serial_line.h"
@@ -11,6 +15,7 @@
 #include "sim/firmware_line.h"
 #include "sim/frame.h"
 #include "sim/line_faults.h"
+#include "sim/line_receiver.h"
 #include "sim/options.h"
 
 namespace kt7::sim {
@@ -18,9 +23,10 @@ namespace kt7::sim {
 // Bytes the PC has not taken yet beyond this are lost (the UART's overrun).
 inline constexpr std::size_t kWireReceiveLimit = 4096;
 
-class Wire final : public platform::SerialLine, public FirmwareLine {
+class Wire final : public platform::SerialLine, public FirmwareLine, public platform::EventSource {
  public:
   Wire(platform::Clock& clock, const SimOptions& options);
+  ~Wire() override;
   Wire(const Wire&) = delete;
   Wire& operator=(const Wire&) = delete;
   // The firmware at the far end; set once, before the PC uses the line.
@@ -50,6 +56,9 @@ class Wire final : public platform::SerialLine, public FirmwareLine {
   void setCarrier(bool on, std::int64_t at) override;
   void markLineError(std::int64_t at) override;
 
+  // The clock's look ahead: when the line next changes by itself.
+  std::int64_t nextEventAt() const override { return nextEvent_; }
+
   // For tests, as of the last call.
   std::uint16_t pcDivisor() const { return pcDivisor_; }
   std::uint16_t programmerDivisor() const { return programmerDivisor_; }
@@ -60,12 +69,6 @@ class Wire final : public platform::SerialLine, public FirmwareLine {
   std::size_t received() const { return rx_.size(); }
 
  private:
-  struct Outgoing {
-    std::int64_t start, end;
-    std::uint16_t divisor;
-    std::uint8_t byte;
-  };
-
   // Brings the line up to now; cheap when nothing is due.
   void sync() {
     now_ = clock_.now();
@@ -74,13 +77,16 @@ class Wire final : public platform::SerialLine, public FirmwareLine {
   void advanceTo(std::int64_t t);
   void finishShift();
   void startShift(std::uint8_t byte, std::int64_t at);
+  void deliverToProgrammer(const FramedByte& byte);
   void deliverOutput(std::int64_t t);
   void updateNextEvent();
   void modemChanged();
 
   platform::Clock& clock_;
   Firmware* firmware_ = nullptr;
-  LineFaults faults_;
+  LineFaults faults_;    // on the way to the PC
+  LineFaults pcFaults_;  // on the way to the programmer
+  std::optional<std::string> stallFrom_;
   std::int64_t now_ = 0;
   std::int64_t nextEvent_ = kNever;
 
@@ -89,22 +95,23 @@ class Wire final : public platform::SerialLine, public FirmwareLine {
   bool holdingFull_ = false;
   std::uint8_t holding_ = 0;
   bool shifting_ = false;
-  std::uint8_t shift_ = 0;
-  std::uint16_t shiftDivisor_ = kPowerOnDivisor;
-  std::int64_t shiftStart_ = 0, shiftEnd_ = 0;
+  std::int64_t shiftEnd_ = 0;
+  // Stuck since the programmer received the line txstall= names, until the port is opened again.
+  bool stalled_ = false;
   bool dtr_ = false, rts_ = false;
+  LineReceiver pcReceiver_{kPowerOnDivisor};
   std::deque<std::uint8_t> rx_;
   std::uint8_t lineErrors_ = 0;
 
   // The break condition the PC drives.
   bool breakOn_ = false;
   bool breakDetected_ = false;
-  std::int64_t breakStart_ = 0, breakDetectAt_ = 0, breakEnd_ = 0;
+  std::int64_t breakDetectAt_ = 0;
 
   // The programmer's side.
   std::uint16_t programmerDivisor_ = kPowerOnDivisor;
   bool carrier_ = true, cts_ = true;
-  std::deque<Outgoing> out_;
+  LineReceiver programmerReceiver_{kPowerOnDivisor};
   std::int64_t outEnd_ = 0;
 
   // Injected parity errors: the end times of the queued bytes that arrive with one.

@@ -1,6 +1,6 @@
 // kt7-sim: the simulated KT-7 on a pseudo-terminal, in real time.
-//   kt7-sim [OPTIONS]      prints the device to open (e.g. /dev/pts/5), then serves until the
-//                          program has closed it again or a signal arrives.
+//   kt7-sim [OPTIONS]      prints the device to open (e.g. /dev/pts/5), then serves one program
+//                          after another until a signal (SIGINT, SIGTERM, SIGHUP) ends it.
 // Run the program against it with KT7_COM1=/dev/pts/5 kt7.
 #include <csignal>
 #include <cstdio>
@@ -25,7 +25,12 @@ int main(int argc, char** argv) {
   std::string text;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--help") == 0) {
-      std::printf("usage: kt7-sim [OPTIONS]\n%s", kt7::sim::simOptionsUsage().c_str());
+      std::printf(
+          "usage: kt7-sim [OPTIONS]\n%s"
+          "Refused here, for want of modem lines, breaks and line speeds on a "
+          "pseudo-terminal:\n  nocarrier, cts=low, carrierlost, clock=virtual, "
+          "patternnone, pcber, pcdrop, txstall, ctshold, blockerr\n",
+          kt7::sim::simOptionsUsage().c_str());
       return 0;
     }
     if (!text.empty()) text += ',';
@@ -51,7 +56,10 @@ int main(int argc, char** argv) {
   std::printf("%s\n", server->slavePath().c_str());
   std::fflush(stdout);
   server->serve(stopRequested);
-  if (!server->saveChip(error)) {
+  // The chip was written after each program; once more now, for a run that served none.
+  error = server->saveError();
+  if (error.empty()) server->saveChip(error);
+  if (!error.empty()) {
     std::fprintf(stderr, "kt7-sim: %s\n", error.c_str());
     return 1;
   }

@@ -295,6 +295,43 @@ Shell runShell(const std::string& command, const TempDir& tmp) {
   return shell;
 }
 
+// The simulated chip goes to out=FILE when the program ends; a file that cannot be written is
+// said on the restored terminal and the run fails, a written one holds the chip.
+TEST(ProgramOnTerminal, ReportsAChipFileItCannotWrite) {
+  struct Case {
+    const char* name;
+    std::string file;
+    int exitCode;
+  };
+  TempDir tmp;
+  const Case cases[] = {
+      {"no such directory", tmp.path + "/missing/chip.bin", 1},
+      {"a directory in the way", tmp.path, 1},
+      {"a file that can be written", tmp.path + "/chip.bin", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto pty = startKt7(tmp, {"--sim=out=" + c.file});
+    passBanner(*pty);
+    pty->send("q\r");
+    EXPECT_EQ(pty->waitForExit(), c.exitCode);
+    EXPECT_TRUE(pty->restored());
+    EXPECT_FALSE(pty->screen().altScreen());
+    int shown = pty->screen().find("kt7: chip image \"" + c.file + "\"");
+    if (c.exitCode == 0) {
+      EXPECT_EQ(shown, 0) << pty->dump();
+      EXPECT_EQ(std::filesystem::file_size(c.file), 32u * 1024);
+    } else {
+      EXPECT_GT(shown, 0) << pty->dump();
+    }
+  }
+  // A headless run that ended for want of a key keeps its own exit code, and says so too.
+  Shell shell = runShell(
+      std::string(KT7_BINARY) + " --sim=clock=virtual,out=" + tmp.path + "/missing/chip.bin", tmp);
+  EXPECT_EQ(shell.exitCode, 3);
+  EXPECT_NE(shell.err.find("kt7: chip image"), std::string::npos) << shell.err;
+}
+
 TEST(ProgramFromAShell, StartUpFailuresAndTheirMessages) {
   struct Case {
     const char* command;

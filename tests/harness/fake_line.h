@@ -11,9 +11,16 @@
 
 namespace kt7::test {
 
-class FakeLine final : public platform::SerialLine {
+class FakeLine final : public platform::SerialLine, public platform::EventSource {
  public:
-  explicit FakeLine(platform::Clock& clock) : clock_(clock) {}
+  explicit FakeLine(platform::Clock& clock) : clock_(clock) { clock_.addEventSource(*this); }
+  ~FakeLine() override { clock_.removeEventSource(*this); }
+  FakeLine(const FakeLine&) = delete;
+  FakeLine& operator=(const FakeLine&) = delete;
+  // The next scripted arrival, so that waits in virtual time do not jump over it.
+  std::int64_t nextEventAt() const override {
+    return incoming_.empty() ? platform::kNoEvent : incoming_.front().at;
+  }
 
   // Far end: `bytes` arrive at time `at` (ns).
   void arriveAt(std::int64_t at, const std::string& bytes) {

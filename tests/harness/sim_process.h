@@ -1,6 +1,6 @@
 #pragma once
 // kt7-sim running as a process of its own, serving the simulated programmer on a
-// pseudo-terminal; killed when the test is done with it.
+// pseudo-terminal to one program after another; killed when the test is done with it.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -44,6 +44,10 @@ class SimProcess {
   SimProcess& operator=(const SimProcess&) = delete;
 
   const std::string& device() const { return device_; }
+  // Sends it a signal (SIGTERM ends it as an operator would).
+  void signal(int number) {
+    if (pid_ > 0 && !exited_) kill(pid_, number);
+  }
 
   // Its exit status once it has ended by itself, within `timeout`; nothing otherwise.
   std::optional<int> waitForExit(std::chrono::milliseconds timeout) {

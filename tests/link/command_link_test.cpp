@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "link/sim_rig.h"
 #include "link_fixture.h"
 #include "platform/key_codes.h"
 
@@ -103,3 +104,34 @@ TEST(ParseDigits, GivesThePositionalValueTruncatedTo16Bits) {
 
 }  // namespace
 }  // namespace kt7::test
+
+namespace kt7 {
+namespace {
+
+// A transmitter that stalls on the line: the next command cannot go out, the link is recovered
+// (the port reopened at 9,600 frees the transmitter) and the programmer answers again.
+TEST(SendCommand, AStalledTransmitterFailsAndTheRecoveryFreesIt) {
+  test::SimRig rig("txstall=S");
+  rig.fastLink();
+  char reply[kReplySize];
+  ASSERT_EQ(sendCommand(rig.kt, "S"), 0);
+  ASSERT_EQ(readReply(rig.kt, reply), 0);
+  std::int64_t before = rig.clock.now();
+  std::string window;
+  rig.keys.call([&] { window = rig.text(5, 10, 27); }).key(platform::keyCodeOf('x'));
+  EXPECT_EQ(sendCommand(rig.kt, "@v"), -1);
+  EXPECT_EQ(window, "Comunication error occured!");
+  ASSERT_TRUE(rig.tap->firstBreakAt);
+  EXPECT_GE(*rig.tap->firstBreakAt - before, 6 * platform::kTickNs);  // more than 5 ticks
+  EXPECT_EQ(rig.state().LinkSpeed, 9600);
+  EXPECT_EQ(rig.programmer->wire().pcDivisor(), 12);
+  EXPECT_EQ(rig.programmer->wire().programmerDivisor(), 12);
+  // Nothing of "@v" reached the programmer; the ping after the recovery did, and is answered.
+  EXPECT_EQ(rig.commands(), (std::vector<std::string>{"X02f", "S", "\x05"}));
+  ASSERT_EQ(sendCommand(rig.kt, "\x05"), 0);
+  ASSERT_EQ(readReply(rig.kt, reply), 0);
+  EXPECT_STREQ(reply, "\x06");
+}
+
+}  // namespace
+}  // namespace kt7

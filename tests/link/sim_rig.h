@@ -17,14 +17,23 @@
 namespace kt7::test {
 
 // Passes every call to the simulator's line and notes the bytes each way with their times.
-class TapLine final : public platform::SerialLine {
+class TapLine final : public platform::SerialLine, public platform::EventSource {
  public:
   struct Byte {
     std::int64_t at;
     std::uint8_t value;
   };
   TapLine(std::unique_ptr<platform::SerialLine> inner, platform::Clock& clock)
-      : inner_(std::move(inner)), clock_(clock) {}
+      : inner_(std::move(inner)), clock_(clock) {
+    clock_.addEventSource(*this);
+  }
+  ~TapLine() override { clock_.removeEventSource(*this); }
+  TapLine(const TapLine&) = delete;
+  TapLine& operator=(const TapLine&) = delete;
+  // The carrier drop is an event of its own for waits in virtual time.
+  std::int64_t nextEventAt() const override {
+    return carrierDropsAt && clock_.now() < *carrierDropsAt ? *carrierDropsAt : platform::kNoEvent;
+  }
 
   std::vector<Byte> sent;      // bytes the PC wrote to its transmitter
   std::vector<Byte> received;  // bytes the PC took from the line
@@ -38,12 +47,17 @@ class TapLine final : public platform::SerialLine {
     std::uint8_t byte;
   };
   std::optional<Stray> stray;
+  // The PC's UART stays at 9,600 bits per second whatever the driver asks (an adapter that
+  // cannot change its speed).
+  bool stuckAt9600 = false;
   // When the PC first raised a break (the start of a link recovery).
   std::optional<std::int64_t> firstBreakAt;
 
-  void open(std::uint16_t divisor) override { inner_->open(divisor); }
+  void open(std::uint16_t divisor) override { inner_->open(stuckAt9600 ? 12 : divisor); }
   void close() override { inner_->close(); }
-  void setDivisor(std::uint16_t divisor) override { inner_->setDivisor(divisor); }
+  void setDivisor(std::uint16_t divisor) override {
+    inner_->setDivisor(stuckAt9600 ? 12 : divisor);
+  }
   bool transmitHoldingEmpty() override {
     return !blockTransmitter && inner_->transmitHoldingEmpty();
   }

@@ -201,3 +201,44 @@ TEST(SelectSpeed, EscLeavesTheSpeedAsItWas) {
 
 }  // namespace
 }  // namespace kt7
+
+namespace kt7 {
+namespace {
+
+using test::SimRig;
+
+// The bytes the PC took between two moments.
+std::size_t receivedBetween(const SimRig& rig, std::int64_t from, std::int64_t to) {
+  std::size_t n = 0;
+  for (const auto& b : rig.tap->received) n += b.at >= from && b.at < to;
+  return n;
+}
+
+// A PC whose UART cannot leave 9,600 bits per second: the pattern of "X07t" comes at 38,400
+// and its receiver frames one character for about four of the programmer's, garbled but adding
+// up to more than 0, so the test passes; every later command reaches the programmer at the
+// wrong speed, unreadable, so no pattern comes, until the break puts both ends back at 9,600.
+TEST(NegotiateSpeed, APcThatCannotLeave9600FollowsTheRealFraming) {
+  SimRig rig;
+  rig.tap->stuckAt9600 = true;
+  EXPECT_EQ(negotiateSpeed(rig.kt), 0);
+  EXPECT_EQ(speedTests(rig), std::vector<std::string>{"X07t"});
+  const auto& events = rig.programmer->log().events;
+  auto firstOf = [&](sim::SimEventKind kind) {
+    for (const auto& e : events)
+      if (e.kind == kind) return e.at;
+    return std::int64_t{-1};
+  };
+  std::int64_t breakAt = firstOf(sim::SimEventKind::Break);
+  ASSERT_GT(breakAt, 0);
+  std::size_t framed = receivedBetween(rig, firstOf(sim::SimEventKind::Command), breakAt);
+  EXPECT_EQ(framed, 64u);  // of the 256 the programmer sent
+  EXPECT_EQ(rig.programmer->log().count(sim::SimEventKind::Break), 1);
+  EXPECT_EQ(rig.state().LinkSpeed, 9600);
+  EXPECT_EQ(rig.state().SpeedIndex, 0);
+  EXPECT_EQ(rig.state().BlockMask, 0x07);
+  EXPECT_EQ(rig.programmer->wire().programmerDivisor(), 12);
+}
+
+}  // namespace
+}  // namespace kt7

@@ -102,6 +102,37 @@ TEST(FirmwareData, AFailingByteNamesItsAddressWantedAndFound) {
   }
 }
 
+// A protected sector takes no data: the write stops at its first byte with "F" and the reason,
+// even where the byte could be programmed; the bytes before it are on the chip.
+TEST(FirmwareData, AWriteIntoAProtectedSectorFails) {
+  struct Case {
+    const char* name;
+    std::uint32_t protectFrom, protectTo;
+    std::string reply;
+    std::vector<std::uint8_t> after;  // the chip from 0x100 to 0x103
+  };
+  const Case cases[] = {
+      {"protected from the third byte", 0x102, 0x1FF, "F000102 Sector protected",
+       bytes({0x01, 0x02, 0xFF, 0xFF})},
+      {"protected from the first byte", 0x000, 0x100, "F000100 Sector protected",
+       bytes({0xFF, 0xFF, 0xFF, 0xFF})},
+      {"protected elsewhere", 0x104, 0x1FF, "T OK", bytes({0x01, 0x02, 0x03, 0x04})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PcSide pc("");
+    pc.sim->chip().setProtected(c.protectFrom, c.protectTo, true);
+    EXPECT_EQ(pc.exchange("W000100000103"), "W000100000103");
+    EXPECT_EQ(pc.readLine(), "Y");
+    pc.pending = sendPaced(pc, bytes({0x01, 0x02, 0x03, 0x04}));
+    EXPECT_EQ(pc.readLine(), c.reply);
+    EXPECT_EQ(pc.collect(10 * kMs), "");
+    EXPECT_EQ(pc.exchange("\x05"), "\x06");
+    auto chip = pc.sim->chip().contents();
+    EXPECT_EQ(std::vector<std::uint8_t>(chip.begin() + 0x100, chip.begin() + 0x104), c.after);
+  }
+}
+
 TEST(FirmwareData, BusyLettersAreLoneBytesBetweenTheData) {
   struct Case {
     const char* options;

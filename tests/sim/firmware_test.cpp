@@ -168,9 +168,11 @@ TEST(Firmware, SendsTheTestPatternAtTheNewSpeed) {
   EXPECT_EQ(pc.run("X07t", 3), fullPattern());
   EXPECT_EQ(pc.run("X02t", 1), fullPattern());
   EXPECT_EQ(pc.line->lineErrors(), 0);
-  // A PC that stays behind gets garbage.
+  // A PC that stays behind gets garbage: its faster receiver frames a byte at every falling
+  // edge of the line, more than one per character.
   std::string garbled = pc.run("X05t", 1);
-  EXPECT_EQ(garbled.size(), 256u);
+  EXPECT_GT(garbled.size(), 256u);
+  EXPECT_LE(garbled.size(), 5 * 256u);
   EXPECT_NE(garbled, fullPattern());
   EXPECT_EQ(pc.line->lineErrors() & 0x08, 0x08);
 }

@@ -9,29 +9,40 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <future>
 #include <string>
 #include <thread>
 
 #include "harness/sim_process.h"
+#include "harness/tool_run.h"
 #include "platform/termios_line.h"
+#include "sim/frame.h"
 
 namespace kt7::sim {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr auto kPatience = std::chrono::seconds(3);
+// Long against a reply's line time, short for a test: the wait that shows no answer comes.
+constexpr auto kNoAnswer = std::chrono::milliseconds(300);
 
-// Sends a line and reads one reply line, giving up after kPatience.
-std::string exchange(platform::SerialLine& line, const std::string& text) {
-  for (char c : text + "\r") {
+void sendText(platform::SerialLine& line, const std::string& text) {
+  for (char c : text) {
     auto end = Clock::now() + kPatience;
     while (!line.transmitHoldingEmpty() && Clock::now() < end) std::this_thread::yield();
     line.transmit(static_cast<std::uint8_t>(c));
   }
+}
+
+// Reads until `done` holds for what came, or `patience` has passed.
+template <class Done>
+std::string receiveUntil(platform::SerialLine& line, Done done, Clock::duration patience) {
   std::string got;
-  auto end = Clock::now() + kPatience;
-  while (got.find('\r') == std::string::npos && Clock::now() < end) {
+  auto end = Clock::now() + patience;
+  while (!done(got) && Clock::now() < end) {
     std::uint8_t buffer[64];
     int n = line.receive(buffer, sizeof buffer);
     if (n == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -40,48 +51,163 @@ std::string exchange(platform::SerialLine& line, const std::string& text) {
   return got;
 }
 
-TEST(PtyServer, GreetsThroughTheTermiosBackend) {
-  SimOptions options;
+// Sends a line and reads one reply line, giving up after `patience`.
+std::string exchange(platform::SerialLine& line, const std::string& text,
+                     Clock::duration patience = kPatience) {
+  sendText(line, text + "\r");
+  return receiveUntil(
+      line, [](const std::string& got) { return got.find('\r') != std::string::npos; }, patience);
+}
+
+// The server on a thread of its own, stopped on every way out of the test.
+struct Serving {
+  explicit Serving(PtyServer& server)
+      : done(std::async(std::launch::async, [this, &server] { server.serve(stop); })) {}
+  ~Serving() { finish(); }
+  void finish() {
+    stop = true;
+    if (done.valid()) done.wait();
+  }
+  std::atomic<bool> stop{false};
+  std::future<void> done;
+};
+
+std::unique_ptr<platform::TermiosLine> openLine(const std::string& path) {
+  std::string error;
+  auto line = platform::TermiosLine::openDevice(path, error);
+  EXPECT_TRUE(line) << error;
+  if (line) line->open(12);
+  return line;
+}
+
+std::unique_ptr<PtyServer> openServer(const SimOptions& options = {}) {
   std::string error;
   auto server = PtyServer::open(options, {}, error);
-  ASSERT_TRUE(server) << error;
-  std::atomic<bool> stop{false};
-  auto serving = std::async(std::launch::async, [&] { server->serve(stop); });
-  // On an early return the flag goes up before the future waits for the server.
-  struct StopOnExit {
-    std::atomic<bool>& flag;
-    ~StopOnExit() { flag = true; }
-  } stopOnExit{stop};
+  EXPECT_TRUE(server) << error;
+  return server;
+}
+
+TEST(PtyServer, GreetsThroughTheTermiosBackend) {
+  auto server = openServer();
+  ASSERT_TRUE(server);
+  Serving serving(*server);
   {
-    auto line = platform::TermiosLine::openDevice(server->slavePath(), error);
-    ASSERT_TRUE(line) << error;
-    line->open(12);
+    auto line = openLine(server->slavePath());
+    ASSERT_TRUE(line);
     EXPECT_TRUE(line->carrierDetect());
     EXPECT_EQ(exchange(*line, "\x05"), "\x06\r");
     EXPECT_EQ(exchange(*line, "S"), "S070031\r");
     line->close();
   }
-  // Closing the device ends the service; the stop flag is only the test's way out.
-  bool ended = serving.wait_for(kPatience) == std::future_status::ready;
-  stop = true;
-  serving.wait();
-  EXPECT_TRUE(ended) << "the server did not see the device closing";
-  EXPECT_EQ(server->log().commands(), (std::vector<std::string>{"\x05", "S"}));
+  serving.finish();
+  ASSERT_EQ(server->sessions().size(), 1u);
+  EXPECT_EQ(server->sessions()[0].commands(), (std::vector<std::string>{"\x05", "S"}));
 }
 
-// The tool itself: prints the device, serves it, ends when the device is closed.
-TEST(Kt7SimTool, ServesAPseudoTerminal) {
+// One program after another on the same device, each meeting a programmer just switched on:
+// with ackfrom=2 the first greeting of every session goes unanswered.
+TEST(PtyServer, ServesSuccessiveSessionsEachFromPowerUp) {
+  SimOptions options;
+  options.ackFrom = 2;
+  auto server = openServer(options);
+  ASSERT_TRUE(server);
+  Serving serving(*server);
+  for (int session = 0; session < 2; ++session) {
+    SCOPED_TRACE(session);
+    auto line = openLine(server->slavePath());
+    ASSERT_TRUE(line);
+    EXPECT_EQ(exchange(*line, "\x05", kNoAnswer), "");
+    EXPECT_EQ(exchange(*line, "\x05"), "\x06\r");
+  }
+  serving.finish();
+  ASSERT_EQ(server->sessions().size(), 2u);
+  for (const SimLog& log : server->sessions())
+    EXPECT_EQ(log.commands(), (std::vector<std::string>{"\x05", "\x05"}));
+}
+
+// The bytes come at the programmer's line speed: the 256 bytes of the speed test at 9,600 bits
+// per second take about 255 character times from the first to the last.
+TEST(PtyServer, SendsAtTheProgrammersLineSpeed) {
+  auto server = openServer();
+  ASSERT_TRUE(server);
+  Serving serving(*server);
+  auto line = openLine(server->slavePath());
+  ASSERT_TRUE(line);
+  sendText(*line, "X1Ft\r");
+  std::string first = receiveUntil(
+      *line, [](const std::string& got) { return !got.empty(); }, kPatience);
+  ASSERT_FALSE(first.empty());
+  auto start = Clock::now();
+  std::string rest = receiveUntil(
+      *line, [&](const std::string& got) { return first.size() + got.size() >= 256; },
+      std::chrono::seconds(5));
+  auto elapsed = Clock::now() - start;
+  EXPECT_EQ(first.size() + rest.size(), 256u);
+  // Seen a little late, the first byte may shorten the span by up to two character times.
+  EXPECT_GE(elapsed, std::chrono::nanoseconds((256 - first.size() - 2) * frameNs(12)));
+}
+
+// The tool itself: prints the device and serves it to one program after another, until a
+// signal ends it.
+TEST(Kt7SimTool, ServesSuccessivePrograms) {
   test::SimProcess sim({"fw=38"});
   ASSERT_FALSE(sim.device().empty());
-  std::string error;
-  {
-    auto line = platform::TermiosLine::openDevice(sim.device(), error);
-    ASSERT_TRUE(line) << error;
-    line->open(12);
+  for (int session = 0; session < 3; ++session) {
+    SCOPED_TRACE(session);
+    auto line = openLine(sim.device());
+    ASSERT_TRUE(line);
     EXPECT_EQ(exchange(*line, "\x05"), "\x06\r");
     EXPECT_EQ(exchange(*line, "@v"), "\x26\r");
   }
-  EXPECT_EQ(sim.waitForExit(kPatience), 0) << "kt7-sim kept running after the device was closed";
+  EXPECT_FALSE(sim.waitForExit(std::chrono::milliseconds(100)))
+      << "kt7-sim ended when the device was closed";
+  EXPECT_TRUE(std::filesystem::exists(sim.device()));
+  sim.signal(SIGTERM);
+  EXPECT_EQ(sim.waitForExit(kPatience), 0);
+}
+
+// What a pseudo-terminal cannot carry is refused, by name, before any device is offered.
+TEST(Kt7SimTool, RefusesWhatAPseudoTerminalCannotCarry) {
+  const char* refused[] = {"nocarrier",         "cts=low",     "carrierlost=10", "clock=virtual",
+                           "patternnone=38400", "pcber=0.001", "pcdrop=0.01",    "txstall=W",
+                           "ctshold=5",         "blockerr=2"};
+  for (const char* option : refused) {
+    SCOPED_TRACE(option);
+    test::ToolRun run = test::runTool({KT7_SIM_BINARY, option}, kPatience);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, "");
+    std::string name(option, std::strcspn(option, "="));
+    EXPECT_NE(run.err.find("\"" + name), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("pseudo-terminal"), std::string::npos) << run.err;
+  }
+}
+
+// A chip image that is not a plain file of the chip's size is refused at once, in both
+// simulators, before anything is read into memory.
+TEST(SimulatorChipImage, IsCheckedBeforeItIsRead) {
+  std::string big = std::filesystem::temp_directory_path() / "kt7-sim-big-image.bin";
+  std::ofstream(big, std::ios::binary) << std::string(32 * 1024 + 1, '\x55');
+  struct Case {
+    const char* file;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"/dev/zero", "not a regular file"},
+      {"/dev/urandom", "not a regular file"},
+      {big.c_str(), "is larger than"},
+      {"/nonexistent/chip.bin", "No such file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    std::string in = std::string("in=") + c.file;
+    test::ToolRun sim = test::runTool({KT7_SIM_BINARY, in}, kPatience);
+    EXPECT_EQ(sim.exitCode, 1);
+    EXPECT_NE(sim.err.find(c.says), std::string::npos) << sim.err;
+    test::ToolRun kt7 = test::runTool({KT7_BINARY, "--sim=clock=virtual," + in}, kPatience);
+    EXPECT_EQ(kt7.exitCode, 1);
+    EXPECT_NE(kt7.err.find(c.says), std::string::npos) << kt7.err;
+  }
+  std::filesystem::remove(big);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "pc_side.h"
 #include "sim/frame.h"
+#include "sim/line_receiver.h"
 
 namespace kt7::sim {
 namespace {
@@ -13,15 +14,18 @@ constexpr std::uint16_t kDivisors[] = {12, 6, 3, 2, 1};
 TEST(Frame, EqualSpeedsGiveEveryByteBack) {
   for (std::uint16_t d : kDivisors) {
     for (int b = 0; b < 256; ++b) {
-      Received r = sampleFrame(frameOf(static_cast<std::uint8_t>(b)), d, d);
+      FramedByte r{};
+      ASSERT_TRUE(frameAlone(frameOf(static_cast<std::uint8_t>(b)), d, d, r));
       ASSERT_EQ(r.byte, b) << "divisor " << d;
       ASSERT_FALSE(r.framingError);
+      ASSERT_EQ(r.at, frameNs(d));
     }
   }
 }
 
-// A receiver at another speed gets other bytes for most of them; a faster one samples its stop
-// bit inside the frame and sees framing errors.
+// A receiver at another speed gets other bytes for most of them (or none: a slower one may find
+// the line high again in the middle of the start bit); a faster one samples its stop bit inside
+// the frame and sees framing errors.
 TEST(Frame, DifferentSpeedsGarble) {
   for (std::uint16_t sender : kDivisors) {
     for (std::uint16_t receiver : kDivisors) {
@@ -29,7 +33,8 @@ TEST(Frame, DifferentSpeedsGarble) {
       SCOPED_TRACE(testing::Message() << sender << " -> " << receiver);
       int same = 0, framing = 0;
       for (int b = 0; b < 256; ++b) {
-        Received r = sampleFrame(frameOf(static_cast<std::uint8_t>(b)), sender, receiver);
+        FramedByte r{};
+        if (!frameAlone(frameOf(static_cast<std::uint8_t>(b)), sender, receiver, r)) continue;
         same += r.byte == b;
         framing += r.framingError;
       }
@@ -92,14 +97,13 @@ TEST_F(WireTest, SameSpeedsDeliverExactBytesInTime) {
 }
 
 // The same exchange with the PC at 115,200: what the programmer sends at 9,600 comes in garbled,
-// with a framing error.
+// with a framing error: a byte at each falling edge, two in ACK's frame and three in CR's.
 TEST_F(WireTest, DifferentSpeedsGarbleAndSetTheFramingError) {
   pc.sendLine("\x05");  // at 9,600: the programmer understands it
   pc.drainTransmitter();
   wire.setDivisor(1);
   std::string got = pc.collect(10 * kMs);
-  ASSERT_EQ(got.size(), 2u);
-  EXPECT_NE(got, "\x06\r");
+  EXPECT_EQ(got, std::string(5, '\0'));
   EXPECT_EQ(wire.lineErrors() & 0x08, 0x08);
   wire.clearLineErrors();
   EXPECT_EQ(wire.lineErrors(), 0);
@@ -198,8 +202,9 @@ TEST(WireFaults, AreRandomButReproducible) {
   };
   std::string clean = patternThrough("");
   ASSERT_EQ(clean.size(), 256u);
+  // A flipped start or stop bit moves the receiver's framing, so a few bytes more or fewer.
   std::string noisy = patternThrough("ber=0.01,seed=3");
-  ASSERT_EQ(noisy.size(), 256u);
+  EXPECT_NEAR(static_cast<double>(noisy.size()), 256, 8);
   EXPECT_NE(noisy, clean);
   EXPECT_EQ(patternThrough("ber=0.01,seed=3"), noisy);
   EXPECT_NE(patternThrough("ber=0.01,seed=4"), noisy);
@@ -207,6 +212,96 @@ TEST(WireFaults, AreRandomButReproducible) {
   EXPECT_LT(dropped.size(), 256u);
   EXPECT_GT(dropped.size(), 150u);
   EXPECT_EQ(patternThrough("drop=1"), "");
+}
+
+}  // namespace
+}  // namespace kt7::sim
+
+namespace kt7::sim {
+namespace {
+
+// Falling edges in a character sent alone or after another: the idle or stop level before its
+// start bit is high.
+int fallingEdges(std::uint8_t byte) {
+  std::uint16_t frame = frameOf(byte);
+  int edges = 0, before = 1;
+  for (int k = 0; k < 10; ++k) {
+    int level = (frame >> k) & 1;
+    edges += before == 1 && level == 0;
+    before = level;
+  }
+  return edges;
+}
+
+// The speed test pattern (0, 1, ..., 255) sent by the programmer at one speed and received by
+// a PC that stays at another: each receiver frames at its own rate.
+TEST(WireMismatch, ReceiversFrameAtTheirOwnSpeed) {
+  // A receiver at 9,600 takes a character per 1.04 ms, about one per twelve of 115,200's, less
+  // the starts it finds to be glitches (the line high again in the middle of the start bit).
+  {
+    PcSide pc("");
+    pc.sendLine("X02t");  // understood at 9,600; the programmer sends at 115,200
+    pc.drainTransmitter();
+    std::string got = pc.collect(kPatternDelayNs + 256 * frameNs(1) + frameNs(12));
+    EXPECT_EQ(got.size(), 19u);
+    EXPECT_EQ(pc.collect(100 * kMs), "") << "nothing more after the sender's time";
+    EXPECT_EQ(pc.line->lineErrors() & 0x08, 0x08);
+  }
+  // A receiver at 115,200 frames 0x00 with a framing error at every falling edge of a 9,600
+  // character: one to five each.
+  {
+    PcSide pc("");
+    pc.sendLine("X1Ft");
+    pc.drainTransmitter();
+    pc.line->setDivisor(1);
+    std::string got = pc.collect(kPatternDelayNs + 257 * frameNs(12));
+    int edges = 0;
+    for (int b = 0; b < 256; ++b) edges += fallingEdges(static_cast<std::uint8_t>(b));
+    EXPECT_EQ(got, std::string(static_cast<std::size_t>(edges), '\0'));
+    EXPECT_EQ(fallingEdges(0x00), 1);
+    EXPECT_EQ(fallingEdges(0x55), 5);
+    EXPECT_EQ(pc.line->lineErrors() & 0x08, 0x08);
+  }
+}
+
+// Faults on the way to the programmer: a lost or garbled character spoils its command line, the
+// same way for the same seed.
+TEST(WireFaults, TowardsTheProgrammerToo) {
+  auto heard = [](const std::string& options) {
+    PcSide pc(options);
+    for (int i = 0; i < 100; ++i) pc.sendLine("S");
+    pc.drainTransmitter();
+    pc.collect(10 * kMs);
+    int understood = 0;
+    for (const std::string& line : pc.sim->log().commands()) understood += line == "S";
+    return understood;
+  };
+  EXPECT_EQ(heard(""), 100);
+  EXPECT_EQ(heard("pcdrop=1"), 0);
+  int noisy = heard("pcber=0.02,seed=5");
+  EXPECT_LT(noisy, 100);
+  EXPECT_GT(noisy, 25);
+  EXPECT_EQ(heard("pcber=0.02,seed=5"), noisy);
+  int dropped = heard("pcdrop=0.1,seed=5");
+  EXPECT_LT(dropped, 100);
+  EXPECT_GT(dropped, 50);
+}
+
+// From the line txstall= names on, the PC's transmitter keeps its byte: nothing goes out until
+// the port is opened again.
+TEST(WireStall, TransmitterStopsAfterTheNamedCommandUntilReopened) {
+  PcSide pc("txstall=S");
+  EXPECT_EQ(pc.exchange("@v"), "\x28");
+  EXPECT_EQ(pc.exchange("S"), "S070031");
+  EXPECT_FALSE(pc.line->transmitHoldingEmpty());
+  EXPECT_FALSE(pc.line->transmitterEmpty());
+  pc.line->transmit(0x05);
+  pc.clock.advance(100 * kMs);
+  EXPECT_FALSE(pc.line->transmitHoldingEmpty());
+  EXPECT_EQ(pc.collect(10 * kMs), "");
+  pc.line->open(12);
+  EXPECT_TRUE(pc.line->transmitHoldingEmpty());
+  EXPECT_EQ(pc.exchange("\x05"), "\x06");
 }
 
 }  // namespace

@@ -1,0 +1,40 @@
+// The blank check: the range sent, its echo, the go-ahead, and the verdict the programmer gives
+// when it has read the range, however long that takes.
+#include <cstdio>
+#include <cstring>
+
+#include "core/kt7.h"
+#include "link/command_link.h"
+#include "ops/erase_engines.h"
+#include "ops/operation_screen.h"
+#include "ops/range_command.h"
+#include "screen/screen.h"
+
+namespace kt7 {
+
+int blankCheckEngine(Kt7& kt, std::int32_t start, std::int32_t end) {
+  if (kt.state.WordDevice) end |= 1;
+  const RangeCommand cmd = rangeCommand('B', start, end);
+  char reply[kReplySize];
+  if (sendCommand(kt, cmd.text) != 0) return -1;
+  if (readReply(kt, reply) != 0) return -1;
+  if (std::strcmp(reply, cmd.text) != 0) {
+    // Rows 8 and 9: the blank check has no scale below to keep clear.
+    setTextPosition(kt, 8, 4);
+    print(kt, " Cannot execute!\n");
+    setTextPosition(kt, 9, 4);
+    print(kt, "Press any key.");
+    tripleBeep(kt);
+    readChar(kt);
+    return -1;
+  }
+  showActivity(kt, "BLANK CHECKKING");
+  if (sendCommand(kt, "Y") != 0) return -1;
+  if (readReplyCarrier(kt, reply) != 0) return -1;
+  if (reply[0] == 'T' || reply[0] == 'G') return 0;
+  char verdict[kReplySize + 8];
+  std::snprintf(verdict, sizeof verdict, "NG : %s\n", reply[0] != 0 ? reply + 1 : reply);
+  return engineFailure(kt, verdict, "Press any key.");
+}
+
+}  // namespace kt7

@@ -1,0 +1,46 @@
+// The erase: the whole chip, every sector touching the range, or the range as sent, by what the
+// device can do, with the programmer's events on the bar.
+#include "core/kt7.h"
+#include "ops/erase_engines.h"
+#include "ops/event_operation.h"
+#include "ops/range_command.h"
+
+namespace kt7 {
+namespace {
+
+bool typeIn(int type, int low, int high) {
+  return type >= low && type <= high;
+}
+
+// "c" for the whole device, "s" for a range, on the devices that erase by sectors; the others
+// erase the range as sent.
+const char* eraseSuffix(const AppState& s, std::int32_t start, std::int32_t end) {
+  const int type = s.DeviceTypeCode;
+  if (!typeIn(type, 0xBA, 0xBF) && !typeIn(type, 0xE7, 0xEF)) return "";
+  return start == 0 && end == s.DeviceEnd ? "c" : "s";
+}
+
+}  // namespace
+
+int eraseEngine(Kt7& kt, std::int32_t start, std::int32_t end) {
+  AppState& s = kt.state;
+  const char* suffix = eraseSuffix(s, start, end);
+  const bool sectors = suffix[0] == 's';
+  if (sectors && s.SectorCount == 0) s.SectorCount = 1;
+  // The devices that report no steps of their own are shown half done at once and whole at the
+  // end.
+  const bool halves =
+      typeIn(s.DeviceTypeCode, 0xB5, 0xB9) || suffix[0] == 'c' || s.DeviceFlagChar == '@';
+  const RangeCommand cmd = rangeCommand('E', start, end, suffix);
+  const EventOperation op = {
+      .activity = "ERASING",
+      .blankCells = 41,
+      .command = cmd.text,
+      .firstHalfAtStart = halves,
+      .secondHalfAtEnd = halves,
+      .step = sectors ? 40.0f / static_cast<float>(s.SectorCount) : 0.0f,
+  };
+  return runEventOperation(kt, op);
+}
+
+}  // namespace kt7
