@@ -269,10 +269,12 @@ void measureCpu(const std::string& dir) {
   char c = 0;
   while (spawned == 0 && read(lines[0], &c, 1) == 1 && c != '\n') device += c;
   close(lines[0]);
+  // A programmer gone silent ends the run after 30 s rather than the default 300.
   kt7::bench::ProcessRun run;
   if (spawned == 0 && !device.empty())
     run = kt7::bench::runProcess({kt7Binary, "T=AM29F040", "W=0,7FFFF,0", "Q"},
-                                 dir + "/cpu-errors.txt", {"KT7_COM1=" + device, "TMP=" + dir});
+                                 dir + "/cpu-errors.txt",
+                                 {"KT7_COM1=" + device, "TMP=" + dir, "KT7_SILENCE=30"});
   if (spawned == 0) {
     kill(sim, SIGTERM);
     int status = 0;
