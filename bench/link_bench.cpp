@@ -64,10 +64,10 @@ int main() {
   // The line's own time for the bytes alone: ten bits each at 115,200 bits per second.
   double lineSeconds = static_cast<double>(kImageSize) * kImages * 10 / 115200;
 
+  // One figure a line, as bench/run prints them all.
   std::printf(
-      "CTS-paced 4 MiB at 115200 bps: %.1f s of virtual time (%.2f x the line's own), "
-      "%.2f s of wall time\n",
-      virtualSeconds, virtualSeconds / lineSeconds, wall);
-  std::printf("%-34s %8.1f\n", "sim.speedup.upload.4M", virtualSeconds / wall);
+      "sim.speedup.upload.4M %.1f (a CTS-paced 4 MiB upload at 115200 bps: %.1f s virtual, "
+      "%.2f x the line's own time, in %.2f s wall)\n",
+      virtualSeconds / wall, virtualSeconds, virtualSeconds / lineSeconds, wall);
   return 0;
 }

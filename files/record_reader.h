@@ -2,6 +2,8 @@
 // What the Intel HEX and Motorola S loaders share: the file text read through the 16 KiB work
 // block, the search for the next record with its comment lines, the digit conversion, and the
 // storing of data records with their limits, messages and load range.
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace kt7 {
@@ -26,11 +28,20 @@ using RecordParser = ParseResult (*)(const std::uint8_t* text, int available, Pa
 
 // The value of one hexadecimal digit as the loaders count it, without validation: a wrong
 // character shows up as a checksum error.
-inline int recordDigit(std::uint8_t c) {
+constexpr int recordDigit(std::uint8_t c) {
   return c < 'A' ? c - 0x30 : c < 'a' ? c - 0x37 : c - 0x57;
 }
+// recordDigit of every character, kept to its low byte: a byte's value is taken modulo 256
+// anyway, and a lookup spares the parser a branch per digit that random data mispredicts.
+inline constexpr auto kRecordDigits = [] {
+  std::array<std::uint8_t, 256> digits{};
+  for (int c = 0; c < 256; ++c)
+    digits[static_cast<std::size_t>(c)] =
+        static_cast<std::uint8_t>(recordDigit(static_cast<std::uint8_t>(c)));
+  return digits;
+}();
 inline std::uint8_t recordByte(const std::uint8_t* text) {
-  return static_cast<std::uint8_t>(recordDigit(text[0]) * 16 + recordDigit(text[1]));
+  return static_cast<std::uint8_t>(kRecordDigits[text[0]] * 16 + kRecordDigits[text[1]]);
 }
 
 class RecordReader {

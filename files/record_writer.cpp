@@ -1,6 +1,9 @@
 #include "files/record_writer.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
+#include <new>
 
 #include "buffer/buffer_store.h"
 #include "buffer/disk_full_box.h"
@@ -12,13 +15,25 @@ namespace {
 
 constexpr char kDigits[] = "0123456789ABCDEF";
 
+// The two digits of every byte value, so that a data byte costs one lookup and one store.
+constexpr auto kByteDigits = [] {
+  std::array<std::array<char, 2>, 256> pairs{};
+  for (int v = 0; v < 256; ++v)
+    pairs[static_cast<std::size_t>(v)] = {kDigits[v >> 4], kDigits[v & 0x0F]};
+  return pairs;
+}();
+
 }  // namespace
 
 RecordWriter::RecordWriter(Kt7& kt, int fd)
-    : kt_(kt), fd_(fd), block_(reinterpret_cast<char*>(kt.store.workArea.get())) {}
+    : kt_(kt),
+      fd_(fd),
+      own_(new (std::nothrow) char[kRecordTextPiece]),
+      block_(own_ ? own_.get() : reinterpret_cast<char*>(kt.store.workArea.get())),
+      size_(own_ ? kRecordTextPiece : kFileWorkAreaSize) {}
 
 char* RecordWriter::room(int length) {
-  if (filled_ + length + 2 > kFileWorkAreaSize && !flush()) return nullptr;
+  if (filled_ + length + 2 > size_ && !flush()) return nullptr;
   return block_ + filled_;
 }
 
@@ -40,17 +55,18 @@ bool RecordWriter::flush() {
 }
 
 char* putHexByte(char* text, std::uint8_t value) {
-  *text++ = kDigits[value >> 4];
-  *text++ = kDigits[value & 0x0F];
-  return text;
+  std::memcpy(text, kByteDigits[value].data(), 2);
+  return text + 2;
 }
 
 char* putHexBytes(char* text, const std::uint8_t* bytes, int count, unsigned& sum) {
+  unsigned total = 0;
   for (int i = 0; i < count; ++i) {
-    sum += bytes[i];
-    text = putHexByte(text, bytes[i]);
+    total += bytes[i];
+    std::memcpy(text + 2 * i, kByteDigits[bytes[i]].data(), 2);
   }
-  return text;
+  sum += total;
+  return text + 2 * count;
 }
 
 char* putHexAddress(char* text, std::uint32_t value, int digits, unsigned& sum) {

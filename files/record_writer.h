@@ -1,9 +1,10 @@
 #pragma once
-// What the Intel HEX and Motorola S writers share: record lines collected in the 16 KiB work
-// block and written out when it would not take another, whole records formatted in one step,
+// What the Intel HEX and Motorola S writers share: record lines collected in a block and
+// written out when it would not take another, whole records formatted in one step,
 // and the walk through a buffer range a window at a time, cut into data records.
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 namespace kt7 {
 
@@ -11,6 +12,12 @@ struct Kt7;
 
 // The longest data record either format writes holds this many bytes.
 inline constexpr int kRecordBytes = 32;
+
+// The text goes to the file in pieces of kRecordTextPiece bytes, from a block of that size that
+// the writer holds while it lives; when that block cannot be had, through the 16 KiB work block.
+// Linux's page cache spends about twice as long on a file written 16 KiB at a time as on one
+// written in pieces of a few hundred KiB, and that cost is most of a save's time.
+inline constexpr int kRecordTextPiece = 256 * 1024;
 
 class RecordWriter {
  public:
@@ -27,7 +34,9 @@ class RecordWriter {
  private:
   Kt7& kt_;
   int fd_;
+  std::unique_ptr<char[]> own_;
   char* block_;
+  int size_;
   int filled_ = 0;
   bool failed_ = false;
 };

@@ -1,0 +1,372 @@
+// The chip operations over the serial link, run by the program's own engines against the
+// simulated programmer, in virtual time as the program tests run them:
+//   link.*            line efficiency: the line's own time for the data bytes (ten bits each at
+//                     the link speed) divided by the operation's virtual time; 1.0 is the limit
+//   verify.sum_speedup.4M   data verify time divided by block-sum verify time
+//   sim.speedup.*.4M  virtual time divided by the wall time it took
+// and cpu.write.512K: the built kt7's CPU time divided by its wall time during a 512 KiB write in
+// real time against kt7-sim on a pseudo-terminal. Every transfer in virtual time is checked: the
+// chip after a write, the buffer after a read; the real-time write by the run's exit code. Until
+// the engines are part of the build, every figure is "n/a".
+#include <cstdio>
+#include <string>
+
+#include "bench/bench_support.h"
+
+#if __has_include("ops/engines.h")
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "app/chip_lookup.h"
+#include "app/startup.h"
+#include "catalogue/device_setup.h"
+#include "ops/engines.h"
+#include "platform/unwind.h"
+#include "sim/simulated_programmer.h"
+#define KT7_BENCH_HAS_ENGINES 1
+#endif
+
+namespace {
+
+#ifdef KT7_BENCH_HAS_ENGINES
+
+using kt7::bench::figure;
+using kt7::bench::notBuilt;
+
+// Programming time 0, so that the line is the only limit. The simulated programmer answers a
+// command or a block request as soon as its last character has arrived: no turn-round beyond
+// the line's own character time.
+constexpr const char* kSimSettings = "prog=0";
+constexpr const char* kBerSettings = "prog=0,ber=1e-5";
+constexpr const char* kRealTimeSettings = "prog=0";
+
+struct Device {
+  const char* size;  // in the figures' names
+  const char* part;
+  std::int32_t bytes;
+};
+const Device kSmall = {"512K", "AM29F040", 0x80000};
+const Device kLarge = {"4M", "MBM29F033", 0x400000};
+
+std::uint8_t patternByte(std::int64_t a) {
+  return static_cast<std::uint8_t>(a * 7 + (a >> 8) * 13 + (a >> 16));
+}
+
+// The program started in virtual time against one simulated programmer, with the device chosen.
+struct Session {
+  kt7::bench::Instance instance;
+  kt7::Kt7& kt = instance.kt;
+  std::string options;
+  std::shared_ptr<kt7::sim::SimulatedProgrammer> programmer;
+  bool started = false;
+
+  Session(const std::string& tempDir, std::string simOptions)
+      : instance(tempDir), options(std::move(simOptions)) {
+    instance.env["KT7_COM1"] = "sim";
+    instance.openLine = [this](const std::string&, std::string& error) {
+      programmer = kt7::sim::SimulatedProgrammer::create(instance.clock, options,
+                                                         kt7::catalogueChipLookup(), error);
+      return programmer ? programmer->line() : nullptr;
+    };
+  }
+  ~Session() {
+    if (started) kt7::shutDown(kt);
+  }
+
+  bool start(const Device& d) {
+    instance.keys.key(0x1C0D);  // closes the banner
+    try {
+      if (kt7::startUp(kt) != 0) return false;
+      started = true;
+      return kt7::selectByName(kt, d.part, 0) == 0 && kt.state.DeviceEnd == d.bytes - 1;
+    } catch (const kt7::platform::InputExhausted&) {
+      return false;
+    }
+  }
+
+  // The buffer from 0 holds the pattern, or its complement (what a read must overwrite).
+  void fillBuffer(std::int32_t bytes, bool complement) {
+    std::uint8_t block[255];
+    for (std::int32_t a = 0; a < bytes; a += 255) {
+      int n = std::min(255, bytes - a);
+      for (int i = 0; i < n; ++i)
+        block[i] = static_cast<std::uint8_t>(patternByte(a + i) ^ (complement ? 0xFF : 0));
+      kt7::writeBlock(kt, a, block, n);
+    }
+  }
+  // Bytes of the buffer from 0 that differ from the pattern.
+  long bufferErrors(std::int32_t bytes) const {
+    long wrong = 0;
+    std::uint8_t block[4096];
+    for (std::int32_t a = 0; a < bytes; a += 4096) {
+      int n = std::min(4096, bytes - a);
+      kt7::readBufferBytes(kt, a, block, n);
+      for (int i = 0; i < n; ++i) wrong += block[i] != patternByte(a + i);
+    }
+    return wrong;
+  }
+  long chipErrors(std::int32_t bytes) const {
+    auto contents = programmer->chip().contents();
+    long wrong = 0;
+    for (std::int32_t a = 0; a < bytes; ++a) wrong += contents[a] != patternByte(a);
+    return wrong;
+  }
+};
+
+// One engine run: whether it succeeded, its virtual and its wall time.
+struct Run {
+  bool ok = false;
+  double virtualSeconds = 0;
+  double wallSeconds = 0;
+};
+
+Run timed(Session& s, int (*engine)(kt7::Kt7&, std::int32_t, std::int32_t, std::int32_t),
+          std::int32_t bytes) {
+  Run run;
+  std::int64_t virtualStart = s.instance.clock.now();
+  auto wallStart = std::chrono::steady_clock::now();
+  try {
+    run.ok = engine(s.kt, 0, bytes - 1, 0) == 0;
+  } catch (const kt7::platform::InputExhausted&) {
+    run.ok = false;  // a failure waited for a key that no one will press
+  }
+  run.wallSeconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+  run.virtualSeconds = static_cast<double>(s.instance.clock.now() - virtualStart) / 1e9;
+  return run;
+}
+
+std::string seconds(const Run& r) {
+  char text[96];
+  std::snprintf(text, sizeof text, "%.2f s virtual in %.3f s wall", r.virtualSeconds,
+                r.wallSeconds);
+  return text;
+}
+
+// Bytes of a transfer that arrived wrong: none, or words that say how many.
+std::string wrongBytes(long wrong, const char* where) {
+  return wrong == 0 ? "" : std::to_string(wrong) + " bytes wrong in the " + where;
+}
+
+// The line's own time for `bytes` divided by the run's. A run whose bytes arrived wrong prints
+// no figure, unless the line was set to spoil some (`spoiled`), where the words say how many.
+void efficiency(const std::string& name, const Session& s, const Run& r, std::int32_t bytes,
+                const std::string& wrong, bool spoiled = false) {
+  if (!r.ok) {
+    std::fprintf(stderr, "# %s: the screen when the operation failed\n", name.c_str());
+    for (int row = 1; row <= 25; ++row)
+      std::fprintf(stderr, "#   %s\n", s.instance.console.rowText(row).c_str());
+    notBuilt(name, "the operation failed");
+    return;
+  }
+  if (!wrong.empty() && !spoiled) {
+    notBuilt(name, wrong);
+    return;
+  }
+  const double line = static_cast<double>(bytes) * 10 / s.kt.state.LinkSpeed;
+  char text[64];
+  std::snprintf(text, sizeof text, "(line %.2f s at %d bps / ", line, s.kt.state.LinkSpeed);
+  std::string words = text + seconds(r);
+  if (!wrong.empty())
+    words += "; " + wrong + ": a bit error inside a character passes 8N1 unseen, and a block " +
+             "has no sum";
+  figure(name, line / r.virtualSeconds, words + ")");
+}
+
+struct DeviceRuns {
+  Run write, verify, read, blockRead, sumVerify;
+};
+
+// A chip image of the pattern for in=FILE, so that a read meets nothing but the read.
+std::string writeChipImage(const std::string& dir, const Device& d) {
+  const std::string image = dir + "/chip-" + d.size + ".bin";
+  std::ofstream file(image, std::ios::binary);
+  for (std::int32_t a = 0; a < d.bytes; ++a) file.put(static_cast<char>(patternByte(a)));
+  return image;
+}
+
+// A block-mode read of the whole device from a chip that holds the pattern, checked.
+Run measureBlockRead(const std::string& dir, const Device& d, const std::string& name,
+                     const char* settings, bool spoiled = false) {
+  const std::string image = writeChipImage(dir, d);
+  Session s(dir, std::string(settings) + ",chip=" + d.part + ",in=" + image);
+  Run r;
+  if (!s.start(d)) {
+    notBuilt(name, "start-up failed: " + s.instance.err.str());
+  } else if (s.kt.state.BlockModeOn == 0) {
+    notBuilt(name, "the programmer refused block mode");
+  } else {
+    s.fillBuffer(d.bytes, true);
+    r = timed(s, kt7::blockReadEngine, d.bytes);
+    efficiency(name, s, r, d.bytes, wrongBytes(s.bufferErrors(d.bytes), "buffer"), spoiled);
+  }
+  std::filesystem::remove(image);
+  return r;
+}
+
+// Write, data verify and stream read of the whole device, each checked, on a programmer without
+// block mode (which a stream read needs); then the block-mode read on one with it.
+DeviceRuns measureDevice(const std::string& dir, const Device& d, bool sums) {
+  DeviceRuns runs;
+  const std::string prefix = std::string("link.");
+  {
+    Session s(dir, std::string(kSimSettings) + ",noblock,chip=" + d.part);
+    if (!s.start(d)) {
+      for (const char* op : {"write.", "verify.", "read."})
+        notBuilt(prefix + op + d.size, "start-up failed: " + s.instance.err.str());
+    } else {
+      s.fillBuffer(d.bytes, false);
+      runs.write = timed(s, kt7::writeEngine, d.bytes);
+      efficiency(prefix + "write." + d.size, s, runs.write, d.bytes,
+                 wrongBytes(s.chipErrors(d.bytes), "chip"));
+      runs.verify = timed(s, kt7::verifyEngine, d.bytes);
+      efficiency(prefix + "verify." + d.size, s, runs.verify, d.bytes, "");
+      if (sums) runs.sumVerify = timed(s, kt7::sumVerifyEngine, d.bytes);
+      s.fillBuffer(d.bytes, true);
+      runs.read = timed(s, kt7::readEngine, d.bytes);
+      efficiency(prefix + "read." + d.size, s, runs.read, d.bytes,
+                 wrongBytes(s.bufferErrors(d.bytes), "buffer"));
+    }
+  }
+  runs.blockRead = measureBlockRead(dir, d, prefix + "blockread." + d.size, kSimSettings);
+  return runs;
+}
+
+// The built kt7 writes a blank 512 KiB device in real time against kt7-sim on a pseudo-terminal
+// (a batch run: device, write, quit); its CPU time divided by its wall time.
+void measureCpu(const std::string& dir) {
+  const std::string name = "cpu.write.512K";
+  const std::filesystem::path here = std::filesystem::read_symlink("/proc/self/exe").parent_path();
+  const std::string kt7Binary = (here / "kt7").string(), simBinary = (here / "kt7-sim").string();
+  if (!std::filesystem::exists(kt7Binary) || !std::filesystem::exists(simBinary)) {
+    notBuilt(name, "kt7 or kt7-sim not built beside the benchmark");
+    return;
+  }
+  const std::string options = std::string(kRealTimeSettings) + ",chip=" + kSmall.part;
+  // kt7-sim prints the device to open on its first line, then serves until a signal ends it.
+  int lines[2];
+  if (pipe2(lines, O_CLOEXEC) != 0) return;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, lines[1], 1);
+  const std::string simErrors = dir + "/sim-errors.txt";
+  posix_spawn_file_actions_addopen(&actions, 2, simErrors.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0600);
+  std::vector<char*> args = {const_cast<char*>(simBinary.c_str()),
+                             const_cast<char*>(options.c_str()), nullptr};
+  pid_t sim = 0;
+  int spawned = posix_spawn(&sim, simBinary.c_str(), &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(lines[1]);
+  std::string device;
+  char c = 0;
+  while (spawned == 0 && read(lines[0], &c, 1) == 1 && c != '\n') device += c;
+  close(lines[0]);
+  // A programmer gone silent ends the run after 30 s rather than the default 300.
+  kt7::bench::ProcessRun run;
+  if (spawned == 0 && !device.empty())
+    run = kt7::bench::runProcess({kt7Binary, "T=AM29F040", "W=0,7FFFF,0", "Q"},
+                                 dir + "/cpu-errors.txt",
+                                 {"KT7_COM1=" + device, "TMP=" + dir, "KT7_SILENCE=30"});
+  if (spawned == 0) {
+    kill(sim, SIGTERM);
+    int status = 0;
+    while (waitpid(sim, &status, 0) < 0 && errno == EINTR) {
+    }
+    // What kt7-sim said, when it did not end as asked or the write failed.
+    if (!run.ok || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      std::ifstream errors(simErrors);
+      for (std::string line; std::getline(errors, line);)
+        std::fprintf(stderr, "# kt7-sim: %s\n", line.c_str());
+    }
+  }
+  if (device.empty()) {
+    notBuilt(name, "kt7-sim did not start");
+    return;
+  }
+  if (!run.ok) {
+    notBuilt(name, "the batch write failed");
+    return;
+  }
+  char words[240];
+  std::snprintf(words, sizeof words,
+                "(kt7 %.2f s of CPU / %.1f s wall, the whole batch run T W Q against kt7-sim %s; "
+                "the line alone needs %.1f s for the data at 115200 bps)",
+                run.cpuSeconds, run.seconds, options.c_str(), kSmall.bytes * 10.0 / 115200);
+  figure(name, run.cpuSeconds / run.seconds, words);
+}
+
+void speedup(const char* name, const Run& r) {
+  if (!r.ok || r.wallSeconds <= 0) {
+    notBuilt(name, "the operation failed");
+    return;
+  }
+  figure(name, r.virtualSeconds / r.wallSeconds, "(" + seconds(r) + ")");
+}
+
+int measureAll(const std::string& dir) {
+  std::printf(
+      "# link: the program's engines in virtual time against the simulated programmer, "
+      "options \"%s,chip=PART\" (PART AM29F040 for 512K, MBM29F033 for 4M); it answers a "
+      "command or block request as soon as its last character has arrived; block length 256; "
+      "data bytes count ten bits each at the link speed\n",
+      kSimSettings);
+  std::fflush(stdout);
+  measureDevice(dir, kSmall, false);
+  DeviceRuns large = measureDevice(dir, kLarge, true);
+  measureBlockRead(dir, kSmall, "link.blockread_ber.512K", kBerSettings, true);
+  if (large.verify.ok && large.sumVerify.ok) {
+    char words[160];
+    std::snprintf(words, sizeof words,
+                  "(data verify %.2f s / block-sum verify %.2f s virtual; the programmer sums a "
+                  "block at %lld ns a byte)",
+                  large.verify.virtualSeconds, large.sumVerify.virtualSeconds,
+                  static_cast<long long>(kt7::sim::SimOptions{}.sumNsPerByte));
+    figure("verify.sum_speedup.4M", large.verify.virtualSeconds / large.sumVerify.virtualSeconds,
+           words);
+  } else {
+    notBuilt("verify.sum_speedup.4M", "a verify failed");
+  }
+  if (std::getenv("KT7_BENCH_NO_CPU") == nullptr)
+    measureCpu(dir);
+  else
+    notBuilt("cpu.write.512K", "left out: KT7_BENCH_NO_CPU is set");
+  speedup("sim.speedup.write.4M", large.write);
+  speedup("sim.speedup.verify.4M", large.verify);
+  speedup("sim.speedup.read.4M", large.read);
+  return 0;
+}
+
+#endif
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc > 2 && std::string(argv[1]) == "peak") return kt7::bench::peakMain(argv + 2);
+#ifdef KT7_BENCH_HAS_ENGINES
+  const char* base = argc > 1 ? argv[1] : std::getenv("TMPDIR");
+  std::string pattern = std::string(base != nullptr ? base : "/tmp") + "/kt7-operations-XXXXXX";
+  if (mkdtemp(pattern.data()) == nullptr) return 1;
+  int status = measureAll(pattern);
+  std::error_code ignored;
+  std::filesystem::remove_all(pattern, ignored);
+  return status;
+#else
+  // Every figure of this program, in the order it prints them.
+  const char* const figures[] = {
+      "link.write.512K",         "link.verify.512K",      "link.read.512K", "link.blockread.512K",
+      "link.write.4M",           "link.verify.4M",        "link.read.4M",   "link.blockread.4M",
+      "link.blockread_ber.512K", "verify.sum_speedup.4M", "cpu.write.512K", "sim.speedup.write.4M",
+      "sim.speedup.verify.4M",   "sim.speedup.read.4M",
+  };
+  for (const char* name : figures) kt7::bench::notBuilt(name, "not built yet");
+  return 0;
+#endif
+}
