@@ -26,6 +26,8 @@ class CoarseClock final : public platform::Clock {
     if (deadline > now_) now_ = deadline;
     runIdleHooks();
   }
+  // Every idle pass is made, at its coarse cost: no jumps.
+  std::int64_t skipIdlePasses(std::int64_t, std::int64_t, std::int64_t) override { return 0; }
   bool isVirtual() const override { return true; }
 
  private:

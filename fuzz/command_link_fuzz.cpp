@@ -88,7 +88,7 @@ struct Session {
     auto owned = std::make_unique<kt7::test::FakeLine>(pc.clock);
     line = owned.get();
     kt.serial.line = std::move(owned);
-    kt7::openPort(kt, 12, 0x3F8, 0x0C, 0x10);
+    kt7::openPort(kt, kt7::kDivisor9600, 0x3F8);
     kt.state.SpeedIndex = 4;  // a recovery must bring both back
     kt.state.LinkSpeed = 115200;
     pc.keys.key(0x1C0D);  // the one key a recovery waits for
