@@ -107,6 +107,9 @@ void PtyServer::powerUp() {
   outEnd_ = 0;
   divisor_ = kPowerOnDivisor;
   firmware_ = std::make_unique<Firmware>(options_, chip_, *this, clock_.now());
+  // A pseudo-terminal has no modem lines: the programmer sees DTR and RTS on, as from a PC
+  // whose port is open, so that a stream read is never held back.
+  firmware_->modemLines(true, true, clock_.now());
 }
 
 void PtyServer::endSession() {
