@@ -124,7 +124,7 @@ int run(int argc, char** argv) {
                            simulators.push_back(sim);
                            return sim->line();
                          }
-                         return kt7::platform::TermiosLine::openDevice(device, error);
+                         return kt7::platform::TermiosLine::openDevice(device, error, clock.get());
                        }};
 
   kt7::RunResult result = kt7::runKt7(pc, launch.args);

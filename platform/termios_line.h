@@ -1,20 +1,27 @@
 #pragma once
 // A serial line on a tty device through termios. The modem lines come from TIOCMGET (a device
-// that has none, such as a pseudo-terminal, counts as always connected and ready); the kernel's
-// output queue is kept short so that a programmer's refusal stops a stream within a few bytes.
+// that has none, such as a pseudo-terminal, counts as always connected and ready); the output
+// queue is kept short so that a programmer's refusal stops a stream within a few bytes. The
+// queue is counted at the line's own pace as well as by the kernel: a pseudo-terminal takes
+// bytes as fast as they come and reports no queue, and a real port's hardware buffer is not in
+// the kernel's count. On a real clock the line tells the clock's waits when its queue runs low
+// and gives its descriptor, so that a waiting loop sleeps until there is something to do.
 #include <memory>
 #include <string>
 
+#include "platform/clock.h"
 #include "platform/serial_line.h"
 
 namespace kt7::platform {
 
-class TermiosLine final : public SerialLine {
+class TermiosLine final : public SerialLine, public EventSource {
  public:
   // Opens `path` and takes the line for this program alone (an advisory lock; on a real serial
   // device also TIOCEXCL, cleared again when the line goes); nullptr and `error` set when it
-  // cannot, also when another program has the line.
-  static std::unique_ptr<TermiosLine> openDevice(const std::string& path, std::string& error);
+  // cannot, also when another program has the line. `clock`, when given, is the one the
+  // program waits on (a real one).
+  static std::unique_ptr<TermiosLine> openDevice(const std::string& path, std::string& error,
+                                                 Clock* clock = nullptr);
   ~TermiosLine() override;
   TermiosLine(const TermiosLine&) = delete;
   TermiosLine& operator=(const TermiosLine&) = delete;
@@ -34,17 +41,33 @@ class TermiosLine final : public SerialLine {
   std::uint8_t lineErrors() override;
   void clearLineErrors() override;
 
+  // The clock's waits: the queue running low (or empty), clear-to-send to look at again.
+  std::int64_t nextEventAt() const override;
+  int readableDescriptor(std::int64_t since) const override;
+
  private:
-  explicit TermiosLine(int fd) : fd_(fd) {}
+  TermiosLine(int fd, Clock* clock);
+  std::int64_t now() const;
+  // Bytes written and not yet sent.
+  int queued();
   bool modemBit(int bit);
   void setModemBit(int bit, bool on);
   void readCounters(int& frame, int& overrun, int& parity);
 
   int fd_;
+  Clock* clock_;  // registered with while the line lives; nullptr: none
+  bool pseudoTerminal_ = false;
   bool hasModemLines_ = true;
   bool hasCounters_ = true;
+  bool hasLineStatus_ = true;
   bool exclusive_ = false;  // TIOCEXCL set by us
   int frameBase_ = 0, overrunBase_ = 0, parityBase_ = 0;
+  std::int64_t characterNs_;
+  std::int64_t sentBy_ = 0;  // when the last byte written is out at the line's pace
+  int modemStatus_ = 0;
+  std::int64_t modemReadAt_;
+  bool waitingForCts_ = false;  // the last look found clear-to-send low
+  std::int64_t lastReceive_;
 };
 
 }  // namespace kt7::platform
