@@ -5,10 +5,26 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 
 namespace kt7::platform {
 namespace {
+
+// A real clock's stand-in that moves only when the test moves it, so that the line's pace is
+// checked without timing anything.
+class SteppedClock final : public Clock {
+ public:
+  std::int64_t now() override { return t; }
+  void poll(bool) override {}
+  void waitUntil(std::int64_t deadline) override { t = std::max(t, deadline); }
+  std::int64_t skipIdlePasses(std::int64_t, std::int64_t, std::int64_t) override { return 0; }
+  bool isVirtual() const override { return false; }
+  std::int64_t t = 1'000'000'000;
+};
+
+// Ten bits at 115,200 bits per second.
+constexpr std::int64_t kCharacterNs = 86'805;
 
 // A pseudo-terminal pair of the test's own; the far side is the "serial device".
 struct PtyPair {
@@ -51,6 +67,64 @@ TEST(TermiosLine, ALineInUseIsRefused) {
   error.clear();
   auto third = TermiosLine::openDevice(pty.path, error);
   EXPECT_TRUE(third) << error;
+}
+
+// A pseudo-terminal takes every byte at once and reports no queue; the line still lets bytes go
+// at its own speed, 16 at most on their way, so that the sender keeps to the line's pace and a
+// stream stops soon after a refusal. The clock's waits are woken when 4 are left, then when all
+// are out.
+TEST(TermiosLine, PacesItsQueueAtTheLineSpeed) {
+  PtyPair pty;
+  ASSERT_TRUE(pty.ok);
+  SteppedClock clock;
+  std::string error;
+  auto line = TermiosLine::openDevice(pty.path, error, &clock);
+  ASSERT_TRUE(line) << error;
+  line->open(1);
+  const std::int64_t start = clock.t;
+  int sent = 0;
+  while (sent < 100 && line->transmitHoldingEmpty())
+    line->transmit(static_cast<std::uint8_t>(sent++));
+  EXPECT_EQ(sent, 16);
+  EXPECT_FALSE(line->transmitterEmpty());
+  std::uint8_t far[64];
+  EXPECT_EQ(read(pty.master, far, sizeof far), 16);
+  EXPECT_EQ(clock.nextEvent(clock.t), start + 12 * kCharacterNs);
+
+  clock.t = start + kCharacterNs;
+  EXPECT_TRUE(line->transmitHoldingEmpty());
+  clock.t = start + 12 * kCharacterNs;
+  EXPECT_EQ(clock.nextEvent(clock.t), start + 16 * kCharacterNs);
+  EXPECT_FALSE(line->transmitterEmpty());
+  clock.t = start + 16 * kCharacterNs;
+  EXPECT_TRUE(line->transmitterEmpty());
+  EXPECT_EQ(clock.nextEvent(clock.t), kNoEvent);
+
+  // At 9,600 bits per second a character takes twelve times as long.
+  line->setDivisor(12);
+  line->transmit(0x55);
+  EXPECT_EQ(clock.nextEvent(clock.t), clock.t + 1'041'666);
+
+  // The line leaves the clock when it goes.
+  line.reset();
+  EXPECT_EQ(clock.nextEvent(), kNoEvent);
+}
+
+// The clock's wait watches the line's descriptor only for a loop that reads the line: a byte
+// that nobody takes would otherwise end every wait at once.
+TEST(TermiosLine, OffersItsDescriptorToLoopsThatRead) {
+  PtyPair pty;
+  ASSERT_TRUE(pty.ok);
+  SteppedClock clock;
+  std::string error;
+  auto line = TermiosLine::openDevice(pty.path, error, &clock);
+  ASSERT_TRUE(line) << error;
+  line->open(1);
+  EXPECT_EQ(line->readableDescriptor(0), -1);
+  std::uint8_t buffer[16];
+  line->receive(buffer, sizeof buffer);
+  EXPECT_GE(line->readableDescriptor(clock.t), 0);
+  EXPECT_EQ(line->readableDescriptor(clock.t + 1), -1);
 }
 
 }  // namespace
