@@ -32,6 +32,9 @@ constexpr std::int64_t kModemCacheNs = 20'000;
 // While clear-to-send is low nothing announces its rise: it is looked at again this soon
 // (about a character at 115,200 bits per second).
 constexpr std::int64_t kCtsLookNs = 100'000;
+// Looks at the input closer together than this (a sender refilling its queue makes one a byte)
+// find nothing the first did not: a fraction of a character, the least of delays.
+constexpr std::int64_t kReadGapNs = 20'000;
 constexpr std::int64_t kNever = std::numeric_limits<std::int64_t>::min() / 2;
 
 std::int64_t characterNsOf(std::uint16_t divisor) {
@@ -77,7 +80,8 @@ TermiosLine::TermiosLine(int fd, Clock* clock)
       pseudoTerminal_(isPseudoTerminal(fd)),
       characterNs_(characterNsOf(12)),
       modemReadAt_(kNever),
-      lastReceive_(kNever) {
+      lastReceive_(kNever),
+      lastEmptyRead_(kNever) {
   if (clock_) clock_->addEventSource(*this);
 }
 
@@ -202,10 +206,13 @@ void TermiosLine::transmit(std::uint8_t byte) {
 }
 
 int TermiosLine::receive(std::uint8_t* buffer, int capacity) {
-  lastReceive_ = now();
-  if (capacity <= 0) return 0;
+  std::int64_t t = now();
+  lastReceive_ = t;
+  if (capacity <= 0 || t - lastEmptyRead_ < kReadGapNs) return 0;
   ssize_t n = ::read(fd_, buffer, static_cast<size_t>(capacity));
-  return n > 0 ? static_cast<int>(n) : 0;
+  if (n > 0) return static_cast<int>(n);
+  lastEmptyRead_ = t;
+  return 0;
 }
 
 bool TermiosLine::modemBit(int bit) {

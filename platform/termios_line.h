@@ -68,6 +68,7 @@ class TermiosLine final : public SerialLine, public EventSource {
   std::int64_t modemReadAt_;
   bool waitingForCts_ = false;  // the last look found clear-to-send low
   std::int64_t lastReceive_;
+  std::int64_t lastEmptyRead_;  // the last look at the input that found nothing
 };
 
 }  // namespace kt7::platform
