@@ -3,6 +3,8 @@
 // programmer in real time (write), at 115,200 bits per second. For each operation it prints
 //   <where>.<operation>.<size>  the line's own time for the bytes / the operation's wall time
 //   cpu.<...>                    kt7's CPU time (user + system) / the operation's wall time
+// and the calibrated delay unit in real time, on each kind of line, against its 1.1 ms:
+//   delay.unit.<where>           the measured length of a delay unit / 5 ticks / 250
 // An operation's time is that of a run with it less that of the same run without it, measured
 // side by side; every result is checked (chip image, saved read-back, exit code).
 //   kt7_realtime_bench [32K|512K]     (default 512K; KT7_BUILD names the directory of kt7 and
@@ -19,11 +21,25 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <memory>
 #include <random>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "app/chip_lookup.h"
+#include "core/kt7.h"
+#include "link/serial_port.h"
+#include "link/tick_counter.h"
+#include "platform/console.h"
+#include "platform/headless_input.h"
+#include "platform/real_clock.h"
+#include "platform/speaker.h"
+#include "platform/termios_line.h"
+#include "sim/simulated_programmer.h"
 
 namespace {
 
@@ -131,6 +147,35 @@ struct Figures {
   }
 };
 
+// Calibrates the delay on `line` in real time, as start-up does, then times 200 units.
+void printDelayUnit(const char* where,
+                    const std::function<std::unique_ptr<kt7::platform::SerialLine>(
+                        kt7::platform::Clock&, std::string&)>& open) {
+  kt7::platform::RealClock clock;
+  kt7::platform::HeadlessInput input;
+  kt7::platform::Console console{input};
+  kt7::platform::SilentSpeaker speaker;
+  std::ostringstream out, err;
+  kt7::platform::Pc pc{clock, console, speaker, out, err, {}, {}};
+  kt7::Kt7 kt{pc};
+  std::string error;
+  kt.serial.line = open(clock, error);
+  if (!kt.serial.line) {
+    std::printf("delay.unit.%s failed: %s\n", where, error.c_str());
+    return;
+  }
+  kt7::openPort(kt, kt7::kDivisor9600, 0x3F8);
+  kt7::calibrateDelay(kt);
+  constexpr int kUnits = 200;
+  auto start = Steady::now();
+  kt7::delayUnits(kt, kUnits);
+  double unit = std::chrono::duration<double>(Steady::now() - start).count() / kUnits;
+  double nominal = 5.0 * static_cast<double>(kt7::platform::kTickNs) / 250 / 1e9;
+  std::printf("delay.unit.%s %.3f unit %.4f ms, DelayCalibration %d\n", where, unit / nominal,
+              unit * 1e3, kt.state.DelayCalibration);
+  kt7::closePort(kt);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -182,7 +227,13 @@ int main(int argc, char** argv) {
     ok &= figures.print("pty", "verify", base, verify, true);
     Usage read = run({kt7, type, "R" + range, "S=" + (dir / "read.bin").string(), "Q"}, env);
     ok &= figures.print("pty", "read", base, read, contents(dir / "read.bin", bytes) == image);
+    printDelayUnit("pty", [&](kt7::platform::Clock& clock, std::string& error) {
+      return kt7::platform::TermiosLine::openDevice(server.device, error, &clock);
+    });
   }
+  printDelayUnit("sim", [](kt7::platform::Clock& clock, std::string& error) {
+    return kt7::sim::openSimulatedLine(clock, "", kt7::catalogueChipLookup(), error);
+  });
   {
     const std::string options =
         std::string("--sim=chip=") + chip + ",out=" + (dir / "simchip.bin").string();
