@@ -4,8 +4,8 @@
 #include <sys/prctl.h>
 
 #include <algorithm>
+#include <array>
 #include <ctime>
-#include <vector>
 
 namespace kt7::platform {
 namespace {
@@ -21,6 +21,8 @@ constexpr std::int64_t kSpinGuardSleepNs = 100'000;
 // The kernel's default timer slack (50 us) is half a character at 115,200 bits per second:
 // the simulated wire's one-byte transmit register needs its wake-ups closer to the time.
 constexpr unsigned long kTimerSlackNs = 10'000;
+// Descriptors watched in one wait: the serial line's, and room for more.
+constexpr std::size_t kMaxWatched = 4;
 
 timespec timespecOf(std::int64_t ns) {
   return {static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
@@ -55,16 +57,17 @@ void RealClock::waitForInput(std::int64_t since, std::int64_t until) {
     prctl(PR_SET_TIMERSLACK, kTimerSlackNs);
     slackLowered_ = true;
   }
-  std::vector<pollfd> fds;
+  std::array<pollfd, kMaxWatched> fds{};
+  nfds_t count = 0;
   for (const EventSource* s : eventSources()) {
     int fd = s->readableDescriptor(since);
-    if (fd >= 0) fds.push_back({fd, POLLIN, 0});
+    if (fd >= 0 && count < fds.size()) fds[count++] = {fd, POLLIN, 0};
   }
   std::int64_t t = now();
   if (until <= t) return;
   timespec timeout = timespecOf(until - t);
   // A signal ends the wait early, as any input does: the loop looks again.
-  ppoll(fds.data(), fds.size(), &timeout, nullptr);
+  ppoll(fds.data(), count, &timeout, nullptr);
 }
 
 std::int64_t RealClock::skipIdlePasses(std::int64_t passNs, std::int64_t limit,
