@@ -193,9 +193,15 @@ bool TermiosLine::transmitHoldingEmpty() {
 bool TermiosLine::transmitterEmpty() {
   if (queued() > 0) return false;
   unsigned int lsr = 0;
-  if (hasLineStatus_ && ioctl(fd_, TIOCSERGETLSR, &lsr) == 0) return (lsr & TIOCSER_TEMT) != 0;
-  hasLineStatus_ = false;
-  return true;
+  if (!hasLineStatus_ || ioctl(fd_, TIOCSERGETLSR, &lsr) != 0) {
+    hasLineStatus_ = false;
+    return true;
+  }
+  if (lsr & TIOCSER_TEMT) return true;
+  // The last character is still being shifted out: done within a character time, when the
+  // clock's wait looks again.
+  sentBy_ = now() + characterNs_;
+  return false;
 }
 
 void TermiosLine::transmit(std::uint8_t byte) {

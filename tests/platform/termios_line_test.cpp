@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 
 namespace kt7::platform {
@@ -69,18 +70,26 @@ TEST(TermiosLine, ALineInUseIsRefused) {
   EXPECT_TRUE(third) << error;
 }
 
+// A line on a pseudo-terminal of the test's own at 115,200 bits per second, on a stepped clock.
+class PacedLine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(pty.ok);
+    std::string error;
+    line = TermiosLine::openDevice(pty.path, error, &clock);
+    ASSERT_TRUE(line) << error;
+    line->open(1);
+  }
+  PtyPair pty;
+  SteppedClock clock;
+  std::unique_ptr<TermiosLine> line;
+};
+
 // A pseudo-terminal takes every byte at once and reports no queue; the line still lets bytes go
 // at its own speed, 16 at most on their way, so that the sender keeps to the line's pace and a
 // stream stops soon after a refusal. The clock's waits are woken when 4 are left, then when all
 // are out.
-TEST(TermiosLine, PacesItsQueueAtTheLineSpeed) {
-  PtyPair pty;
-  ASSERT_TRUE(pty.ok);
-  SteppedClock clock;
-  std::string error;
-  auto line = TermiosLine::openDevice(pty.path, error, &clock);
-  ASSERT_TRUE(line) << error;
-  line->open(1);
+TEST_F(PacedLine, PacesItsQueueAtTheLineSpeed) {
   const std::int64_t start = clock.t;
   int sent = 0;
   while (sent < 100 && line->transmitHoldingEmpty())
@@ -112,14 +121,7 @@ TEST(TermiosLine, PacesItsQueueAtTheLineSpeed) {
 
 // The clock's wait watches the line's descriptor only for a loop that reads the line: a byte
 // that nobody takes would otherwise end every wait at once.
-TEST(TermiosLine, OffersItsDescriptorToLoopsThatRead) {
-  PtyPair pty;
-  ASSERT_TRUE(pty.ok);
-  SteppedClock clock;
-  std::string error;
-  auto line = TermiosLine::openDevice(pty.path, error, &clock);
-  ASSERT_TRUE(line) << error;
-  line->open(1);
+TEST_F(PacedLine, OffersItsDescriptorToLoopsThatRead) {
   EXPECT_EQ(line->readableDescriptor(0), -1);
   std::uint8_t buffer[16];
   line->receive(buffer, sizeof buffer);
