@@ -1,6 +1,7 @@
 // Real-time transfers: the built kt7 in a headless batch run against kt7-sim on a
-// pseudo-terminal (write, data verify, stream read) and against the in-process simulated
-// programmer in real time (write), at 115,200 bits per second. For each operation it prints
+// pseudo-terminal (write, data verify, stream read, block-mode read) and against the in-process
+// simulated programmer in real time (write), at 115,200 bits per second. For each operation it
+// prints
 //   <where>.<operation>.<size>  the line's own time for the bytes / the operation's wall time
 //   cpu.<...>                    kt7's CPU time (user + system) / the operation's wall time
 // and the calibrated delay unit in real time, on each kind of line, against its 1.1 ms:
@@ -211,8 +212,10 @@ int main(int argc, char** argv) {
   const std::string load = "L=" + (dir / "image.bin").string();
   const std::string tmp = "TMP=" + dir.string();
   const Figures figures{size, static_cast<double>(bytes) * 10 / 115200};
-  std::printf("# %s against kt7-sim (fw=39, noblock) and --sim (defaults), %s, 115200 bps\n", chip,
-              size.c_str());
+  std::printf(
+      "# %s against kt7-sim (fw=39, noblock; defaults for the block read) and --sim "
+      "(defaults), %s, 115200 bps\n",
+      chip, size.c_str());
   bool ok = true;
   {
     // Data verify needs firmware 39 (40 verifies by block sums); noblock makes the read a stream.
@@ -230,6 +233,16 @@ int main(int argc, char** argv) {
     printDelayUnit("pty", [&](kt7::platform::Clock& clock, std::string& error) {
       return kt7::platform::TermiosLine::openDevice(server.device, error, &clock);
     });
+  }
+  {
+    // Block mode, as the firmware offers it by default.
+    SimServer server(sim, std::string("chip=") + chip + ",in=" + (dir / "image.bin").string());
+    if (server.device.empty()) return 1;
+    const std::vector<std::string> env = {tmp, "KT7_COM1=" + server.device};
+    Usage base = run({kt7, type, "Q"}, env);
+    Usage read = run({kt7, type, "R" + range, "S=" + (dir / "blocks.bin").string(), "Q"}, env);
+    ok &=
+        figures.print("pty", "blockread", base, read, contents(dir / "blocks.bin", bytes) == image);
   }
   printDelayUnit("sim", [](kt7::platform::Clock& clock, std::string& error) {
     return kt7::sim::openSimulatedLine(clock, "", kt7::catalogueChipLookup(), error);
