@@ -1,6 +1,7 @@
 #include "platform/termios_line.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -70,6 +71,20 @@ TEST(TermiosLine, ALineInUseIsRefused) {
   EXPECT_TRUE(third) << error;
 }
 
+// Reads what reaches the far side until `wanted` bytes have come (the kernel hands them over
+// on its own time) or a second has passed; how many came.
+std::size_t farSide(int master, std::size_t wanted) {
+  std::size_t got = 0;
+  pollfd p{master, POLLIN, 0};
+  while (got < wanted && poll(&p, 1, 1000) > 0) {
+    std::uint8_t buffer[64];
+    ssize_t n = read(master, buffer, sizeof buffer);
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  return got;
+}
+
 // A line on a pseudo-terminal of the test's own at 115,200 bits per second, on a stepped clock.
 class PacedLine : public ::testing::Test {
  protected:
@@ -96,8 +111,7 @@ TEST_F(PacedLine, PacesItsQueueAtTheLineSpeed) {
     line->transmit(static_cast<std::uint8_t>(sent++));
   EXPECT_EQ(sent, 16);
   EXPECT_FALSE(line->transmitterEmpty());
-  std::uint8_t far[64];
-  EXPECT_EQ(read(pty.master, far, sizeof far), 16);
+  EXPECT_EQ(farSide(pty.master, 16), 16u);
   EXPECT_EQ(clock.nextEvent(clock.t), start + 12 * kCharacterNs);
 
   clock.t = start + kCharacterNs;
