@@ -109,25 +109,26 @@ int run(int argc, char** argv) {
   // Kept beyond the run, so that a chip that cannot be written to out=FILE is reported.
   std::vector<std::shared_ptr<kt7::sim::SimulatedProgrammer>> simulators;
 
-  kt7::platform::Pc pc{*clock,
-                       console,
-                       speaker,
-                       std::cout,
-                       errors,
-                       env,
-                       [&](const std::string& device,
-                           std::string& error) -> std::unique_ptr<kt7::platform::SerialLine> {
-                         if (isSimDevice(device)) {
-                           auto sim = kt7::sim::SimulatedProgrammer::create(
-                               *clock, simOptionsOf(device), chips, error);
-                           if (!sim) return nullptr;
-                           simulators.push_back(sim);
-                           return sim->line();
-                         }
-                         return kt7::platform::TermiosLine::openDevice(
-                             device, error, kt7::platform::carrierModeOf(env("KT7_CARRIER")));
-                       },
-                       nullptr};
+  kt7::platform::Pc pc{
+      *clock,
+      console,
+      speaker,
+      std::cout,
+      errors,
+      env,
+      [&](const std::string& device,
+          std::string& error) -> std::unique_ptr<kt7::platform::SerialLine> {
+        if (isSimDevice(device)) {
+          auto sim =
+              kt7::sim::SimulatedProgrammer::create(*clock, simOptionsOf(device), chips, error);
+          if (!sim) return nullptr;
+          simulators.push_back(sim);
+          return sim->line();
+        }
+        return kt7::platform::TermiosLine::openDevice(
+            device, error, kt7::platform::carrierModeOf(env("KT7_CARRIER")), clock.get());
+      },
+      nullptr};
   // Without a screen, the chip operations report their progress on standard error, unless that
   // is the terminal the keys come from (in raw mode there, lines would not begin at its left).
   if (!drawn && (!terminal || !isatty(STDERR_FILENO))) pc.progress = &std::cerr;

@@ -4,7 +4,9 @@
 // deadline. In virtual time the passes that could see nothing new (no event due on the wire or
 // in the key script before they end, no deadline reached) are not made one by one: the clock
 // jumps over them at the cost of the idle pass before them, and they count as made. A budget of
-// N passes thus lasts exactly as long as N passes would, and ends the same way.
+// N passes thus lasts exactly as long as N passes would, and ends the same way. In real time an
+// idle pass ends in a wait (until input, the line's next change or the deadline) that counts as
+// the passes that fit in its time, so that the budget lasts its time there too.
 #include <cstdint>
 #include <limits>
 
@@ -23,7 +25,7 @@ class LinePasses {
   explicit LinePasses(Kt7& kt);
   // Ends an idle pass and skips the idle passes after it that could see nothing new: at most
   // `limit`, none ending at or after the clock time `deadline`. Returns how many it skipped
-  // (always 0 in real time).
+  // (in real time: how many the wait at its end stands for).
   std::int64_t idle(std::int64_t limit = kNoPassLimit, std::int64_t deadline = platform::kNoEvent);
   // Ends a pass that acted: the next idle pass is measured from here.
   void busy();

@@ -4,6 +4,7 @@
 #include "buffer/buffer_store.h"
 #include "core/kt7.h"
 #include "link/command_link.h"
+#include "link/line_wait.h"
 #include "link/open_wait.h"
 #include "link/serial_port.h"
 #include "ops/byte_lanes.h"
@@ -43,6 +44,7 @@ BlockOutcome sumBlock(Kt7& kt, Block& block, bool more) {
   // The block's letter may take as long as the chip needs.
   OpenWait wait;
   beginOpenWait(kt, wait);
+  LinePasses passes(kt);
   for (;;) {
     enginePass();
     if (letter == 'G' && addr > walk.last) break;
@@ -68,10 +70,25 @@ BlockOutcome sumBlock(Kt7& kt, Block& block, bool more) {
         return BlockOutcome::Failed;
       }
       if (letter == 'N') return BlockOutcome::Differs;
-    } else if (addr > walk.last && openWaitEnds(kt, wait)) {
+      passes.busy();
+      continue;
+    }
+    // Summing the buffer is work; only the wait for the letter after it is idle.
+    if (addr <= walk.last) {
+      passes.busy();
+      continue;
+    }
+    const std::int64_t keyLook = wait.nextKeyLook;
+    if (openWaitEnds(kt, wait)) {
       recoverLink(kt);
       return BlockOutcome::Failed;
     }
+    // The jump stops where the open wait next looks at the keys; a pass that looked costs more
+    // than the idle ones after it, so the next one is measured afresh.
+    if (wait.nextKeyLook != keyLook)
+      passes.busy();
+    else
+      passes.idle(kNoPassLimit, wait.nextKeyLook);
   }
   return localSum == block.remoteSum ? BlockOutcome::Matched : BlockOutcome::Differs;
 }

@@ -26,6 +26,14 @@ class EventSource {
   // The clock time of the next change; kNoEvent when none is due. A time already past means a
   // change is pending and the next poll will see it.
   virtual std::int64_t nextEventAt() const = 0;
+  // A descriptor that turns readable when new input for the waiting loop arrives, or -1. Only
+  // a loop that reads the input waits on it: a source gives it when its input was read at or
+  // after `since` (the start of the pass that is ending), else a ready descriptor nobody reads
+  // would end every wait at once.
+  virtual int readableDescriptor(std::int64_t since) const {
+    (void)since;
+    return -1;
+  }
 
  protected:
   ~EventSource() = default;
@@ -36,9 +44,9 @@ class Clock {
   virtual ~Clock() = default;
   // Monotonic time in nanoseconds.
   virtual std::int64_t now() = 0;
-  // One pass of a polling loop. `idle` says the pass found nothing to do: a real clock may then
-  // block briefly (until an input source is ready, a fraction of a millisecond at most), so that
-  // no wait burns a core. A virtual clock advances by one pass's cost either way.
+  // One look at the line within a pass of a polling loop; `idle` says it found nothing to do.
+  // A virtual clock advances by one look's cost either way; a real clock does not wait here
+  // (the pass waits at its end, in skipIdlePasses).
   virtual void poll(bool idle) = 0;
   // Waits until `deadline`; a virtual clock jumps there.
   virtual void waitUntil(std::int64_t deadline) = 0;
@@ -47,7 +55,9 @@ class Clock {
   // Skips idle passes of a polling loop, each `passNs` long (the last one ended now), that could
   // see nothing new: none of them ends after the next event of any source, none ends at or
   // after `deadline`, and at most `limit` of them. A virtual clock jumps over them and returns how
-  // many it skipped; a real clock skips none (its passes are real looks at the line).
+  // many it skipped. A real clock waits instead, until input arrives, the next event, the
+  // deadline or the time of `limit` passes, and returns how many passes its wait stands for, so
+  // that a budget counted in passes lasts its time (see real_clock.h).
   virtual std::int64_t skipIdlePasses(std::int64_t passNs, std::int64_t limit,
                                       std::int64_t deadline) = 0;
 
@@ -72,6 +82,7 @@ class Clock {
   }
 
  protected:
+  const std::vector<const EventSource*>& eventSources() const { return sources_; }
   void runIdleHooks() {
     for (auto& hook : idleHooks_) hook();
   }

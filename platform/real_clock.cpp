@@ -1,20 +1,31 @@
 #include "platform/real_clock.h"
 
+#include <poll.h>
+#include <sys/prctl.h>
+
 #include <algorithm>
+#include <array>
 #include <ctime>
 
 namespace kt7::platform {
 namespace {
-// Short against a byte at 115,200 bits per second (87 us), long enough that a wait costs
-// next to nothing. A fixed sleep, not a wait on descriptors: a descriptor that is ready but not
-// read by the waiting loop would turn every idle pass into a spin.
-constexpr std::int64_t kIdleSleepNs = 100'000;
 // The idle hooks redraw the screen and read the keyboard; a few dozen times a second is plenty.
 constexpr std::int64_t kHookPeriodNs = 25'000'000;
+// The longest wait at the end of a pass: what no source announces (a modem line that changes
+// while nobody waits for it) is still seen this soon.
+constexpr std::int64_t kMaxPassWaitNs = 5'000'000;
+// A loop that looks at the line without ending its passes (every wait of the program ends them)
+// would spin: after this many idle looks without a wait, each further one sleeps a little.
+constexpr int kSpinGuardLooks = 10'000;
+constexpr std::int64_t kSpinGuardSleepNs = 100'000;
+// The kernel's default timer slack (50 us) is half a character at 115,200 bits per second:
+// the simulated wire's one-byte transmit register needs its wake-ups closer to the time.
+constexpr unsigned long kTimerSlackNs = 10'000;
+// Descriptors watched in one wait: the serial line's, and room for more.
+constexpr std::size_t kMaxWatched = 4;
 
-void sleepFor(std::int64_t ns) {
-  timespec ts{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
-  nanosleep(&ts, nullptr);
+timespec timespecOf(std::int64_t ns) {
+  return {static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
 }
 }  // namespace
 
@@ -34,15 +45,62 @@ void RealClock::maybeRunHooks() {
 
 void RealClock::poll(bool idle) {
   if (!idle) return;
-  sleepFor(kIdleSleepNs);
+  if (++idleLooks_ > kSpinGuardLooks) {
+    timespec ts = timespecOf(kSpinGuardSleepNs);
+    nanosleep(&ts, nullptr);
+  }
   maybeRunHooks();
+}
+
+void RealClock::waitForInput(std::int64_t since, std::int64_t until) {
+  if (!slackLowered_) {
+    prctl(PR_SET_TIMERSLACK, kTimerSlackNs);
+    slackLowered_ = true;
+  }
+  std::array<pollfd, kMaxWatched> fds{};
+  nfds_t count = 0;
+  for (const EventSource* s : eventSources()) {
+    int fd = s->readableDescriptor(since);
+    if (fd >= 0 && count < fds.size()) fds[count++] = {fd, POLLIN, 0};
+  }
+  std::int64_t t = now();
+  if (until <= t) return;
+  timespec timeout = timespecOf(until - t);
+  // A signal ends the wait early, as any input does: the loop looks again.
+  ppoll(fds.data(), count, &timeout, nullptr);
+}
+
+std::int64_t RealClock::skipIdlePasses(std::int64_t passNs, std::int64_t limit,
+                                       std::int64_t deadline) {
+  const std::int64_t start = now();
+  const std::int64_t passBegan = start - std::max<std::int64_t>(passNs, 0);
+  if (limit <= 0) return 0;
+  std::int64_t until = std::min(
+      {deadline, nextEvent(passBegan), start + kMaxPassWaitNs, lastHooks_ + kHookPeriodNs});
+  // The budget's end: this pass and `limit` more.
+  if (limit < (until - passBegan) / kRealPassNs) until = passBegan + (limit + 1) * kRealPassNs;
+  waitForInput(passBegan, until);
+  const std::int64_t end = now();
+  idleLooks_ = 0;
+  maybeRunHooks();
+  // The pass itself counts as one; the rest of its time as the passes that fit in it.
+  creditNs_ = std::max<std::int64_t>(0, creditNs_ + (end - passBegan) - kRealPassNs);
+  std::int64_t passes = creditNs_ / kRealPassNs;
+  if (passes >= limit) {
+    creditNs_ = 0;
+    return limit;
+  }
+  creditNs_ -= passes * kRealPassNs;
+  return passes;
 }
 
 void RealClock::waitUntil(std::int64_t deadline) {
   for (std::int64_t t = now(); t < deadline; t = now()) {
-    sleepFor(std::min(deadline - t, kHookPeriodNs));
+    timespec ts = timespecOf(std::min(deadline - t, kHookPeriodNs));
+    nanosleep(&ts, nullptr);
     maybeRunHooks();
   }
+  idleLooks_ = 0;
 }
 
 }  // namespace kt7::platform

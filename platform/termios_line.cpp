@@ -10,15 +10,37 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
+#include <limits>
 
 namespace kt7::platform {
 namespace {
 
-// A few bytes in the kernel's queue keep the line busy; more would let a stream run on after
-// the programmer has said stop.
-constexpr int kOutputQueueLimit = 8;
+// The bytes queued at most: as many as a UART's transmit FIFO holds, enough to keep the line
+// busy while the sender sleeps, few enough that a stream stops soon after the programmer has
+// said stop.
+constexpr int kOutputQueueLimit = 16;
+// A waiting sender is woken when the queue is down to this and refills it in one go: one
+// wake-up per dozen bytes (each costs far more than the bytes), with four characters' time to
+// spare before the line runs dry.
+constexpr int kOutputQueueLow = 4;
+// Carrier detect and clear-to-send are read once for all the looks of one pass.
+constexpr std::int64_t kModemCacheNs = 20'000;
+// While clear-to-send is low nothing announces its rise: it is looked at again this soon
+// (about a character at 115,200 bits per second).
+constexpr std::int64_t kCtsLookNs = 100'000;
+// Looks at the input closer together than this (a sender refilling its queue makes one a byte)
+// find nothing the first did not: a fraction of a character, the least of delays.
+constexpr std::int64_t kReadGapNs = 20'000;
+constexpr std::int64_t kNever = std::numeric_limits<std::int64_t>::min() / 2;
+
+std::int64_t characterNsOf(std::uint16_t divisor) {
+  // Ten bits a character at 115,200 / divisor bits per second.
+  return 10 * 1'000'000'000LL * (divisor ? divisor : 12) / 115200;
+}
 
 speed_t speedOf(std::uint16_t divisor) {
   switch (divisor) {
@@ -62,8 +84,20 @@ bool modemLineSeen(std::optional<int> status, int bit, CarrierMode carrier) {
   return (*status & bit) != 0;
 }
 
+TermiosLine::TermiosLine(int fd, CarrierMode carrier, Clock* clock)
+    : fd_(fd),
+      carrier_(carrier),
+      clock_(clock && !clock->isVirtual() ? clock : nullptr),
+      pseudoTerminal_(isPseudoTerminal(fd)),
+      characterNs_(characterNsOf(12)),
+      modemReadAt_(kNever),
+      lastReceive_(kNever),
+      lastEmptyRead_(kNever) {
+  if (clock_) clock_->addEventSource(*this);
+}
+
 std::unique_ptr<TermiosLine> TermiosLine::openDevice(const std::string& path, std::string& error,
-                                                     CarrierMode carrier) {
+                                                     CarrierMode carrier, Clock* clock) {
   int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     error = path + ": " + std::strerror(errno);
@@ -85,16 +119,50 @@ std::unique_ptr<TermiosLine> TermiosLine::openDevice(const std::string& path, st
                                    : std::string(std::strerror(reason)));
     return nullptr;
   }
-  auto line = std::unique_ptr<TermiosLine>(new TermiosLine(fd, carrier));
+  auto line = std::unique_ptr<TermiosLine>(new TermiosLine(fd, carrier, clock));
   // A real serial device is also closed to other openers (root excepted) for the time of the
   // run. The kernel forgets the flag at the device's last close, so a crash cannot leave it set.
-  if (!isPseudoTerminal(fd)) line->exclusive_ = ioctl(fd, TIOCEXCL) == 0;
+  if (!line->pseudoTerminal_) line->exclusive_ = ioctl(fd, TIOCEXCL) == 0;
   return line;
 }
 
 TermiosLine::~TermiosLine() {
+  if (clock_) clock_->removeEventSource(*this);
   if (exclusive_) ioctl(fd_, TIOCNXCL);
   ::close(fd_);
+}
+
+std::int64_t TermiosLine::now() const {
+  if (clock_) return clock_->now();
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
+int TermiosLine::queued() {
+  std::int64_t t = now();
+  int paced = sentBy_ > t ? static_cast<int>((sentBy_ - t + characterNs_ - 1) / characterNs_) : 0;
+  // A pseudo-terminal's count is always 0.
+  if (pseudoTerminal_) return paced;
+  int kernel = 0;
+  if (ioctl(fd_, TIOCOUTQ, &kernel) != 0 || kernel <= paced) return paced;
+  // The device is behind the line's pace (a speed it does not keep, flow control): its count
+  // is the one to wait for.
+  sentBy_ = t + kernel * characterNs_;
+  return kernel;
+}
+
+std::int64_t TermiosLine::nextEventAt() const {
+  std::int64_t t = now();
+  std::int64_t next = kNoEvent;
+  for (std::int64_t at : {sentBy_ - kOutputQueueLow * characterNs_, sentBy_})
+    if (at > t) next = std::min(next, at);
+  if (waitingForCts_) next = std::min(next, std::max(t, modemReadAt_ + kCtsLookNs));
+  return next;
+}
+
+int TermiosLine::readableDescriptor(std::int64_t since) const {
+  return lastReceive_ >= since ? fd_ : -1;
 }
 
 void TermiosLine::open(std::uint16_t divisor) {
@@ -108,6 +176,7 @@ void TermiosLine::open(std::uint16_t divisor) {
   cfsetispeed(&t, speedOf(divisor));
   cfsetospeed(&t, speedOf(divisor));
   tcsetattr(fd_, TCSANOW, &t);
+  characterNs_ = characterNsOf(divisor);
   setDtr(true);
   setRts(true);
   clearLineErrors();
@@ -125,42 +194,56 @@ void TermiosLine::setDivisor(std::uint16_t divisor) {
   cfsetospeed(&t, speedOf(divisor));
   // Bytes already received stay; the speed changes for what comes next.
   tcsetattr(fd_, TCSANOW, &t);
+  characterNs_ = characterNsOf(divisor);
 }
 
 bool TermiosLine::transmitHoldingEmpty() {
-  int queued = 0;
-  if (ioctl(fd_, TIOCOUTQ, &queued) != 0) return true;
-  return queued < kOutputQueueLimit;
+  return queued() < kOutputQueueLimit;
 }
 
 bool TermiosLine::transmitterEmpty() {
-  int queued = 0;
-  if (ioctl(fd_, TIOCOUTQ, &queued) == 0 && queued > 0) return false;
+  if (queued() > 0) return false;
   unsigned int lsr = 0;
-  if (ioctl(fd_, TIOCSERGETLSR, &lsr) == 0) return (lsr & TIOCSER_TEMT) != 0;
-  return true;
+  if (!hasLineStatus_ || ioctl(fd_, TIOCSERGETLSR, &lsr) != 0) {
+    hasLineStatus_ = false;
+    return true;
+  }
+  if (lsr & TIOCSER_TEMT) return true;
+  // The last character is still being shifted out: done within a character time, when the
+  // clock's wait looks again.
+  sentBy_ = now() + characterNs_;
+  return false;
 }
 
 void TermiosLine::transmit(std::uint8_t byte) {
   // The caller has seen room in the queue; a full queue would drop the byte, as a UART
   // written over its holding register would.
-  [[maybe_unused]] ssize_t n = ::write(fd_, &byte, 1);
+  if (::write(fd_, &byte, 1) != 1) return;
+  sentBy_ = std::max(sentBy_, now()) + characterNs_;
 }
 
 int TermiosLine::receive(std::uint8_t* buffer, int capacity) {
-  if (capacity <= 0) return 0;
+  std::int64_t t = now();
+  lastReceive_ = t;
+  if (capacity <= 0 || t - lastEmptyRead_ < kReadGapNs) return 0;
   ssize_t n = ::read(fd_, buffer, static_cast<size_t>(capacity));
-  return n > 0 ? static_cast<int>(n) : 0;
+  if (n > 0) return static_cast<int>(n);
+  lastEmptyRead_ = t;
+  return 0;
 }
 
 bool TermiosLine::modemBit(int bit) {
   std::optional<int> status;
   if (hasModemLines_) {
-    int lines = 0;
-    if (ioctl(fd_, TIOCMGET, &lines) == 0)
-      status = lines;
-    else
+    std::int64_t t = now();
+    if (t - modemReadAt_ < kModemCacheNs) {
+      status = modemStatus_;
+    } else if (ioctl(fd_, TIOCMGET, &modemStatus_) == 0) {
+      modemReadAt_ = t;
+      status = modemStatus_;
+    } else {
       hasModemLines_ = false;  // a pseudo-terminal or an adapter without them: never asked again
+    }
   }
   return modemLineSeen(status, bit, carrier_);
 }
@@ -168,13 +251,16 @@ bool TermiosLine::modemBit(int bit) {
 void TermiosLine::setModemBit(int bit, bool on) {
   if (!hasModemLines_) return;
   if (ioctl(fd_, on ? TIOCMBIS : TIOCMBIC, &bit) != 0) hasModemLines_ = false;
+  modemReadAt_ = kNever;
 }
 
 bool TermiosLine::carrierDetect() {
   return modemBit(TIOCM_CAR);
 }
 bool TermiosLine::clearToSend() {
-  return modemBit(TIOCM_CTS);
+  bool clear = modemBit(TIOCM_CTS);
+  waitingForCts_ = !clear;
+  return clear;
 }
 void TermiosLine::setDtr(bool on) {
   setModemBit(TIOCM_DTR, on);

@@ -1,12 +1,17 @@
 #pragma once
 // A serial line on a tty device through termios. The modem lines come from TIOCMGET (a device
 // that cannot report them, such as a pseudo-terminal or some USB adapters, counts as always
-// connected and ready); the kernel's output queue is kept short so that a programmer's refusal
-// stops a stream within a few bytes.
+// connected and ready); the output
+// queue is kept short so that a programmer's refusal stops a stream within a few bytes. The
+// queue is counted at the line's own pace as well as by the kernel: a pseudo-terminal takes
+// bytes as fast as they come and reports no queue, and a real port's hardware buffer is not in
+// the kernel's count. On a real clock the line tells the clock's waits when its queue runs low
+// and gives its descriptor, so that a waiting loop sleeps until there is something to do.
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "platform/clock.h"
 #include "platform/serial_line.h"
 
 namespace kt7::platform {
@@ -22,13 +27,15 @@ CarrierMode carrierModeOf(const std::optional<std::string>& setting);
 // report its lines, so they count as present).
 bool modemLineSeen(std::optional<int> status, int bit, CarrierMode carrier);
 
-class TermiosLine final : public SerialLine {
+class TermiosLine final : public SerialLine, public EventSource {
  public:
   // Opens `path` and takes the line for this program alone (an advisory lock; on a real serial
   // device also TIOCEXCL, cleared again when the line goes); nullptr and `error` set when it
-  // cannot, also when another program has the line.
+  // cannot, also when another program has the line. `clock`, when given, is the one the
+  // program waits on (a real one).
   static std::unique_ptr<TermiosLine> openDevice(const std::string& path, std::string& error,
-                                                 CarrierMode carrier = CarrierMode::kAsReported);
+                                                 CarrierMode carrier = CarrierMode::kAsReported,
+                                                 Clock* clock = nullptr);
   ~TermiosLine() override;
   TermiosLine(const TermiosLine&) = delete;
   TermiosLine& operator=(const TermiosLine&) = delete;
@@ -48,18 +55,35 @@ class TermiosLine final : public SerialLine {
   std::uint8_t lineErrors() override;
   void clearLineErrors() override;
 
+  // The clock's waits: the queue running low (or empty), clear-to-send to look at again.
+  std::int64_t nextEventAt() const override;
+  int readableDescriptor(std::int64_t since) const override;
+
  private:
-  TermiosLine(int fd, CarrierMode carrier) : fd_(fd), carrier_(carrier) {}
+  TermiosLine(int fd, CarrierMode carrier, Clock* clock);
+  std::int64_t now() const;
+  // Bytes written and not yet sent.
+  int queued();
   bool modemBit(int bit);
   void setModemBit(int bit, bool on);
   void readCounters(int& frame, int& overrun, int& parity);
 
   int fd_;
   CarrierMode carrier_;
+  Clock* clock_;  // registered with while the line lives; nullptr: none
+  bool pseudoTerminal_ = false;
   bool hasModemLines_ = true;
   bool hasCounters_ = true;
+  bool hasLineStatus_ = true;
   bool exclusive_ = false;  // TIOCEXCL set by us
   int frameBase_ = 0, overrunBase_ = 0, parityBase_ = 0;
+  std::int64_t characterNs_;
+  std::int64_t sentBy_ = 0;  // when the last byte written is out at the line's pace
+  int modemStatus_ = 0;
+  std::int64_t modemReadAt_;
+  bool waitingForCts_ = false;  // the last look found clear-to-send low
+  std::int64_t lastReceive_;
+  std::int64_t lastEmptyRead_;  // the last look at the input that found nothing
 };
 
 }  // namespace kt7::platform

@@ -1,15 +1,33 @@
 #include "platform/termios_line.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <memory>
 #include <optional>
 #include <string>
 
 namespace kt7::platform {
 namespace {
+
+// A real clock's stand-in that moves only when the test moves it, so that the line's pace is
+// checked without timing anything.
+class SteppedClock final : public Clock {
+ public:
+  std::int64_t now() override { return t; }
+  void poll(bool) override {}
+  void waitUntil(std::int64_t deadline) override { t = std::max(t, deadline); }
+  std::int64_t skipIdlePasses(std::int64_t, std::int64_t, std::int64_t) override { return 0; }
+  bool isVirtual() const override { return false; }
+  std::int64_t t = 1'000'000'000;
+};
+
+// Ten bits at 115,200 bits per second.
+constexpr std::int64_t kCharacterNs = 86'805;
 
 // A pseudo-terminal pair of the test's own; the far side is the "serial device".
 struct PtyPair {
@@ -100,6 +118,78 @@ TEST(TermiosLine, CarrierSetting) {
   EXPECT_EQ(carrierModeOf("ignore"), CarrierMode::kAlwaysPresent);
   EXPECT_EQ(carrierModeOf(""), CarrierMode::kAsReported);
   EXPECT_EQ(carrierModeOf("on"), CarrierMode::kAsReported);
+}
+
+// Reads what reaches the far side until `wanted` bytes have come (the kernel hands them over
+// on its own time) or a second has passed; how many came.
+std::size_t farSide(int master, std::size_t wanted) {
+  std::size_t got = 0;
+  pollfd p{master, POLLIN, 0};
+  while (got < wanted && poll(&p, 1, 1000) > 0) {
+    std::uint8_t buffer[64];
+    ssize_t n = read(master, buffer, sizeof buffer);
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  return got;
+}
+
+// A line on a pseudo-terminal of the test's own at 115,200 bits per second, on a stepped clock.
+class PacedLine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(pty.ok);
+    std::string error;
+    line = TermiosLine::openDevice(pty.path, error, CarrierMode::kAsReported, &clock);
+    ASSERT_TRUE(line) << error;
+    line->open(1);
+  }
+  PtyPair pty;
+  SteppedClock clock;
+  std::unique_ptr<TermiosLine> line;
+};
+
+// A pseudo-terminal takes every byte at once and reports no queue; the line still lets bytes go
+// at its own speed, 16 at most on their way, so that the sender keeps to the line's pace and a
+// stream stops soon after a refusal. The clock's waits are woken when 4 are left, then when all
+// are out.
+TEST_F(PacedLine, PacesItsQueueAtTheLineSpeed) {
+  const std::int64_t start = clock.t;
+  int sent = 0;
+  while (sent < 100 && line->transmitHoldingEmpty())
+    line->transmit(static_cast<std::uint8_t>(sent++));
+  EXPECT_EQ(sent, 16);
+  EXPECT_FALSE(line->transmitterEmpty());
+  EXPECT_EQ(farSide(pty.master, 16), 16u);
+  EXPECT_EQ(clock.nextEvent(clock.t), start + 12 * kCharacterNs);
+
+  clock.t = start + kCharacterNs;
+  EXPECT_TRUE(line->transmitHoldingEmpty());
+  clock.t = start + 12 * kCharacterNs;
+  EXPECT_EQ(clock.nextEvent(clock.t), start + 16 * kCharacterNs);
+  EXPECT_FALSE(line->transmitterEmpty());
+  clock.t = start + 16 * kCharacterNs;
+  EXPECT_TRUE(line->transmitterEmpty());
+  EXPECT_EQ(clock.nextEvent(clock.t), kNoEvent);
+
+  // At 9,600 bits per second a character takes twelve times as long.
+  line->setDivisor(12);
+  line->transmit(0x55);
+  EXPECT_EQ(clock.nextEvent(clock.t), clock.t + 1'041'666);
+
+  // The line leaves the clock when it goes.
+  line.reset();
+  EXPECT_EQ(clock.nextEvent(), kNoEvent);
+}
+
+// The clock's wait watches the line's descriptor only for a loop that reads the line: a byte
+// that nobody takes would otherwise end every wait at once.
+TEST_F(PacedLine, OffersItsDescriptorToLoopsThatRead) {
+  EXPECT_EQ(line->readableDescriptor(0), -1);
+  std::uint8_t buffer[16];
+  line->receive(buffer, sizeof buffer);
+  EXPECT_GE(line->readableDescriptor(clock.t), 0);
+  EXPECT_EQ(line->readableDescriptor(clock.t + 1), -1);
 }
 
 }  // namespace

@@ -147,6 +147,21 @@ TEST(PtyServer, SendsAtTheProgrammersLineSpeed) {
   EXPECT_GE(elapsed, std::chrono::nanoseconds((256 - first.size() - 2) * frameNs(12)));
 }
 
+// A pseudo-terminal carries no RTS, so nothing holds a stream read back: the range's bytes come
+// after the go-ahead.
+TEST(PtyServer, StreamsAReadWithoutModemLines) {
+  auto server = openServer();
+  ASSERT_TRUE(server);
+  Serving serving(*server);
+  auto line = openLine(server->slavePath());
+  ASSERT_TRUE(line);
+  ASSERT_EQ(exchange(*line, "R00000000003F"), "R00000000003F\r");
+  sendText(*line, "Y\r");
+  std::string data = receiveUntil(
+      *line, [](const std::string& got) { return got.size() >= 64; }, kPatience);
+  EXPECT_EQ(data, std::string(64, '\xFF'));
+}
+
 // The tool itself: prints the device and serves it to one program after another, until a
 // signal ends it.
 TEST(Kt7SimTool, ServesSuccessivePrograms) {
