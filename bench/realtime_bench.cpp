@@ -8,8 +8,9 @@
 //   delay.unit.<where>           the measured length of a delay unit / 5 ticks / 250
 // An operation's time is that of a run with it less that of the same run without it, measured
 // side by side; every result is checked (chip image, saved read-back, exit code).
-//   kt7_realtime_bench [32K|512K]     (default 512K; KT7_BUILD names the directory of kt7 and
-//                                       kt7-sim, else the one this program is in)
+//   kt7_realtime_bench [32K|512K]     (default 32K, as bench/run runs it; KT7_BUILD names the
+//                                       directory of kt7 and kt7-sim, else the one this program
+//                                       is in)
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -180,7 +181,10 @@ void printDelayUnit(const char* where,
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string size = argc > 1 ? argv[1] : "512K";
+  // bench/run passes its work directory: the quick size then. A size names the figures wanted.
+  std::string size = "32K";
+  if (argc > 1 && (std::strcmp(argv[1], "32K") == 0 || std::strcmp(argv[1], "512K") == 0))
+    size = argv[1];
   const char* chip = nullptr;
   std::size_t bytes = 0;
   if (size == "32K") {
