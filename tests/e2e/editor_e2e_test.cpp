@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -57,11 +59,32 @@ TEST(EditorOnTerminal, TypesBytesThroughEveryLayout) {
   EXPECT_EQ(pty->text(2, 3, 18), "1. ROM_TYPE_SELECT");
   EXPECT_EQ(pty->cell(2, 3).pcAttr(), 0x70);
 
-  // Esc gave the keyboard back to the menu.
+  // Esc gave the keyboard back to the menu: F2 saves the buffer, which holds exactly the bytes
+  // typed.
+  const std::string saved = tmp.path + "/typed.bin";
+  pty->send(keys::kF2);
+  ASSERT_TRUE(pty->waitForTextAnywhere("Save file name =")) << pty->dump();
+  pty->send(saved + "\r");
+  ASSERT_TRUE(pty->waitForTextAnywhere("Select file format.")) << pty->dump();
+  pty->send(keys::kEnter);  // Binary, the first format
+  ASSERT_TRUE(pty->waitForTextAnywhere("Save top address =")) << pty->dump();
+  pty->send("0\r");
+  ASSERT_TRUE(pty->waitForTextAnywhere("Save end address =")) << pty->dump();
+  pty->send("FFFF\r");
+  ASSERT_TRUE(pty->waitForTextAnywhere("Are you sure? (Y/N) Y")) << pty->dump();
+  pty->send("y");
+  ASSERT_TRUE(pty->waitForText(2, 3, "1. ROM_TYPE_SELECT")) << pty->dump();
   pty->send("q\r");
   EXPECT_EQ(pty->waitForExit(), 0);
   EXPECT_TRUE(pty->restored());
   EXPECT_FALSE(tmp.hasSpillFiles());
+
+  std::ifstream in(saved, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string expected(0x10000, '\xFF');
+  expected.replace(0, 4, "\x12\x34\x64\x78");
+  EXPECT_TRUE(bytes == expected) << "the saved buffer differs from the typed bytes ("
+                                 << bytes.size() << " bytes)";
 }
 
 // A full disk for the spill file, made by a file size limit of one window: an F4 whose last
