@@ -7,7 +7,7 @@
 #include "buffer/buffer_store.h"
 #include "buffer/disk_full_box.h"
 #include "buffer/fd_io.h"
-#include "buffer/read_error_box.h"
+#include "buffer/file_error_box.h"
 #include "core/kt7.h"
 
 namespace kt7 {
@@ -46,7 +46,7 @@ int loadBinary(Kt7& kt, int fd, std::int32_t loadAddress, std::int32_t& count) {
     p += room;
   }
   // The bytes that came before a failed read stay; the operator learns why the rest did not.
-  if (readError != 0) showReadErrorBox(kt, readError);
+  if (readError != 0) showFileErrorBox(kt, " Can not read the file.", readError);
   int result = readError != 0 ? -1 : 0;
   if (makeCurrentAddressResident(kt) != 0) result = -1;
   return result;

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "buffer/binary_image.h"
-#include "buffer/read_error_box.h"
+#include "buffer/file_error_box.h"
 #include "catalogue/status_panel.h"
 #include "core/kt7.h"
 #include "files/dos_names.h"
@@ -111,7 +111,7 @@ int loadDialog(Kt7& kt, const char* batchName, std::int32_t batchOffset) {
   OpenFile file(path, O_RDONLY);
   if (file.fd() < 0) {
     // The operator learns why, as after a read that fails.
-    showReadErrorBox(kt, file.error());
+    showFileErrorBox(kt, " Can not read the file.", file.error());
     s.BatchMode = 0;
     return -1;
   }

@@ -7,8 +7,8 @@
 
 #include "buffer/binary_image.h"
 #include "buffer/disk_full_box.h"
+#include "buffer/file_error_box.h"
 #include "core/kt7.h"
-#include "files/create_error_box.h"
 #include "files/directory_search.h"
 #include "files/dos_names.h"
 #include "files/file_dialogs.h"
@@ -203,13 +203,13 @@ int saveDialog(Kt7& kt, const char* batchName, std::int32_t batchStart, std::int
 
   // A name with wildcards names no file that can be made.
   if (hasWildcards(target)) {
-    showCreateErrorBox(kt, EINVAL);
+    showFileErrorBox(kt, " Can not create the file.", EINVAL);
     s.BatchMode = 0;
     return -1;
   }
   OpenFile file(hostPath(target), O_WRONLY | O_CREAT | O_TRUNC);
   if (file.fd() < 0) {
-    showCreateErrorBox(kt, file.error());
+    showFileErrorBox(kt, " Can not create the file.", file.error());
     s.BatchMode = 0;
     return -1;
   }

@@ -1,0 +1,28 @@
+#include "buffer/file_error_box.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "core/kt7.h"
+#include "screen/message_box.h"
+#include "screen/screen.h"
+
+namespace kt7 {
+namespace {
+
+constexpr MessageBox kFileErrorBox = {.clear = {4, 7, 8, 48},
+                                      .rim = {4, 8, 8, 47},
+                                      .row = 5,
+                                      .col = 10,
+                                      .wait = BoxKeyWait::character};
+
+}  // namespace
+
+void showFileErrorBox(Kt7& kt, const char* message, int error) {
+  char reason[40];
+  std::snprintf(reason, sizeof reason, " %.35s", std::strerror(error));  // 36 cells inside
+  showCursor(kt, 0);
+  showMessageBox(kt, kFileErrorBox, {message, reason, " Press any key."});
+}
+
+}  // namespace kt7
