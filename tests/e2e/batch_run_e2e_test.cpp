@@ -219,6 +219,26 @@ TEST(BatchFromAShell, AFailureEndsWithThreeAndTheScreenThatShowsWhy) {
   }
 }
 
+// Words before the first "T" start no batch: nothing of them runs, and standard error says so
+// before the run ends at the first wait for a key.
+TEST(BatchFromAShell, WordsBeforeTheFirstTAreNotRunAndSaySo) {
+  TempDir tmp;
+  writeIntelHex(tmp.path + "/a.hex", patternBytes(0x100));
+  Shell shell = runShell(
+      kKt7 + " --sim=clock=virtual,chip=AM29F002BT,out=chip.bin L=a.hex T=AM29F002BT P Q", tmp);
+  EXPECT_EQ(shell.exitCode, 3) << shell.err;
+  EXPECT_EQ(shell.err,
+            "kt7: batch mode starts only with a word beginning with T, and \"L=a.hex\" does not: "
+            "the 4 words given were not run\n" +
+                kNoKeySource);
+  EXPECT_TRUE(has(shell.out, "ROM_Type      HN27C256HG")) << shell.out;  // T=... did not run
+  // Nothing was written: the chip is as blank as it came.
+  const std::vector<std::uint8_t> chip = readFile(tmp.path + "/chip.bin");
+  EXPECT_FALSE(chip.empty());
+  EXPECT_TRUE(std::all_of(chip.begin(), chip.end(), [](std::uint8_t b) { return b == 0xFF; }));
+  EXPECT_FALSE(tmp.hasSpillFiles());
+}
+
 // On a terminal the bar on the screen is the progress: no line may break into the screen. With
 // the keys from a terminal but both outputs in files, the lines go to the error file.
 TEST(BatchFromAShell, ProgressLinesOnlyWhereNoScreenShowsTheBar) {

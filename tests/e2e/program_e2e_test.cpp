@@ -1,7 +1,9 @@
 // The built kt7 as an operator meets it: in a terminal of 80 x 25 against the simulated
 // programmer, its screen read back cell by cell; and from a shell without a terminal.
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -334,6 +336,20 @@ TEST(ProgramFromAShell, StartUpFailuresAndTheirMessages) {
   Shell shell = runShell("KT7_COM1=sim:nocarrier,clock=virtual " + kt7, tmp);
   EXPECT_EQ(shell.exitCode, 1);
   EXPECT_EQ(shell.err, "KT-7 not ready or not connected!\n");
+
+  // A real line behind which nothing answers (a pseudo-terminal nobody reads): the device tried,
+  // and how to choose another.
+  char name[128] = {};
+  int master = -1, slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+  shell = runShell("KT7_COM1=" + std::string(name) + " " + kt7, tmp);
+  close(slave);
+  close(master);
+  EXPECT_EQ(shell.exitCode, 1);
+  EXPECT_EQ(shell.err, "Communication error occured!\nkt7: COM1 is " + std::string(name) +
+                           "; KT7_COM1=DEVICE chooses the programmer's serial line, --sim the "
+                           "simulated programmer\n");
+  EXPECT_FALSE(tmp.hasSpillFiles());
 }
 
 // Without a terminal nothing is drawn; the wait for the first key ends the run through the
