@@ -53,6 +53,8 @@ RunResult runProgram(Kt7& kt, const Operations& ops) {
     endBatchWord(kt, true);
     code = 3;
   } catch (const platform::Terminated& t) {
+    // A signal during an engine: its progress ends as one that failed.
+    endProgress(kt, -1);
     code = 128 + t.signal;
   }
   if (code != 1) {

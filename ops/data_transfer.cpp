@@ -71,6 +71,7 @@ int transfer(Kt7& kt, std::int32_t start, std::int32_t end, std::int32_t bufferS
   std::int64_t addr = walk.first;
   threshold += addr;
   int cells = 0;
+  std::int64_t sentCount = 0;
   int result = 0;
   // Waiting for clear-to-send and for the final letter has no limit of its own.
   OpenWait wait;
@@ -97,6 +98,7 @@ int transfer(Kt7& kt, std::int32_t start, std::int32_t end, std::int32_t bufferS
       if (clear && (readLineStatus(kt) & kLsrTransmitHoldingEmpty)) {
         std::uint8_t byte = kt.store.window[addr - s.WindowStart];
         writeTransmitRegister(kt, byte);
+        countSentBytes(kt, ++sentCount);
         s.CheckSum = static_cast<std::uint16_t>(s.CheckSum + byte);
         addr = nextLaneAddress(walk, addr);
         if (addr >= threshold && cells < kBarCells) {

@@ -19,6 +19,11 @@ void showActivity(Kt7& kt, const char* word);
 void drawProgressScale(Kt7& kt, std::int64_t bytes, std::int64_t bytesPerCell);
 // Bar cell k (from 0) on row 11, column 3 + k.
 void drawBarCell(Kt7& kt, int k);
+// The progress of an engine without a bar (the blank check), over `bytes` chip bytes, for a
+// report off the screen: its start now, its end at endProgress.
+void beginBarlessProgress(Kt7& kt, const char* activity, std::int64_t bytes);
+// The engine has sent `count` chip bytes of its range (the bar's cells lag behind them).
+void countSentBytes(Kt7& kt, std::int64_t count);
 // The engine that drew the scale has ended with `result`; nothing when none is running.
 void endProgress(Kt7& kt, int result);
 

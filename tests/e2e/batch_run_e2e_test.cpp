@@ -3,13 +3,21 @@
 // the simulated programmer leaves behind.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/operations.h"
@@ -217,6 +225,103 @@ TEST(BatchFromAShell, AFailureEndsWithThreeAndTheScreenThatShowsWhy) {
     EXPECT_EQ(readFile(tmp.path + "/chip.bin"), chip);
     EXPECT_FALSE(tmp.hasSpillFiles());
   }
+}
+
+// The progress lines say how each operation ended: a blank check (it has no bar) at its start and
+// its end, a failed write by the bytes it sent, a write whose final letter never came at 100 %
+// of them, stopped.
+TEST(BatchFromAShell, ProgressLinesSayHowAnOperationEnded) {
+  struct Case {
+    const char* name;
+    const char* run;  // after kt7
+    int exitCode;
+    std::vector<std::string> lines;  // rates as "R"; the lines of where the batch stopped left out
+  };
+  const std::regex rate(" [0-9]+ bytes/s ");
+  const Case cases[] = {
+      {"a blank check that passes",
+       "--sim=clock=virtual T=D27C256 B Q",
+       0,
+       {"kt7: BLANK CHECKKING 0% R -:-- left", "kt7: BLANK CHECKKING 100% R 0:00 left"}},
+      {"a blank check that fails",
+       "--sim=clock=virtual,in=chip.bin T=D27C256 B Q",
+       3,
+       {"kt7: BLANK CHECKKING 0% R -:-- left", "kt7: BLANK CHECKKING 0% R stopped",
+        "kt7: BLANK CHECK failed: NG : 000010 00"}},
+      {"a write that fails before its first cell",
+       "--sim=clock=virtual,chip=AM29F002BT,failat=1000 T=AM29F002BT W Q",
+       3,
+       {"kt7: WRITING 0% R stopped", "kt7: WRITE failed: l=0003ECNG : 0003E8 FF FF"}},
+      {"a write whose final letter never comes",
+       "--sim=clock=virtual,nofinal T=D27C256 W Q",
+       3,
+       {"kt7: WRITING 100% R stopped", "kt7: Comunication error occured!"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir tmp;
+    std::vector<std::uint8_t> chip(0x8000, 0xFF);
+    chip[0x10] = 0x00;
+    writeFile(tmp.path + "/chip.bin", chip);
+    Shell shell = runShell("KT7_SILENCE=2 " + kKt7 + " " + c.run, tmp);
+    EXPECT_EQ(shell.exitCode, c.exitCode) << shell.err;
+    std::vector<std::string> lines;
+    std::istringstream err(shell.err);
+    for (std::string line; std::getline(err, line);)
+      if (!line.starts_with("kt7: the ")) lines.push_back(std::regex_replace(line, rate, " R "));
+    EXPECT_EQ(lines, c.lines) << shell.err;
+    // What was sent has a rate: a line of "0 bytes/s" would say nothing went.
+    if (c.lines[0].starts_with("kt7: WRITING")) {
+      EXPECT_FALSE(has(shell.err, " 0 bytes/s")) << shell.err;
+    }
+  }
+}
+
+// A signal during a write ends it through the normal shutdown; its last progress line says it
+// stopped, where it had come to, not the time it would have needed.
+TEST(BatchFromAShell, ASignalDuringAWriteEndsItsProgressStopped) {
+  TempDir tmp;
+  const std::string err = tmp.path + "/err.txt";
+  pid_t pid = fork();
+  if (pid == 0) {
+    chdir(tmp.path.c_str());
+    int null = open("/dev/null", O_RDWR);
+    int file = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(null, 0);
+    dup2(null, 1);
+    dup2(file, 2);
+    setenv("TMP", tmp.path.c_str(), 1);
+    // 512 KiB at 100 us a byte: far longer than the test waits.
+    execl(kKt7.c_str(), kKt7.c_str(), "--sim=chip=AM29F040,prog=100", "T=AM29F040", "W", "Q",
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  ASSERT_GT(pid, 0);
+  auto slurp = [&] {
+    std::ifstream in(err);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  };
+  // The first line under way comes some seconds into the write.
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (!has(slurp(), "kt7: WRITING ") && std::chrono::steady_clock::now() < give_up)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(has(slurp(), "kt7: WRITING ")) << slurp();
+  kill(pid, SIGTERM);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
+  const std::string text = slurp();
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);)
+    if (line.starts_with("kt7: WRITING ")) lines.push_back(line);
+  ASSERT_GE(lines.size(), 2u) << text;
+  EXPECT_TRUE(lines.back().ends_with(" stopped")) << text;
+  EXPECT_TRUE(lines[lines.size() - 2].ends_with(" left")) << text;
+  EXPECT_FALSE(tmp.hasSpillFiles());
 }
 
 // Words before the first "T" start no batch: nothing of them runs, and standard error says so
