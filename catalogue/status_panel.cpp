@@ -1,5 +1,6 @@
 #include "catalogue/status_panel.h"
 
+#include "catalogue/parameter_code.h"
 #include "core/kt7.h"
 #include "screen/screen.h"
 
@@ -49,7 +50,8 @@ const char* busLabel(int busSize) {
 }  // namespace
 
 bool deviceErasable(const Kt7& kt) {
-  return (kt.state.DeviceTypeCode & 0xF0) >= 0xA0 || kt.state.DeviceFlagChar == '@';
+  return isErasableType(static_cast<std::uint16_t>(kt.state.DeviceTypeCode),
+                        static_cast<char>(kt.state.DeviceFlagChar));
 }
 
 bool deviceProtectable(const Kt7& kt) {

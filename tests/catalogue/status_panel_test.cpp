@@ -145,6 +145,8 @@ TEST(StatusPanel, EraseLabelFollowsTheDeviceAndStaysHighlighted) {
   SimRig rig;
   select(rig, "MBM29F040");
   EXPECT_EQ(rig.text(25, 55, 5), "ERASE");
+  select(rig, "P28F256");  // type code 0xA5, the lowest row of flash
+  EXPECT_EQ(rig.text(25, 55, 5), "ERASE");
   select(rig, "MX26C512A");  // "@": erasable below type code 0xA0
   EXPECT_EQ(rig.text(25, 55, 5), "ERASE");
   select(rig, "D2716");

@@ -2,11 +2,14 @@
 // of the wire as the program drives them.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "catalogue/parameter_code.h"
 #include "pc_side.h"
 #include "sim/firmware.h"
+#include "sim/firmware_erase.h"
 #include "sim/options.h"
 
 namespace kt7::sim {
@@ -246,6 +249,25 @@ TEST(Erase, FailsWhereTheDeviceCannotErase) {
     EXPECT_EQ(pc.operation(c.command), c.answer);
     EXPECT_EQ(pc.holding(0, pc.chip().size() - 1, 0xFF), c.erased);
   }
+}
+
+// The programmer decides for itself which set-up erases, as the real one does; it must decide as
+// the program's own rule offers the erase, for every type code with and without the "@" flag.
+TEST(Erase, TheProgrammerErasesWhatTheProgramOffersToErase) {
+  int erasable = 0;
+  for (int type = 0; type <= 0xFF; ++type) {
+    for (char flag : {'0', '@'}) {
+      char code[] = "A5PJ000000000b19J000";
+      std::snprintf(code, 3, "%02X", type);
+      code[2] = 'P';
+      code[19] = flag;
+      SCOPED_TRACE(code);
+      EXPECT_EQ(sim::erasableCode(code), isErasableCode(code));
+      erasable += isErasableCode(code);
+    }
+  }
+  // 0xA0 to 0xFF, and every type with the flag.
+  EXPECT_EQ(erasable, 96 + 256);
 }
 
 TEST(Erase, ACutFinalLineStopsAfterItsLetter) {
