@@ -134,7 +134,7 @@ struct EraseCommands {
     const std::int64_t checked = std::int64_t{blank ? last : a} - first + 1;
     const std::int64_t done = at + checked * fw.options_.blankNsPerByte;
     std::string rest = blank ? "" : addressText("%06X %02X", a, fw.chip_.read(a));
-    char letter = blank ? 'T' : 'N';
+    char letter = blank ? fw.options_.blankLetter : 'N';
     fw.schedule(done, [&fw, letter, rest](std::int64_t t) {
       finalLine(fw, letter, rest, fw.options_.cutBlank, t);
     });

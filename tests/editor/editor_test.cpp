@@ -371,6 +371,24 @@ TEST(Editor, DecimalEntry) {
   EXPECT_EQ(bytes, (std::vector<std::uint8_t>{212, 0xFF, 0xFF}));
 }
 
+// In FLEX a decimal byte typed whole keeps the cursor on it, back on its first digit: the next
+// digit goes over that one.
+TEST(Editor, DecimalEntryInFlexStaysOnTheByte) {
+  Session session;
+  Look whole;
+  std::vector<std::uint8_t> bytes;
+  session.keys({kKeyHome, kKeyF8, kKeyF9}).type("123").look(whole).type("4").bytes(bytes, 2);
+  EXPECT_EQ(session.run(), 3);
+  EXPECT_EQ(whole.address, 0);
+  EXPECT_EQ(whole.row, 3);
+  EXPECT_EQ(whole.col, 9);
+  EXPECT_EQ(rowStart(whole, 3, 15),
+            "000000\xB3"
+            "123 255 ");
+  // "4" over the first digit of 123: 423, stored as 255; the byte after it is untouched.
+  EXPECT_EQ(bytes, (std::vector<std::uint8_t>{255, 0xFF}));
+}
+
 // A typed byte marks the window changed and survives the window's trip to the spill file.
 TEST(Editor, TypedBytesSurviveAWindowExchange) {
   Session session;

@@ -117,6 +117,8 @@ const ReadCase kReads[] = {
      2},
     {"an empty file", "", 0, -1, {}, false, 0, 0},
     {"a bad checksum", ":0300000041424336\r\n" + kEnd, 0, -2, {{0, kBlank}}, false, 0, 0},
+    // All eight bits of the sum count.
+    {"a checksum off by 0x80", ":03000000414243B7\r\n" + kEnd, 0, -2, {{0, kBlank}}, false, 0, 0},
     {"type 05 is a bad record, the data before it stays",
      ":0300000041424337\r\n:0400000500000000F7\r\n" + kEnd,
      0,

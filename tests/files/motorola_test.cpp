@@ -91,6 +91,8 @@ const ReadCase kReads[] = {
      0x22},
     {"an empty file", "", 0, -1, {}, false, 0, 0},
     {"a bad checksum", "S106002041424312\r\n" + kEnd, 0, -2, {{0x20, kBlank}}, false, 0, 0},
+    // All eight bits of the sum count.
+    {"a checksum off by 0x80", "S106002041424393\r\n" + kEnd, 0, -2, {{0x20, kBlank}}, false, 0, 0},
     {"an S4 record is bad, the data before it stays",
      "S106002041424313\r\nS404000001FA\r\n" + kEnd,
      0,

@@ -35,6 +35,7 @@ class FakeLine final : public platform::SerialLine, public platform::EventSource
   bool holdingEmpty = true;  // false: the transmitter never takes a byte
   bool dtr = false, rts = false, breakOn = false;
   int breaks = 0;
+  std::int64_t breakAt = -1;  // when the last break began
   bool isOpen = false;
 
   void open(std::uint16_t divisor) override {
@@ -59,7 +60,10 @@ class FakeLine final : public platform::SerialLine, public platform::EventSource
   void setDtr(bool on) override { dtr = on; }
   void setRts(bool on) override { rts = on; }
   void setBreak(bool on) override {
-    if (on && !breakOn) ++breaks;
+    if (on && !breakOn) {
+      ++breaks;
+      breakAt = clock_.now();
+    }
     breakOn = on;
   }
   std::uint8_t lineErrors() override { return errors; }

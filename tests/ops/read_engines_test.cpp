@@ -242,6 +242,8 @@ TEST(BlockReadEngine, EchoFaults) {
       {"recho=retry", 0, 2},
       {"recho=partial", 0, 1},
       {"recho=empty", -1, 1},
+      // No echo at all: the command and three tries more, each after a ping, then the message.
+      {"silentfrom=R", -1, 4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.options);

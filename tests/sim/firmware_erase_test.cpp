@@ -99,16 +99,20 @@ TEST(BlankCheck, EchoesThenGivesItsVerdictAfterTheGoAhead) {
     std::uint32_t dirty;  // address of the one byte that is not erased; 0 for none
     const char* command;
     std::string verdict;
+    const char* options = "";
   };
   const Case cases[] = {
       {"blank chip", 0, "B000000007FFF", "T"},
       {"one byte written", 0x1234, "B000000007FFF", "N001234 00"},
       {"the byte outside the range", 0x1234, "B000000001233", "T"},
       {"the byte at the end of the range", 0x1234, "B000000001234", "N001234 00"},
+      {"blank, said with G", 0, "B000000007FFF", "G", "blankfinal=G"},
+      {"not blank, whatever a blank one gets", 0x1234, "B000000007FFF", "N001234 00",
+       "blankfinal=G"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Pc pc("", kEprom);
+    Pc pc(c.options, kEprom);
     if (c.dirty != 0) pc.chip().write(c.dirty, 0x00);
     EXPECT_EQ(pc.exchange(c.command), c.command);
     EXPECT_EQ(pc.exchange("Y"), c.verdict);
