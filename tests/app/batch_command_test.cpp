@@ -90,14 +90,18 @@ TEST(BatchCommand, BusSizeGrowsTheBufferToTheWholeBus) {
   EXPECT_EQ(rig.kt().state.BufferTop, 0x1FFFF);  // 32 KiB device on a 4-byte bus
 }
 
+// The selection opens over the menu lines, with the default device set up behind it, and Q is
+// never run.
 TEST(BatchCommand, UnknownPartOpensTheRomTypeSelection) {
   Rig rig("clock=virtual");
-  rig.run({"T=NOSUCHPART", "Q"});
+  EXPECT_EQ(rig.run({"T=NOSUCHPART", "Q"}).exitCode, 3);
   const AppState& s = rig.kt().state;
   EXPECT_EQ(s.BatchMode, 0);
   EXPECT_EQ(s.MenuItem, 0);
-  EXPECT_EQ(rig.row(2).find("1. ROM TYPE SELECT") == std::string::npos, true);
+  EXPECT_STREQ(s.DeviceName, "HN27C256HG");
+  EXPECT_EQ(rig.row(2).find("1. ROM_TYPE_SELECT"), std::string::npos) << rig.row(2);
   EXPECT_EQ(rig.text(2, 3, 17), " Select ROM type ");
+  EXPECT_EQ(rig.text(3, 3, 26), "Auto Selection by ID code.");
 }
 
 TEST(BatchCommand, QuitEndsTheRun) {

@@ -245,13 +245,9 @@ TEST(BatchRun, CommandLinesAndWhatTheyLeave) {
 namespace kt7::test {
 namespace {
 
-// L goes through the load dialog's batch path; until F1 is wired to it the rows wait.
-bool loadDialogWired() {
-  return static_cast<bool>(programOperations().loadDialog);
-}
-
 TEST(BatchRun, LoadsAFileAtTheGivenAddress) {
-  if (!loadDialogWired()) GTEST_SKIP() << "F1 is not wired to the load dialog yet";
+  // L goes through the load dialog's batch path.
+  ASSERT_TRUE(programOperations().loadDialog) << "F1 is not wired to the load dialog";
   Rig rig("clock=virtual,prog=0");
   // Four bytes at 0 in Intel HEX; the batch offset puts them at 0x100.
   const std::string file = rig.tmpDir() + "/FILE.HEX";
@@ -269,7 +265,8 @@ TEST(BatchRun, LoadsAFileAtTheGivenAddress) {
 }
 
 TEST(BatchRun, LAloneOpensTheLoadDialog) {
-  if (!loadDialogWired()) GTEST_SKIP() << "F1 is not wired to the load dialog yet";
+  // L goes through the load dialog's batch path.
+  ASSERT_TRUE(programOperations().loadDialog) << "F1 is not wired to the load dialog";
   Rig rig("clock=virtual,prog=0");
   RunResult result = rig.run({"T=D27C256", "L", "W=0,FF,0", "Q"});
   EXPECT_EQ(result.exitCode, 3);

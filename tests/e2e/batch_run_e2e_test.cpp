@@ -94,8 +94,7 @@ TEST(BatchFromAShell, AReadWrittenBackAndVerifiedEndsWithZero) {
 
 // The issue's own line: an image loaded, written and verified, left in out=FILE.
 TEST(BatchFromAShell, AnImageLoadedWrittenAndVerified) {
-  if (!programOperations().loadDialog)
-    GTEST_SKIP() << "L needs F1 wired to the load dialog, which is not there yet";
+  ASSERT_TRUE(programOperations().loadDialog) << "L needs F1 wired to the load dialog";
   TempDir tmp;
   const std::vector<std::uint8_t> image = patternBytes(0x1000);
   writeIntelHex(tmp.path + "/image.hex", image);
@@ -116,8 +115,7 @@ TEST(BatchFromAShell, AnImageLoadedWrittenAndVerified) {
 
 // A chip read and saved to a file with S.
 TEST(BatchFromAShell, AChipReadIntoAFile) {
-  if (!programOperations().saveDialog)
-    GTEST_SKIP() << "S needs F2 wired to the save dialog, which is not there yet";
+  ASSERT_TRUE(programOperations().saveDialog) << "S needs F2 wired to the save dialog";
   TempDir tmp;
   writeFile(tmp.path + "/chip.bin", patternBytes(0x8000));
   Shell shell =

@@ -390,10 +390,12 @@ TEST(ProgramFromAShell, TalksToTheSimulatorOnAPseudoTerminal) {
   ASSERT_TRUE(sim.device().starts_with("/dev/")) << sim.device();
   TempDir tmp;
   Shell shell = runShell("KT7_COM1=" + sim.device() + " " + KT7_BINARY, tmp);
-  EXPECT_EQ(shell.exitCode, 3);  // started up, then waited for a key nobody pressed
+  // Started up, then waited for a key nobody pressed.
+  EXPECT_EQ(shell.exitCode, 3) << shell.err << shell.out;
   EXPECT_EQ(shell.err, kNoKeySource);
-  EXPECT_NE(shell.out.find("HN27C256HG"), std::string::npos);  // set up at start-up
-  EXPECT_NE(shell.out.find("115200 bps"), std::string::npos);  // the speed test came through
+  // Set up at start-up, and the speed test came through.
+  EXPECT_NE(shell.out.find("HN27C256HG"), std::string::npos) << shell.out;
+  EXPECT_NE(shell.out.find("115200 bps"), std::string::npos) << shell.out;
   EXPECT_FALSE(tmp.hasSpillFiles());
 }
 
