@@ -11,6 +11,7 @@
 #include "core/app_state.h"
 #include "core/buffer_store_state.h"
 #include "core/operation_progress.h"
+#include "core/program_options.h"
 #include "core/screen_state.h"
 #include "core/serial_port_state.h"
 #include "core/ticks.h"
@@ -43,6 +44,7 @@ struct Kt7 {
   BufferStore store;
   Hooks hooks;
   OperationProgress progress;
+  ProgramOptions options;
 
   // The command-line words after the program name, and the current one.
   std::vector<std::string> args;

@@ -145,7 +145,7 @@ int saveDialog(Kt7& kt, const char* batchName, std::int32_t batchStart, std::int
         printAt(kt, 5, 2, " Format = ");
         std::string label;
         if (s.BatchMode) {
-          format = formatOfName(name);
+          format = formatOfName(name, kt.options.lenientRecords);
           label = kFormatLabels[static_cast<int>(format)];
         } else {
           int choice = chooseFormat(kt, label, 6, 5);
