@@ -129,20 +129,14 @@ int loadDialog(Kt7& kt, const char* batchName, std::int32_t batchOffset) {
   // The reasons go out before the key wait, which may end a run that has no keys.
   for (const std::string& line : loadReasons(path, loaded, kt.options.lenientRecords))
     kt.pc.err << line << '\n';
+  // A batch goes on to write a chip: not without the data that were left out.
+  const bool failed = loaded.result != 0 || (loaded.dataIgnored() && s.BatchMode);
+  if (failed) s.BatchMode = 0;
+  if (loaded.result == 0) refreshStatusPanel(kt);
   // What the load showed stays until the operator has seen it.
   if (const int lines = loaded.messageLines(); lines > 0)
     waitUnderMessages(kt, kLoadMessageRow + lines);
-  if (loaded.result != 0) {
-    s.BatchMode = 0;
-    return -1;
-  }
-  refreshStatusPanel(kt);
-  // A batch goes on to write a chip: not without the data that were left out.
-  if (loaded.dataIgnored() && s.BatchMode) {
-    s.BatchMode = 0;
-    return -1;
-  }
-  return 0;
+  return failed ? -1 : 0;
 }
 
 }  // namespace kt7
