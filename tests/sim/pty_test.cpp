@@ -28,6 +28,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr auto kPatience = std::chrono::seconds(3);
+// A folder of this run's own: a second copy of the suite beside this one must not share files.
+std::string uniqueTempDir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "kt7-sim-XXXXXX").string();
+  return mkdtemp(pattern.data()) ? pattern : "";
+}
+
 // Long against a reply's line time, short for a test: the wait that shows no answer comes.
 constexpr auto kNoAnswer = std::chrono::milliseconds(300);
 
@@ -246,7 +252,8 @@ TEST(Kt7SimTool, CommandLineConventions) {
 // A chip image that is not a plain file of the chip's size is refused at once, in both
 // simulators, before anything is read into memory.
 TEST(SimulatorChipImage, IsCheckedBeforeItIsRead) {
-  std::string big = std::filesystem::temp_directory_path() / "kt7-sim-big-image.bin";
+  const std::string dir = uniqueTempDir();
+  std::string big = dir + "/big-image.bin";
   std::ofstream(big, std::ios::binary) << std::string(32 * 1024 + 1, '\x55');
   struct Case {
     const char* file;
@@ -268,7 +275,7 @@ TEST(SimulatorChipImage, IsCheckedBeforeItIsRead) {
     EXPECT_EQ(kt7.exitCode, 1);
     EXPECT_NE(kt7.err.find(c.says), std::string::npos) << kt7.err;
   }
-  std::filesystem::remove(big);
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
@@ -280,8 +287,7 @@ namespace {
 // A read through the termios backend: a pseudo-terminal has no RTS line, so the simulated
 // programmer must not hold its stream back for one (in both read modes).
 TEST(Kt7SimTool, AProgramReadsTheChipThroughAPseudoTerminal) {
-  std::string dir = std::filesystem::temp_directory_path() / "kt7-sim-read";
-  std::filesystem::create_directories(dir);
+  const std::string dir = sim::uniqueTempDir();
   std::string image = dir + "/chip.bin", saved = dir + "/read.bin";
   std::string bytes(0x1000, '\0');
   for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 + 3);
