@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "app/chip_lookup.h"
 #include "sim/options.h"
@@ -25,6 +26,21 @@ int usageError(const std::string& what) {
   return 2;
 }
 
+// The refused options as a list wrapped before column 80.
+std::string refusedList() {
+  std::string text, line = " ";
+  std::vector<std::string> names = kt7::sim::ptyRefusedOptions();
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    std::string item = " " + names[i] + (i + 1 < names.size() ? "," : "");
+    if (line.size() + item.size() > 79) {
+      text += line + "\n";
+      line = " ";
+    }
+    line += item;
+  }
+  return text + line + "\n";
+}
+
 void printUsage() {
   std::printf(
       "Usage: kt7-sim [OPTIONS]\n"
@@ -36,12 +52,11 @@ void printUsage() {
       "  -h, --help            print this text and exit\n\n"
       "%s"
       "Refused here, for want of modem lines, breaks and line speeds on a\n"
-      "pseudo-terminal:\n"
-      "  nocarrier, cts=low, carrierlost, clock=virtual, patternnone, pcber, pcdrop,\n"
-      "  txstall, ctshold, blockerr\n\n"
-      "Exit codes: 0 after a signal, 1 when the simulator cannot start or its chip\n"
-      "cannot be saved, 2 after a usage error (an unknown option).\n",
-      kt7::sim::simOptionsUsage().c_str());
+      "pseudo-terminal:\n%s\n"
+      "Exit codes: 0 after a signal (or --help, --version), 1 when the simulator\n"
+      "cannot start or its chip cannot be saved, 2 after a usage error (an unknown\n"
+      "option or simulator option).\n",
+      kt7::sim::simOptionsUsage().c_str(), refusedList().c_str());
 }
 
 }  // namespace

@@ -244,7 +244,11 @@ TEST(Kt7SimTool, CommandLineConventions) {
   // The help lists every simulator option and says which are refused here, in 80 columns.
   test::ToolRun help = test::runTool({KT7_SIM_BINARY, "--help"}, std::chrono::seconds(30));
   EXPECT_NE(help.out.find(simOptionsUsage()), std::string::npos);
-  EXPECT_NE(help.out.find("Refused here"), std::string::npos);
+  std::size_t refused = help.out.find("Refused here");
+  ASSERT_NE(refused, std::string::npos);
+  std::string list = help.out.substr(refused, help.out.find("\n\n", refused) - refused);
+  for (const std::string& name : ptyRefusedOptions())
+    EXPECT_NE(list.find(" " + name), std::string::npos) << name << " is not in\n" << list;
   std::istringstream lines(help.out);
   for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
 }
