@@ -104,9 +104,9 @@ _kt7_sim_options() {
     /^Simulated programmer options/ { on = 1; next }
     /^Refused here/ { refused = 1; on = 0; next }
     /^$/ { on = 0; refused = 0; next }
-    on && /^  [a-z]/ { spec[++n] = $1 }
+    on && /^  [a-z]/ { entry[++n] = $1 }
     refused { gsub(/,/, " "); for (i = 1; i <= NF; i++) { sub(/=.*/, "", $i); no[$i] = 1 } }
-    END { for (i = 1; i <= n; i++) { name = spec[i]; sub(/=.*/, "", name); if (!(name in no)) print spec[i] } }'
+    END { for (i = 1; i <= n; i++) { name = entry[i]; sub(/=.*/, "", name); if (!(name in no)) print entry[i] } }'
 }
 
 # The values a VALUE of the help stands for: a set such as "virtual|real" or "F|N" gives its
@@ -153,17 +153,17 @@ _kt7_values() {
 # A comma-separated list of the simulator's options in `typed`, after `lead`: the items before
 # the last comma stay, the last is completed as a name or, after its "=", as its value.
 _kt7_sim_list() {
-  local lead=$1 typed=$2 specs=$3 program=$4
-  local done="" item=$typed spec
+  local lead=$1 typed=$2 entries=$3 program=$4
+  local done="" item=$typed entry
   if [[ $typed == *,* ]]; then
     done=${typed%,*},
     item=${typed##*,}
   fi
   if [[ $item == *=* ]]; then
     local name=${item%%=*}
-    for spec in $specs; do
-      if [[ $spec == "$name="* ]]; then
-        _kt7_values "$lead$done$name=" "${item#*=}" "${spec#*=}" "$program"
+    for entry in $entries; do
+      if [[ $entry == "$name="* ]]; then
+        _kt7_values "$lead$done$name=" "${item#*=}" "${entry#*=}" "$program"
         return
       fi
     done
@@ -171,8 +171,8 @@ _kt7_sim_list() {
     return
   fi
   local names=()
-  for spec in $specs; do
-    [[ $spec == *=* ]] && names+=("${spec%%=*}=") || names+=("$spec")
+  for entry in $entries; do
+    [[ $entry == *=* ]] && names+=("${entry%%=*}=") || names+=("$entry")
   done
   _kt7_matching "$item" "${names[*]}"
   _kt7_matches=("${_kt7_matches[@]/#/$lead$done}")
@@ -180,14 +180,14 @@ _kt7_sim_list() {
 
 # The options of the help as candidates for `typed`, or the value of the one `typed` names.
 _kt7_option_words() {
-  local typed=$1 program=$2 specs spec name
-  specs=$("$program" --help 2>/dev/null | _kt7_help_options)
+  local typed=$1 program=$2 entries entry name
+  entries=$("$program" --help 2>/dev/null | _kt7_help_options)
   if [[ $typed == --*=* ]]; then
     name=${typed%%=*}
-    for spec in $specs; do
-      if [[ $spec == "$name="* || $spec == "${name}[="* ]]; then
-        spec=${spec#*=}
-        _kt7_values "$name=" "${typed#*=}" "${spec%]}" "$program"
+    for entry in $entries; do
+      if [[ $entry == "$name="* || $entry == "${name}[="* ]]; then
+        entry=${entry#*=}
+        _kt7_values "$name=" "${typed#*=}" "${entry%]}" "$program"
         return
       fi
     done
@@ -195,11 +195,11 @@ _kt7_option_words() {
     return
   fi
   local names=()
-  for spec in $specs; do
-    case $spec in
-    *'[='*) names+=("${spec%%\[*}" "${spec%%\[*}=") ;;
-    *=*) names+=("${spec%%=*}=") ;;
-    *) names+=("$spec") ;;
+  for entry in $entries; do
+    case $entry in
+    *'[='*) names+=("${entry%%\[*}" "${entry%%\[*}=") ;;
+    *=*) names+=("${entry%%=*}=") ;;
+    *) names+=("$entry") ;;
     esac
   done
   _kt7_matching "$typed" "${names[*]}"

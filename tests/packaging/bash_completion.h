@@ -41,8 +41,8 @@ done
 COMP_WORDS+=("$word")
 COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
 command=${COMP_WORDS[0]}
-spec=$(complete -p "${command##*/}" 2>/dev/null) || exit 91
-function=${spec#*-F }
+registered=$(complete -p "${command##*/}" 2>/dev/null) || exit 91
+function=${registered#*-F }
 function=${function%% *}
 previous=""
 ((COMP_CWORD > 0)) && previous=${COMP_WORDS[COMP_CWORD - 1]}
