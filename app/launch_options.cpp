@@ -40,6 +40,18 @@ LaunchOptions parseLaunchOptions(int argc, const char* const* argv) {
     }
     options.args.emplace_back(arg);
   }
+  // The information options answer alone: a word beside them would be silently dropped, and a
+  // script that meant something else by it would never know.
+  if ((options.help || options.version) && argc > 2) {
+    auto informational = [](std::string_view w) {
+      return w == "--help" || w == "-h" || w == "--version" || w == "-V";
+    };
+    int asked = 1;
+    while (!informational(argv[asked])) ++asked;
+    const std::string_view other = argv[asked == 1 ? 2 : 1];
+    options.error = std::string(argv[asked]) + " takes no other words, and \"" +
+                    std::string(other) + "\" came with it";
+  }
   return options;
 }
 
@@ -113,8 +125,10 @@ with T; numbers are hexadecimal):
   Example: kt7 COM=1 T=AM29F002BT L=image.hex W V Q
 
 Exit codes:
-  0 after QUIT, 1 after a start-up failure, 3 when a run without a terminal
-  needed a key, 128 + n after signal n.
+  0 after QUIT, 1 after a start-up failure (its message on standard error),
+  2 after a usage error (an unknown or misplaced option, a bad --sim= option,
+  a word beside --help or --version), 3 when a run without a terminal needed
+  a key, 128 + n after signal n.
 )";
 }
 

@@ -29,6 +29,9 @@ namespace {
 
 using kt7::LaunchOptions;
 
+// The command line itself is wrong, as the shell's own tools report it; nothing was opened.
+constexpr int kUsageError = 2;
+
 bool isSimDevice(const std::string& device) {
   return device == "sim" || device.starts_with("sim:");
 }
@@ -43,7 +46,7 @@ int run(int argc, char** argv) {
   LaunchOptions launch = kt7::parseLaunchOptions(argc, argv);
   if (!launch.error.empty()) {
     std::cerr << "kt7: " << launch.error << "\nTry 'kt7 --help'.\n";
-    return 1;
+    return kUsageError;
   }
   if (launch.help) {
     // The simulator's own list (shared with kt7-sim --help) brings its heading.
@@ -77,8 +80,9 @@ int run(int argc, char** argv) {
       kt7::sim::SimOptions options;
       std::string error;
       if (!kt7::sim::parseSimOptions(simOptionsOf(device), options, error)) {
-        std::cerr << "kt7: " << error << '\n';
-        return 1;
+        // Typed as --sim=, it is the command line that is wrong; from KT7_COMn, the port.
+        std::cerr << "kt7: " << error << '\n' << (launch.sim ? "Try 'kt7 --help'.\n" : "");
+        return launch.sim ? kUsageError : 1;
       }
       virtualClock = options.virtualClock;
     }
