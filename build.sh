@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 packages=(cmake ninja-build g++ clang libclang-rt-dev pkg-config libgtest-dev libgmock-dev libvterm-dev
-  srecord binutils groff-base)
+  srecord binutils groff-base libssl-dev zlib1g-dev nlohmann-json3-dev)
 
 install_missing() {
   local missing=()

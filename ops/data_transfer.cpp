@@ -95,6 +95,7 @@ int transfer(Kt7& kt, std::int32_t start, std::int32_t end, std::int32_t bufferS
         std::uint8_t byte = kt.store.window[addr - s.WindowStart];
         writeTransmitRegister(kt, byte);
         s.CheckSum = static_cast<std::uint16_t>(s.CheckSum + byte);
+        countMoved(kt.progress, 1);
         addr = nextLaneAddress(walk, addr);
         if (addr >= threshold && cells < kBarCells) {
           drawBarCell(kt, cells++);
@@ -122,6 +123,9 @@ int transfer(Kt7& kt, std::int32_t start, std::int32_t end, std::int32_t bufferS
         print(kt, "NG : %s\n", rest);
         setTextPosition(kt, 14, 4);
         print(kt, "Press any key.");
+        // A caller that wants every difference reads the chip back now, while the operator
+        // has not yet answered.
+        if (form.command == 'V' && c == 'N' && kt.hooks.verifyDiffers) kt.hooks.verifyDiffers(kt);
         tripleBeep(kt);
         readChar(kt);
         result = -1;

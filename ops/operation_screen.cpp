@@ -43,6 +43,7 @@ void drawProgressScale(Kt7& kt, std::int64_t bytes, std::int64_t bytesPerCell) {
   p.bytes = bytes;
   p.bytesPerCell = bytesPerCell;
   p.cells = 0;
+  p.moved = 0;
   p.began = kt.pc.clock.now();
   p.running = true;
   p.result = 0;

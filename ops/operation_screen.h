@@ -4,6 +4,8 @@
 // also keeps Kt7::progress up to date and tells the progress hook, for a report off the screen.
 #include <cstdint>
 
+#include "core/operation_progress.h"
+
 namespace kt7 {
 
 struct Kt7;
@@ -19,6 +21,10 @@ void showActivity(Kt7& kt, const char* word);
 void drawProgressScale(Kt7& kt, std::int64_t bytes, std::int64_t bytesPerCell);
 // Bar cell k (from 0) on row 11, column 3 + k.
 void drawBarCell(Kt7& kt, int k);
+// `count` more data bytes went over the line (not counted for an engine run inside another).
+inline void countMoved(OperationProgress& p, std::int64_t count) {
+  if (p.paused == 0) p.moved += count;
+}
 // The engine that drew the scale has ended with `result`; nothing when none is running.
 void endProgress(Kt7& kt, int result);
 
