@@ -137,6 +137,8 @@ int run(int argc, char** argv) {
   terminal.reset();  // the terminal is itself again before anything more is printed
   console.setBackend(headless);
   std::cerr << heldErrors.str();
+  if (result.exitCode == 3 && !result.failure.empty())
+    std::cerr << "kt7: " << result.failure << '\n';
   if (!result.batchEnding.empty()) std::cerr << "kt7: " << result.batchEnding << '\n';
   if (result.exitCode == 3)
     std::cerr << "kt7: the program waited for a key, but standard input is not a terminal "

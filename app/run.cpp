@@ -1,5 +1,6 @@
 #include "app/run.h"
 
+#include "app/batch_failure.h"
 #include "app/main_loop.h"
 #include "app/operations.h"
 #include "app/startup.h"
@@ -49,6 +50,7 @@ RunResult runProgram(Kt7& kt, const Operations& ops) {
   } catch (const platform::InputExhausted&) {
     // An engine that failed waits for a key before it returns: its progress ends here.
     endProgress(kt, -1);
+    endBatchWord(kt, true);
     code = 3;
   } catch (const platform::Terminated& t) {
     code = 128 + t.signal;
@@ -60,7 +62,7 @@ RunResult runProgram(Kt7& kt, const Operations& ops) {
       // A second signal during shutdown: the owners of the spill file and the port still clean up.
     }
   }
-  return {code, kt.screenBuilt, code == 3 ? batchEnding(kt) : ""};
+  return {code, kt.screenBuilt, code == 3 ? batchEnding(kt) : "", kt.batchFailure};
 }
 
 }  // namespace kt7

@@ -12,6 +12,7 @@
 #include "core/buffer_store_state.h"
 #include "core/chip_step.h"
 #include "core/device_selection.h"
+#include "core/failure_note.h"
 #include "core/operation_progress.h"
 #include "core/production_options.h"
 #include "core/run_record.h"
@@ -62,6 +63,14 @@ struct Kt7 {
   std::size_t nextArg = 0;
   // The batch word the main loop took last, as the operator typed it.
   std::optional<std::string> lastBatchWord;
+  // Its pass of the main loop has begun and not yet ended.
+  bool batchWordRunning = false;
+
+  // The failure the screen showed last (screen/failure_note.h notes it).
+  FailureNote failure;
+  // The line that says why the batch stopped, when a word failed ("VERIFY failed: NG : 023456 00
+  // DC"); empty while the batch runs and after one that did not fail.
+  std::string batchFailure;
 
   bool screenBuilt = false;  // the full-screen interface has been set up
 };

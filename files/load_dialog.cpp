@@ -13,6 +13,7 @@
 #include "files/intel_hex.h"
 #include "files/motorola.h"
 #include "files/open_file.h"
+#include "screen/failure_note.h"
 #include "screen/main_screen.h"
 #include "screen/screen.h"
 
@@ -86,7 +87,10 @@ int loadDialog(Kt7& kt, const char* batchName, std::int32_t batchOffset) {
       // The chooser's box covered the menu panel's frame.
       drawMenuFrame(kt);
       if (r != 0) {
-        if (r == -1) printAt(kt, 4, 4, " File not found!");
+        if (r == -1) {
+          printAt(kt, 4, 4, " File not found!");
+          noteFailure(kt, FailureOf::word, {" File not found!"});
+        }
         writeText(kt, 3, 20, kBlanks, 25, 0x07);
         s.BatchMode = 0;
         continue;

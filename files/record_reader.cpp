@@ -6,6 +6,7 @@
 #include "buffer/buffer_store.h"
 #include "buffer/fd_io.h"
 #include "core/kt7.h"
+#include "screen/failure_note.h"
 #include "screen/screen.h"
 
 namespace kt7 {
@@ -121,6 +122,7 @@ int RecordReader::badRecord() {
   print(kt_, "Bad record type.");
   setTextPosition(kt_, 9, 4);
   print(kt_, "Press any key.");
+  noteFailure(kt_, FailureOf::word, {"Bad record type."});
   readKey(kt_);
   return -2;
 }

@@ -63,7 +63,7 @@ int blockReadEngine(Kt7& kt, std::int32_t start, std::int32_t end, std::int32_t 
   }
   // Any echo that is not empty will do; its text is not compared.
   if (reply[0] == 0) {
-    result = engineFailure(kt, " Cannot execute!\n", "Press any key.");
+    result = engineFailure(kt, "READ", " Cannot execute!\n", "Press any key.");
     return finish();
   }
   if (sendCommand(kt, "Y") != 0) return -1;

@@ -42,8 +42,8 @@ class NestedProgress {
 };
 // CheckSum as four hexadecimal digits at row 10, column 70.
 void showTransferSum(Kt7& kt);
-// An engine's failure: `first` at row 13 and `second` at row 14, column 4, three beeps and a
-// key. Returns -1.
-int engineFailure(Kt7& kt, const char* first, const char* second);
+// The failure of `operation` ("VERIFY"): `first` at row 13 and `second` at row 14, column 4, noted
+// for a report off the screen, three beeps and a key. Returns -1.
+int engineFailure(Kt7& kt, const char* operation, const char* first, const char* second);
 
 }  // namespace kt7

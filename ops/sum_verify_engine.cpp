@@ -66,7 +66,7 @@ BlockOutcome sumBlock(Kt7& kt, Block& block, bool more) {
       // Two characters the engine has no use for, then the sum in four hexadecimal digits.
       block.remoteSum = parseDigits(rest + 2, 4, 16);
       if (letter == 'F') {
-        engineFailure(kt, " Cannot execute!\n", "Press any key.");
+        engineFailure(kt, "VERIFY", " Cannot execute!\n", "Press any key.");
         return BlockOutcome::Failed;
       }
       if (letter == 'N') return BlockOutcome::Differs;
