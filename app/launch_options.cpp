@@ -1,8 +1,63 @@
 #include "app/launch_options.h"
 
+#include <cctype>
 #include <string_view>
 
+#include "app/serial_number.h"
+
 namespace kt7 {
+
+namespace {
+
+bool isHex(std::string_view text) {
+  for (char c : text)
+    if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
+  return true;
+}
+
+// The options that take a value after "=": true when `arg` is one of them (`error` set when its
+// value is wrong).
+bool valueOption(std::string_view arg, LaunchOptions& options, std::string& error) {
+  std::size_t equals = arg.find('=');
+  if (equals == std::string_view::npos) return false;
+  const std::string_view name = arg.substr(0, equals);
+  const std::string value(arg.substr(equals + 1));
+  ProductionOptions& p = options.production;
+  auto needValue = [&] {
+    if (value.empty()) error = std::string(name) + " needs a value after \"=\"";
+    return !value.empty();
+  };
+  if (name == "--report") {
+    if (needValue()) p.reportFile = value;
+  } else if (name == "--expect-sha256") {
+    if (value.size() != 64 || !isHex(value)) {
+      error = "--expect-sha256 needs the 64 hexadecimal digits of a SHA-256";
+    } else {
+      std::string lower = value;
+      for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      p.expectSha256 = lower;
+    }
+  } else if (name == "--serial") {
+    SerialSpec spec;
+    if (parseSerialSpec(value, spec, error)) p.serial = spec;
+  } else if (name == "--serial-file") {
+    if (needValue()) p.serialFile = value;
+  } else if (name == "--log") {
+    if (needValue()) p.logFile = value;
+  } else if (name == "--list-devices") {
+    if (needValue()) options.listPattern = value;
+  } else if (name == "--find-id") {
+    if (value.size() != 6 || !isHex(value))
+      error = "--find-id needs six hexadecimal digits (maker, then device: MMDDDD)";
+    else
+      options.findId = value;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
 
 LaunchOptions parseLaunchOptions(int argc, const char* const* argv) {
   LaunchOptions options;
@@ -22,12 +77,29 @@ LaunchOptions parseLaunchOptions(int argc, const char* const* argv) {
       options.dumpScreen = true;
     else if (arg == "--sim")
       options.sim = "";
+    else if (arg == "--hash")
+      options.production.hash = true;
+    else if (arg == "--diff")
+      options.production.diff = true;
+    else if (arg == "--check-id")
+      options.production.checkId = true;
+    else if (arg == "--overwrite")
+      options.production.overwrite = true;
     else if (arg.starts_with("--sim="))
       options.sim = std::string(arg.substr(6));
-    else {
+    else if (std::string error; valueOption(arg, options, error)) {
+      if (!error.empty()) {
+        options.error = error;
+        return options;
+      }
+    } else {
       options.error = "unknown option " + std::string(arg);
       return options;
     }
+  }
+  if (!options.production.serialFile.empty() && !options.production.serial) {
+    options.error = "--serial-file is the state of --serial, which is not given";
+    return options;
   }
   for (; i < argc; ++i) {
     std::string_view arg = argv[i];

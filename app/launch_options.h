@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "core/production_options.h"
+
 namespace kt7 {
 
 struct LaunchOptions {
@@ -12,8 +14,11 @@ struct LaunchOptions {
   bool listDevices = false;
   bool dumpScreen = false;
   std::optional<std::string> sim;  // --sim[=OPTIONS]: the simulated programmer on the chosen port
-  std::vector<std::string> args;   // the rest: port argument and batch commands
-  std::string error;               // set when an option is not known
+  std::optional<std::string> listPattern;  // --list-devices=PATTERN
+  std::optional<std::string> findId;       // --find-id=MMDDDD
+  ProductionOptions production;            // serialFile empty: the default state file
+  std::vector<std::string> args;           // the rest: port argument and batch commands
+  std::string error;                       // set when an option is not known
 };
 
 // Options come before "COM=" and the first batch word; a word beginning with "-" is always an

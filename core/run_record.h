@@ -33,6 +33,7 @@ struct StepRecord {
   std::int64_t began = 0, ended = 0;  // the program's clock
   std::int64_t bytes = 0;             // bytes moved over the line
   std::uint16_t checkSum = 0;
+  std::int16_t busSize = 1, romNumber = 0;
   std::optional<DataDigest> digest;  // of the data concerned
 };
 
@@ -63,11 +64,12 @@ struct RunRecord {
   std::optional<StepRecord> step;  // the chip step under way
   // The buffer from LoadStart to LoadEnd as the last load left it.
   std::optional<DataDigest> image;
-  // The serial number that went into the buffer for the write under way or just done, until
-  // its chip passed or failed.
+  // The chip written last, until it passed or failed (after its verify, when the batch has one):
+  // the serial number that went into the buffer for it and the SHA-256 of its range.
+  bool chipPending = false;
+  bool chipAwaitsVerify = false;
   std::optional<std::uint64_t> pendingSerial;
-  std::string pendingSerialSha256;
-  bool serialAwaitsVerify = false;
+  std::string pendingSha256;
   std::string port;    // "COM1"
   std::string device;  // the device behind it
 };

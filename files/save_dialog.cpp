@@ -137,7 +137,9 @@ int saveDialog(Kt7& kt, const char* batchName, std::int32_t batchStart, std::int
         }
         bool exists = false;
         target = saveTarget(name, exists);
-        if (exists && !rewriteAgreed(kt)) {
+        // --overwrite answers the question for a batch, which has nobody to answer it.
+        const bool answered = s.BatchMode && kt.options.overwrite;
+        if (exists && !answered && !rewriteAgreed(kt)) {
           blank(kt, 3, 21, 28);
           s.BatchMode = 0;
           break;
