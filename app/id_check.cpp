@@ -4,26 +4,14 @@
 #include <ostream>
 #include <string>
 
+#include "app/refusal_box.h"
 #include "app/selected_record.h"
 #include "catalogue/chip_id.h"
 #include "catalogue/device_catalogue.h"
 #include "catalogue/device_setup.h"
 #include "core/kt7.h"
-#include "screen/message_box.h"
 
 namespace kt7 {
-namespace {
-
-// Where auto-selection shows that no record carries the chip's ID.
-constexpr MessageBox kWrongChipBox = {.clear = {4, 8, 7, 48},
-                                      .rim = {4, 8, 7, 47},
-                                      .row = 5,
-                                      .col = 10,
-                                      .tripleBeep = true,
-                                      .clearAfter = true};
-
-}  // namespace
-
 int checkChipId(Kt7& kt) {
   DeviceSelection& sel = kt.selection;
   if (sel.idChecked || (sel.by != SelectedBy::name && sel.by != SelectedBy::menu)) return 0;
@@ -51,7 +39,7 @@ int checkChipId(Kt7& kt) {
     return 0;
   }
   std::string line = std::string("expected ") + expected + ", found " + idRead;
-  showMessageBox(kt, kWrongChipBox, {line.c_str(), "Press any key."});
+  showMessageBox(kt, kRefusalBox, {line.c_str(), "Press any key."});
   return -1;
 }
 

@@ -8,20 +8,13 @@
 #include "app/data_digest.h"
 #include "app/id_check.h"
 #include "app/port_table.h"
+#include "app/refusal_box.h"
 #include "app/serial_step.h"
 #include "app/verify_diff.h"
 #include "core/kt7.h"
-#include "screen/message_box.h"
 
 namespace kt7 {
 namespace {
-
-constexpr MessageBox kImageBox = {.clear = {4, 8, 7, 48},
-                                  .rim = {4, 8, 7, 47},
-                                  .row = 5,
-                                  .col = 10,
-                                  .tripleBeep = true,
-                                  .clearAfter = true};
 
 const char* stepName(ChipStepKind kind) {
   switch (kind) {
@@ -126,7 +119,7 @@ int guardImage(Kt7& kt) {
               << '\n';
   else
     kt.pc.err << "kt7: no image was loaded to compare with --expect-sha256\n";
-  showMessageBox(kt, kImageBox,
+  showMessageBox(kt, kRefusalBox,
                  {image ? "The image is not the one expected." : "No image has been loaded.",
                   "Press any key."});
   return -1;

@@ -5,21 +5,14 @@
 #include <vector>
 
 #include "app/production_log.h"
+#include "app/refusal_box.h"
 #include "app/serial_number.h"
 #include "app/serial_state.h"
 #include "buffer/buffer_store.h"
 #include "core/kt7.h"
-#include "screen/message_box.h"
 
 namespace kt7 {
 namespace {
-
-constexpr MessageBox kSerialBox = {.clear = {4, 8, 7, 48},
-                                   .rim = {4, 8, 7, 47},
-                                   .row = 5,
-                                   .col = 10,
-                                   .tripleBeep = true,
-                                   .clearAfter = true};
 
 std::string hexOf(const std::vector<std::uint8_t>& bytes) {
   static const char kHex[] = "0123456789ABCDEF";
@@ -34,7 +27,7 @@ std::string hexOf(const std::vector<std::uint8_t>& bytes) {
 // The box on the screen, the whole reason on the error output (a path does not fit a box).
 int refuse(Kt7& kt, const std::string& why, const char* line) {
   kt.pc.err << "kt7: " << why << '\n';
-  showMessageBox(kt, kSerialBox, {line, "Press any key."});
+  showMessageBox(kt, kRefusalBox, {line, "Press any key."});
   return -1;
 }
 
