@@ -115,7 +115,7 @@ LaunchOptions parseLaunchOptions(int argc, const char* const* argv) {
 
 std::string usageText() {
   return R"(Usage: kt7 [OPTIONS] [COM=n] [BATCH COMMAND ...]
-       kt7 --list-devices | --help | --version
+       kt7 --list-devices[=PATTERN] | --find-id=MMDDDD | --help | --version
 
 The control program of the KT-7 device programmer on a serial line. Its screen
 is 80 x 25: the terminal window must be at least 80 columns by 25 rows (the
@@ -127,8 +127,30 @@ Options (before COM= and the batch commands; any other "-" word is refused):
   --dump-screen     print the final screen as text when the run ends
   --list-devices    print the device catalogue (index, part, size, width,
                     erasable, IDs, ROM type)
+  --list-devices=PATTERN  only the records whose part name matches (* ? [..],
+                    any case)
+  --find-id=MMDDDD  the records that carry this ID (maker, then device)
   -V, --version     print the version and exit
   -h, --help        print this text and exit
+
+Production runs (see the README's "Production runs"):
+  --report=FILE     write the run as JSON when it ends, however it ends
+  --hash            print CRC-32 and SHA-256 of each load, write, verify and
+                    read on standard error
+  --expect-sha256=HEX  refuse to write or verify unless the loaded image has
+                    this SHA-256
+  --diff            a verify that fails reads the chip back and lists every
+                    differing byte (standard error, report)
+  --check-id        read the chip's ID before the first write, erase or
+                    protect and refuse another part's
+  --serial=ADDR,FIRST[,WIDTH[,FORMAT]]  a serial number into the buffer at
+                    ADDR (hex) before each write; FIRST decimal, WIDTH bytes
+                    (default 4), FORMAT le, be, bcd or ascii (default le)
+  --serial-file=FILE  the shared state of the numbers (default
+                    $XDG_STATE_HOME/kt7/serial, ~/.local/state/kt7/serial)
+  --log=FILE        one CSV line per chip written: time, port, part, serial,
+                    SHA-256, result
+  --overwrite       a batch save rewrites an existing file without asking
 
 The port:
   COM=n             port 1 to 4 (default 1), the device that KT7_COMn names.
@@ -145,6 +167,7 @@ Environment:
   KT7_BEEP=off       silences the beep
   KT7_SILENCE=SECONDS  with no key source, a wait without a time limit (a slow
                      chip, clear-to-send) ends after this silence (default 300)
+  XDG_STATE_HOME     the folder of the default --serial-file
 
 Keys in the main menu:
   1-9 A-D Q  choose an item    Up Down  move    Enter  run it (on Q: quit)

@@ -296,5 +296,38 @@ TEST(Guards, RefuseTheWrongImageAndTheWrongChip) {
   }
 }
 
+// The README's production station script, as it stands there, programs three simulated chips
+// with serial numbers 1000 to 1002 and a report each.
+TEST(ReadmeStation, ProgramsThreeChipsWithSerialNumbers) {
+  TempDir tmp;
+  const std::string readme = slurp(std::string(KT7_SOURCE_DIR) + "/README.md");
+  const std::size_t from = readme.find("#!/bin/sh\n# program.sh N");
+  ASSERT_NE(from, std::string::npos);
+  const std::size_t to = readme.find("\ndone\n", from);
+  ASSERT_NE(to, std::string::npos);
+  std::ofstream(tmp.path + "/program.sh") << readme.substr(from, to + 6 - from);
+  makeImage(tmp, 0x40000);
+  const std::string bin = std::filesystem::path(KT7_BINARY).parent_path().string();
+  Shell run = runShell("PATH=" + bin + ":$PATH XDG_STATE_HOME=" + tmp.path +
+                           "/state KT7_COM1=sim:clock=virtual,chip=AM29F002BT sh -c 'yes \"\" | "
+                           "sh program.sh 3'",
+                       tmp);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  for (int i = 1; i <= 3; ++i)
+    EXPECT_NE(run.out.find("chip " + std::to_string(i) + ": ok"), std::string::npos) << run.out;
+  std::istringstream log(slurp(tmp.path + "/chips.csv"));
+  std::string line;
+  std::getline(log, line);
+  for (int serial = 1000; serial <= 1002; ++serial) {
+    ASSERT_TRUE(std::getline(log, line));
+    EXPECT_NE(line.find(",AM29F002BT," + std::to_string(serial) + ","), std::string::npos) << line;
+    EXPECT_TRUE(line.ends_with(",ok")) << line;
+  }
+  int reports = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(tmp.path + "/reports"))
+    reports += !readJson(entry.path().string()).is_discarded();
+  EXPECT_EQ(reports, 3);
+}
+
 }  // namespace
 }  // namespace kt7::e2e
