@@ -216,7 +216,7 @@ void dispatchScanCode(Kt7& kt, const Operations& ops) {
   switch (s.CurrentKey) {
     case kKeyF1:
       panelDialog(kt, ops, [&] {
-        if (ops.loadDialog) recordLoad(kt, ops.loadDialog(kt, s.FileNameArg, s.BatchArg1));
+        if (ops.loadDialog) ops.loadDialog(kt, s.FileNameArg, s.BatchArg1);
       });
       break;
     case kKeyF2:

@@ -218,30 +218,8 @@ void closeWord(Kt7& kt, WordRecord& word, bool failed) {
   if (failed) word.failure = failureLine(kt);
 }
 
-}  // namespace
-
-void installProductionHooks(Kt7& kt) {
-  kt.hooks.beforeStep = &beforeStep;
-  kt.hooks.afterStep = &afterStep;
-  kt.hooks.verifyDiffers = &verifyDiffers;
-}
-
-void beginWordRecord(Kt7& kt, const std::string& word) {
-  if (WordRecord* open = openWord(kt)) closeWord(kt, *open, false);
-  WordRecord entry;
-  entry.word = word;
-  entry.action = actionOf(word);
-  entry.began = kt.pc.clock.now();
-  entry.open = true;
-  kt.record.words.push_back(entry);
-}
-
-void endWordRecord(Kt7& kt) {
-  if (WordRecord* word = openWord(kt)) closeWord(kt, *word, kt.state.BatchMode == 0);
-}
-
-void recordLoad(Kt7& kt, int result) {
-  if (result != 0) return;
+// A file was loaded: the image's digest, its hash line.
+void recordLoad(Kt7& kt) {
   const AppState& s = kt.state;
   DataDigest image;
   if (wantsDigests(kt.options)) image = digestOfBuffer(kt, s.LoadStart, s.LoadEnd);
@@ -256,6 +234,29 @@ void recordLoad(Kt7& kt, int result) {
     word->loaded = image;
     word->file = s.FileName;
   }
+}
+
+}  // namespace
+
+void installProductionHooks(Kt7& kt) {
+  kt.hooks.beforeStep = &beforeStep;
+  kt.hooks.afterStep = &afterStep;
+  kt.hooks.verifyDiffers = &verifyDiffers;
+  kt.hooks.loaded = &recordLoad;
+}
+
+void beginWordRecord(Kt7& kt, const std::string& word) {
+  if (WordRecord* open = openWord(kt)) closeWord(kt, *open, false);
+  WordRecord entry;
+  entry.word = word;
+  entry.action = actionOf(word);
+  entry.began = kt.pc.clock.now();
+  entry.open = true;
+  kt.record.words.push_back(entry);
+}
+
+void endWordRecord(Kt7& kt) {
+  if (WordRecord* word = openWord(kt)) closeWord(kt, *word, kt.state.BatchMode == 0);
 }
 
 void finishRecord(Kt7& kt) {

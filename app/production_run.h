@@ -14,8 +14,6 @@ void installProductionHooks(Kt7& kt);
 // A batch word's pass of the main loop begins, and has ended (ok while batch mode goes on).
 void beginWordRecord(Kt7& kt, const std::string& word);
 void endWordRecord(Kt7& kt);
-// A load has ended with `result` (0: loaded): the image's digest, its hash line.
-void recordLoad(Kt7& kt, int result);
 // The run is over however it ended: the step and word under way failed, a serial number still
 // reserved goes back, and the words never taken are listed as not run.
 void finishRecord(Kt7& kt);

@@ -37,6 +37,8 @@ struct Hooks {
   // why). Then told once it has ended, with its result.
   std::function<int(Kt7&, const ChipStep&)> beforeStep;
   std::function<void(Kt7&, const ChipStep&, int result)> afterStep;
+  // A file has been loaded into the buffer (LoadStart to LoadEnd).
+  std::function<void(Kt7&)> loaded;
   // A data verify has just found a difference ("NG"), before its key wait.
   std::function<void(Kt7&)> verifyDiffers;
 };

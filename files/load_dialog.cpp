@@ -125,6 +125,8 @@ int loadDialog(Kt7& kt, const char* batchName, std::int32_t batchOffset) {
     return -1;
   }
   refreshStatusPanel(kt);
+  // From the menu and from the editor alike.
+  if (kt.hooks.loaded) kt.hooks.loaded(kt);
   return 0;
 }
 
