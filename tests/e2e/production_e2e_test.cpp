@@ -222,21 +222,29 @@ TEST(Overwrite, LetsARerunSaveItsRead) {
 TEST(Serial, TwoLinesAtOnceShareOneSequence) {
   TempDir tmp;
   makeImage(tmp, 0x100);
-  std::ofstream(tmp.path + "/line.sh") << R"(
-line() {  # line NAME: three chips, one kt7-sim each (its chip is written out when it ends)
+  std::ofstream(tmp.path + "/line.sh") << R"sh(
+chip() {  # chip NAME: one chip on a kt7-sim of its own (its chip is written out when it ends)
+  "$SIM" chip=D27C256,out=$1.bin > $1.dev &
+  sim=$!
+  n=0; until [ -s $1.dev ] || [ $n -gt 600 ]; do sleep 0.05; n=$((n+1)); done
+  KT7_COM1=$(head -n1 $1.dev) "$KT7" --serial=10,1000,4,le --serial-file=state/serial \
+    --log=chips.csv --report=$1.json T=D27C256 L=image.bin W=0,FF,0 V Q \
+    > /dev/null 2>> $1.err < /dev/null
+  echo $? > $1.code
+  kill $sim; wait $sim
+}
+line() {  # line NAME: three chips
   for i in 1 2 3; do
-    "$SIM" chip=D27C256,out=$1-$i.bin > $1-$i.dev &
-    sim=$!
-    n=0; until [ -s $1-$i.dev ] || [ $n -gt 600 ]; do sleep 0.05; n=$((n+1)); done
-    KT7_COM1=$(head -n1 $1-$i.dev) "$KT7" --serial=10,1000,4,le --serial-file=state/serial \
-      --log=chips.csv --report=$1-$i.json T=D27C256 L=image.bin W=0,FF,0 V Q \
-      > /dev/null 2> $1-$i.err < /dev/null
-    echo $? > $1-$i.code
-    kill $sim; wait $sim
+    # A run that a real-time line let down before its write began took no number: again.
+    for try in 1 2 3; do
+      chip $1-$i
+      [ "$(cat $1-$i.code)" = 0 ] && break
+      grep -q '"step": "write"' $1-$i.json && break
+    done
   done
 }
 line a & line b & wait
-)";
+)sh";
   Shell run = runShell("SIM=" + std::string(KT7_SIM_BINARY) + " KT7=" + kKt7 + " sh line.sh", tmp);
   ASSERT_EQ(run.exitCode, 0) << run.err;
   std::set<std::uint64_t> serials;
