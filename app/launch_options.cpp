@@ -75,6 +75,8 @@ LaunchOptions parseLaunchOptions(int argc, const char* const* argv) {
       options.listDevices = true;
     else if (arg == "--dump-screen")
       options.dumpScreen = true;
+    else if (arg == "--lenient-records")
+      options.lenientRecords = true;
     else if (arg == "--sim")
       options.sim = "";
     else if (arg == "--hash")
@@ -125,6 +127,11 @@ Options (before COM= and the batch commands; any other "-" word is refused):
   --sim[=OPTIONS]   use the simulated programmer on the chosen port (see the
                     simulator options at the end)
   --dump-screen     print the final screen as text when the run ends
+  --lenient-records read record files as today's tools write them: Intel HEX
+                    start records (05) and Motorola S6 count records are
+                    skipped, a file without its end record loads, and the
+                    endings .s19 .s28 .s37 .srec .sx (Motorola S) and .ihex
+                    .ihx (Intel HEX) select the format
   --list-devices    print the device catalogue (index, part, size, width,
                     erasable, IDs, ROM type)
   --list-devices=PATTERN  only the records whose part name matches (* ? [..],

@@ -145,9 +145,11 @@ int run(int argc, char** argv) {
   // is the terminal the keys come from (in raw mode there, lines would not begin at its left).
   if (!drawn && (!terminal || !isatty(STDERR_FILENO))) pc.progress = &std::cerr;
 
-  if (launch.production.serial && launch.production.serialFile.empty())
-    launch.production.serialFile = kt7::defaultSerialFile(env);
-  kt7::RunResult result = kt7::runKt7(pc, launch.args, launch.production);
+  kt7::ProgramOptions options{.lenientRecords = launch.lenientRecords,
+                              .production = launch.production};
+  if (options.production.serial && options.production.serialFile.empty())
+    options.production.serialFile = kt7::defaultSerialFile(env);
+  kt7::RunResult result = kt7::runKt7(pc, launch.args, options);
   terminal.reset();  // the terminal is itself again before anything more is printed
   console.setBackend(headless);
   std::cerr << heldErrors.str();

@@ -111,7 +111,7 @@ std::string stepRange(const ChipStep& step) {
 
 // --expect-sha256: the image the last load left must be the one expected.
 int guardImage(Kt7& kt) {
-  const std::string& expected = *kt.options.expectSha256;
+  const std::string& expected = *kt.options.production.expectSha256;
   const std::optional<DataDigest>& image = kt.record.image;
   if (image && image->sha256 == expected) return 0;
   if (image)
@@ -126,7 +126,7 @@ int guardImage(Kt7& kt) {
 }
 
 int beforeStep(Kt7& kt, const ChipStep& step) {
-  const ProductionOptions& o = kt.options;
+  const ProductionOptions& o = kt.options.production;
   const bool write = step.kind == ChipStepKind::write;
   if (o.expectSha256 && (write || step.kind == ChipStepKind::verify) && guardImage(kt) != 0)
     return -1;
@@ -165,9 +165,9 @@ void closeStep(Kt7& kt, int result) {
   step.result = result == 0 ? "ok" : "failed";
   step.bytes = kt.progress.moved;
   step.checkSum = kt.state.CheckSum;
-  if (movesData(step.step.kind) && wantsDigests(kt.options)) {
+  if (movesData(step.step.kind) && wantsDigests(kt.options.production)) {
     step.digest = digestOfStep(kt, step.step);
-    if (kt.options.hash)
+    if (kt.options.production.hash)
       printHash(kt, stepName(step.step.kind), stepRange(step.step), *step.digest);
   }
   WordRecord* word = openWord(kt);
@@ -198,7 +198,7 @@ void afterStep(Kt7& kt, const ChipStep& step, int result) {
 }
 
 void verifyDiffers(Kt7& kt) {
-  if (!kt.options.diff || !kt.record.step) return;
+  if (!kt.options.production.diff || !kt.record.step) return;
   const ChipStep verify = kt.record.step->step;
   std::vector<ByteDifference> found;
   bool complete = findDifferences(kt, verify, found);
@@ -222,9 +222,9 @@ void closeWord(Kt7& kt, WordRecord& word, bool failed) {
 void recordLoad(Kt7& kt) {
   const AppState& s = kt.state;
   DataDigest image;
-  if (wantsDigests(kt.options)) image = digestOfBuffer(kt, s.LoadStart, s.LoadEnd);
+  if (wantsDigests(kt.options.production)) image = digestOfBuffer(kt, s.LoadStart, s.LoadEnd);
   kt.record.image = image;
-  if (kt.options.hash) {
+  if (kt.options.production.hash) {
     char range[32];
     std::snprintf(range, sizeof range, "%06X-%06X", static_cast<unsigned>(s.LoadStart),
                   static_cast<unsigned>(s.LoadEnd));

@@ -35,8 +35,7 @@ std::string batchEnding(const Kt7& kt) {
 
 }  // namespace
 
-RunResult runKt7(platform::Pc& pc, std::vector<std::string> args,
-                 const ProductionOptions& options) {
+RunResult runKt7(platform::Pc& pc, std::vector<std::string> args, const ProgramOptions& options) {
   Kt7 kt(pc);
   kt.args = std::move(args);
   kt.options = options;
@@ -70,7 +69,7 @@ RunResult runProgram(Kt7& kt, const Operations& ops) {
       // A second signal during shutdown: the owners of the spill file and the port still clean up.
     }
   }
-  if (!kt.options.reportFile.empty()) {
+  if (!kt.options.production.reportFile.empty()) {
     std::string error;
     if (!writeReport(kt, code, error)) {
       kt.pc.err << "kt7: the report cannot be written: " << error << '\n';

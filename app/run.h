@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "core/production_options.h"
+#include "core/program_options.h"
 #include "platform/pc.h"
 
 namespace kt7 {
@@ -24,9 +24,8 @@ struct Kt7;
 struct Operations;
 
 // `args` are the words after the program name (the port argument and the batch commands).
-// `options` are the production options of the command line.
 RunResult runKt7(platform::Pc& pc, std::vector<std::string> args,
-                 const ProductionOptions& options = {});
+                 const ProgramOptions& options = {});
 // The same on an instance made by the caller (a test that looks inside it during and after).
 RunResult runProgram(Kt7& kt);
 // The same with the given operations (a test's stand-ins).

@@ -158,7 +158,7 @@ std::string reportText(const Kt7& kt, int exitCode) {
 }
 
 bool writeReport(const Kt7& kt, int exitCode, std::string& error) {
-  return replaceFile(kt.options.reportFile, reportText(kt, exitCode), error);
+  return replaceFile(kt.options.production.reportFile, reportText(kt, exitCode), error);
 }
 
 }  // namespace kt7

@@ -39,21 +39,21 @@ WordRecord* openWord(Kt7& kt) {
 }  // namespace
 
 int putSerialNumber(Kt7& kt) {
-  const SerialSpec& spec = *kt.options.serial;
+  const SerialSpec& spec = *kt.options.production.serial;
   std::uint64_t number = 0;
   std::string error;
-  if (!reserveSerialNumber(kt.options.serialFile, spec.first, number, error))
+  if (!reserveSerialNumber(kt.options.production.serialFile, spec.first, number, error))
     return refuse(kt, error, "The serial number file cannot be used.");
   std::vector<std::uint8_t> bytes;
   if (!encodeSerial(spec, number, bytes, error)) {
     std::string ignored;
-    freeSerialNumber(kt.options.serialFile, number, ignored);
+    freeSerialNumber(kt.options.production.serialFile, number, ignored);
     std::string line = "Serial " + std::to_string(number) + " does not fit.";
     return refuse(kt, error, line.c_str());
   }
   if (writeBlock(kt, spec.address, bytes.data(), static_cast<int>(bytes.size())) != 0) {
     std::string ignored;
-    freeSerialNumber(kt.options.serialFile, number, ignored);
+    freeSerialNumber(kt.options.production.serialFile, number, ignored);
     return -1;
   }
   kt.record.pendingSerial = number;
@@ -65,7 +65,7 @@ int putSerialNumber(Kt7& kt) {
 namespace {
 
 void logChip(Kt7& kt, const std::string& serial, const std::string& sha256, bool passed) {
-  if (kt.options.logFile.empty()) return;
+  if (kt.options.production.logFile.empty()) return;
   ChipLogLine line;
   // The time of day, whatever clock the program runs on: a log is read against other logs.
   line.unixTime = static_cast<std::int64_t>(std::time(nullptr));
@@ -75,7 +75,8 @@ void logChip(Kt7& kt, const std::string& serial, const std::string& sha256, bool
   line.sha256 = sha256;
   line.result = passed ? "ok" : "failed";
   std::string error;
-  if (!appendChipLog(kt.options.logFile, line, error)) kt.pc.err << "kt7: " << error << '\n';
+  if (!appendChipLog(kt.options.production.logFile, line, error))
+    kt.pc.err << "kt7: " << error << '\n';
 }
 
 }  // namespace
@@ -91,7 +92,7 @@ void settleChip(Kt7& kt, bool passed) {
     r.pendingSerial.reset();
     serial = std::to_string(number);
     std::string error;
-    if (!passed && !freeSerialNumber(kt.options.serialFile, number, error))
+    if (!passed && !freeSerialNumber(kt.options.production.serialFile, number, error))
       kt.pc.err << "kt7: " << error << '\n';
     // The entry of the word that put the number in, wherever the batch has got to since.
     for (auto it = r.words.rbegin(); it != r.words.rend(); ++it)

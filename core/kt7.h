@@ -14,7 +14,7 @@
 #include "core/device_selection.h"
 #include "core/failure_note.h"
 #include "core/operation_progress.h"
-#include "core/production_options.h"
+#include "core/program_options.h"
 #include "core/run_record.h"
 #include "core/screen_state.h"
 #include "core/serial_port_state.h"
@@ -56,7 +56,7 @@ struct Kt7 {
   BufferStore store;
   Hooks hooks;
   OperationProgress progress;
-  ProductionOptions options;
+  ProgramOptions options;
   DeviceSelection selection;
   RunRecord record;
 

@@ -55,5 +55,17 @@ TEST(LaunchOptions, AWordBeginningWithADashIsAnOption) {
   }
 }
 
+// --lenient-records is taken before the port and the batch words, and only there.
+TEST(LaunchOptions, LenientRecords) {
+  EXPECT_FALSE(parse({"T=D27C256"}).lenientRecords);
+  LaunchOptions before = parse({"--lenient-records", "--sim", "T=D27C256", "L=fw.hex"});
+  EXPECT_TRUE(before.lenientRecords);
+  EXPECT_EQ(before.error, "");
+  EXPECT_EQ(before.args, (std::vector<std::string>{"T=D27C256", "L=fw.hex"}));
+  EXPECT_NE(parse({"T=D27C256", "--lenient-records"}).error.find("options come first"),
+            std::string::npos);
+  EXPECT_NE(usageText().find("--lenient-records"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace kt7

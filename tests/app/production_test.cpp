@@ -79,7 +79,7 @@ struct ImageRun {
     imagePath = rig.tmpDir() + "/image.bin";
     reportPath = rig.tmpDir() + "/report.json";
     writeFile(imagePath, image);
-    rig.options.reportFile = reportPath;
+    rig.options.production.reportFile = reportPath;
   }
   std::vector<std::uint8_t> image;
   Rig rig;
@@ -184,12 +184,12 @@ TEST(Diff, ListsEveryDifferingByte) {
   Rig rig("chip=D27C256,in=" + chipPath);
   const std::string imagePath = rig.tmpDir() + "/image.bin";
   writeFile(imagePath, image);
-  rig.options.reportFile = rig.tmpDir() + "/report.json";
-  rig.options.diff = true;
+  rig.options.production.reportFile = rig.tmpDir() + "/report.json";
+  rig.options.production.diff = true;
   EXPECT_EQ(rig.run({"T=D27C256", "L=" + imagePath, "V", "Q"}).exitCode, 3);
   EXPECT_TRUE(onScreen(rig, "NG : 000010 10 11")) << rig.screen().dumpText();
 
-  json r = readJson(rig.options.reportFile);
+  json r = readJson(rig.options.production.reportFile);
   ASSERT_FALSE(r.is_discarded());
   const json& list = r["words"][2]["differences"];
   ASSERT_EQ(list.size(), 3u) << list;
@@ -216,10 +216,10 @@ TEST(Diff, ErrorOutputStopsAtTwentyTheReportDoesNot) {
   for (int i = 0; i < 25; ++i) image[static_cast<std::size_t>(i * 8)] = 0x00;
   const std::string imagePath = rig.tmpDir() + "/image.bin";
   writeFile(imagePath, image);
-  rig.options.reportFile = rig.tmpDir() + "/report.json";
-  rig.options.diff = true;
+  rig.options.production.reportFile = rig.tmpDir() + "/report.json";
+  rig.options.production.diff = true;
   EXPECT_EQ(rig.run({"T=D27C256", "L=" + imagePath, "V=0,FF,0", "Q"}).exitCode, 3);
-  json r = readJson(rig.options.reportFile);
+  json r = readJson(rig.options.production.reportFile);
   ASSERT_FALSE(r.is_discarded());
   EXPECT_EQ(r["words"][2]["differences"].size(), 25u);
   const std::string err = rig.errorOutput();
@@ -246,7 +246,7 @@ TEST(ExpectSha256, GuardsTheImageInTheBuffer) {
     ImageRun run("");
     std::string sha = sha256sumOf(run.imagePath);
     if (!c.right) sha[0] = sha[0] == '0' ? '1' : '0';
-    run.rig.options.expectSha256 = sha;
+    run.rig.options.production.expectSha256 = sha;
     std::vector<std::string> words = {"T=D27C256", "L=" + run.imagePath};
     words.insert(words.end(), c.words.begin(), c.words.end());
     RunResult result = run.rig.run(words);
@@ -282,8 +282,8 @@ TEST(CheckId, RefusesAChipOfAnotherPart) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Rig rig(std::string("chip=") + c.chip);
-    rig.options.checkId = true;
-    rig.options.reportFile = rig.tmpDir() + "/report.json";
+    rig.options.production.checkId = true;
+    rig.options.production.reportFile = rig.tmpDir() + "/report.json";
     RunResult result = rig.run({"T=AM29F002BT", "W=0,FF,0", "W=100,1FF,100", "Q"});
     EXPECT_EQ(result.exitCode, c.exitCode);
     EXPECT_EQ(commandsBeginningWith(rig, 'W'), c.writes == 0 ? 0 : 2);
@@ -297,7 +297,7 @@ TEST(CheckId, RefusesAChipOfAnotherPart) {
         EXPECT_EQ(commands[i + 1][0], 'T') << "the device is not set up again";
       }
     EXPECT_EQ(reads, 1);
-    json r = readJson(rig.options.reportFile);
+    json r = readJson(rig.options.production.reportFile);
     ASSERT_FALSE(r.is_discarded());
     EXPECT_EQ(r["selected_device"]["id_read"], c.idRead);
     if (c.exitCode == 3) {
@@ -331,7 +331,7 @@ TEST(CheckId, LeavesOutWhatItCannotOrNeedNotCheck) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Rig rig(c.sim);
-    rig.options.checkId = c.option;
+    rig.options.production.checkId = c.option;
     EXPECT_EQ(rig.run(c.words).exitCode, 0);
     int reads = 0;
     for (const std::string& command : rig.commands()) reads += command == "S";
@@ -353,7 +353,7 @@ TEST(Overwrite, AnswersTheRewriteQuestionInABatch) {
     Rig rig("chip=D27C256,in=" + chipPath);
     const std::string saved = rig.tmpDir() + "/rd.bin";
     writeFile(saved, {1, 2, 3});
-    rig.options.overwrite = overwrite;
+    rig.options.production.overwrite = overwrite;
     EXPECT_EQ(rig.run({"T=D27C256", "R", "S=" + saved + ",0,7FFF", "Q"}).exitCode,
               overwrite ? 0 : 3);
     std::ifstream in(saved, std::ios::binary);
@@ -388,16 +388,16 @@ TEST(Serial, EachChipGetsTheNextNumberAndAFailedOneGivesItBack) {
   for (const Chip& c : chips) {
     SCOPED_TRACE(c.serial);
     Rig rig(std::string("chip=D27C256,") + c.sim);
-    rig.options.serial = SerialSpec{0x10, 41, 2, SerialFormat::be};
-    rig.options.serialFile = state;
-    rig.options.logFile = log;
-    rig.options.reportFile = rig.tmpDir() + "/report.json";
+    rig.options.production.serial = SerialSpec{0x10, 41, 2, SerialFormat::be};
+    rig.options.production.serialFile = state;
+    rig.options.production.logFile = log;
+    rig.options.production.reportFile = rig.tmpDir() + "/report.json";
     EXPECT_EQ(rig.run({"T=D27C256", "W=0,FF,0", "V", "Q"}).exitCode, c.exitCode);
     if (c.exitCode == 0) {
       EXPECT_EQ(rig.programmer().chip().read(0x10), 0);
       EXPECT_EQ(rig.programmer().chip().read(0x11), c.serial);
     }
-    json r = readJson(rig.options.reportFile);
+    json r = readJson(rig.options.production.reportFile);
     ASSERT_FALSE(r.is_discarded());
     EXPECT_EQ(r["words"][1]["serial"]["number"], c.serial);
     EXPECT_EQ(r["words"][1]["serial"]["state"], c.state);
@@ -417,12 +417,12 @@ TEST(Serial, EachChipGetsTheNextNumberAndAFailedOneGivesItBack) {
 // A number that does not fit the width is refused before the write and goes back.
 TEST(Serial, ANumberThatDoesNotFitIsRefusedBeforeTheWrite) {
   Rig rig("chip=D27C256");
-  rig.options.serial = SerialSpec{0, 1000, 3, SerialFormat::ascii};
-  rig.options.serialFile = rig.tmpDir() + "/serial";
+  rig.options.production.serial = SerialSpec{0, 1000, 3, SerialFormat::ascii};
+  rig.options.production.serialFile = rig.tmpDir() + "/serial";
   EXPECT_EQ(rig.run({"T=D27C256", "W=0,FF,0", "Q"}).exitCode, 3);
   EXPECT_EQ(commandsBeginningWith(rig, 'W'), 0);
   EXPECT_TRUE(onScreen(rig, "Serial 1000 does not fit.")) << rig.screen().dumpText();
-  std::ifstream in(rig.options.serialFile);
+  std::ifstream in(rig.options.production.serialFile);
   std::string text((std::istreambuf_iterator<char>(in)), {});
   EXPECT_NE(text.find("free 1000\n"), std::string::npos) << text;
 }
