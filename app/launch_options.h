@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "core/production_options.h"
+
 namespace kt7 {
 
 struct LaunchOptions {
@@ -13,9 +15,12 @@ struct LaunchOptions {
   bool dumpScreen = false;
   bool lenientRecords = false;     // --lenient-records (ProgramOptions)
   std::optional<std::string> sim;  // --sim[=OPTIONS]: the simulated programmer on the chosen port
-  std::vector<std::string> args;   // the rest: port argument and batch commands
-  // A usage error (exit code 2): an unknown or misplaced option, or a word beside --help or
-  // --version.
+  std::optional<std::string> listPattern;  // --list-devices=PATTERN
+  std::optional<std::string> findId;       // --find-id=MMDDDD
+  ProductionOptions production;            // serialFile empty: the default state file
+  std::vector<std::string> args;           // the rest: port argument and batch commands
+  // A usage error (exit code 2): an unknown or misplaced option, a bad option value, or a word
+  // beside --help or --version.
   std::string error;
 };
 

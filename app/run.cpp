@@ -1,7 +1,12 @@
 #include "app/run.h"
 
+#include <ostream>
+
+#include "app/batch_failure.h"
 #include "app/main_loop.h"
 #include "app/operations.h"
+#include "app/production_run.h"
+#include "app/run_report.h"
 #include "app/startup.h"
 #include "core/kt7.h"
 #include "ops/operation_screen.h"
@@ -50,10 +55,13 @@ RunResult runProgram(Kt7& kt, const Operations& ops) {
   } catch (const platform::InputExhausted&) {
     // An engine that failed waits for a key before it returns: its progress ends here.
     endProgress(kt, -1);
+    endBatchWord(kt, true);
     code = 3;
   } catch (const platform::Terminated& t) {
     code = 128 + t.signal;
   }
+  // Before the shutdown removes the spill file: the record's digests read the buffer.
+  finishRecord(kt);
   if (code != 1) {
     try {
       shutDown(kt);
@@ -61,7 +69,14 @@ RunResult runProgram(Kt7& kt, const Operations& ops) {
       // A second signal during shutdown: the owners of the spill file and the port still clean up.
     }
   }
-  return {code, kt.screenBuilt, code == 3 ? batchEnding(kt) : ""};
+  if (!kt.options.production.reportFile.empty()) {
+    std::string error;
+    if (!writeReport(kt, code, error)) {
+      kt.pc.err << "kt7: the report cannot be written: " << error << '\n';
+      if (code == 0) code = 1;
+    }
+  }
+  return {code, kt.screenBuilt, code == 3 ? batchEnding(kt) : "", kt.batchFailure};
 }
 
 }  // namespace kt7

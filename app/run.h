@@ -15,6 +15,9 @@ struct RunResult {
   // For a batch run that ended needing a key: where the batch stopped, in words for the
   // operator; empty otherwise.
   std::string batchEnding;
+  // For a batch that a failed word stopped: the failure in the words the screen showed
+  // ("VERIFY failed: NG : 023456 00 DC"); empty otherwise.
+  std::string failure;
 };
 
 struct Kt7;

@@ -7,6 +7,7 @@
 #include "app/banner.h"
 #include "app/operations.h"
 #include "app/port_table.h"
+#include "app/production_run.h"
 #include "app/progress_line.h"
 #include "app/spill_setup.h"
 #include "buffer/buffer_store.h"
@@ -93,7 +94,10 @@ int startUp(Kt7& kt, const Operations& ops) {
   if (!choosePort(kt, port)) return 1;
 
   std::string error;
-  kt.serial.line = kt.pc.openLine(portDevice(port, kt.pc), error);
+  kt.record.port = "COM" + std::to_string(port);
+  kt.record.device = portDevice(port, kt.pc);
+  installProductionHooks(kt);
+  kt.serial.line = kt.pc.openLine(kt.record.device, error);
   if (!kt.serial.line) {
     kt.pc.err << "kt7: " << error << '\n';
     return 1;

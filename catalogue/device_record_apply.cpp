@@ -64,6 +64,10 @@ void applyDeviceRecord(Kt7& kt, const char* partName, const char* algorithmLine,
 
   bool wordFlash = s.DeviceTypeCode >= 0xE8 && s.DeviceTypeCode <= 0xEA;
   s.SectorProtectMode = (wordFlash && s.FirmwareVersion >= 38) ? 1 : 0;
+
+  // A new selection has read no ID of its own yet; its caller says how it was chosen.
+  kt.selection = DeviceSelection{};
+  kt.selection.parameterCode = parameterCode;
 }
 
 }  // namespace kt7

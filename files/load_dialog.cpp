@@ -15,6 +15,7 @@
 #include "files/load_reasons.h"
 #include "files/motorola.h"
 #include "files/open_file.h"
+#include "screen/failure_note.h"
 #include "screen/main_screen.h"
 #include "screen/screen.h"
 
@@ -95,7 +96,10 @@ int loadDialog(Kt7& kt, const char* batchName, std::int32_t batchOffset) {
       // The chooser's box covered the menu panel's frame.
       drawMenuFrame(kt);
       if (r != 0) {
-        if (r == -1) printAt(kt, 4, 4, " File not found!");
+        if (r == -1) {
+          printAt(kt, 4, 4, " File not found!");
+          noteFailure(kt, FailureOf::word, {" File not found!"});
+        }
         writeText(kt, 3, 20, kBlanks, 25, 0x07);
         s.BatchMode = 0;
         continue;
@@ -133,6 +137,9 @@ int loadDialog(Kt7& kt, const char* batchName, std::int32_t batchOffset) {
   const bool failed = loaded.result != 0 || (loaded.dataIgnored() && s.BatchMode);
   if (failed) s.BatchMode = 0;
   if (loaded.result == 0) refreshStatusPanel(kt);
+  // From the menu and from the editor alike: what the buffer now holds, for the guard of the
+  // image and the report.
+  if (!failed && kt.hooks.loaded) kt.hooks.loaded(kt);
   // What the load showed stays until the operator has seen it.
   if (const int lines = loaded.messageLines(); lines > 0)
     waitUnderMessages(kt, kLoadMessageRow + lines);

@@ -8,6 +8,7 @@
 #include "ops/erase_engines.h"
 #include "ops/operation_screen.h"
 #include "ops/range_command.h"
+#include "screen/failure_note.h"
 #include "screen/screen.h"
 
 namespace kt7 {
@@ -24,6 +25,7 @@ int blankCheckEngine(Kt7& kt, std::int32_t start, std::int32_t end) {
     print(kt, " Cannot execute!\n");
     setTextPosition(kt, 9, 4);
     print(kt, "Press any key.");
+    noteOperationFailure(kt, "BLANK CHECK", {" Cannot execute!"});
     tripleBeep(kt);
     readChar(kt);
     return -1;
@@ -34,7 +36,7 @@ int blankCheckEngine(Kt7& kt, std::int32_t start, std::int32_t end) {
   if (reply[0] == 'T' || reply[0] == 'G') return 0;
   char verdict[kReplySize + 8];
   std::snprintf(verdict, sizeof verdict, "NG : %s\n", reply[0] != 0 ? reply + 1 : reply);
-  return engineFailure(kt, verdict, "Press any key.");
+  return engineFailure(kt, "BLANK CHECK", verdict, "Press any key.");
 }
 
 }  // namespace kt7

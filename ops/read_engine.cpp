@@ -57,7 +57,7 @@ int readEngine(Kt7& kt, std::int32_t start, std::int32_t end, std::int32_t buffe
   if (sendCommand(kt, command) != 0) return -1;
   if (readReply(kt, reply) != 0) return -1;
   if (std::strcmp(reply, command) != 0)
-    return showRead(kt, engineFailure(kt, " Cannot execute!\n", "Press any key."));
+    return showRead(kt, engineFailure(kt, "READ", " Cannot execute!\n", "Press any key."));
   if (sendCommand(kt, "Y") != 0) return -1;
 
   std::int64_t count = start;
@@ -83,6 +83,7 @@ int readEngine(Kt7& kt, std::int32_t start, std::int32_t end, std::int32_t buffe
       std::uint8_t b = static_cast<std::uint8_t>(rxGet(kt));
       kt.store.window[addr - s.WindowStart] = b;
       s.CheckSum = static_cast<std::uint16_t>(s.CheckSum + b);
+      countMoved(kt.progress, 1);
       addr = nextLaneAddress(walk, addr);
       if (blockLen > 0 && (count + 1) % blockLen == 0 && cells < kBarCells)
         drawBarCell(kt, cells++);

@@ -66,7 +66,7 @@ BlockOutcome sumBlock(Kt7& kt, Block& block, bool more) {
       // Two characters the engine has no use for, then the sum in four hexadecimal digits.
       block.remoteSum = parseDigits(rest + 2, 4, 16);
       if (letter == 'F') {
-        engineFailure(kt, " Cannot execute!\n", "Press any key.");
+        engineFailure(kt, "VERIFY", " Cannot execute!\n", "Press any key.");
         return BlockOutcome::Failed;
       }
       if (letter == 'N') return BlockOutcome::Differs;
@@ -142,6 +142,8 @@ int sumVerifyEngine(Kt7& kt, std::int32_t start, std::int32_t end, std::int32_t 
     } else {
       total = static_cast<std::uint16_t>(total + block.remoteSum);
     }
+    // The bytes compared, by their sums or one by one.
+    countMoved(kt.progress, block.end - block.start + 1);
     block.bufferStart = block.nextBufferStart;
     block.start = block.end + 1;
     block.end += blockLen;

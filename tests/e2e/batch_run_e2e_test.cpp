@@ -120,7 +120,8 @@ TEST(BatchFromAShell, AChipReadIntoAFile) {
 }
 
 // A batch command that fails leaves the program interactive; without a key source the run ends
-// with 3, and the final screen shows why.
+// with 3, the final screen shows why, and so does one line on standard error, in the screen's
+// words, before the line that says where the batch stopped.
 TEST(BatchFromAShell, AFailureEndsWithThreeAndTheScreenThatShowsWhy) {
   struct Case {
     const char* name;
@@ -128,33 +129,73 @@ TEST(BatchFromAShell, AFailureEndsWithThreeAndTheScreenThatShowsWhy) {
     const char* words;
     std::vector<std::string> shown;  // on the final screen
     const char* progress;            // a line on standard error, or ""
+    const char* failure;             // the failure's line, after "kt7: "
     const char* ending;              // where the batch stopped, said before the run's end
   };
   const Case cases[] = {
       {"a verify against a changed chip",
        ",in=chip.bin",
        "T=D27C256 V=0,7FFF,0 Q",
-       {"NG : "},
+       {"NG : 000010 FF 00"},
        "kt7: VERIFYING 0% 0 bytes/s stopped\n",
+       "VERIFY failed: NG : 000010 FF 00",
        "the batch stopped at \"V=0,7FFF,0\"; the word after it did not run"},
+      {"a blank check of a chip that holds data",
+       ",in=chip.bin",
+       "T=D27C256 B Q",
+       {"NG : 000010 00"},
+       "",
+       "BLANK CHECK failed: NG : 000010 00",
+       "the batch stopped at \"B\"; the word after it did not run"},
       {"a part name the catalogue does not know",
        "",
        "T=NOSUCHPART W Q",
        {" Select ROM type "},
        "",
+       "T=NOSUCHPART: no device of that name",
        "the batch stopped at \"T=NOSUCHPART\"; the 2 words after it did not run"},
       {"a set-up the programmer refuses",
        ",refuse=T",
        "T=D27C256 W Q",
        {"Can not set up."},
        "",
+       "T=D27C256: Can not set up.",
        "the batch stopped at \"T=D27C256\"; the 2 words after it did not run"},
       {"a range past the device",
        "",
        "T=D27C256 V=0,FFFFF Q",
        {" VERIFY ", "ROM start address"},
        "",
+       "V=0,FFFFF: the range does not fit the device or the buffer",
        "the batch stopped at \"V=0,FFFFF\"; the word after it did not run"},
+      {"a buffer start past the buffer",
+       ",chip=AM29F002BT",
+       "T=AM29F002BT R=0,7FFFF,100000 Q",
+       {" READ ", "ROM start address"},
+       "",
+       "R=0,7FFFF,100000: the range does not fit the device or the buffer",
+       "the batch stopped at \"R=0,7FFFF,100000\"; the word after it did not run"},
+      {"a save over a file that is there",
+       ",in=chip.bin",
+       "T=D27C256 R S=chip.bin Q",
+       {" There is a same name file."},
+       "kt7: READING 100% ",
+       "S=chip.bin: There is a same name file.",
+       "the batch stopped at \"S=chip.bin\"; the word after it did not run"},
+      {"a programmer that falls silent",
+       ",silentfrom=s",
+       "T=D27C256 V Q",
+       {"Comunication error occured!"},
+       "kt7: VERIFYING 0% 0 bytes/s stopped\n",
+       "Comunication error occured!",
+       "the batch stopped at \"V\"; the word after it did not run"},
+      {"a file that is not there",
+       "",
+       "T=D27C256 L=nosuch.hex W Q",
+       {" File not found!"},
+       "",
+       "L=nosuch.hex: File not found!",
+       "the batch stopped at \"L=nosuch.hex\"; the 2 words after it did not run"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -166,11 +207,14 @@ TEST(BatchFromAShell, AFailureEndsWithThreeAndTheScreenThatShowsWhy) {
     EXPECT_EQ(shell.exitCode, 3) << shell.err << shell.out;
     EXPECT_EQ(std::count(shell.out.begin(), shell.out.end(), '\n'), 25) << shell.out;
     for (const std::string& text : c.shown) EXPECT_TRUE(has(shell.out, text)) << text << shell.out;
-    EXPECT_TRUE(shell.err.ends_with("kt7: " + std::string(c.ending) + "\n" + kNoKeySource))
+    EXPECT_TRUE(shell.err.ends_with("kt7: " + std::string(c.failure) + "\nkt7: " + c.ending + "\n" +
+                                    kNoKeySource))
         << shell.err;
     if (*c.progress) {
       EXPECT_TRUE(has(shell.err, c.progress)) << shell.err;
     }
+    // The file the save would have replaced is still the one that was there.
+    EXPECT_EQ(readFile(tmp.path + "/chip.bin"), chip);
     EXPECT_FALSE(tmp.hasSpillFiles());
   }
 }
