@@ -5,6 +5,7 @@
 
 #include "app/batch_failure.h"
 #include "app/operations.h"
+#include "app/production_run.h"
 #include "catalogue/status_panel.h"
 #include "core/kt7.h"
 #include "ops/operation_screen.h"
@@ -40,6 +41,7 @@ bool takeBatchKey(Kt7& kt, const Operations& ops) {
   std::string& word = kt.args[kt.nextArg++];
   kt.lastBatchWord = word;  // before it is upper-cased and split in place
   beginBatchWord(kt);
+  beginWordRecord(kt, word);
   highlightMenuItem(kt, s.MenuItem, false);
   ops.runBatchCommand(kt, word);
   return true;
@@ -322,6 +324,7 @@ void runMainLoop(Kt7& kt, const Operations& ops) {
     }
     bool quit = dispatchKey(kt, ops);
     endBatchWord(kt, false);
+    endWordRecord(kt);
     s.DirectRange = 0;
     highlightMenuItem(kt, s.MenuItem, true);
     if (quit) return;

@@ -12,11 +12,11 @@ namespace {
 
 constexpr std::int64_t kNsPerSecond = 1'000'000'000;
 
-// The chip bytes sent where the engine counts them, else those behind the cells drawn; all of
-// them once the engine has ended well.
+// The data bytes that went over the line, where the engine moves any (the bar's cells lag
+// behind them), else those behind the cells drawn; all of them once the engine has ended well.
 std::int64_t bytesDone(const OperationProgress& p) {
   if (!p.running && p.result == 0) return p.bytes;
-  if (p.sent >= 0) return std::min(p.bytes, p.sent);
+  if (p.moved > 0) return std::min(p.bytes, p.moved);
   return std::min(p.bytes, p.cells * p.bytesPerCell);
 }
 

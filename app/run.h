@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "core/program_options.h"
 #include "platform/pc.h"
 
 namespace kt7 {
@@ -23,7 +24,8 @@ struct Kt7;
 struct Operations;
 
 // `args` are the words after the program name (the port argument and the batch commands).
-RunResult runKt7(platform::Pc& pc, std::vector<std::string> args);
+RunResult runKt7(platform::Pc& pc, std::vector<std::string> args,
+                 const ProgramOptions& options = {});
 // The same on an instance made by the caller (a test that looks inside it during and after).
 RunResult runProgram(Kt7& kt);
 // The same with the given operations (a test's stand-ins).

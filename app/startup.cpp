@@ -7,6 +7,7 @@
 #include "app/banner.h"
 #include "app/operations.h"
 #include "app/port_table.h"
+#include "app/production_run.h"
 #include "app/progress_line.h"
 #include "app/spill_setup.h"
 #include "buffer/buffer_store.h"
@@ -112,7 +113,10 @@ int startUp(Kt7& kt, const Operations& ops) {
   if (!choosePort(kt, port)) return 1;
 
   std::string error;
-  const std::string device = portDevice(port, kt.pc);
+  kt.record.port = "COM" + std::to_string(port);
+  kt.record.device = portDevice(port, kt.pc);
+  const std::string& device = kt.record.device;
+  installProductionHooks(kt);
   kt.serial.line = kt.pc.openLine(device, error);
   if (!kt.serial.line) {
     kt.pc.err << "kt7: " << error << '\n';

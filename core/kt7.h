@@ -10,8 +10,12 @@
 
 #include "core/app_state.h"
 #include "core/buffer_store_state.h"
+#include "core/chip_step.h"
+#include "core/device_selection.h"
 #include "core/failure_note.h"
 #include "core/operation_progress.h"
+#include "core/program_options.h"
+#include "core/run_record.h"
 #include "core/screen_state.h"
 #include "core/serial_port_state.h"
 #include "core/ticks.h"
@@ -29,6 +33,14 @@ struct Hooks {
   // Told when a chip operation's progress bar starts, grows by a cell and ends; it reads
   // Kt7::progress. Empty where the bar on the screen says it all.
   std::function<void(Kt7&)> progress;
+  // Told before a chip engine runs: 0 lets it run, anything else refuses it (the hook has shown
+  // why). Then told once it has ended, with its result.
+  std::function<int(Kt7&, const ChipStep&)> beforeStep;
+  std::function<void(Kt7&, const ChipStep&, int result)> afterStep;
+  // A file has been loaded into the buffer (LoadStart to LoadEnd).
+  std::function<void(Kt7&)> loaded;
+  // A data verify has just found a difference ("NG"), before its key wait.
+  std::function<void(Kt7&)> verifyDiffers;
 };
 
 struct Kt7 {
@@ -44,6 +56,9 @@ struct Kt7 {
   BufferStore store;
   Hooks hooks;
   OperationProgress progress;
+  ProgramOptions options;
+  DeviceSelection selection;
+  RunRecord record;
 
   // The command-line words after the program name, and the current one.
   std::vector<std::string> args;

@@ -137,7 +137,9 @@ int saveDialog(Kt7& kt, const char* batchName, std::int32_t batchStart, std::int
         }
         bool exists = false;
         target = saveTarget(name, exists);
-        if (exists && !rewriteAgreed(kt)) {
+        // --overwrite answers the question for a batch, which has nobody to answer it.
+        const bool answered = s.BatchMode && kt.options.production.overwrite;
+        if (exists && !answered && !rewriteAgreed(kt)) {
           blank(kt, 3, 21, 28);
           s.BatchMode = 0;
           break;
@@ -149,7 +151,7 @@ int saveDialog(Kt7& kt, const char* batchName, std::int32_t batchStart, std::int
         printAt(kt, 5, 2, " Format = ");
         std::string label;
         if (s.BatchMode) {
-          format = formatOfName(name);
+          format = formatOfName(name, kt.options.lenientRecords);
           label = kFormatLabels[static_cast<int>(format)];
         } else {
           int choice = chooseFormat(kt, label, 6, 5);

@@ -121,6 +121,7 @@ int blockReadEngine(Kt7& kt, std::int32_t start, std::int32_t end, std::int32_t 
       continue;
     }
     if (count < end) {
+      countMoved(kt.progress, count + 1 - blockStartCount);
       blockStartCount = count + 1;
       blockStartAddr = addr;
       sendChar(kt, 'g');
@@ -146,6 +147,7 @@ int blockReadEngine(Kt7& kt, std::int32_t start, std::int32_t end, std::int32_t 
   }
   if (count == std::int64_t{end} + 1) {
     sendChar(kt, 'e');
+    countMoved(kt.progress, count - blockStartCount);
     s.CheckSum = static_cast<std::uint16_t>(s.CheckSum + blockSum);
   }
   result = afterRead(kt, result);

@@ -71,7 +71,6 @@ int transfer(Kt7& kt, std::int32_t start, std::int32_t end, std::int32_t bufferS
   std::int64_t addr = walk.first;
   threshold += addr;
   int cells = 0;
-  std::int64_t sentCount = 0;
   int result = 0;
   // Waiting for clear-to-send and for the final letter has no limit of its own.
   OpenWait wait;
@@ -98,8 +97,8 @@ int transfer(Kt7& kt, std::int32_t start, std::int32_t end, std::int32_t bufferS
       if (clear && (readLineStatus(kt) & kLsrTransmitHoldingEmpty)) {
         std::uint8_t byte = kt.store.window[addr - s.WindowStart];
         writeTransmitRegister(kt, byte);
-        countSentBytes(kt, ++sentCount);
         s.CheckSum = static_cast<std::uint16_t>(s.CheckSum + byte);
+        countMoved(kt.progress, 1);
         addr = nextLaneAddress(walk, addr);
         if (addr >= threshold && cells < kBarCells) {
           drawBarCell(kt, cells++);
@@ -127,6 +126,8 @@ int transfer(Kt7& kt, std::int32_t start, std::int32_t end, std::int32_t bufferS
                         static_cast<unsigned long>(static_cast<std::uint32_t>(addr)));
         std::snprintf(verdict + std::strlen(verdict), sizeof verdict - std::strlen(verdict),
                       "NG : %s\n", rest);
+        // A caller that wants every difference reads the chip back now, before the key wait.
+        if (form.command == 'V' && c == 'N' && kt.hooks.verifyDiffers) kt.hooks.verifyDiffers(kt);
         engineFailure(kt, form.operation, verdict, "Press any key.");
         result = -1;
         break;

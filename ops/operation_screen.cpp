@@ -44,7 +44,7 @@ void drawProgressScale(Kt7& kt, std::int64_t bytes, std::int64_t bytesPerCell) {
   p.bytes = bytes;
   p.bytesPerCell = bytesPerCell;
   p.cells = 0;
-  p.sent = -1;
+  p.moved = 0;
   p.barred = true;
   p.began = kt.pc.clock.now();
   p.running = true;
@@ -59,17 +59,12 @@ void beginBarlessProgress(Kt7& kt, const char* activity, std::int64_t bytes) {
   p.bytes = bytes;
   p.bytesPerCell = bytes;
   p.cells = 0;
-  p.sent = -1;
+  p.moved = 0;
   p.barred = false;
   p.began = kt.pc.clock.now();
   p.running = true;
   p.result = 0;
   tellProgress(kt);
-}
-
-void countSentBytes(Kt7& kt, std::int64_t count) {
-  OperationProgress& p = kt.progress;
-  if (p.paused == 0 && p.running) p.sent = count;
 }
 
 void drawBarCell(Kt7& kt, int k) {

@@ -4,6 +4,8 @@
 // also keeps Kt7::progress up to date and tells the progress hook, for a report off the screen.
 #include <cstdint>
 
+#include "core/operation_progress.h"
+
 namespace kt7 {
 
 struct Kt7;
@@ -22,8 +24,10 @@ void drawBarCell(Kt7& kt, int k);
 // The progress of an engine without a bar (the blank check), over `bytes` chip bytes, for a
 // report off the screen: its start now, its end at endProgress.
 void beginBarlessProgress(Kt7& kt, const char* activity, std::int64_t bytes);
-// The engine has sent `count` chip bytes of its range (the bar's cells lag behind them).
-void countSentBytes(Kt7& kt, std::int64_t count);
+// `count` more data bytes went over the line (not counted for an engine run inside another).
+inline void countMoved(OperationProgress& p, std::int64_t count) {
+  if (p.paused == 0) p.moved += count;
+}
 // The engine that drew the scale has ended with `result`; nothing when none is running.
 void endProgress(Kt7& kt, int result);
 

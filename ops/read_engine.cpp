@@ -83,6 +83,7 @@ int readEngine(Kt7& kt, std::int32_t start, std::int32_t end, std::int32_t buffe
       std::uint8_t b = static_cast<std::uint8_t>(rxGet(kt));
       kt.store.window[addr - s.WindowStart] = b;
       s.CheckSum = static_cast<std::uint16_t>(s.CheckSum + b);
+      countMoved(kt.progress, 1);
       addr = nextLaneAddress(walk, addr);
       if (blockLen > 0 && (count + 1) % blockLen == 0 && cells < kBarCells)
         drawBarCell(kt, cells++);

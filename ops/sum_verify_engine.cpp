@@ -142,6 +142,8 @@ int sumVerifyEngine(Kt7& kt, std::int32_t start, std::int32_t end, std::int32_t 
     } else {
       total = static_cast<std::uint16_t>(total + block.remoteSum);
     }
+    // The bytes compared, by their sums or one by one.
+    countMoved(kt.progress, block.end - block.start + 1);
     block.bufferStart = block.nextBufferStart;
     block.start = block.end + 1;
     block.end += blockLen;

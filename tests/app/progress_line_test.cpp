@@ -32,9 +32,9 @@ struct LineCase {
 };
 
 OperationProgress progress(const char* activity, std::int64_t bytes, std::int64_t perCell,
-                           int cells, bool running, int result = 0, std::int64_t sent = -1) {
+                           int cells, bool running, int result = 0, std::int64_t moved = 0) {
   OperationProgress p;
-  p.sent = sent;
+  p.moved = moved;
   p.activity = activity;
   p.bytes = bytes;
   p.bytesPerCell = perCell;
@@ -56,7 +56,7 @@ const LineCase kLines[] = {
      "kt7: READING 0% 0 bytes/s -:-- left"},
     {"more than an hour left", progress("WRITING", 40'000'000, 1'000'000, 1, true), 200 * kSecond,
      "kt7: WRITING 2% 10000 bytes/s 1:05:00 left"},
-    // A write counts the bytes it sent: its cells lag behind them.
+    // An engine that moves data counts its bytes: its cells lag behind them.
     {"failed, by the bytes sent before any cell",
      progress("WRITING", 40000, 1000, 0, false, -1, 900), 110 * kSecond,
      "kt7: WRITING 2% 90 bytes/s stopped"},

@@ -1,0 +1,17 @@
+#pragma once
+// The command line's options that change how the program works (those that only choose what is
+// printed, or the programmer behind the port, stay with the launch).
+#include "core/production_options.h"
+
+namespace kt7 {
+
+struct ProgramOptions {
+  // --lenient-records: record files as today's tools write them. Start and count records that
+  // the system does not know (Intel HEX 05, Motorola S6) are skipped, a file that ends after
+  // whole records without its end record loads, and more name endings select the formats.
+  bool lenientRecords = false;
+  // The options of a production line (--report, --hash, --serial ...).
+  ProductionOptions production;
+};
+
+}  // namespace kt7
