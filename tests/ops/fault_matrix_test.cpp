@@ -17,9 +17,9 @@
 #include "ops/engines.h"
 #include "ops/erase_engines.h"
 #include "ops/ops_rig.h"
-#include "platform/scripted_input.h"
 #include "platform/unwind.h"
 #include "screen/screen.h"
+#include "testing/scripted_input.h"
 
 namespace kt7::test {
 namespace {
@@ -36,7 +36,7 @@ class KeyWaitAnswerer final : public platform::ConsoleBackend {
     if (screens.size() >= kMaxKeyWaits) throw platform::InputExhausted{};
     screens.push_back(console.dumpText());
     clock_.waitUntil(clock_.now() + 50'000'000);
-    console.pushKey(platform::keyCodeOf('x'));
+    console.pushKey(keyCodeOf('x'));
   }
   bool canGiveKeys() const override { return false; }
 

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "ops/ops_rig.h"
-#include "platform/scripted_input.h"
 #include "screen/screen.h"
+#include "testing/scripted_input.h"
 
 namespace kt7::test {
 namespace {
@@ -17,7 +17,7 @@ void script(OpsRig& rig, const std::string& keys, std::vector<std::string>& boxe
       rig.keys().call([&rig, &boxes] { boxes.push_back(rig.text(8, 10, 28)); });
       rig.keys().type("x");
     } else {
-      rig.keys().key(platform::keyCodeOf(c));
+      rig.keys().key(keyCodeOf(c));
     }
   }
 }

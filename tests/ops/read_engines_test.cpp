@@ -6,8 +6,8 @@
 #include "link/serial_port.h"
 #include "ops/engines.h"
 #include "ops/ops_rig.h"
-#include "platform/scripted_input.h"
 #include "sim/frame.h"
+#include "testing/scripted_input.h"
 
 namespace kt7::test {
 namespace {
