@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "buffer/binary_image.h"
 #include "buffer/disk_full_box.h"
 #include "buffer/file_error_box.h"
 #include "core/kt7.h"
@@ -14,9 +13,8 @@
 #include "files/file_dialogs.h"
 #include "files/file_name_field.h"
 #include "files/format_menu.h"
-#include "files/intel_hex.h"
-#include "files/motorola.h"
 #include "files/open_file.h"
+#include "files/save_file.h"
 #include "screen/failure_note.h"
 #include "screen/screen.h"
 
@@ -79,18 +77,6 @@ FileFormat formatOfChoice(int choice) {
   return choice == 1   ? FileFormat::kIntelHex
          : choice == 2 ? FileFormat::kMotorola
                        : FileFormat::kBinary;
-}
-
-int writeByFormat(Kt7& kt, FileFormat format, int fd, std::int32_t start, std::int32_t end) {
-  switch (format) {
-    case FileFormat::kIntelHex:
-      return saveIntelHex(kt, fd, start, end);
-    case FileFormat::kMotorola:
-      return saveMotorola(kt, fd, start, end);
-    case FileFormat::kBinary:
-      break;
-  }
-  return saveBinary(kt, fd, start, end);
 }
 
 enum class Step { kName, kFormat, kStart, kEnd, kConfirm, kWrite };
@@ -220,7 +206,7 @@ int saveDialog(Kt7& kt, const char* batchName, std::int32_t batchStart, std::int
     s.BatchMode = 0;
     return -1;
   }
-  int result = writeByFormat(kt, format, file.fd(), start, end) == 0 ? 0 : -1;
+  int result = saveByFormat(kt, format, file.fd(), start, end);
   // A close that fails lost the last of the data on its way to the disk.
   if (file.close() != 0 && result == 0) {
     showDiskFullBox(kt);
