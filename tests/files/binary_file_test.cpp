@@ -177,6 +177,10 @@ TEST(SaveBinary, FullDiskShowsItsBoxAndFails) {
   BufferRig rig;
   OpenFile full("/dev/full", O_WRONLY);
   ASSERT_GE(full.fd, 0);
+  // saveBinary itself draws nothing and waits for nothing.
+  const std::string before = rig.pc.console.dumpText();
+  EXPECT_EQ(saveBinary(rig.kt, full.fd, 0, 0xFFFF), kWriteFailed);
+  EXPECT_EQ(rig.pc.console.dumpText(), before);
   rig.keys().call([&] {
     EXPECT_EQ(rig.text(5, 10, 10), "Disk full.");
     EXPECT_EQ(rig.text(6, 10, 14), "Press any key.");
@@ -189,15 +193,6 @@ TEST(SaveBinary, FullDiskShowsItsBoxAndFails) {
   EXPECT_EQ(saveByFormat(rig.kt, FileFormat::kBinary, full.fd, 0, 0xFFFF), -1);
   EXPECT_TRUE(rig.keys().exhausted());
   EXPECT_EQ(rig.text(5, 10, 10), "Disk full.");  // the caller clears the box
-}
-
-TEST(SaveBinary, AFailedWriteIsItsResultAlone) {
-  BufferRig rig;
-  OpenFile full("/dev/full", O_WRONLY);
-  ASSERT_GE(full.fd, 0);
-  const std::string before = rig.pc.console.dumpText();
-  EXPECT_EQ(saveBinary(rig.kt, full.fd, 0, 0xFFFF), kWriteFailed);
-  EXPECT_EQ(rig.pc.console.dumpText(), before);
 }
 
 }  // namespace

@@ -20,23 +20,9 @@ const Writer kWriters[] = {{"Intel HEX", saveIntelHex, FileFormat::kIntelHex},
                            {"Motorola S", saveMotorola, FileFormat::kMotorola}};
 
 // A full disk shows "Disk full." once and fails; the box stays for the caller to clear. The
-// save dialog shows it: the writer itself only says that a write failed.
+// save dialog's writing step shows it: the writer itself draws nothing and waits for nothing,
+// a failed write is its result alone.
 TEST(RecordWriters, FullDiskShowsItsBoxAndFails) {
-  for (const Writer& w : kWriters) {
-    SCOPED_TRACE(w.name);
-    RecordFileRig rig;
-    OpenFile full("/dev/full", O_WRONLY);
-    ASSERT_GE(full.fd, 0);
-    rig.answerBoxes(1);
-    EXPECT_EQ(saveByFormat(rig.kt, w.format, full.fd, 0, 0x3FFFF), -1);
-    EXPECT_EQ(rig.boxMessages,
-              std::vector<std::string>{std::string("Disk full.") + std::string(23, ' ')});
-    EXPECT_TRUE(rig.keys().exhausted());
-  }
-}
-
-// The writers draw nothing and wait for nothing: a failed write is their result alone.
-TEST(RecordWriters, AFailedWriteIsTheirResultAlone) {
   for (const Writer& w : kWriters) {
     SCOPED_TRACE(w.name);
     RecordFileRig rig;
@@ -45,6 +31,12 @@ TEST(RecordWriters, AFailedWriteIsTheirResultAlone) {
     const std::string before = rig.pc.console.dumpText();
     EXPECT_EQ(w.save(rig.kt, full.fd, 0, 0x3FFFF), kWriteFailed);
     EXPECT_EQ(rig.pc.console.dumpText(), before);
+
+    rig.answerBoxes(1);
+    EXPECT_EQ(saveByFormat(rig.kt, w.format, full.fd, 0, 0x3FFFF), -1);
+    EXPECT_EQ(rig.boxMessages,
+              std::vector<std::string>{std::string("Disk full.") + std::string(23, ' ')});
+    EXPECT_TRUE(rig.keys().exhausted());
   }
 }
 
