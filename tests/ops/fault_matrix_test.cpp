@@ -182,10 +182,10 @@ struct Outcome {
 
 // How a case must end.
 struct Expect {
-  int result;
+  int result = 0;
   // What the screen showed at each key wait, in order (a text each screen must contain).
-  std::vector<const char*> keyWaits;
-  bool recovered;  // the link back at 9,600 on both ends
+  std::vector<const char*> keyWaits = {};
+  bool recovered = false;  // the link back at 9,600 on both ends
   // Random faults: the seed (chosen so that the fault strikes inside the operation) picks the
   // byte that is hit, so the case asks for the result, for the messages to be the operation's
   // own failures, and for the link to be where the panel says, recovered or not.
@@ -203,7 +203,23 @@ struct Case {
   Expect expect;
 };
 
-const Expect kLinkRecovery = {-1, {kLinkError}, true};
+// The common endings, by name.
+const Expect kLinkRecovery = {.result = -1, .keyWaits = {kLinkError}, .recovered = true};
+// A random fault that struck: a failure, with the operation's own messages.
+const Expect kHitAtRandom = {.result = -1, .randomHit = true};
+const Expect kSucceeds = {.result = 0};
+// A success whose data may hold the bits the line flipped.
+const Expect kDataAsTheyCame = {.result = 0, .dataMayDiffer = true};
+// A failure with this one message, the link left where it is.
+Expect fails(const char* message) {
+  return {.result = -1, .keyWaits = {message}};
+}
+// A negotiation whose patterns came through with errors at the top speed: it keeps the speed
+// with shorter blocks.
+const Expect kShorterBlocks = {.result = 0, .also = [](const Outcome& o) {
+                                 EXPECT_EQ(o.linkSpeed, 115200);
+                                 EXPECT_LT(o.blockMask, 0x3F);
+                               }};
 
 // Which faults each operation meets, and how it must end. Combinations that cannot happen are
 // left out where the operation's rows are, with the reason.
@@ -213,127 +229,118 @@ const std::vector<Case>& matrix() {
       // clear-to-send paces nothing; its exchange is bounded by the reply time-out and does not
       // watch the carrier (a programmer that is gone is the silence case).
       {&kSetUp, "silence after the command", "silentfrom=T25QM13", kLinkRecovery},
-      {&kSetUp, "wrong echo", "refuse=T25QM13", {-1, {"Can not set up."}, false}},
-      {&kSetUp, "bit errors", "ber=0.02,seed=10", {-1, {}, false, true}},
-      {&kSetUp, "dropped bytes", "drop=0.1,seed=10", {-1, {}, false, true}},
+      {&kSetUp, "wrong echo", "refuse=T25QM13", fails("Can not set up.")},
+      {&kSetUp, "bit errors", "ber=0.02,seed=10", kHitAtRandom},
+      {&kSetUp, "dropped bytes", "drop=0.1,seed=10", kHitAtRandom},
 
       // Upload. The simulated programmer refuses an image only with "F"; "N" takes the same
       // branch of the program. No line errors are looked at.
       {&kUpload, "silence after the command", "silentfrom=$", kLinkRecovery},
-      {&kUpload, "wrong echo", "refuse=$", {-1, {"Can not execute."}, false}},
+      {&kUpload, "wrong echo", "refuse=$", fails("Can not execute.")},
       {&kUpload, "carrier lost mid-way", "carrierlost=@midway", kLinkRecovery},
       {&kUpload, "clear-to-send held low", "cts=low", kLinkRecovery},
-      {&kUpload, "bit errors", "ber=0.02,seed=10", {-1, {}, false, true}},
-      {&kUpload, "dropped bytes", "drop=0.1,seed=10", {-1, {}, false, true}},
-      {&kUpload, "\"F\" at the header", "refuse=upload", {-1, {"Can not execute."}, false}},
-      {&kUpload, "\"F\" mid-way", "uploadfail=100", {-1, {"Can not execute."}, false}},
+      {&kUpload, "bit errors", "ber=0.02,seed=10", kHitAtRandom},
+      {&kUpload, "dropped bytes", "drop=0.1,seed=10", kHitAtRandom},
+      {&kUpload, "\"F\" at the header", "refuse=upload", fails("Can not execute.")},
+      {&kUpload, "\"F\" mid-way", "uploadfail=100", fails("Can not execute.")},
 
       // Write. Line errors are for block-mode reads only.
       {&kWrite, "silence after the command", "silentfrom=W", kLinkRecovery},
-      {&kWrite, "wrong echo", "refuse=W", {-1, {"Can not execute."}, false}},
+      {&kWrite, "wrong echo", "refuse=W", fails("Can not execute.")},
       {&kWrite, "carrier lost mid-way", "carrierlost=@midway", kLinkRecovery},
       {&kWrite, "clear-to-send held low", "cts=low", kLinkRecovery},
-      {&kWrite, "bit errors", "ber=0.01,seed=10", {-1, {}, false, true}},
-      {&kWrite, "dropped bytes", "drop=0.1,seed=10", {-1, {}, false, true}},
+      {&kWrite, "bit errors", "ber=0.01,seed=10", kHitAtRandom},
+      {&kWrite, "dropped bytes", "drop=0.1,seed=10", kHitAtRandom},
       // Row 13 names the next address to be sent (bytes were on their way), then the reason.
-      {&kWrite, "\"F\" mid-way", "failat=100,failletter=F", {-1, {"NG : 000164 BD FF"}, false}},
-      {&kWrite, "\"N\" mid-way", "failat=100,failletter=N", {-1, {"NG : 000164 BD FF"}, false}},
+      {&kWrite, "\"F\" mid-way", "failat=100,failletter=F", fails("NG : 000164 BD FF")},
+      {&kWrite, "\"N\" mid-way", "failat=100,failletter=N", fails("NG : 000164 BD FF")},
 
       // Data verify, as the write.
       {&kVerify, "silence after the command", "silentfrom=V", kLinkRecovery},
-      {&kVerify, "wrong echo", "refuse=V", {-1, {" Cannot execute!"}, false}},
+      {&kVerify, "wrong echo", "refuse=V", fails(" Cannot execute!")},
       {&kVerify, "carrier lost mid-way", "carrierlost=@midway", kLinkRecovery},
       {&kVerify, "clear-to-send held low", "cts=low", kLinkRecovery},
-      {&kVerify, "bit errors", "ber=0.01,seed=10", {-1, {}, false, true}},
-      {&kVerify, "dropped bytes", "drop=0.1,seed=10", {-1, {}, false, true}},
-      {&kVerify, "\"F\" mid-way", "failat=100,failletter=F", {-1, {"NG : 000164 BD BD"}, false}},
-      {&kVerify, "\"N\" mid-way", "failat=100,failletter=N", {-1, {"NG : 000164 BD BD"}, false}},
+      {&kVerify, "bit errors", "ber=0.01,seed=10", kHitAtRandom},
+      {&kVerify, "dropped bytes", "drop=0.1,seed=10", kHitAtRandom},
+      {&kVerify, "\"F\" mid-way", "failat=100,failletter=F", fails("NG : 000164 BD BD")},
+      {&kVerify, "\"N\" mid-way", "failat=100,failletter=N", fails("NG : 000164 BD BD")},
 
       // Block-sum verify. Its commands are not echoed and it sends no data, so neither a wrong
       // echo nor clear-to-send apply.
       {&kSumVerify, "silence after the command", "silentfrom=s", kLinkRecovery},
       {&kSumVerify, "carrier lost mid-way", "carrierlost=@midway", kLinkRecovery},
-      {&kSumVerify, "bit errors", "ber=0.01,seed=7", {-1, {}, false, true}},
-      {&kSumVerify, "dropped bytes", "drop=0.1,seed=10", {-1, {}, false, true}},
-      {&kSumVerify, "\"F\" for the first block", "sumf=1", {-1, {" Cannot execute!"}, false}},
+      {&kSumVerify, "bit errors", "ber=0.01,seed=7", kHitAtRandom},
+      {&kSumVerify, "dropped bytes", "drop=0.1,seed=10", kHitAtRandom},
+      {&kSumVerify, "\"F\" for the first block", "sumf=1", fails(" Cannot execute!")},
       // The block's data are equal: the byte-by-byte fallback passes and the second block is
       // still summed.
       {&kSumVerify,
        "\"N\" for the first block",
        "sumn=1",
-       {0,
-        {},
-        false,
-        false,
-        false,
-        [](const Outcome& o) {
-          EXPECT_EQ(o.commands, (std::vector<std::string>{"s000100000432c", "x", "V000100000432",
-                                                          "s0004330004FF"}));
-        }}},
+       {.result = 0,
+        .also =
+            [](const Outcome& o) {
+              EXPECT_EQ(o.commands, (std::vector<std::string>{"s000100000432c", "x",
+                                                              "V000100000432", "s0004330004FF"}));
+            }}},
 
       // Stream read. No letters ("F"/"N") come during a read and nothing is sent that
       // clear-to-send could pace. The read does not watch the carrier: a programmer that has
       // lost it sends nothing, which is the silence case (the simulated one would go on
       // streaming). Line errors are looked at in block mode only.
       {&kStreamRead, "silence after the command", "silentfrom=R", kLinkRecovery},
-      {&kStreamRead, "wrong echo", "refuse=R", {-1, {" Cannot execute!"}, false}},
+      {&kStreamRead, "wrong echo", "refuse=R", fails(" Cannot execute!")},
       {&kStreamRead, "silence mid-way", "readstall=100", kLinkRecovery},
-      {&kStreamRead, "dropped bytes", "drop=0.1,seed=10", {-1, {}, false, true}},
+      {&kStreamRead, "dropped bytes", "drop=0.1,seed=10", kHitAtRandom},
       // Bit errors in a data byte pass the stream's 8-N-1 frames unseen: the read that follows
       // is the check (see the read-verify flow), so this case asks only for an honest end.
-      {&kStreamRead, "bit errors", "ber=0.0005,seed=7", {0, {}, false, false, true}},
+      {&kStreamRead, "bit errors", "ber=0.0005,seed=7", kDataAsTheyCame},
 
       // Block read. As the stream read for letters, clear-to-send and the carrier. Its
       // command is tried three times; any echo that is not empty counts, so a refusal is taken
       // for one and the read then finds no block.
-      {&kBlockRead, "silence after the command", "silentfrom=R", {-1, {" Cannot execute!"}, false}},
-      {&kBlockRead, "wrong echo", "refuse=R", {-1, {kLinkError}, false}},
-      {&kBlockRead, "silence mid-way", "readstall=100", {-1, {kLinkError}, false}},
+      {&kBlockRead, "silence after the command", "silentfrom=R", fails(" Cannot execute!")},
+      {&kBlockRead, "wrong echo", "refuse=R", fails(kLinkError)},
+      {&kBlockRead, "silence mid-way", "readstall=100", fails(kLinkError)},
       // A block with a byte missing times out and is asked again: the read still succeeds.
-      {&kBlockRead, "dropped bytes", "drop=0.01,seed=10", {0, {}, false}},
-      {&kBlockRead, "bit errors", "ber=0.0005,seed=10", {0, {}, false, false, true}},
+      {&kBlockRead, "dropped bytes", "drop=0.01,seed=10", kSucceeds},
+      {&kBlockRead, "bit errors", "ber=0.0005,seed=10", kDataAsTheyCame},
       {&kBlockRead,
        "a line error at block 2",
        "blockerr=2",
-       {0,
-        {},
-        false,
-        false,
-        false,
-        [](const Outcome& o) { EXPECT_EQ(o.letters.find('n'), 1u) << o.letters; }}},
-      {&kBlockRead, "line errors beyond the allowance", "blockerr=2:60", {-1, {kLinkError}, false}},
+       {.result = 0,
+        .also = [](const Outcome& o) { EXPECT_EQ(o.letters.find('n'), 1u) << o.letters; }}},
+      {&kBlockRead, "line errors beyond the allowance", "blockerr=2:60", fails(kLinkError)},
 
       // Blank check. Its verdict is a line ("N" for a chip that is not blank; the simulated
       // programmer sends no "F", which takes the same branch); no data, so no clear-to-send; no
       // line errors looked at.
       {&kBlankCheck, "silence after the command", "silentfrom=B", kLinkRecovery},
-      {&kBlankCheck, "wrong echo", "refuse=B", {-1, {" Cannot execute!"}, false}},
+      {&kBlankCheck, "wrong echo", "refuse=B", fails(" Cannot execute!")},
       {&kBlankCheck, "carrier lost mid-way", "carrierlost=@midway", kLinkRecovery},
-      {&kBlankCheck, "bit errors", "ber=0.01,seed=10", {-1, {}, false, true}},
-      {&kBlankCheck, "dropped bytes", "drop=0.1,seed=10", {-1, {}, false, true}},
-      {&kBlankCheckWritten, "\"N\": not blank", "", {-1, {"NG : 000100 "}, false}},
+      {&kBlankCheck, "bit errors", "ber=0.01,seed=10", kHitAtRandom},
+      {&kBlankCheck, "dropped bytes", "drop=0.1,seed=10", kHitAtRandom},
+      {&kBlankCheckWritten, "\"N\": not blank", "", fails("NG : 000100 ")},
 
       // Erase. No echo: its command follows a greeting, which a wrong answer fails. No data,
       // no line errors.
       {&kErase, "silence after the command", "silentfrom=E", kLinkRecovery},
-      {&kErase, "wrong answer to its greeting", "enq=@greeting:nak", {-1, {kLinkError}, true}},
+      {&kErase, "wrong answer to its greeting", "enq=@greeting:nak", kLinkRecovery},
       {&kErase, "carrier lost mid-way", "carrierlost=@midway", kLinkRecovery},
-      {&kErase, "bit errors", "ber=0.005,seed=5", {-1, {}, false, true}},
-      {&kErase, "dropped bytes", "drop=0.05,seed=9", {-1, {}, false, true}},
-      {&kErase, "\"F\": a byte stays", "noerase", {-1, {"NG : 000000 FF "}, false}},
-      {&kEraseAnEprom,
-       "\"N\": the device does not erase",
-       "",
-       {-1, {"NG : Device can not be erased"}, false}},
+      {&kErase, "bit errors", "ber=0.005,seed=5", kHitAtRandom},
+      {&kErase, "dropped bytes", "drop=0.05,seed=9", kHitAtRandom},
+      {&kErase, "\"F\": a byte stays", "noerase", fails("NG : 000000 FF ")},
+      {&kEraseAnEprom, "\"N\": the device does not erase", "",
+       fails("NG : Device can not be erased")},
 
       // Protect, as the erase.
       {&kProtect, "silence after the command", "silentfrom=%", kLinkRecovery},
-      {&kProtect, "wrong answer to its greeting", "enq=@greeting:nak", {-1, {kLinkError}, true}},
+      {&kProtect, "wrong answer to its greeting", "enq=@greeting:nak", kLinkRecovery},
       {&kProtect, "carrier lost mid-way", "carrierlost=@midway", kLinkRecovery},
-      {&kProtect, "bit errors", "ber=0.005,seed=5", {-1, {}, false, true}},
-      {&kProtect, "dropped bytes", "drop=0.05,seed=9", {-1, {}, false, true}},
-      {&kProtect, "\"F\"", "protectfail=F", {-1, {"NG : 000000 Protection failed"}, false}},
-      {&kProtect, "\"N\"", "protectfail=N", {-1, {"NG : 000000 Protection failed"}, false}},
+      {&kProtect, "bit errors", "ber=0.005,seed=5", kHitAtRandom},
+      {&kProtect, "dropped bytes", "drop=0.05,seed=9", kHitAtRandom},
+      {&kProtect, "\"F\"", "protectfail=F", fails("NG : 000000 Protection failed")},
+      {&kProtect, "\"N\"", "protectfail=N", fails("NG : 000000 Protection failed")},
 
       // Speed negotiation: its test patterns are raw bytes and its block-mode command an echo;
       // no letters, no data, no carrier watched (as the set-up), no line errors looked at.
@@ -341,45 +348,22 @@ const std::vector<Case>& matrix() {
        "silence after the command",
        "patternnone=9600,patternnone=19200,patternnone=38400,patternnone=57600,"
        "patternnone=115200",
-       {0, {}, true, false, false, [](const Outcome& o) { EXPECT_EQ(o.blockMask, 0x07); }}},
+       {.result = 0,
+        .recovered = true,
+        .also = [](const Outcome& o) { EXPECT_EQ(o.blockMask, 0x07); }}},
       // Block mode refused four times: switched off with "@n".
       {&kNegotiation,
        "wrong echo",
        "refuse=@b",
-       {0,
-        {},
-        false,
-        false,
-        false,
-        [](const Outcome& o) {
-          EXPECT_EQ(o.blockModeOn, 0);
-          EXPECT_EQ(o.commands.back(), "@n");
-        }}},
+       {.result = 0,
+        .also =
+            [](const Outcome& o) {
+              EXPECT_EQ(o.blockModeOn, 0);
+              EXPECT_EQ(o.commands.back(), "@n");
+            }}},
       // Patterns that came through with errors at the top speed: shorter blocks.
-      {&kNegotiation,
-       "bit errors",
-       "ber=0.0005,seed=10",
-       {0,
-        {},
-        false,
-        false,
-        false,
-        [](const Outcome& o) {
-          EXPECT_EQ(o.linkSpeed, 115200);
-          EXPECT_LT(o.blockMask, 0x3F);
-        }}},
-      {&kNegotiation,
-       "dropped bytes",
-       "drop=0.005,seed=10",
-       {0,
-        {},
-        false,
-        false,
-        false,
-        [](const Outcome& o) {
-          EXPECT_EQ(o.linkSpeed, 115200);
-          EXPECT_LT(o.blockMask, 0x3F);
-        }}},
+      {&kNegotiation, "bit errors", "ber=0.0005,seed=10", kShorterBlocks},
+      {&kNegotiation, "dropped bytes", "drop=0.005,seed=10", kShorterBlocks},
   };
   return cases;
 }

@@ -35,7 +35,6 @@ TEST(ReadEngine, StoresTheStreamAndDrawsTheBar) {
     OpsRig rig("noblock");
     OpsRig::EngineRun run;
     run.kept.resize(0x20000);
-    run.kept.resize(0x20000);
     rig.engine(
         run, [&](Kt7&) { patternOnChip(rig, 0x8000); },
         [&](Kt7& kt) { return readEngine(kt, c.start, c.end, c.start); });
@@ -191,7 +190,6 @@ TEST(BlockReadEngine, ErrorsAskForTheBlockAgain) {
     OpsRig rig(c.options);
     OpsRig::EngineRun run;
     run.kept.resize(0x20000);
-    run.kept.resize(0x20000);
     rig.engine(
         run,
         [&](Kt7& kt) {
@@ -249,7 +247,6 @@ TEST(BlockReadEngine, EchoFaults) {
     SCOPED_TRACE(c.options);
     OpsRig rig(c.options);
     OpsRig::EngineRun run;
-    run.kept.resize(0x20000);
     run.kept.resize(0x20000);
     rig.engine(
         run, [&](Kt7&) { patternOnChip(rig, 0x8000); },
