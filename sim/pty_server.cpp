@@ -105,6 +105,9 @@ PtyServer::~PtyServer() {
 void PtyServer::powerUp() {
   out_.clear();
   outEnd_ = 0;
+  holdFrom_ = holdUntil_ = kNever;
+  groupNs_ = 0;
+  lastHandOver_ = 0;
   divisor_ = kPowerOnDivisor;
   firmware_ = std::make_unique<Firmware>(options_, chip_, *this, clock_.now());
   // A pseudo-terminal carries no modem lines: the program's DTR and RTS count as on, so that a
@@ -124,20 +127,34 @@ bool PtyServer::saveChip(std::string& error) const {
   return options_.outFile.empty() || chip_.save(options_.outFile, error);
 }
 
+std::int64_t PtyServer::handOverTime(std::int64_t due) {
+  std::int64_t at = due > holdFrom_ && due < holdUntil_ ? holdUntil_ : due;
+  if (groupNs_ > 0) at = (at + groupNs_ - 1) / groupNs_ * groupNs_;
+  // A later byte is never handed over before an earlier one.
+  lastHandOver_ = std::max(lastHandOver_, at);
+  return lastHandOver_;
+}
+
+void PtyServer::holdDelivery(std::int64_t from, std::int64_t ns) {
+  holdFrom_ = from;
+  holdUntil_ = from + ns;
+}
+
 std::int64_t PtyServer::send(const std::uint8_t* bytes, std::size_t count, std::int64_t at) {
   for (std::size_t i = 0; i < count; ++i) {
     std::int64_t start = std::max(at, outEnd_);
     outEnd_ = start + frameNs(divisor_);
     std::uint16_t frame = frameOf(bytes[i]);
     if (faults_.apply(frame))
-      out_.push_back({start, outEnd_, static_cast<std::uint8_t>(frame >> 1)});
+      out_.push_back({start, handOverTime(outEnd_), static_cast<std::uint8_t>(frame >> 1)});
   }
   return std::max(at, outEnd_);
 }
 
 void PtyServer::flushOutput(std::int64_t at) {
   while (!out_.empty() && out_.back().start >= at) out_.pop_back();
-  outEnd_ = out_.empty() ? at : std::max(at, out_.back().due);
+  // The line is free once the last byte left is out (a held one has long been sent).
+  outEnd_ = out_.empty() ? at : std::max(at, out_.back().start + frameNs(divisor_));
 }
 
 bool PtyServer::writeDue(std::int64_t now) {

@@ -54,6 +54,8 @@ class PtyServer final : public FirmwareLine {
   void setSpeed(std::uint16_t divisor, std::int64_t) override { divisor_ = divisor; }
   void setClearToSend(bool, std::int64_t) override {}
   void setCarrier(bool, std::int64_t) override {}
+  void holdDelivery(std::int64_t from, std::int64_t ns) override;
+  void handOverInGroups(std::int64_t ns) override { groupNs_ = ns; }
 
  private:
   struct Paced {
@@ -82,6 +84,12 @@ class PtyServer final : public FirmwareLine {
   std::uint16_t divisor_ = kPowerOnDivisor;
   std::deque<Paced> out_;
   std::int64_t outEnd_ = 0;
+  std::int64_t holdFrom_ = kNever, holdUntil_ = kNever;  // holdDelivery
+  std::int64_t groupNs_ = 0;                             // handOverInGroups
+  std::int64_t lastHandOver_ = 0;
+  // When a byte complete on the line at `due` is handed over: later while a hold lasts, and at
+  // the end of its group for the gaps= option.
+  std::int64_t handOverTime(std::int64_t due);
   std::vector<SimLog> sessions_;
   std::string saveError_;
   std::unique_ptr<Firmware> firmware_;
