@@ -37,6 +37,9 @@ const PtyLimit kPtyLimits[] = {
      "kt7-sim serves a program in real time"},
     {"patternnone", [](const SimOptions& o) { return o.patternNone != 0; },
      "its way out is a break, which a pseudo-terminal does not carry"},
+    {"patternhigh", [](const SimOptions& o) { return o.patternHigh != 0; },
+     "its fallback needs a break, which a pseudo-terminal does not carry: the two ends would go "
+     "on at different speeds"},
     {"pcber", [](const SimOptions& o) { return o.pcBitErrorRate > 0; },
      "a spoilt speed command would leave the two ends at different speeds, and a "
      "pseudo-terminal carries no break to bring them together again"},
@@ -110,6 +113,7 @@ void PtyServer::powerUp() {
   lastHandOver_ = 0;
   divisor_ = kPowerOnDivisor;
   firmware_ = std::make_unique<Firmware>(options_, chip_, *this, clock_.now());
+  eventsLogged_ = 0;
   // A pseudo-terminal carries no modem lines: the program's DTR and RTS count as on, so that a
   // read is never held back for an RTS that cannot drop.
   firmware_->modemLines(true, true, clock_.now());
@@ -182,6 +186,30 @@ bool PtyServer::readInput() {
   }
 }
 
+void PtyServer::logNewCommands() {
+  const std::vector<SimEvent>& events = firmware_->log().events;
+  if (!commandLog_) {
+    eventsLogged_ = events.size();
+    return;
+  }
+  for (; eventsLogged_ < events.size(); ++eventsLogged_) {
+    const SimEvent& e = events[eventsLogged_];
+    if (e.kind != SimEventKind::Command) continue;
+    std::string text;
+    for (unsigned char c : e.line) {
+      char escaped[8];
+      if (c < 0x20 || c >= 0x7F) {
+        std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
+        text += escaped;
+      } else {
+        text += static_cast<char>(c);
+      }
+    }
+    std::fprintf(commandLog_, "%s\n", text.c_str());
+  }
+  std::fflush(commandLog_);
+}
+
 void PtyServer::followOpens() {
   alignas(inotify_event) char buffer[4096];
   ssize_t n;
@@ -219,6 +247,7 @@ void PtyServer::serve(const std::atomic<bool>& stop) {
     // Opens and closes first, so that a newcomer's first bytes reach its own session.
     if (p[0].revents & POLLIN) followOpens();
     if (holders_ > 0 && (p[1].revents & POLLIN)) readInput();
+    logNewCommands();
   }
   if (holders_ > 0) endSession();
 }

@@ -8,6 +8,7 @@
 // speeds: the options that need them are refused.
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <deque>
 #include <memory>
 #include <string>
@@ -41,6 +42,9 @@ class PtyServer final : public FirmwareLine {
   const std::string& slavePath() const { return slavePath_; }
   // Serves one program after another until `stop` is set.
   void serve(const std::atomic<bool>& stop);
+  // Each command line the programmer receives from now on is written to `out` as it comes, one
+  // per line, control characters as \xNN (for a script that waits for an operation to begin).
+  void logCommandsTo(std::FILE* out) { commandLog_ = out; }
   // What the programmer saw in each session that has ended, in order.
   const std::vector<SimLog>& sessions() const { return sessions_; }
   const Chip& chip() const { return chip_; }
@@ -93,6 +97,9 @@ class PtyServer final : public FirmwareLine {
   std::vector<SimLog> sessions_;
   std::string saveError_;
   std::unique_ptr<Firmware> firmware_;
+  std::FILE* commandLog_ = nullptr;
+  std::size_t eventsLogged_ = 0;  // of the firmware's log
+  void logNewCommands();
 };
 
 }  // namespace kt7::sim
