@@ -92,4 +92,17 @@ class HeadlessKt7 {
   std::optional<int> exitCode_;
 };
 
+// Waits until the programmer has received a command line that begins with `prefix`: true; false
+// when kt7 ended first or `timeout` passed.
+template <class Sim>
+bool awaitCommand(Sim& sim, HeadlessKt7& kt7, const std::string& prefix,
+                  std::chrono::milliseconds timeout) {
+  auto end = std::chrono::steady_clock::now() + timeout;
+  while (std::chrono::steady_clock::now() < end) {
+    if (sim.waitForCommand(prefix, std::chrono::milliseconds(200))) return true;
+    if (kt7.waitForExit(std::chrono::milliseconds(0))) return false;
+  }
+  return false;
+}
+
 }  // namespace kt7::e2e

@@ -132,7 +132,7 @@ TEST_P(HangUpHeadless, EndsTheRunWithExit3) {
   for (const std::string& w : withPaths(op.words, tmp)) args.push_back(w);
   args.push_back("Q");
   HeadlessKt7 kt7(tmp, {"KT7_COM1=" + sim.device()}, args);
-  ASSERT_TRUE(sim.waitForCommand(op.command, kPatience)) << kt7.err();
+  ASSERT_TRUE(awaitCommand(sim, kt7, op.command, kPatience)) << kt7.err();
   std::this_thread::sleep_for(milliseconds(1000));
   ASSERT_FALSE(kt7.waitForExit(milliseconds(0))) << "it ended before the hang-up: " << kt7.err();
 
@@ -229,7 +229,7 @@ TEST(HangUpAtTheEdges, DuringTheGreetingOrTheShutdown) {
     test::SimProcess sim(c.sim, true);
     ASSERT_TRUE(sim.device().starts_with("/dev/")) << sim.device();
     HeadlessKt7 kt7(tmp, {"KT7_COM1=" + sim.device()}, {"T=D27C256", "Q"});
-    ASSERT_TRUE(sim.waitForCommand(c.command, kPatience)) << kt7.err();
+    ASSERT_TRUE(awaitCommand(sim, kt7, c.command, kPatience)) << kt7.err();
     const auto pulled = Clock::now();
     sim.signal(SIGKILL);
     std::optional<int> code = kt7.waitForExit(kHangUpLimit);

@@ -168,18 +168,20 @@ TEST_P(PausedRead, SavesExactlyTheChipOrFailsOpenly) {
   args.push_back("S=" + saved + ",0,7FFF");
   args.emplace_back("Q");
   HeadlessKt7 kt7(tmp, {"KT7_COM1=" + sim.device()}, args);
-  ASSERT_TRUE(sim.waitForCommand("R", kPatience)) << kt7.err();
-  pauseAsTold(
-      c.pauses, Clock::now(), [&](int sig) { kt7.signal(sig); }, [&](int sig) { sim.signal(sig); });
+  // A start-up that the load spoilt never reaches the read; it too must end openly.
+  if (awaitCommand(sim, kt7, "R", kPatience))
+    pauseAsTold(
+        c.pauses, Clock::now(), [&](int sig) { kt7.signal(sig); },
+        [&](int sig) { sim.signal(sig); });
   std::optional<int> code = kt7.waitForExit(kRunLimit);
   load.reset();
   ASSERT_TRUE(code) << "the run did not end: " << kt7.err();
   if (*code == 3) {
     // An open failure: the operator is told, and nothing is saved.
-    EXPECT_NE(kt7.err().find("the batch stopped at \"R=0,7FFF,0\""), std::string::npos)
-        << kt7.err();
+    EXPECT_NE(kt7.err().find("the batch stopped at"), std::string::npos) << kt7.err();
     EXPECT_FALSE(std::filesystem::exists(saved));
-    std::cout << "[ paused ] " << c.name << ": failed openly, exit code 3\n";
+    std::cout << "[ paused ] " << c.name << ": failed openly, exit code 3: " << kt7.err()
+              << kt7.out();
     return;
   }
   ASSERT_EQ(*code, 0) << kt7.err();
@@ -232,7 +234,12 @@ TEST_P(StoppedWrite, LeavesExactlyTheImageInTheChip) {
   ASSERT_TRUE(sim.device().starts_with("/dev/")) << sim.device();
   HeadlessKt7 kt7(tmp, {"KT7_COM1=" + sim.device()},
                   {"T=D27C256", "L=" + imageFile, "W=0,7FFF,0", "Q"});
-  ASSERT_TRUE(sim.waitForCommand("W", kPatience)) << kt7.err();
+  if (!awaitCommand(sim, kt7, "W", kPatience)) {
+    // A start-up that the machine's load spoilt: it too ends openly, and nothing is written.
+    EXPECT_EQ(kt7.waitForExit(milliseconds(0)), 3) << kt7.err();
+    std::cout << "[ paused ] the write did not begin: " << kt7.err() << kt7.out();
+    return;
+  }
   pauseAsTold(
       {{Who::kSimulator, milliseconds(1000), stopped}}, Clock::now(), [](int) {},
       [&](int sig) { sim.signal(sig); });
