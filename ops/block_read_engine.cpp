@@ -91,7 +91,7 @@ ReadTransfer receiveBlocks(Kt7& kt, std::int32_t start, std::int32_t end, const 
   }
   // Any echo that is not empty will do; its text is not compared.
   if (reply[0] == 0) {
-    engineFailure(kt, " Cannot execute!\n", "Press any key.");
+    engineFailure(kt, "READ", " Cannot execute!\n", "Press any key.");
     return ReadTransfer::kFailed;
   }
   if (sendCommand(kt, "Y") != 0) return ReadTransfer::kNotSent;
@@ -155,6 +155,7 @@ ReadTransfer receiveBlocks(Kt7& kt, std::int32_t start, std::int32_t end, const 
       continue;
     }
     if (count < end) {
+      countMoved(kt.progress, count + 1 - blockStartCount);
       blockStartCount = count + 1;
       blockStartAddr = addr;
       sendChar(kt, 'g');
@@ -168,6 +169,7 @@ ReadTransfer receiveBlocks(Kt7& kt, std::int32_t start, std::int32_t end, const 
   }
   if (count == std::int64_t{end} + 1) {
     sendChar(kt, 'e');
+    countMoved(kt.progress, count - blockStartCount);
     sum = static_cast<std::uint16_t>(sum + blockSum);
   }
   return result;

@@ -140,13 +140,13 @@ const Operation kStreamReadUnchecked = {
     .options = "noblock",
     .touches = Touches::BufferRange,
     .chip = Operation::Chip::UnlikeBuffer,
-    .setUp = [](Kt7& kt) { kt.readCheckWanted = false; },
+    .setUp = [](Kt7& kt) { kt.options.readCheck = false; },
     .run = [](Kt7& kt) { return readEngine(kt, kStart, kEnd, kStart); }};
 const Operation kBlockReadUnchecked = {
     .name = "block read without the check",
     .touches = Touches::BufferRange,
     .chip = Operation::Chip::UnlikeBuffer,
-    .setUp = [](Kt7& kt) { kt.readCheckWanted = false; },
+    .setUp = [](Kt7& kt) { kt.options.readCheck = false; },
     .run = [](Kt7& kt) { return blockReadEngine(kt, kStart, kEnd, kStart); }};
 const Operation kNegotiation = {
     .name = "speed negotiation",

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -20,12 +21,19 @@
 #include "harness/tool_run.h"
 #include "platform/termios_line.h"
 #include "sim/frame.h"
+#include "sim/options.h"
 
 namespace kt7::sim {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr auto kPatience = std::chrono::seconds(3);
+// A folder of this run's own: a second copy of the suite beside this one must not share files.
+std::string uniqueTempDir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "kt7-sim-XXXXXX").string();
+  return mkdtemp(pattern.data()) ? pattern : "";
+}
+
 // Long against a reply's line time, short for a test: the wait that shows no answer comes.
 constexpr auto kNoAnswer = std::chrono::milliseconds(300);
 
@@ -198,10 +206,59 @@ TEST(Kt7SimTool, RefusesWhatAPseudoTerminalCannotCarry) {
   }
 }
 
+// kt7-sim keeps the command line's habits of kt7: --version and --help answer alone, and a
+// usage error (an unknown option, an unknown simulator option) exits with 2 before any device
+// is offered, while what cannot start keeps 1.
+TEST(Kt7SimTool, CommandLineConventions) {
+  struct Case {
+    std::vector<std::string> words;
+    int exitCode;
+    const char* out;  // standard output begins with it
+    const char* err;  // a part of standard error; "" when it must be empty
+  };
+  const Case cases[] = {
+      {{"--version"}, 0, "kt7-sim " KT7_VERSION "\n", ""},
+      {{"-V"}, 0, "kt7-sim " KT7_VERSION "\n", ""},
+      {{"--help"}, 0, "Usage: kt7-sim [OPTIONS]\n", ""},
+      {{"-h"}, 0, "Usage: kt7-sim [OPTIONS]\n", ""},
+      {{"--help", "chip=D27C256"}, 2, "", "--help takes no other words, and \"chip=D27C256\""},
+      {{"chip=D27C256", "--version"}, 2, "", "--version takes no other words"},
+      {{"--chip=D27C256"}, 2, "", "unknown option --chip=D27C256\nTry 'kt7-sim --help'.\n"},
+      {{"bogus"}, 2, "", "unknown simulator option \"bogus\""},
+      {{"fw=40", "in=/nonexistent/chip.bin"}, 1, "", "No such file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.words.front() + (c.words.size() > 1 ? " " + c.words.back() : ""));
+    std::vector<std::string> argv = {KT7_SIM_BINARY};
+    argv.insert(argv.end(), c.words.begin(), c.words.end());
+    test::ToolRun run = test::runTool(argv, std::chrono::seconds(30));
+    EXPECT_EQ(run.exitCode, c.exitCode);
+    EXPECT_TRUE(run.out.starts_with(c.out)) << run.out;
+    if (*c.out == '\0') {
+      EXPECT_EQ(run.out, "");
+    }
+    if (*c.err == '\0')
+      EXPECT_EQ(run.err, "");
+    else
+      EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
+  }
+  // The help lists every simulator option and says which are refused here, in 80 columns.
+  test::ToolRun help = test::runTool({KT7_SIM_BINARY, "--help"}, std::chrono::seconds(30));
+  EXPECT_NE(help.out.find(simOptionsUsage()), std::string::npos);
+  std::size_t refused = help.out.find("Refused here");
+  ASSERT_NE(refused, std::string::npos);
+  std::string list = help.out.substr(refused, help.out.find("\n\n", refused) - refused);
+  for (const std::string& name : ptyRefusedOptions())
+    EXPECT_NE(list.find(" " + name), std::string::npos) << name << " is not in\n" << list;
+  std::istringstream lines(help.out);
+  for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
+}
+
 // A chip image that is not a plain file of the chip's size is refused at once, in both
 // simulators, before anything is read into memory.
 TEST(SimulatorChipImage, IsCheckedBeforeItIsRead) {
-  std::string big = std::filesystem::temp_directory_path() / "kt7-sim-big-image.bin";
+  const std::string dir = uniqueTempDir();
+  std::string big = dir + "/big-image.bin";
   std::ofstream(big, std::ios::binary) << std::string(32 * 1024 + 1, '\x55');
   struct Case {
     const char* file;
@@ -223,7 +280,7 @@ TEST(SimulatorChipImage, IsCheckedBeforeItIsRead) {
     EXPECT_EQ(kt7.exitCode, 1);
     EXPECT_NE(kt7.err.find(c.says), std::string::npos) << kt7.err;
   }
-  std::filesystem::remove(big);
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
@@ -235,8 +292,7 @@ namespace {
 // A read through the termios backend: a pseudo-terminal has no RTS line, so the simulated
 // programmer must not hold its stream back for one (in both read modes).
 TEST(Kt7SimTool, AProgramReadsTheChipThroughAPseudoTerminal) {
-  std::string dir = std::filesystem::temp_directory_path() / "kt7-sim-read";
-  std::filesystem::create_directories(dir);
+  const std::string dir = sim::uniqueTempDir();
   std::string image = dir + "/chip.bin", saved = dir + "/read.bin";
   std::string bytes(0x1000, '\0');
   for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 + 3);
