@@ -122,7 +122,12 @@ ReadTransfer receiveBlocks(Kt7& kt, std::int32_t start, std::int32_t end, const 
     addr = blockStartAddr;
     blockSum = 0;
     wait = unit * std::max(kAfterRetryUnits, kLateUnits);
-    sendChar(kt, 'n');
+    // A letter that could not go out has had the link recovered: nothing more of this read
+    // can come.
+    if (sendChar(kt, 'n') != 0) {
+      result = ReadTransfer::kStopped;
+      return false;
+    }
     return true;
   };
 
@@ -158,7 +163,10 @@ ReadTransfer receiveBlocks(Kt7& kt, std::int32_t start, std::int32_t end, const 
       countMoved(kt.progress, count + 1 - blockStartCount);
       blockStartCount = count + 1;
       blockStartAddr = addr;
-      sendChar(kt, 'g');
+      if (sendChar(kt, 'g') != 0) {
+        result = ReadTransfer::kStopped;
+        break;
+      }
       sum = static_cast<std::uint16_t>(sum + blockSum);
       blockSum = 0;
       wait = unit * kAfterBlockUnits;

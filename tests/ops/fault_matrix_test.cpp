@@ -381,6 +381,8 @@ const std::vector<Case>& matrix() {
       {&kBlockRead, "wrong echo", "refuse=R", {-1, {kLinkError}, false}},
       {&kBlockRead, "silence mid-way", "readstall=100", {-1, {kLinkError}, false}},
       {&kBlockRead, "hang-up mid-way", "hangup=@midway", kHungUp},
+      // A letter that cannot go out: after the link recovery the read ends there.
+      {&kBlockRead, "transmitter stuck after the go-ahead", "txstall=Y", kLinkRecovery},
       // A block with a byte missing times out and is asked again: the read still succeeds.
       {&kBlockRead, "dropped bytes", "drop=0.01,seed=10", {0, {}, false}},
       // Bit errors in data bytes pass the frames and the blocks unseen; the block sums find
