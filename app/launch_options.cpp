@@ -75,6 +75,8 @@ LaunchOptions parseLaunchOptions(int argc, const char* const* argv) {
       options.listDevices = true;
     else if (arg == "--dump-screen")
       options.dumpScreen = true;
+    else if (arg == "--no-read-check")
+      options.readCheck = false;
     else if (arg == "--lenient-records")
       options.lenientRecords = true;
     else if (arg == "--sim")
@@ -139,6 +141,10 @@ Options (before COM= and the batch commands; any other "-" word is refused):
   --sim[=OPTIONS]   use the simulated programmer on the chosen port (see the
                     simulator options at the end)
   --dump-screen     print the final screen as text when the run ends
+  --no-read-check   do not check reads against the programmer's block sums
+                    (firmware 40 and later check every read: a block whose sum
+                    differs is read again, and a chip that never reads the
+                    same fails the read; this keeps the data as they came)
   --lenient-records read record files as today's tools write them: Intel HEX
                     start records (05) and Motorola S6 count records are
                     skipped, a file without its end record loads, and the

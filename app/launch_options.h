@@ -13,6 +13,7 @@ struct LaunchOptions {
   bool version = false;
   bool listDevices = false;
   bool dumpScreen = false;
+  bool readCheck = true;           // --no-read-check: reads are not checked by the block sums
   bool lenientRecords = false;     // --lenient-records (ProgramOptions)
   std::optional<std::string> sim;  // --sim[=OPTIONS]: the simulated programmer on the chosen port
   std::optional<std::string> listPattern;  // --list-devices=PATTERN

@@ -116,7 +116,9 @@ std::optional<int> chooseClock(const LaunchOptions& launch, const EnvLookup& env
 
 // The program's options from the command line and the environment.
 ProgramOptions programOptionsOf(const LaunchOptions& launch, const EnvLookup& env) {
-  ProgramOptions options{.lenientRecords = launch.lenientRecords, .production = launch.production};
+  ProgramOptions options{.lenientRecords = launch.lenientRecords,
+                         .readCheck = launch.readCheck,
+                         .production = launch.production};
   if (options.production.serial && options.production.serialFile.empty())
     options.production.serialFile = defaultSerialFile(env);
   return options;

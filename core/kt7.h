@@ -15,6 +15,7 @@
 #include "core/failure_note.h"
 #include "core/operation_progress.h"
 #include "core/program_options.h"
+#include "core/read_check_state.h"
 #include "core/run_record.h"
 #include "core/screen_state.h"
 #include "core/serial_port_state.h"
@@ -56,6 +57,7 @@ struct Kt7 {
   BufferStore store;
   Hooks hooks;
   OperationProgress progress;
+  ReadCheck readCheck;  // the last read's check against the programmer's block sums
   ProgramOptions options;
   DeviceSelection selection;
   RunRecord record;

@@ -10,6 +10,9 @@ struct ProgramOptions {
   // the system does not know (Intel HEX 05, Motorola S6) are skipped, a file that ends after
   // whole records without its end record loads, and more name endings select the formats.
   bool lenientRecords = false;
+  // Reads are checked against the programmer's block sums (firmware 40 and later) unless
+  // --no-read-check says otherwise.
+  bool readCheck = true;
   // The options of a production line (--report, --hash, --serial ...).
   ProductionOptions production;
 };

@@ -170,6 +170,7 @@ class Firmware {
   } read_;
   long sumCommands_ = 0;
   long readCommands_ = 0;
+  long readBytes_ = 0;  // bytes of reads sent since power-up
 
   std::vector<Timer> timers_;
   std::uint64_t timerOrder_ = 0;

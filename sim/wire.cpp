@@ -12,7 +12,8 @@ Wire::Wire(platform::Clock& clock, const SimOptions& options)
       // Another stream of draws, so that faults one way do not mirror those the other way.
       pcFaults_(options.pcBitErrorRate, options.pcDropRate, ~options.seed),
       stallFrom_(options.transmitterStallFrom),
-      now_(clock.now()) {
+      now_(clock.now()),
+      hangUpAt_(options.hangUpAt) {
   clock_.addEventSource(*this);
 }
 
@@ -63,8 +64,15 @@ void Wire::finishShift() {
 }
 
 void Wire::deliverToProgrammer(const FramedByte& byte) {
+  if (hungUp_) return;
   std::size_t seen = firmware_->log().events.size();
   firmware_->receive(byte.byte, byte.at);
+  if (hangUpAt_ && ++bytesToProgrammer_ == *hangUpAt_) {
+    // Nothing more comes through, what was on its way included.
+    hungUp_ = true;
+    rx_.clear();
+    handOver_.clear();
+  }
   if (!stallFrom_ || firmware_->log().events.size() == seen) return;
   const SimEvent& last = firmware_->log().events.back();
   if (last.kind == SimEventKind::Command && last.line.starts_with(*stallFrom_)) stalled_ = true;
@@ -82,16 +90,42 @@ void Wire::deliverOutput(std::int64_t t) {
     }
     if (marked) lineErrors_ |= 0x04;
     if (byte.framingError) lineErrors_ |= 0x08;
+    handOver_.push_back({handOverTime(byte), byte.byte});
+  }
+  while (!handOver_.empty() && handOver_.front().at <= t) {
     if (rx_.size() < kWireReceiveLimit)
-      rx_.push_back(byte.byte);
+      rx_.push_back(handOver_.front().byte);
     else
       lineErrors_ |= 0x02;
+    handOver_.pop_front();
   }
+}
+
+std::int64_t Wire::handOverTime(const FramedByte& byte) {
+  const std::int64_t began = byte.at - frameNs(pcReceiver_.divisor());
+  while (groupings_.size() > 1 && groupings_[1].from <= began) groupings_.pop_front();
+  std::int64_t groups =
+      !groupings_.empty() && groupings_.front().from <= began ? groupings_.front().ns : 0;
+  std::int64_t at = byte.at > holdFrom_ && byte.at < holdUntil_ ? holdUntil_ : byte.at;
+  if (groups > 0) at = (at + groups - 1) / groups * groups;
+  // A later byte is never handed over before an earlier one.
+  lastHandOver_ = std::max(lastHandOver_, at);
+  return lastHandOver_;
+}
+
+void Wire::handOverInGroups(std::int64_t ns) {
+  groupings_.push_back({std::max(now_, outEnd_), ns});
+}
+
+void Wire::holdDelivery(std::int64_t from, std::int64_t ns) {
+  holdFrom_ = from;
+  holdUntil_ = from + ns;
 }
 
 void Wire::updateNextEvent() {
   nextEvent_ = std::min(
       {firmware_->nextTimer(), programmerReceiver_.nextByteAt(), pcReceiver_.nextByteAt()});
+  if (!handOver_.empty()) nextEvent_ = std::min(nextEvent_, handOver_.front().at);
   if (shifting_) nextEvent_ = std::min(nextEvent_, shiftEnd_);
   if (breakOn_ && !breakDetected_) nextEvent_ = std::min(nextEvent_, breakDetectAt_);
 }
@@ -121,17 +155,17 @@ void Wire::setDivisor(std::uint16_t divisor) {
 
 bool Wire::transmitHoldingEmpty() {
   sync();
-  return !holdingFull_ && !stalled_;
+  return !holdingFull_ && !stalled_ && !hungUp_;
 }
 
 bool Wire::transmitterEmpty() {
   sync();
-  return !holdingFull_ && !shifting_ && !stalled_;
+  return hungUp_ || (!holdingFull_ && !shifting_ && !stalled_);
 }
 
 void Wire::transmit(std::uint8_t byte) {
   sync();
-  if (stalled_) return;  // a stuck transmitter takes nothing
+  if (stalled_ || hungUp_) return;  // a stuck transmitter or a dead line takes nothing
   if (!shifting_) {
     startShift(byte, now_);
     updateNextEvent();
@@ -144,21 +178,26 @@ void Wire::transmit(std::uint8_t byte) {
 
 int Wire::receive(std::uint8_t* buffer, int capacity) {
   sync();
-  if (rx_.empty()) return 0;
+  if (rx_.empty() || hungUp_) return 0;
   int n = static_cast<int>(std::min<std::size_t>(rx_.size(), capacity > 0 ? capacity : 0));
   std::copy_n(rx_.begin(), n, buffer);
   rx_.erase(rx_.begin(), rx_.begin() + n);
   return n;
 }
 
+bool Wire::hungUp() {
+  sync();
+  return hungUp_;
+}
+
 bool Wire::carrierDetect() {
   sync();
-  return carrier_;
+  return carrier_ && !hungUp_;
 }
 
 bool Wire::clearToSend() {
   sync();
-  return cts_;
+  return cts_ && !hungUp_;
 }
 
 void Wire::modemChanged() {

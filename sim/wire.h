@@ -40,6 +40,7 @@ class Wire final : public platform::SerialLine, public FirmwareLine, public plat
   bool transmitterEmpty() override;
   void transmit(std::uint8_t byte) override;
   int receive(std::uint8_t* buffer, int capacity) override;
+  bool hungUp() override;
   bool carrierDetect() override;
   bool clearToSend() override;
   void setDtr(bool on) override;
@@ -55,6 +56,8 @@ class Wire final : public platform::SerialLine, public FirmwareLine, public plat
   void setClearToSend(bool on, std::int64_t at) override;
   void setCarrier(bool on, std::int64_t at) override;
   void markLineError(std::int64_t at) override;
+  void holdDelivery(std::int64_t from, std::int64_t ns) override;
+  void handOverInGroups(std::int64_t ns) override;
 
   // The clock's look ahead: when the line next changes by itself.
   std::int64_t nextEventAt() const override { return nextEvent_; }
@@ -67,6 +70,8 @@ class Wire final : public platform::SerialLine, public FirmwareLine, public plat
   bool breakOn() const { return breakOn_; }
   // Bytes arrived at the PC and not yet taken.
   std::size_t received() const { return rx_.size(); }
+  // Bytes framed by the PC's receiver and not handed over to the PC yet (held, or in a group).
+  std::size_t inHand() const { return handOver_.size(); }
 
  private:
   // Brings the line up to now; cheap when nothing is due.
@@ -98,10 +103,30 @@ class Wire final : public platform::SerialLine, public FirmwareLine, public plat
   std::int64_t shiftEnd_ = 0;
   // Stuck since the programmer received the line txstall= names, until the port is opened again.
   bool stalled_ = false;
+  // Gone for good since the byte hangup= names reached the programmer.
+  std::optional<long> hangUpAt_;
+  long bytesToProgrammer_ = 0;
+  bool hungUp_ = false;
   bool dtr_ = false, rts_ = false;
   LineReceiver pcReceiver_{kPowerOnDivisor};
   std::deque<std::uint8_t> rx_;
   std::uint8_t lineErrors_ = 0;
+  // Framed bytes on their way into rx_, each with the time it is handed over: later than it was
+  // framed while a hold lasts or a group of the gaps= option collects.
+  struct HandOver {
+    std::int64_t at;
+    std::uint8_t byte;
+  };
+  std::deque<HandOver> handOver_;
+  std::int64_t holdFrom_ = kNever, holdUntil_ = kNever;
+  // The groups of handOverInGroups: from when (a byte's start on the line) each size holds.
+  struct Grouping {
+    std::int64_t from;
+    std::int64_t ns;
+  };
+  std::deque<Grouping> groupings_;
+  std::int64_t lastHandOver_ = 0;
+  std::int64_t handOverTime(const FramedByte& byte);
 
   // The break condition the PC drives.
   bool breakOn_ = false;

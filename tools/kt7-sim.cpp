@@ -48,6 +48,9 @@ void printUsage() {
       "Serves the simulated KT-7 on a pseudo-terminal in real time and prints its\n"
       "device; run kt7 with KT7_COM1 set to it. SIGINT, SIGTERM or SIGHUP ends it.\n"
       "The options below come as separate words or as one comma-separated list.\n\n"
+      "  --log                 after the device's name, print each command line the\n"
+      "                        programmer receives, one per line (control characters\n"
+      "                        as \\xNN)\n"
       "  -V, --version         print the version and exit\n"
       "  -h, --help            print this text and exit\n\n"
       "%s"
@@ -63,9 +66,14 @@ void printUsage() {
 
 int main(int argc, char** argv) {
   std::string text;
+  bool logCommands = false;
   bool help = false, version = false;
   for (int i = 1; i < argc; ++i) {
     const std::string word = argv[i];
+    if (word == "--log") {
+      logCommands = true;
+      continue;
+    }
     if (word == "--help" || word == "-h")
       help = true;
     else if (word == "--version" || word == "-V")
@@ -102,6 +110,7 @@ int main(int argc, char** argv) {
 
   std::printf("%s\n", server->slavePath().c_str());
   std::fflush(stdout);
+  if (logCommands) server->logCommandsTo(stdout);
   server->serve(stopRequested);
   // The chip was written after each program; once more now, for a run that served none.
   error = server->saveError();

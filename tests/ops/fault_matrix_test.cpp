@@ -5,6 +5,7 @@
 // outside what it read.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -124,11 +125,28 @@ const Operation kStreamRead = {.name = "stream read",
                                .options = "noblock",
                                .touches = Touches::BufferRange,
                                .chip = Operation::Chip::UnlikeBuffer,
-                               .run = [](Kt7& kt) { return readEngine(kt, kStart, kEnd, kStart); }};
+                               .run = [](Kt7& kt) { return readEngine(kt, kStart, kEnd, kStart); },
+                               .midway = 14 + 1};  // the command and the go-ahead's "Y"
+
 const Operation kBlockRead = {
     .name = "block read",
     .touches = Touches::BufferRange,
     .chip = Operation::Chip::UnlikeBuffer,
+    .run = [](Kt7& kt) { return blockReadEngine(kt, kStart, kEnd, kStart); },
+    .midway = 14 + 2 + 3};  // the command, "Y" and three blocks' "g"
+// The reads as --no-read-check leaves them: the data as they came.
+const Operation kStreamReadUnchecked = {
+    .name = "stream read without the check",
+    .options = "noblock",
+    .touches = Touches::BufferRange,
+    .chip = Operation::Chip::UnlikeBuffer,
+    .setUp = [](Kt7& kt) { kt.options.readCheck = false; },
+    .run = [](Kt7& kt) { return readEngine(kt, kStart, kEnd, kStart); }};
+const Operation kBlockReadUnchecked = {
+    .name = "block read without the check",
+    .touches = Touches::BufferRange,
+    .chip = Operation::Chip::UnlikeBuffer,
+    .setUp = [](Kt7& kt) { kt.options.readCheck = false; },
     .run = [](Kt7& kt) { return blockReadEngine(kt, kStart, kEnd, kStart); }};
 const Operation kNegotiation = {
     .name = "speed negotiation",
@@ -176,6 +194,8 @@ struct Outcome {
   std::string baudRow;
   std::vector<std::string> commands;  // command lines of the operation
   std::string letters;                // block-mode letters of the operation
+  std::uint16_t checkSum = 0;         // CheckSum as the operation left it
+  std::int64_t took = 0;              // virtual time from its start to its end
   long bytesBefore = 0;               // bytes the PC had sent before the operation
   int greetingsBefore = 0;            // greetings (ENQ lines) before it
 };
@@ -194,6 +214,8 @@ struct Expect {
   bool dataMayDiffer = false;
   // Further checks of the case.
   std::function<void(const Outcome&)> also = {};
+  // The line hung up: the two ends cannot meet at any speed any more.
+  bool lineGone = false;
 };
 
 struct Case {
@@ -220,6 +242,22 @@ const Expect kShorterBlocks = {.result = 0, .also = [](const Outcome& o) {
                                  EXPECT_EQ(o.linkSpeed, 115200);
                                  EXPECT_LT(o.blockMask, 0x3F);
                                }};
+// The line hung up (a pulled cable): the communication error at once, whatever the wait.
+const Expect kHungUp = {.result = -1, .keyWaits = {kLinkError}, .lineGone = true};
+
+// CheckSum is the sum of the buffer's bytes from the range's start that went out: those the
+// programmer received, and perhaps the one or two still on their way when the line went.
+std::function<void(const Outcome&)> sumOfWhatWentOut(long received) {
+  return [received](const Outcome& o) {
+    std::uint16_t sum = 0;
+    bool found = false;
+    for (long k = 0; k <= received + 2; ++k) {
+      if (k >= received && sum == o.checkSum) found = true;
+      sum = static_cast<std::uint16_t>(sum + opsPattern(kStart + k));
+    }
+    EXPECT_TRUE(found) << "CheckSum " << o.checkSum << " is not the sum of what was sent";
+  };
+}
 
 // Which faults each operation meets, and how it must end. Combinations that cannot happen are
 // left out where the operation's rows are, with the reason.
@@ -229,6 +267,7 @@ const std::vector<Case>& matrix() {
       // clear-to-send paces nothing; its exchange is bounded by the reply time-out and does not
       // watch the carrier (a programmer that is gone is the silence case).
       {&kSetUp, "silence after the command", "silentfrom=T25QM13", kLinkRecovery},
+      {&kSetUp, "hang-up in the command", "hangup=@midway", kHungUp},
       {&kSetUp, "wrong echo", "refuse=T25QM13", fails("Can not set up.")},
       {&kSetUp, "bit errors", "ber=0.02,seed=10", kHitAtRandom},
       {&kSetUp, "dropped bytes", "drop=0.1,seed=10", kHitAtRandom},
@@ -238,6 +277,7 @@ const std::vector<Case>& matrix() {
       {&kUpload, "silence after the command", "silentfrom=$", kLinkRecovery},
       {&kUpload, "wrong echo", "refuse=$", fails("Can not execute.")},
       {&kUpload, "carrier lost mid-way", "carrierlost=@midway", kLinkRecovery},
+      {&kUpload, "hang-up mid-way", "hangup=@midway", kHungUp},
       {&kUpload, "clear-to-send held low", "cts=low", kLinkRecovery},
       {&kUpload, "bit errors", "ber=0.02,seed=10", kHitAtRandom},
       {&kUpload, "dropped bytes", "drop=0.1,seed=10", kHitAtRandom},
@@ -248,6 +288,10 @@ const std::vector<Case>& matrix() {
       {&kWrite, "silence after the command", "silentfrom=W", kLinkRecovery},
       {&kWrite, "wrong echo", "refuse=W", fails("Can not execute.")},
       {&kWrite, "carrier lost mid-way", "carrierlost=@midway", kLinkRecovery},
+      {&kWrite,
+       "hang-up mid-way",
+       "hangup=@midway",
+       {.result = -1, .keyWaits = {kLinkError}, .also = sumOfWhatWentOut(100), .lineGone = true}},
       {&kWrite, "clear-to-send held low", "cts=low", kLinkRecovery},
       {&kWrite, "bit errors", "ber=0.01,seed=10", kHitAtRandom},
       {&kWrite, "dropped bytes", "drop=0.1,seed=10", kHitAtRandom},
@@ -259,6 +303,10 @@ const std::vector<Case>& matrix() {
       {&kVerify, "silence after the command", "silentfrom=V", kLinkRecovery},
       {&kVerify, "wrong echo", "refuse=V", fails(" Cannot execute!")},
       {&kVerify, "carrier lost mid-way", "carrierlost=@midway", kLinkRecovery},
+      {&kVerify,
+       "hang-up mid-way",
+       "hangup=@midway",
+       {.result = -1, .keyWaits = {kLinkError}, .also = sumOfWhatWentOut(100), .lineGone = true}},
       {&kVerify, "clear-to-send held low", "cts=low", kLinkRecovery},
       {&kVerify, "bit errors", "ber=0.01,seed=10", kHitAtRandom},
       {&kVerify, "dropped bytes", "drop=0.1,seed=10", kHitAtRandom},
@@ -269,9 +317,33 @@ const std::vector<Case>& matrix() {
       // echo nor clear-to-send apply.
       {&kSumVerify, "silence after the command", "silentfrom=s", kLinkRecovery},
       {&kSumVerify, "carrier lost mid-way", "carrierlost=@midway", kLinkRecovery},
+      {&kSumVerify, "hang-up mid-way", "hangup=@midway", kHungUp},
       {&kSumVerify, "bit errors", "ber=0.01,seed=7", kHitAtRandom},
       {&kSumVerify, "dropped bytes", "drop=0.1,seed=10", kHitAtRandom},
       {&kSumVerify, "\"F\" for the first block", "sumf=1", fails(" Cannot execute!")},
+      // A byte in place of a block's letter: the link is recovered, and nothing after it can
+      // make the verify pass (no fallback to the data verify, no further block).
+      {&kSumVerify,
+       "a stray byte for the first block's letter",
+       "sumstray=1",
+       {.result = -1,
+        .keyWaits = {kLinkError},
+        .recovered = true,
+        .also =
+            [](const Outcome& o) {
+              EXPECT_EQ(o.commands, (std::vector<std::string>{"s000100000432c", "\x05"}));
+            }}},
+      {&kSumVerify,
+       "a stray byte for the last block's letter",
+       "sumstray=2",
+       {.result = -1,
+        .keyWaits = {kLinkError},
+        .recovered = true,
+        .also =
+            [](const Outcome& o) {
+              EXPECT_EQ(o.commands,
+                        (std::vector<std::string>{"s000100000432c", "s0004330004FF", "\x05"}));
+            }}},
       // The block's data are equal: the byte-by-byte fallback passes and the second block is
       // still summed.
       {&kSumVerify,
@@ -291,10 +363,24 @@ const std::vector<Case>& matrix() {
       {&kStreamRead, "silence after the command", "silentfrom=R", kLinkRecovery},
       {&kStreamRead, "wrong echo", "refuse=R", fails(" Cannot execute!")},
       {&kStreamRead, "silence mid-way", "readstall=100", kLinkRecovery},
+      {&kStreamRead, "hang-up at the go-ahead", "hangup=@midway", kHungUp},
       {&kStreamRead, "dropped bytes", "drop=0.1,seed=10", kHitAtRandom},
-      // Bit errors in a data byte pass the stream's 8-N-1 frames unseen: the read that follows
-      // is the check (see the read-verify flow), so this case asks only for an honest end.
-      {&kStreamRead, "bit errors", "ber=0.0005,seed=7", kDataAsTheyCame},
+      // Bit errors in a data byte pass the stream's 8-N-1 frames unseen; the programmer's block
+      // sums find them. A block is read again until its sum agrees, three times at most: on a
+      // line this noisy no reading of a whole block comes through, and the read fails.
+      {&kStreamRead, "bit errors", "ber=0.0005,seed=7", fails(kLinkError)},
+      {&kStreamRead,
+       "a bit error in the first block",
+       "ber=0.00004,seed=9",
+       {.result = 0,
+        .also =
+            [](const Outcome& o) {
+              EXPECT_EQ(o.commands, (std::vector<std::string>{
+                                        "R0001000004FF", "Y", "s000100000432c", "x",
+                                        "R000100000432", "Y", "s000100000432c", "s0004330004FF"}));
+            }}},
+      // Without the check, the data as they came: a success that may hold wrong bytes.
+      {&kStreamReadUnchecked, "bit errors", "ber=0.0005,seed=7", kDataAsTheyCame},
 
       // Block read. As the stream read for letters, clear-to-send and the carrier. Its
       // command is tried three times; any echo that is not empty counts, so a refusal is taken
@@ -302,9 +388,22 @@ const std::vector<Case>& matrix() {
       {&kBlockRead, "silence after the command", "silentfrom=R", fails(" Cannot execute!")},
       {&kBlockRead, "wrong echo", "refuse=R", fails(kLinkError)},
       {&kBlockRead, "silence mid-way", "readstall=100", fails(kLinkError)},
+      {&kBlockRead, "hang-up mid-way", "hangup=@midway", kHungUp},
+      // A letter that cannot go out: after the link recovery the read ends there.
+      {&kBlockRead, "transmitter stuck after the go-ahead", "txstall=Y", kLinkRecovery},
       // A block with a byte missing times out and is asked again: the read still succeeds.
       {&kBlockRead, "dropped bytes", "drop=0.01,seed=10", kSucceeds},
-      {&kBlockRead, "bit errors", "ber=0.0005,seed=10", kDataAsTheyCame},
+      // Bit errors in data bytes pass the frames and the blocks unseen; the block sums find
+      // them, and the blocks that differ are read again until they agree.
+      {&kBlockRead,
+       "bit errors",
+       "ber=0.0005,seed=10",
+       {.result = 0,
+        .also =
+            [](const Outcome& o) {
+              EXPECT_NE(std::find(o.commands.begin(), o.commands.end(), "x"), o.commands.end());
+            }}},
+      {&kBlockReadUnchecked, "bit errors", "ber=0.0005,seed=10", kDataAsTheyCame},
       {&kBlockRead,
        "a line error at block 2",
        "blockerr=2",
@@ -318,6 +417,7 @@ const std::vector<Case>& matrix() {
       {&kBlankCheck, "silence after the command", "silentfrom=B", kLinkRecovery},
       {&kBlankCheck, "wrong echo", "refuse=B", fails(" Cannot execute!")},
       {&kBlankCheck, "carrier lost mid-way", "carrierlost=@midway", kLinkRecovery},
+      {&kBlankCheck, "hang-up mid-way", "hangup=@midway", kHungUp},
       {&kBlankCheck, "bit errors", "ber=0.01,seed=10", kHitAtRandom},
       {&kBlankCheck, "dropped bytes", "drop=0.1,seed=10", kHitAtRandom},
       {&kBlankCheckWritten, "\"N\": not blank", "", fails("NG : 000100 ")},
@@ -327,6 +427,7 @@ const std::vector<Case>& matrix() {
       {&kErase, "silence after the command", "silentfrom=E", kLinkRecovery},
       {&kErase, "wrong answer to its greeting", "enq=@greeting:nak", kLinkRecovery},
       {&kErase, "carrier lost mid-way", "carrierlost=@midway", kLinkRecovery},
+      {&kErase, "hang-up mid-way", "hangup=@midway", kHungUp},
       {&kErase, "bit errors", "ber=0.005,seed=5", kHitAtRandom},
       {&kErase, "dropped bytes", "drop=0.05,seed=9", kHitAtRandom},
       {&kErase, "\"F\": a byte stays", "noerase", fails("NG : 000000 FF ")},
@@ -337,6 +438,7 @@ const std::vector<Case>& matrix() {
       {&kProtect, "silence after the command", "silentfrom=%", kLinkRecovery},
       {&kProtect, "wrong answer to its greeting", "enq=@greeting:nak", kLinkRecovery},
       {&kProtect, "carrier lost mid-way", "carrierlost=@midway", kLinkRecovery},
+      {&kProtect, "hang-up mid-way", "hangup=@midway", kHungUp},
       {&kProtect, "bit errors", "ber=0.005,seed=5", kHitAtRandom},
       {&kProtect, "dropped bytes", "drop=0.05,seed=9", kHitAtRandom},
       {&kProtect, "\"F\"", "protectfail=F", fails("NG : 000000 Protection failed")},
@@ -424,7 +526,8 @@ Outcome runCase(const Operation& op, const std::string& faultOptions) {
     } catch (const platform::InputExhausted&) {
     }
     limitArmed = false;
-    out.endedInTime = out.result != 99 && rig.pc.clock.now() - began <= kCaseLimitNs;
+    out.took = rig.pc.clock.now() - began;
+    out.endedInTime = out.result != 99 && out.took <= kCaseLimitNs;
     kt.pc.console.setBackend(rig.keys());
     out.keyWaits = answerer.screens;
     // What the operation sent last reaches the programmer.
@@ -443,6 +546,7 @@ Outcome runCase(const Operation& op, const std::string& faultOptions) {
     std::vector<std::string> all = rig.commands();
     out.commands.assign(all.begin() + static_cast<std::ptrdiff_t>(commandsBefore), all.end());
     out.letters = rig.programmer().log().letters().substr(lettersBefore);
+    out.checkSum = kt.state.CheckSum;
   });
   rig.run();
   return out;
@@ -535,14 +639,19 @@ TEST(FaultMatrix, EveryOperationEndsHonestlyUnderEveryFault) {
       // A recovery, when there was one, left the link at 9,600; otherwise it kept its speed.
       bool recovered = false;
       for (const std::string& screen : o.keyWaits) recovered |= contains(screen, kLinkError);
-      checkLink(o, recovered);
+      if (!e.lineGone) checkLink(o, recovered);
     } else {
       EXPECT_EQ(o.keyWaits.size(), e.keyWaits.size());
       for (std::size_t i = 0; i < std::min(e.keyWaits.size(), o.keyWaits.size()); ++i)
         EXPECT_TRUE(contains(o.keyWaits[i], e.keyWaits[i])) << o.keyWaits[i];
-      checkLink(o, e.recovered);
+      if (!e.lineGone) checkLink(o, e.recovered);
     }
     if (o.result == 0 && !e.dataMayDiffer) checkDataMoved(*c.op, o);
+    // Nothing is waited out on a line that is gone: a second covers the operation up to the
+    // hang-up and the error's key.
+    if (e.lineGone) {
+      EXPECT_LT(o.took, 1'000'000'000);
+    }
     if (e.also) e.also(o);
   }
 }

@@ -134,7 +134,7 @@ TEST(BashCompletion, OptionsAndTheirValues) {
       // kt7-sim offers none of what it refuses on a pseudo-terminal.
       {"kt7-sim noc", {}},
       {"kt7-sim cloc", {}},
-      {"kt7-sim -", {"--version", "--help"}},
+      {"kt7-sim -", {"--log", "--version", "--help"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
