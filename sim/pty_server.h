@@ -61,7 +61,7 @@ class PtyServer final : public FirmwareLine {
   void setSpeed(std::uint16_t divisor, std::int64_t) override { divisor_ = divisor; }
   void setClearToSend(bool, std::int64_t) override {}
   void setCarrier(bool, std::int64_t) override {}
-  void holdDelivery(std::int64_t from, std::int64_t ns) override;
+  void holdDelivery(std::int64_t from, std::int64_t ns, bool input) override;
   void handOverInGroups(std::int64_t ns) override { groupNs_ = ns; }
 
  private:
