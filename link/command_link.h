@@ -3,6 +3,8 @@
 // at most 100 characters, per-character time-outs, and the link recovery after a failure.
 #include <cstdint>
 
+#include "link/link_recovery.h"
+
 namespace kt7 {
 
 struct Kt7;
@@ -31,10 +33,6 @@ int readReply(Kt7& kt, char* buffer);
 int readReplyCarrier(Kt7& kt, char* buffer);
 // ENQ after a failed exchange; the answer is not looked at.
 void pingProgrammer(Kt7& kt);
-// Break, error window, key wait, back to 9,600 bits per second, ping.
-void recoverLink(Kt7& kt);
-// The "Comunication error occured!" window and its key wait.
-void showLinkError(Kt7& kt);
 // Waits until everything has been sent, for a second at most: a line that never drains must not
 // hang the program.
 void drainTransmitter(Kt7& kt);

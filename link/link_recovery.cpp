@@ -1,3 +1,5 @@
+#include "link/link_recovery.h"
+
 #include "core/kt7.h"
 #include "link/command_link.h"
 #include "link/serial_port.h"
@@ -16,10 +18,6 @@ constexpr MessageBox kLinkErrorBox = {.clear = {4, 7, 7, 48},
                                       .col = 10,
                                       .failureOf = FailureOf::link};
 
-void drainRing(Kt7& kt) {
-  while (rxCount(kt) != 0) rxGet(kt);
-}
-
 void reopenAtFirstSpeed(Kt7& kt) {
   AppState& s = kt.state;
   closePort(kt);
@@ -32,14 +30,20 @@ void showLinkError(Kt7& kt) {
   showMessageBox(kt, kLinkErrorBox, {"Comunication error occured!", "Press any key."});
 }
 
-void recoverLink(Kt7& kt) {
-  sendBreak(kt);
-  drainRing(kt);
-  showLinkError(kt);
+void portToFirstSpeed(Kt7& kt) {
   reopenAtFirstSpeed(kt);
   kt.state.SpeedIndex = 0;
   kt.state.LinkSpeed = 9600;
   refreshStatusHook(kt);
+}
+
+void resetLink(Kt7& kt, LinkReset how) {
+  sendBreak(kt);
+  drainRing(kt);
+  const bool told = how == LinkReset::kWithItsMessage;
+  if (told) showLinkError(kt);
+  portToFirstSpeed(kt);
+  if (!told) return;
   if (rxCount(kt) != 0) {
     sendBreak(kt);
     drainRing(kt);

@@ -85,6 +85,10 @@ std::int16_t rxGet(Kt7& kt) {
   return byte;
 }
 
+void drainRing(Kt7& kt) {
+  while (rxCount(kt) != 0) rxGet(kt);
+}
+
 int carrierPresent(Kt7& kt) {
   bool present = line(kt) && line(kt)->carrierDetect();
   kt.pc.clock.poll(false);

@@ -29,6 +29,8 @@ void setDivisor(Kt7& kt, std::uint16_t divisor);
 std::uint16_t rxCount(Kt7& kt);
 // The next received byte, or -1 when the ring is empty.
 std::int16_t rxGet(Kt7& kt);
+// Drops every byte waiting in the ring.
+void drainRing(Kt7& kt);
 // False also once the line has hung up.
 int carrierPresent(Kt7& kt);
 // The line has hung up (the far end closed, the adapter was pulled): nothing more comes or goes.

@@ -62,10 +62,6 @@ Pattern receivePattern(Kt7& kt) {
   return p;
 }
 
-void drainRing(Kt7& kt) {
-  while (rxCount(kt) != 0) rxGet(kt);
-}
-
 // Block mode at the negotiated block length, confirmed by the echo; "@n" after four failures.
 void enterBlockMode(Kt7& kt) {
   AppState& s = kt.state;

@@ -203,7 +203,7 @@ int blockReadEngine(Kt7& kt, std::int32_t start, std::int32_t end, std::int32_t 
   // The buffer panel and the checksum, then whatever is still arriving is dropped.
   auto finish = [&] {
     showRead(kt, result);
-    while (rxCount(kt) != 0) rxGet(kt);
+    drainRing(kt);
     return result;
   };
   kt.readCheck = {};

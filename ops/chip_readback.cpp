@@ -5,9 +5,9 @@
 
 #include "core/kt7.h"
 #include "link/command_link.h"
+#include "link/link_recovery.h"
 #include "link/serial_port.h"
 #include "ops/engine_waits.h"
-#include "ops/link_reset.h"
 #include "ops/range_command.h"
 
 namespace kt7 {
@@ -43,7 +43,7 @@ int readChipBack(Kt7& kt, std::int32_t start, std::int32_t end, std::vector<std:
   while (count <= end) {
     enginePass();
     if (!waitForByteUntil(kt, kt.pc.clock.now() + silence)) {
-      resetLinkQuietly(kt);
+      resetLink(kt, LinkReset::kQuietly);
       return -1;
     }
     bytes.push_back(static_cast<std::uint8_t>(rxGet(kt)));

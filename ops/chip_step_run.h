@@ -4,7 +4,7 @@
 // link first (without the recovery's key wait), so that the shutdown finds the programmer at its
 // commands and at 9,600 bits per second.
 #include "core/kt7.h"
-#include "ops/link_reset.h"
+#include "link/link_recovery.h"
 #include "ops/operation_screen.h"
 #include "platform/unwind.h"
 
@@ -17,7 +17,7 @@ int runChipStep(Kt7& kt, const ChipStep& step, Run run) {
   try {
     result = run();
   } catch (const platform::Terminated&) {
-    resetLinkQuietly(kt);
+    resetLink(kt, LinkReset::kQuietly);
     throw;
   }
   endProgress(kt, result);

@@ -8,7 +8,6 @@
 #include "ops/chip_step_run.h"
 #include "ops/engines.h"
 #include "ops/erase_engines.h"
-#include "ops/link_reset.h"
 #include "ops/operation_screen.h"
 #include "ops/range_entry.h"
 #include "platform/unwind.h"

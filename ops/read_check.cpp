@@ -31,7 +31,7 @@ int checkRead(Kt7& kt, std::int32_t start, std::int32_t end, std::int32_t buffer
   }
   check.outcome = ReadCheckOutcome::kFailed;
   // Whatever the read left in the ring is no answer to a sum.
-  while (rxCount(kt) != 0) rxGet(kt);
+  drainRing(kt);
   const std::int64_t blockLen = sumBlockLength(s);
   SumBlock block = firstSumBlock(s, start, end, bufferStart);
   for (int tries = 0; block.start <= end;) {

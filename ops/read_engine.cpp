@@ -6,12 +6,12 @@
 #include "buffer/buffer_store.h"
 #include "core/kt7.h"
 #include "link/command_link.h"
+#include "link/link_recovery.h"
 #include "link/serial_port.h"
 #include "link/tick_counter.h"
 #include "ops/byte_lanes.h"
 #include "ops/engine_waits.h"
 #include "ops/engines.h"
-#include "ops/link_reset.h"
 #include "ops/operation_screen.h"
 #include "ops/range_command.h"
 #include "ops/read_check.h"
@@ -39,7 +39,7 @@ void resetAfterSilence(Kt7& kt) {
   char reply[kReplySize];
   if (sendLine(kt, enq) == 0 && readLine(kt, reply) == 0 && reply[0] == kAck) return;
   sendBreak(kt);
-  while (rxCount(kt) != 0) rxGet(kt);
+  drainRing(kt);
   pingProgrammer(kt);
 }
 

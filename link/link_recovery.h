@@ -1,0 +1,29 @@
+#pragma once
+// The link put back to its power-on state: the break, the ring drained, both ends at 9,600 bits
+// per second. After a failed exchange with the operator told (the link recovery), or without a
+// word when a signal ends an operation before the normal shutdown.
+
+namespace kt7 {
+
+struct Kt7;
+
+enum class LinkReset {
+  kQuietly,         // no window, no key, no ping: the shutdown talks to the programmer next
+  kWithItsMessage,  // the "Comunication error occured!" window and its key wait, then a ping
+};
+
+// Break, ring drained, (the window and its key), the port at 9,600 bits per second with
+// SpeedIndex and LinkSpeed saying so and the status panel told; with its message also a second
+// break for bytes that came meanwhile, the ping and the window cleared.
+void resetLink(Kt7& kt, LinkReset how);
+// The link recovery after a failed exchange.
+inline void recoverLink(Kt7& kt) {
+  resetLink(kt, LinkReset::kWithItsMessage);
+}
+// The "Comunication error occured!" window and its key wait.
+void showLinkError(Kt7& kt);
+// The port reopened at 9,600 bits per second (the speed table's first entry), SpeedIndex and
+// LinkSpeed saying so and the status panel told.
+void portToFirstSpeed(Kt7& kt);
+
+}  // namespace kt7
