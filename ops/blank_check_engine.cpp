@@ -1,15 +1,13 @@
 // The blank check: the range sent, its echo, the go-ahead, and the verdict the programmer gives
 // when it has read the range, however long that takes.
 #include <cstdio>
-#include <cstring>
 
 #include "core/kt7.h"
 #include "link/command_link.h"
+#include "ops/echo_check.h"
 #include "ops/erase_engines.h"
 #include "ops/operation_screen.h"
 #include "ops/range_command.h"
-#include "screen/failure_note.h"
-#include "screen/screen.h"
 
 namespace kt7 {
 
@@ -18,21 +16,10 @@ int blankCheckEngine(Kt7& kt, std::int32_t start, std::int32_t end) {
   const RangeCommand cmd = rangeCommand('B', start, end);
   // No bar: a report off the screen hears of its start and its end.
   beginBarlessProgress(kt, "BLANK CHECKKING", std::int64_t{end} - start + 1);
-  char reply[kReplySize];
-  if (sendCommand(kt, cmd.text) != 0) return -1;
-  if (readReply(kt, reply) != 0) return -1;
-  if (std::strcmp(reply, cmd.text) != 0) {
-    // Rows 8 and 9: the blank check has no scale below to keep clear.
-    setTextPosition(kt, 8, 4);
-    print(kt, " Cannot execute!\n");
-    setTextPosition(kt, 9, 4);
-    print(kt, "Press any key.");
-    noteOperationFailure(kt, "BLANK CHECK", {" Cannot execute!"});
-    tripleBeep(kt);
-    readChar(kt);
-    return -1;
-  }
+  // Rows 8 and 9: the blank check has no scale below to keep clear.
+  if (sendEchoed(kt, cmd.text, {.operation = "BLANK CHECK", .row = 8}) != Echo::kMatched) return -1;
   showActivity(kt, "BLANK CHECKKING");
+  char reply[kReplySize];
   if (sendCommand(kt, "Y") != 0) return -1;
   if (readReplyCarrier(kt, reply) != 0) return -1;
   if (reply[0] == 'T' || reply[0] == 'G') return 0;

@@ -44,7 +44,7 @@ struct BlockBar {
     threshold -= mask + 1;
     if (threshold > 0) return;
     if (fine) {
-      const std::int64_t target = (count + 1) * 40 / (std::int64_t{kt.state.DeviceEnd} + 1);
+      const std::int64_t target = barCellsAt(count + 1, std::int64_t{kt.state.DeviceEnd} + 1);
       while (cells < target && cells < kBarCells) {
         drawBarCell(kt, cells++);
         threshold += chunk;
@@ -197,7 +197,7 @@ ReadTransfer receiveBlocks(Kt7& kt, std::int32_t start, std::int32_t end, const 
 
 int blockReadEngine(Kt7& kt, std::int32_t start, std::int32_t end, std::int32_t bufferStart) {
   AppState& s = kt.state;
-  const std::int64_t chunk = (std::int64_t{s.DeviceEnd} + 1) / 40;
+  const std::int64_t chunk = bytesPerBarCell(std::int64_t{s.DeviceEnd} + 1);
   BlockBar bar{chunk, chunk, chunk < s.BlockMask};
   int result = 0;
   // The buffer panel and the checksum, then whatever is still arriving is dropped.

@@ -14,7 +14,8 @@
 namespace kt7 {
 
 std::int64_t sumBlockLength(const AppState& s) {
-  std::int64_t length = s.DeviceEnd / 40;
+  // A block a bar cell.
+  std::int64_t length = bytesPerBarCell(s.DeviceEnd);
   if (s.WordDevice) length &= ~std::int64_t{1};
   return length;
 }

@@ -10,6 +10,7 @@
 #include "link/open_wait.h"
 #include "link/serial_port.h"
 #include "ops/byte_lanes.h"
+#include "ops/echo_check.h"
 #include "ops/engine_waits.h"
 #include "ops/engines.h"
 #include "ops/operation_screen.h"
@@ -56,20 +57,24 @@ int transfer(Kt7& kt, std::int32_t start, std::int32_t end, std::int32_t bufferS
   AppState& s = kt.state;
   showActivity(kt, form.activity);
   if (s.WordDevice) end |= 1;
-  drawProgressScale(kt, std::int64_t{end} - start + 1, (std::int64_t{end} - start) / kBarCells);
-  const std::int64_t step = (std::int64_t{end} - start) * (s.BusSize / (s.WordDevice + 1)) / 40;
+  drawProgressScale(kt, std::int64_t{end} - start + 1, bytesPerBarCell(std::int64_t{end} - start));
+  const std::int64_t step =
+      bytesPerBarCell((std::int64_t{end} - start) * (s.BusSize / (s.WordDevice + 1)));
   std::int64_t threshold = step;
 
   const RangeCommand cmd = rangeCommand(form.command, start, end);
-  const char* command = cmd.text;
-  char reply[kReplySize];
-  if (sendCommand(kt, command) != 0) return -1;
-  if (readReply(kt, reply) != 0) return -1;
-  if (std::strcmp(reply, command) != 0) {
-    engineFailure(kt, form.operation, form.echoFirst, form.echoSecond);
-    showTransferSum(kt);
-    return -1;
+  switch (sendEchoed(
+      kt, cmd.text,
+      {.operation = form.operation, .first = form.echoFirst, .second = form.echoSecond})) {
+    case Echo::kNotSent:
+      return -1;
+    case Echo::kRefused:
+      showTransferSum(kt);
+      return -1;
+    case Echo::kMatched:
+      break;
   }
+  char reply[kReplySize];
   if (readReply(kt, reply) != 0) return -1;
   if (reply[0] != 0x02 && reply[0] != 'Y') {
     showTransferSum(kt);

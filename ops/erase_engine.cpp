@@ -3,6 +3,7 @@
 #include "core/kt7.h"
 #include "ops/erase_engines.h"
 #include "ops/event_operation.h"
+#include "ops/operation_screen.h"
 #include "ops/range_command.h"
 
 namespace kt7 {
@@ -39,7 +40,7 @@ int eraseEngine(Kt7& kt, std::int32_t start, std::int32_t end) {
       .command = cmd.text,
       .firstHalfAtStart = halves,
       .secondHalfAtEnd = halves,
-      .step = sectors ? 40.0f / static_cast<float>(s.SectorCount) : 0.0f,
+      .step = sectors ? float{kBarCells} / static_cast<float>(s.SectorCount) : 0.0f,
       .bytes = std::int64_t{end} - start + 1,
   };
   return runEventOperation(kt, op);

@@ -65,7 +65,7 @@ int runEventOperation(Kt7& kt, const EventOperation& op) {
   if (greet(kt) != 0) return -1;
   setTextPosition(kt, 6, 4);
   print(kt, "%s", op.activity);
-  drawProgressScale(kt, op.bytes, op.bytes / kBarCells);
+  drawProgressScale(kt, op.bytes, bytesPerBarCell(op.bytes));
   if (sendCommand(kt, op.command) != 0) return -1;
   if (op.firstHalfAtStart) halfBar(kt, kFirstColumn);
 

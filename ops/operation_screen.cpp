@@ -36,8 +36,8 @@ void drawProgressScale(Kt7& kt, std::int64_t bytes, std::int64_t bytesPerCell) {
   char scale[kBarCells];
   std::memset(scale, 0xC4, sizeof scale);
   scale[0] = static_cast<char>(0xC0);
-  scale[19] = static_cast<char>(0xC1);
-  scale[39] = static_cast<char>(0xD9);
+  scale[kBarCells / 2 - 1] = static_cast<char>(0xC1);
+  scale[kBarCells - 1] = static_cast<char>(0xD9);
   writeText(kt, 10, 3, scale, kBarCells, 0x07);
   OperationProgress& p = kt.progress;
   if (p.paused != 0) return;
@@ -98,10 +98,11 @@ void showTransferSum(Kt7& kt) {
   print(kt, "%04X", kt.state.CheckSum);
 }
 
-int engineFailure(Kt7& kt, const char* operation, const char* first, const char* second) {
-  setTextPosition(kt, 13, 4);
+int engineFailureAt(Kt7& kt, int row, const char* operation, const char* first,
+                    const char* second) {
+  setTextPosition(kt, row, 4);
   print(kt, "%s", first);
-  setTextPosition(kt, 14, 4);
+  setTextPosition(kt, row + 1, 4);
   print(kt, "%s", second);
   noteOperationFailure(kt, operation, {first});
   tripleBeep(kt);

@@ -12,6 +12,15 @@ struct Kt7;
 
 inline constexpr int kBarCells = 40;
 
+// The bytes of one bar cell when `span` bytes fill the bar (what is left over fills no cell).
+constexpr std::int64_t bytesPerBarCell(std::int64_t span) {
+  return span / kBarCells;
+}
+// The cells a bar over `span` bytes has once `done` of them have gone.
+constexpr std::int64_t barCellsAt(std::int64_t done, std::int64_t span) {
+  return done * kBarCells / span;
+}
+
 // The title at row 2, column 4, on a bar from column 4 to 47.
 void drawOperationTitle(Kt7& kt, const char* title);
 // The engine's activity word ("WRITING", ...) at row 8, column 4, after 30 blanks from column 2.
@@ -45,8 +54,12 @@ class NestedProgress {
 };
 // CheckSum as four hexadecimal digits at row 10, column 70.
 void showTransferSum(Kt7& kt);
-// The failure of `operation` ("VERIFY"): `first` at row 13 and `second` at row 14, column 4, noted
-// for a report off the screen, three beeps and a key. Returns -1.
-int engineFailure(Kt7& kt, const char* operation, const char* first, const char* second);
+// The failure of `operation` ("VERIFY"): `first` at `row` and `second` below it, column 4,
+// noted for a report off the screen, three beeps and a key. Returns -1.
+int engineFailureAt(Kt7& kt, int row, const char* operation, const char* first, const char* second);
+// The same at rows 13 and 14, below the scale.
+inline int engineFailure(Kt7& kt, const char* operation, const char* first, const char* second) {
+  return engineFailureAt(kt, 13, operation, first, second);
+}
 
 }  // namespace kt7

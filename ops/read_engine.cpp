@@ -1,7 +1,6 @@
 // The stream read: the chip's bytes of the range in one continuous stream, stored at the byte
 // lanes straight into the buffer's window; RTS holds the programmer back while the window moves.
 #include <algorithm>
-#include <cstring>
 
 #include "buffer/buffer_store.h"
 #include "core/kt7.h"
@@ -10,6 +9,7 @@
 #include "link/serial_port.h"
 #include "link/tick_counter.h"
 #include "ops/byte_lanes.h"
+#include "ops/echo_check.h"
 #include "ops/engine_waits.h"
 #include "ops/engines.h"
 #include "ops/operation_screen.h"
@@ -48,16 +48,16 @@ void resetAfterSilence(Kt7& kt) {
 ReadTransfer receiveStream(Kt7& kt, std::int32_t start, std::int32_t end, const LaneWalk& walk,
                            std::uint16_t& sum, int* cells) {
   AppState& s = kt.state;
-  const std::int64_t blockLen = s.DeviceEnd / 40;
+  const std::int64_t blockLen = bytesPerBarCell(s.DeviceEnd);
   std::int64_t addr = walk.first;
   const RangeCommand cmd = rangeCommand('R', start, end);
-  const char* command = cmd.text;
-  char reply[kReplySize];
-  if (sendCommand(kt, command) != 0) return ReadTransfer::kNotSent;
-  if (readReply(kt, reply) != 0) return ReadTransfer::kNotSent;
-  if (std::strcmp(reply, command) != 0) {
-    engineFailure(kt, "READ", " Cannot execute!\n", "Press any key.");
-    return ReadTransfer::kFailed;
+  switch (sendEchoed(kt, cmd.text, {.operation = "READ"})) {
+    case Echo::kNotSent:
+      return ReadTransfer::kNotSent;
+    case Echo::kRefused:
+      return ReadTransfer::kFailed;
+    case Echo::kMatched:
+      break;
   }
   if (sendCommand(kt, "Y") != 0) return ReadTransfer::kNotSent;
 
