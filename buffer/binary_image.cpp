@@ -41,7 +41,7 @@ int loadBinary(Kt7& kt, int fd, std::int32_t loadAddress, std::int32_t& count, b
     if (failed) readError = errno;
     if (peeked == 0) break;
     if (!isResident(kt, p) && makeResident(kt, static_cast<std::int32_t>(p)) != 0) return -1;
-    std::uint8_t* at = kt.state.BufferWindow + (p - s.WindowStart);
+    std::uint8_t* at = windowAt(s, p);
     std::memcpy(at, held, peeked);
     s.WindowDirty = 1;
     if (peeked < k) {
@@ -71,8 +71,7 @@ int saveBinary(Kt7& kt, int fd, std::int32_t start, std::int32_t end) {
   for (std::int64_t p = start; p <= end;) {
     if (!isResident(kt, p) && makeResident(kt, static_cast<std::int32_t>(p)) != 0) return -1;
     std::int64_t piece = std::min({kPieceLimit, s.WindowEnd - p + 1, end - p + 1});
-    if (!writeAll(fd, kt.state.BufferWindow + (p - s.WindowStart), static_cast<std::size_t>(piece)))
-      return kWriteFailed;
+    if (!writeAll(fd, windowAt(s, p), static_cast<std::size_t>(piece))) return kWriteFailed;
     p += piece;
   }
   return 0;

@@ -132,7 +132,7 @@ int writeBlock(Kt7& kt, std::int32_t address, const std::uint8_t* bytes, int cou
   while (count > 0) {
     if (!isResident(kt, a) && makeResident(kt, static_cast<std::int32_t>(a)) != 0) return -1;
     int n = static_cast<int>(std::min<std::int64_t>(count, s.WindowEnd - a + 1));
-    std::memcpy(kt.state.BufferWindow + (a - s.WindowStart), bytes, static_cast<std::size_t>(n));
+    std::memcpy(windowAt(s, a), bytes, static_cast<std::size_t>(n));
     s.WindowDirty = 1;
     a += n;
     bytes += n;
@@ -165,8 +165,7 @@ void readBufferBytes(const Kt7& kt, std::int64_t address, std::uint8_t* out, int
     int n = static_cast<int>(std::min<std::int64_t>(count, boundary - address));
     std::size_t got = 0;
     if (isResident(kt, address)) {
-      std::memcpy(out, kt.state.BufferWindow + (address - s.WindowStart),
-                  static_cast<std::size_t>(n));
+      std::memcpy(out, windowAt(s, address), static_cast<std::size_t>(n));
       got = static_cast<std::size_t>(n);
     } else if (address >= 0 && address <= s.SpillExtent) {
       bool failed = false;

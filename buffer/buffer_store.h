@@ -3,6 +3,7 @@
 // holds the rest (its state: core/buffer_store_state.h). Every byte never written reads as 0xFF.
 #include <cstdint>
 
+#include "core/app_state.h"
 #include "core/buffer_store_state.h"
 
 namespace kt7 {
@@ -11,6 +12,11 @@ struct Kt7;
 
 // True when `address` lies in [WindowStart, WindowEnd].
 bool isResident(const Kt7& kt, std::int64_t address);
+// The window memory at a resident `address`: every byte of the window is reached this way,
+// through AppState's BufferWindow.
+inline std::uint8_t* windowAt(const AppState& s, std::int64_t address) {
+  return s.BufferWindow + (address - s.WindowStart);
+}
 // Brings `address` into the window: 0, or -1 after a spill-file failure (its box was shown).
 int makeResident(Kt7& kt, std::int32_t address);
 // Stores `count` bytes (0 to 255) from `address` on: 0, or -1 when a window could not be made

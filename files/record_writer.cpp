@@ -83,7 +83,7 @@ int forEachRecord(Kt7& kt, std::int32_t start, std::int32_t end,
     if (!isResident(kt, r) && makeResident(kt, static_cast<std::int32_t>(r)) != 0) return -1;
     std::int64_t last = std::min<std::int64_t>({r + kRecordBytes - 1, r | (kWindowSize - 1), end});
     int count = static_cast<int>(last - r + 1);
-    if (!emit({r, s.BufferWindow + (r - s.WindowStart), count, blockStart})) return -1;
+    if (!emit({r, windowAt(s, r), count, blockStart})) return -1;
     r = last + 1;
   }
   return 0;

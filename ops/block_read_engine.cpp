@@ -147,7 +147,7 @@ ReadTransfer receiveBlocks(Kt7& kt, std::int32_t start, std::int32_t end, const 
       if (makeResident(kt, static_cast<std::int32_t>(addr)) != 0) return ReadTransfer::kFailed;
     }
     std::uint8_t b = static_cast<std::uint8_t>(rxGet(kt));
-    kt.store.window[addr - s.WindowStart] = b;
+    *windowAt(s, addr) = b;
     blockSum = static_cast<std::uint16_t>(blockSum + b);
     addr = nextLaneAddress(walk, addr);
     wait = unit * std::max(kNextByteUnits, kLateUnits);

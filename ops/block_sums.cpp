@@ -46,7 +46,7 @@ BlockSumOutcome sumBlock(Kt7& kt, SumBlock& block, bool more, const char* operat
     if (addr <= walk.last) {
       if (!isResident(kt, addr) && makeResident(kt, static_cast<std::int32_t>(addr)) != 0)
         return BlockSumOutcome::kFailed;
-      localSum = static_cast<std::uint16_t>(localSum + kt.store.window[addr - s.WindowStart]);
+      localSum = static_cast<std::uint16_t>(localSum + *windowAt(s, addr));
       addr = nextLaneAddress(walk, addr);
     }
     if (rxCount(kt) != 0) {
@@ -97,7 +97,7 @@ bool bufferSum(Kt7& kt, const SumBlock& block, std::uint16_t& sum) {
   for (std::int64_t addr = walk.first; addr <= walk.last; addr = nextLaneAddress(walk, addr)) {
     if (!isResident(kt, addr) && makeResident(kt, static_cast<std::int32_t>(addr)) != 0)
       return false;
-    sum = static_cast<std::uint16_t>(sum + kt.store.window[addr - s.WindowStart]);
+    sum = static_cast<std::uint16_t>(sum + *windowAt(s, addr));
   }
   return true;
 }

@@ -110,7 +110,7 @@ int transfer(Kt7& kt, std::int32_t start, std::int32_t end, std::int32_t bufferS
       // clear-to-send does, for as long as the open wait allows.
       bool room = clearToSend(kt) != 0 && (readLineStatus(kt) & kLsrTransmitHoldingEmpty);
       waiting = !room;
-      std::uint8_t byte = kt.store.window[addr - s.WindowStart];
+      std::uint8_t byte = *windowAt(s, addr);
       // A byte the line refused as it hung up was not sent: the carrier test sees the line gone.
       if (room && writeTransmitRegister(kt, byte)) {
         s.CheckSum = static_cast<std::uint16_t>(s.CheckSum + byte);

@@ -83,7 +83,7 @@ ReadTransfer receiveStream(Kt7& kt, std::int32_t start, std::int32_t end, const 
         if (moved != 0) return ReadTransfer::kFailed;
       }
       std::uint8_t b = static_cast<std::uint8_t>(rxGet(kt));
-      kt.store.window[addr - s.WindowStart] = b;
+      *windowAt(s, addr) = b;
       sum = static_cast<std::uint16_t>(sum + b);
       countMoved(kt.progress, 1);
       addr = nextLaneAddress(walk, addr);
