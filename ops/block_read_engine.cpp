@@ -68,15 +68,9 @@ bool drainUntilQuiet(Kt7& kt, std::uint32_t quiet, long limit) {
   return false;
 }
 
-// The blocks of start..end from the programmer into the buffer along `walk`; `sum` becomes the
-// sum of the blocks accepted. `bar` is drawn on when given. kNotSent: a command did not go out
-// (the link recovery has run).
-ReadTransfer receiveBlocks(Kt7& kt, std::int32_t start, std::int32_t end, const LaneWalk& walk,
-                           std::uint16_t& sum, BlockBar* bar) {
-  AppState& s = kt.state;
-  std::int64_t addr = walk.first;
-  const RangeCommand cmd = rangeCommand('R', start, end);
-  const char* command = cmd.text;
+// The read command until it is echoed (three tries more while nothing at all comes back), then
+// the go-ahead. Any echo that is not empty will do; its text is not compared.
+ReadTransfer requestBlocks(Kt7& kt, const char* command) {
   char reply[kReplySize];
   for (int tries = 3;;) {
     reply[0] = 0;
@@ -89,148 +83,187 @@ ReadTransfer receiveBlocks(Kt7& kt, std::int32_t start, std::int32_t end, const 
     }
     break;
   }
-  // Any echo that is not empty will do; its text is not compared.
   if (reply[0] == 0) {
     engineFailure(kt, "READ", " Cannot execute!\n", "Press any key.");
     return ReadTransfer::kFailed;
   }
   if (sendCommand(kt, "Y") != 0) return ReadTransfer::kNotSent;
+  return ReadTransfer::kComplete;
+}
 
-  const std::uint32_t unit = static_cast<std::uint32_t>(s.DelayCalibration);
-  const int mask = s.BlockMask;
-  const long drainLimit = 8L * (mask + 1) + kRxRingSize;
-  std::int64_t count = start, blockStartCount = start;
-  std::int64_t blockStartAddr = addr;
-  std::uint32_t wait = unit * kFirstByteUnits;
-  sum = 0;
-  std::uint16_t blockSum = 0;
-  int allowance = kFirstAllowance;
-  // The block under way was asked again: what is left of the block given up may still come
-  // after the "n" (a programmer that was stopped sends it when it goes on, before it takes the
-  // letter), and then the block asked again follows it at the line's pace.
-  bool askedAgain = false;
-  ReadTransfer result = ReadTransfer::kComplete;
+// The blocks of start..end from the programmer into the buffer along `walk`, once the read has
+// been asked for; `sum` becomes the sum of the blocks accepted. `bar` is drawn on when given.
+class BlockReception {
+ public:
+  BlockReception(Kt7& kt, std::int32_t start, std::int32_t end, const LaneWalk& walk,
+                 std::uint16_t& sum, BlockBar* bar)
+      : kt_(kt),
+        walk_(walk),
+        end_(end),
+        bar_(bar),
+        sum_(sum),
+        unit_(static_cast<std::uint32_t>(kt.state.DelayCalibration)),
+        mask_(kt.state.BlockMask),
+        drainLimit_(8L * (mask_ + 1) + kRxRingSize),
+        count_(start),
+        blockStartCount_(start),
+        addr_(walk.first),
+        blockStartAddr_(walk.first),
+        wait_(unit_ * kFirstByteUnits) {
+    sum_ = 0;
+  }
+
+  ReadTransfer receive() {
+    while (count_ <= end_) {
+      enginePass();
+      if (!pollForByte(kt_, wait_)) {
+        if (!retryOrGiveUp()) break;
+        continue;
+      }
+      if (!storeByte()) return ReadTransfer::kFailed;
+      const bool maskEnd = (count_ & 0xFF & mask_) == mask_;
+      if (!maskEnd && count_ != end_) {
+        ++count_;
+        continue;
+      }
+      if (!blockCameWhole()) {
+        if (!retryOrGiveUp()) break;
+        continue;
+      }
+      if (count_ < end_ && !acknowledgeBlock()) break;
+      if (bar_ && maskEnd) bar_->blockDone(kt_, count_, mask_);
+      ++count_;
+    }
+    if (count_ == std::int64_t{end_} + 1) endRead();
+    return result_;
+  }
+
+ private:
+  // The next byte into the window; false after a window fault (its box was shown).
+  bool storeByte() {
+    AppState& s = kt_.state;
+    if (!isResident(kt_, addr_)) {
+      s.WindowDirty = 1;
+      if (makeResident(kt_, static_cast<std::int32_t>(addr_)) != 0) return false;
+    }
+    std::uint8_t b = static_cast<std::uint8_t>(rxGet(kt_));
+    *windowAt(s, addr_) = b;
+    blockSum_ = static_cast<std::uint16_t>(blockSum_ + b);
+    addr_ = nextLaneAddress(walk_, addr_);
+    wait_ = unit_ * std::max(kNextByteUnits, kLateUnits);
+    return true;
+  }
+
+  // At the end of a block. The programmer sends nothing more before the PC's letter, so a byte
+  // already waiting means the count has slipped: the block is asked again, as after a line
+  // error. A block asked again must also stay quiet for a while: the rest of the one given up
+  // followed by the start of the new one has the block's length and its sum, but not its order.
+  bool blockCameWhole() {
+    const bool lineError = lineErrors(kt_) != 0;
+    if (lineError) clearLineErrors(kt_);
+    std::uint32_t quiet = unit_ * kLateUnits;
+    if (lineError || rxCount(kt_) != 0 || (askedAgain_ && pollForByte(kt_, quiet))) return false;
+    askedAgain_ = false;
+    return true;
+  }
+
+  // "g" for a whole block before the last: its bytes counted and summed, the next one begun.
+  // False when the letter could not go out (the link has been recovered).
+  bool acknowledgeBlock() {
+    countMoved(kt_.progress, count_ + 1 - blockStartCount_);
+    blockStartCount_ = count_ + 1;
+    blockStartAddr_ = addr_;
+    if (sendChar(kt_, 'g') != 0) {
+      result_ = ReadTransfer::kStopped;
+      return false;
+    }
+    sum_ = static_cast<std::uint16_t>(sum_ + blockSum_);
+    blockSum_ = 0;
+    wait_ = unit_ * kAfterBlockUnits;
+    allowance_ = kBlockAllowance;
+    return true;
+  }
 
   // A time-out or a line error: the block again, or "q" when the allowance is used up. A line
-  // that has lost its carrier brings nothing more: the read ends at once.
-  auto retryOrGiveUp = [&]() -> bool {
-    const bool carrier = carrierPresent(kt) != 0;
-    if (--allowance == 0 || !carrier || !drainUntilQuiet(kt, unit * kLateUnits, drainLimit)) {
-      if (carrier) sendChar(kt, 'q');
-      showLinkError(kt);
-      result = ReadTransfer::kStopped;
+  // that has lost its carrier brings nothing more: the read ends at once. False when the read
+  // has stopped.
+  bool retryOrGiveUp() {
+    const bool carrier = carrierPresent(kt_) != 0;
+    if (--allowance_ == 0 || !carrier || !drainUntilQuiet(kt_, unit_ * kLateUnits, drainLimit_)) {
+      if (carrier) sendChar(kt_, 'q');
+      showLinkError(kt_);
+      result_ = ReadTransfer::kStopped;
       return false;
     }
     // Counted afresh from the first byte after "n".
-    count = blockStartCount;
-    addr = blockStartAddr;
-    blockSum = 0;
-    askedAgain = true;
-    wait = unit * std::max(kAfterRetryUnits, kLateUnits);
+    count_ = blockStartCount_;
+    addr_ = blockStartAddr_;
+    blockSum_ = 0;
+    askedAgain_ = true;
+    wait_ = unit_ * std::max(kAfterRetryUnits, kLateUnits);
     // A letter that could not go out has had the link recovered: nothing more of this read
     // can come.
-    if (sendChar(kt, 'n') != 0) {
-      result = ReadTransfer::kStopped;
+    if (sendChar(kt_, 'n') != 0) {
+      result_ = ReadTransfer::kStopped;
       return false;
     }
     return true;
-  };
+  }
 
-  while (count <= end) {
-    enginePass();
-    if (!pollForByte(kt, wait)) {
-      if (!retryOrGiveUp()) break;
-      continue;
-    }
-    if (!isResident(kt, addr)) {
-      s.WindowDirty = 1;
-      if (makeResident(kt, static_cast<std::int32_t>(addr)) != 0) return ReadTransfer::kFailed;
-    }
-    std::uint8_t b = static_cast<std::uint8_t>(rxGet(kt));
-    *windowAt(s, addr) = b;
-    blockSum = static_cast<std::uint16_t>(blockSum + b);
-    addr = nextLaneAddress(walk, addr);
-    wait = unit * std::max(kNextByteUnits, kLateUnits);
-    const bool maskEnd = (count & 0xFF & mask) == mask;
-    if (!maskEnd && count != end) {
-      ++count;
-      continue;
-    }
-    // The end of a block. The programmer sends nothing more before the PC's letter, so a byte
-    // already waiting means the count has slipped: the block is asked again, as after a line
-    // error. A block asked again must also stay quiet for a while: the rest of the one given up
-    // followed by the start of the new one has the block's length and its sum, but not its
-    // order.
-    const bool lineError = lineErrors(kt) != 0;
-    if (lineError) clearLineErrors(kt);
-    std::uint32_t quiet = unit * kLateUnits;
-    if (lineError || rxCount(kt) != 0 || (askedAgain && pollForByte(kt, quiet))) {
-      if (!retryOrGiveUp()) break;
-      continue;
-    }
-    askedAgain = false;
-    if (count < end) {
-      countMoved(kt.progress, count + 1 - blockStartCount);
-      blockStartCount = count + 1;
-      blockStartAddr = addr;
-      if (sendChar(kt, 'g') != 0) {
-        result = ReadTransfer::kStopped;
-        break;
-      }
-      sum = static_cast<std::uint16_t>(sum + blockSum);
-      blockSum = 0;
-      wait = unit * kAfterBlockUnits;
-      allowance = kBlockAllowance;
-    }
-    if (bar && maskEnd) bar->blockDone(kt, count, mask);
-    ++count;
+  // "e" after the last byte: the last block counted and summed.
+  void endRead() {
+    sendChar(kt_, 'e');
+    countMoved(kt_.progress, count_ - blockStartCount_);
+    sum_ = static_cast<std::uint16_t>(sum_ + blockSum_);
   }
-  if (count == std::int64_t{end} + 1) {
-    sendChar(kt, 'e');
-    countMoved(kt.progress, count - blockStartCount);
-    sum = static_cast<std::uint16_t>(sum + blockSum);
-  }
-  return result;
+
+  Kt7& kt_;
+  const LaneWalk& walk_;
+  const std::int32_t end_;
+  BlockBar* const bar_;
+  std::uint16_t& sum_;
+  const std::uint32_t unit_;
+  const int mask_;
+  const long drainLimit_;
+  std::int64_t count_, blockStartCount_;
+  std::int64_t addr_, blockStartAddr_;
+  std::uint32_t wait_;
+  std::uint16_t blockSum_ = 0;
+  int allowance_ = kFirstAllowance;
+  // The block under way was asked again: what is left of the block given up may still come
+  // after the "n" (a programmer that was stopped sends it when it goes on, before it takes the
+  // letter), and then the block asked again follows it at the line's pace.
+  bool askedAgain_ = false;
+  ReadTransfer result_ = ReadTransfer::kComplete;
+};
+
+// The read of start..end in blocks, asked for and received. kNotSent: a command did not go out
+// (the link recovery has run).
+ReadTransfer receiveBlocks(Kt7& kt, std::int32_t start, std::int32_t end, const LaneWalk& walk,
+                           std::uint16_t& sum, BlockBar* bar) {
+  const RangeCommand cmd = rangeCommand('R', start, end);
+  const ReadTransfer asked = requestBlocks(kt, cmd.text);
+  if (asked != ReadTransfer::kComplete) return asked;
+  return BlockReception(kt, start, end, walk, sum, bar).receive();
 }
 
 }  // namespace
 
 int blockReadEngine(Kt7& kt, std::int32_t start, std::int32_t end, std::int32_t bufferStart) {
-  AppState& s = kt.state;
+  const AppState& s = kt.state;
   const std::int64_t chunk = bytesPerBarCell(std::int64_t{s.DeviceEnd} + 1);
   BlockBar bar{chunk, chunk, chunk < s.BlockMask};
-  int result = 0;
-  // The buffer panel and the checksum, then whatever is still arriving is dropped.
-  auto finish = [&] {
-    showRead(kt, result);
-    drainRing(kt);
-    return result;
-  };
-  kt.readCheck = {};
-  LaneWalk walk;
-  if (!beginRead(kt, start, end, bufferStart, walk)) {
-    result = -1;
-    return finish();
-  }
-  switch (receiveBlocks(kt, start, end, walk, s.CheckSum, &bar)) {
-    case ReadTransfer::kNotSent:
-      return -1;
-    case ReadTransfer::kFailed:
-      result = -1;
-      return finish();
-    case ReadTransfer::kStopped:
-      result = -1;
-      break;
-    case ReadTransfer::kComplete:
-      // A block read again for the check is read the same way, without the bar.
-      result =
-          checkRead(kt, start, end, bufferStart,
-                    [](Kt7& k, std::int32_t from, std::int32_t to, const LaneWalk& w,
-                       std::uint16_t& sum) { return receiveBlocks(k, from, to, w, sum, nullptr); });
-      break;
-  }
-  result = afterRead(kt, result);
-  return finish();
+  // A block read again for the check is read the same way, without the bar. Whatever is still
+  // arriving once the buffer panel and the checksum are shown is dropped.
+  return runRead(
+      kt, start, end, bufferStart,
+      [&bar](Kt7& k, std::int32_t from, std::int32_t to, const LaneWalk& w, std::uint16_t& sum) {
+        return receiveBlocks(k, from, to, w, sum, &bar);
+      },
+      [](Kt7& k, std::int32_t from, std::int32_t to, const LaneWalk& w, std::uint16_t& sum) {
+        return receiveBlocks(k, from, to, w, sum, nullptr);
+      },
+      &drainRing);
 }
 
 }  // namespace kt7

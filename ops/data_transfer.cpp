@@ -52,126 +52,193 @@ const TransferForm kVerify = {.operation = "VERIFY",
                               .passedOver = verifyBusy,
                               .addressInFailure = false};
 
-int transfer(Kt7& kt, std::int32_t start, std::int32_t end, std::int32_t bufferStart,
-             const TransferForm& form) {
+// The transfer asked for: the activity, the scale, the command with its echo and the
+// programmer's go-ahead. False after a failure (the transfer sum shown where the engine shows
+// it). `end` is made odd for a word device; `step` becomes the lane bytes of one bar cell.
+bool beginTransfer(Kt7& kt, std::int32_t start, std::int32_t& end, const TransferForm& form,
+                   std::int64_t& step) {
   AppState& s = kt.state;
   showActivity(kt, form.activity);
   if (s.WordDevice) end |= 1;
   drawProgressScale(kt, std::int64_t{end} - start + 1, bytesPerBarCell(std::int64_t{end} - start));
-  const std::int64_t step =
-      bytesPerBarCell((std::int64_t{end} - start) * (s.BusSize / (s.WordDevice + 1)));
-  std::int64_t threshold = step;
+  step = bytesPerBarCell((std::int64_t{end} - start) * (s.BusSize / (s.WordDevice + 1)));
 
   const RangeCommand cmd = rangeCommand(form.command, start, end);
   switch (sendEchoed(
       kt, cmd.text,
       {.operation = form.operation, .first = form.echoFirst, .second = form.echoSecond})) {
     case Echo::kNotSent:
-      return -1;
+      return false;
     case Echo::kRefused:
       showTransferSum(kt);
-      return -1;
+      return false;
     case Echo::kMatched:
       break;
   }
   char reply[kReplySize];
-  if (readReply(kt, reply) != 0) return -1;
+  if (readReply(kt, reply) != 0) return false;
   if (reply[0] != 0x02 && reply[0] != 'Y') {
     showTransferSum(kt);
-    return -1;
+    return false;
   }
+  return true;
+}
 
-  s.CheckSum = 0;
-  const LaneWalk walk = laneWalk(s, start, end, bufferStart);
-  std::int64_t addr = walk.first;
-  threshold += addr;
-  int cells = 0;
-  int result = 0;
-  // Waiting for clear-to-send and for the final letter has no limit of its own.
+OpenWait openWaitFromNow(Kt7& kt) {
   OpenWait wait;
   beginOpenWait(kt, wait);
-  LinePasses passes(kt);
-  for (;;) {
-    enginePass();
-    bool sent = false;
-    // The waits for room to send and for the final letter are open-ended.
-    bool waiting = addr > walk.last;
-    if (addr <= walk.last) {
-      if (!isResident(kt, addr) && makeResident(kt, static_cast<std::int32_t>(addr)) != 0) {
-        showTransferSum(kt);
-        return -1;
-      }
-      if (!carrierPresent(kt)) {
-        recoverLink(kt);
-        result = -1;
-        break;
-      }
-      // A full kernel queue (the programmer has stopped reading) holds the sender back as
-      // clear-to-send does, for as long as the open wait allows.
-      bool room = clearToSend(kt) != 0 && (readLineStatus(kt) & kLsrTransmitHoldingEmpty);
-      waiting = !room;
-      std::uint8_t byte = *windowAt(s, addr);
-      // A byte the line refused as it hung up was not sent: the carrier test sees the line gone.
-      if (room && writeTransmitRegister(kt, byte)) {
-        s.CheckSum = static_cast<std::uint16_t>(s.CheckSum + byte);
-        countMoved(kt.progress, 1);
-        addr = nextLaneAddress(walk, addr);
-        if (addr >= threshold && cells < kBarCells) {
-          drawBarCell(kt, cells++);
-          threshold += step;
+  return wait;
+}
+
+// The stream of a transfer that has begun: the lane bytes one by one as the line takes them,
+// the bar as they go, and the programmer's letters as they come. Waiting for clear-to-send and
+// for the final letter has no limit of its own (the open wait's rule ends it).
+class TransferStream {
+ public:
+  TransferStream(Kt7& kt, const TransferForm& form, const LaneWalk& walk, std::int64_t step)
+      : kt_(kt),
+        s_(kt.state),
+        form_(form),
+        walk_(walk),
+        step_(step),
+        threshold_(step + walk.first),
+        addr_(walk.first),
+        wait_(openWaitFromNow(kt)),
+        passes_(kt) {}
+
+  // 0 once the programmer has passed the range; -1 after a failure (shown, or the link
+  // recovered). The current address is made resident again and the transfer sum shown.
+  int run() {
+    for (;;) {
+      enginePass();
+      bool sent = false;
+      // With every byte sent, the wait for the final letter.
+      bool waiting = addr_ > walk_.last;
+      if (addr_ <= walk_.last) {
+        switch (offerNextByte()) {
+          case Offer::kWindowFault:
+            showTransferSum(kt_);
+            return -1;
+          case Offer::kCarrierLost:
+            recoverLink(kt_);
+            return finish(-1);
+          case Offer::kSent:
+            sent = true;
+            break;
+          case Offer::kNoRoom:
+            waiting = true;
+            break;
+          case Offer::kRefused:
+            break;
         }
-        sent = true;
+      }
+      if (rxCount(kt_) != 0) {
+        passes_.busy();
+        const int c = rxGet(kt_);
+        openWaitActivity(kt_, wait_);
+        if (form_.passedOver(c)) continue;
+        return finish(answerTo(c));
+      }
+      if (sent) {
+        openWaitActivity(kt_, wait_);
+        passes_.busy();
+        continue;
+      }
+      if (!idlePass(waiting)) {
+        recoverLink(kt_);
+        return finish(-1);
       }
     }
-    if (rxCount(kt) != 0) {
-      passes.busy();
-      int c = rxGet(kt);
-      openWaitActivity(kt, wait);
-      if (form.passedOver(c)) continue;
-      char rest[kReplySize] = {};
-      if (c == 'T' || c == 'G') {
-        if (readReply(kt, rest) != 0) result = -1;
-        break;
-      }
-      if (c == 'F' || c == 'N') {
-        // A reason cut short still shows what arrived of it.
-        readReply(kt, rest);
-        char verdict[kReplySize + 24] = {};
-        if (form.addressInFailure)
-          std::snprintf(verdict, sizeof verdict, "l=%06lX",
-                        static_cast<unsigned long>(static_cast<std::uint32_t>(addr)));
-        std::snprintf(verdict + std::strlen(verdict), sizeof verdict - std::strlen(verdict),
-                      "NG : %s\n", rest);
-        // A caller that wants every difference reads the chip back now, before the key wait.
-        if (form.command == 'V' && c == 'N' && kt.hooks.verifyDiffers) kt.hooks.verifyDiffers(kt);
-        engineFailure(kt, form.operation, verdict, "Press any key.");
-        result = -1;
-        break;
-      }
-      recoverLink(kt);
-      result = -1;
-      break;
-    }
-    if (sent) {
-      openWaitActivity(kt, wait);
-      passes.busy();
-      continue;
-    }
-    const std::int64_t keyLook = wait.nextKeyLook;
-    if (waiting && openWaitEnds(kt, wait)) {
-      recoverLink(kt);
-      result = -1;
-      break;
-    }
-    // A pass that looked at the keys costs more than the idle ones after it: measure afresh.
-    if (wait.nextKeyLook != keyLook)
-      passes.busy();
-    else
-      passes.idle(kNoPassLimit, waiting ? wait.nextKeyLook : platform::kNoEvent);
   }
-  if (makeCurrentAddressResident(kt) != 0) result = -1;
-  showTransferSum(kt);
-  return result;
+
+ private:
+  enum class Offer {
+    kSent,         // the next byte went out
+    kNoRoom,       // clear-to-send is low or the transmitter full: the byte waits
+    kRefused,      // the line refused it as it hung up: the carrier test sees the line gone
+    kCarrierLost,  // no carrier: nothing more can go
+    kWindowFault,  // its window could not be made resident (the box was shown)
+  };
+
+  Offer offerNextByte() {
+    if (!isResident(kt_, addr_) && makeResident(kt_, static_cast<std::int32_t>(addr_)) != 0)
+      return Offer::kWindowFault;
+    if (!carrierPresent(kt_)) return Offer::kCarrierLost;
+    // A full kernel queue (the programmer has stopped reading) holds the sender back as
+    // clear-to-send does, for as long as the open wait allows.
+    const bool room = clearToSend(kt_) != 0 && (readLineStatus(kt_) & kLsrTransmitHoldingEmpty);
+    if (!room) return Offer::kNoRoom;
+    const std::uint8_t byte = *windowAt(s_, addr_);
+    if (!writeTransmitRegister(kt_, byte)) return Offer::kRefused;
+    s_.CheckSum = static_cast<std::uint16_t>(s_.CheckSum + byte);
+    countMoved(kt_.progress, 1);
+    addr_ = nextLaneAddress(walk_, addr_);
+    if (addr_ >= threshold_ && cells_ < kBarCells) {
+      drawBarCell(kt_, cells_++);
+      threshold_ += step_;
+    }
+    return Offer::kSent;
+  }
+
+  // The programmer's letter `c` (not a busy one) and the reply line after it: 0 for its
+  // verdict that the range passed, else -1 after the failure was shown.
+  int answerTo(int c) {
+    char rest[kReplySize] = {};
+    if (c == 'T' || c == 'G') return readReply(kt_, rest) != 0 ? -1 : 0;
+    if (c != 'F' && c != 'N') {
+      recoverLink(kt_);
+      return -1;
+    }
+    // A reason cut short still shows what arrived of it.
+    readReply(kt_, rest);
+    char verdict[kReplySize + 24] = {};
+    if (form_.addressInFailure)
+      std::snprintf(verdict, sizeof verdict, "l=%06lX",
+                    static_cast<unsigned long>(static_cast<std::uint32_t>(addr_)));
+    std::snprintf(verdict + std::strlen(verdict), sizeof verdict - std::strlen(verdict),
+                  "NG : %s\n", rest);
+    // A caller that wants every difference reads the chip back now, before the key wait.
+    if (form_.command == 'V' && c == 'N' && kt_.hooks.verifyDiffers) kt_.hooks.verifyDiffers(kt_);
+    return engineFailure(kt_, form_.operation, verdict, "Press any key.");
+  }
+
+  // A pass that found nothing to do. False when the open wait ends (while the stream waits).
+  bool idlePass(bool waiting) {
+    const std::int64_t keyLook = wait_.nextKeyLook;
+    if (waiting && openWaitEnds(kt_, wait_)) return false;
+    // A pass that looked at the keys costs more than the idle ones after it: measure afresh.
+    if (wait_.nextKeyLook != keyLook)
+      passes_.busy();
+    else
+      passes_.idle(kNoPassLimit, waiting ? wait_.nextKeyLook : platform::kNoEvent);
+    return true;
+  }
+
+  int finish(int result) {
+    if (makeCurrentAddressResident(kt_) != 0) result = -1;
+    showTransferSum(kt_);
+    return result;
+  }
+
+  Kt7& kt_;
+  AppState& s_;
+  const TransferForm& form_;
+  const LaneWalk& walk_;
+  const std::int64_t step_;
+  std::int64_t threshold_;
+  std::int64_t addr_;
+  int cells_ = 0;
+  OpenWait wait_;
+  LinePasses passes_;
+};
+
+int transfer(Kt7& kt, std::int32_t start, std::int32_t end, std::int32_t bufferStart,
+             const TransferForm& form) {
+  std::int64_t step = 0;
+  if (!beginTransfer(kt, start, end, form, step)) return -1;
+  kt.state.CheckSum = 0;
+  const LaneWalk walk = laneWalk(kt.state, start, end, bufferStart);
+  return TransferStream(kt, form, walk, step).run();
 }
 
 }  // namespace

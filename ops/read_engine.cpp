@@ -102,27 +102,15 @@ ReadTransfer receiveStream(Kt7& kt, std::int32_t start, std::int32_t end, const 
 
 int readEngine(Kt7& kt, std::int32_t start, std::int32_t end, std::int32_t bufferStart) {
   int cells = 0;
-  kt.readCheck = {};
-  LaneWalk walk;
-  if (!beginRead(kt, start, end, bufferStart, walk)) return showRead(kt, -1);
-  int result = 0;
-  switch (receiveStream(kt, start, end, walk, kt.state.CheckSum, &cells)) {
-    case ReadTransfer::kNotSent:
-      return -1;
-    case ReadTransfer::kFailed:
-      return showRead(kt, -1);
-    case ReadTransfer::kStopped:
-      result = -1;
-      break;
-    case ReadTransfer::kComplete:
-      // A block read again for the check comes as a stream of its own, without the bar.
-      result =
-          checkRead(kt, start, end, bufferStart,
-                    [](Kt7& k, std::int32_t from, std::int32_t to, const LaneWalk& w,
-                       std::uint16_t& sum) { return receiveStream(k, from, to, w, sum, nullptr); });
-      break;
-  }
-  return showRead(kt, afterRead(kt, result));
+  // A block read again for the check comes as a stream of its own, without the bar.
+  return runRead(
+      kt, start, end, bufferStart,
+      [&cells](Kt7& k, std::int32_t from, std::int32_t to, const LaneWalk& w, std::uint16_t& sum) {
+        return receiveStream(k, from, to, w, sum, &cells);
+      },
+      [](Kt7& k, std::int32_t from, std::int32_t to, const LaneWalk& w, std::uint16_t& sum) {
+        return receiveStream(k, from, to, w, sum, nullptr);
+      });
 }
 
 }  // namespace kt7

@@ -30,4 +30,30 @@ int showRead(Kt7& kt, int result) {
   return result;
 }
 
+int runRead(Kt7& kt, std::int32_t start, std::int32_t end, std::int32_t bufferStart,
+            const ReadAgain& withBar, const ReadAgain& again, void (*afterShown)(Kt7&)) {
+  auto shown = [&](int result) {
+    showRead(kt, result);
+    if (afterShown) afterShown(kt);
+    return result;
+  };
+  kt.readCheck = {};
+  LaneWalk walk;
+  if (!beginRead(kt, start, end, bufferStart, walk)) return shown(-1);
+  int result = 0;
+  switch (withBar(kt, start, end, walk, kt.state.CheckSum)) {
+    case ReadTransfer::kNotSent:
+      return -1;
+    case ReadTransfer::kFailed:
+      return shown(-1);
+    case ReadTransfer::kStopped:
+      result = -1;
+      break;
+    case ReadTransfer::kComplete:
+      result = checkRead(kt, start, end, bufferStart, again);
+      break;
+  }
+  return shown(afterRead(kt, result));
+}
+
 }  // namespace kt7

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "ops/byte_lanes.h"
+#include "ops/read_check.h"
 
 namespace kt7 {
 
@@ -17,5 +18,12 @@ bool beginRead(Kt7& kt, std::int32_t start, std::int32_t& end, std::int32_t buff
 int afterRead(Kt7& kt, int result);
 // The buffer panel redrawn and the checksum shown; returns `result`.
 int showRead(Kt7& kt, int result);
+
+// A read engine's run of start..end: beginRead, the transfer that draws the bar (`withBar`),
+// the check against the block sums with `again` (checkRead), afterRead and showRead, then
+// `afterShown` when given. Nothing is shown after a command that did not go out (the link
+// recovery has run). 0, or -1 after the failure was shown.
+int runRead(Kt7& kt, std::int32_t start, std::int32_t end, std::int32_t bufferStart,
+            const ReadAgain& withBar, const ReadAgain& again, void (*afterShown)(Kt7&) = nullptr);
 
 }  // namespace kt7
