@@ -67,12 +67,8 @@ void parkWindow(Kt7& kt) {
   kt.state.WindowDirty = 0;
 }
 
-constexpr MessageBox kStoreBox = {.clear = {4, 7, 7, 48},
-                                  .rim = {4, 8, 7, 47},
-                                  .row = 5,
-                                  .col = 10,
-                                  .wait = BoxKeyWait::character,
-                                  .clearAfter = true};
+constexpr MessageBox kStoreBox =
+    framedBox(7, 48, {.wait = BoxKeyWait::character, .clearAfter = true});
 
 void showStoreError(Kt7& kt, const char* message) {
   showCursor(kt, 0);

@@ -8,11 +8,7 @@ namespace kt7 {
 
 namespace {
 
-constexpr MessageBox kDiskFullBox = {.clear = {4, 7, 7, 42},
-                                     .rim = {4, 8, 7, 41},
-                                     .row = 5,
-                                     .col = 10,
-                                     .wait = BoxKeyWait::character};
+constexpr MessageBox kDiskFullBox = framedBox(7, 42, {.wait = BoxKeyWait::character});
 
 }  // namespace
 

@@ -10,11 +10,7 @@
 namespace kt7 {
 namespace {
 
-constexpr MessageBox kFileErrorBox = {.clear = {4, 7, 8, 48},
-                                      .rim = {4, 8, 8, 47},
-                                      .row = 5,
-                                      .col = 10,
-                                      .wait = BoxKeyWait::character};
+constexpr MessageBox kFileErrorBox = framedBox(8, 48, {.wait = BoxKeyWait::character});
 
 }  // namespace
 

@@ -12,11 +12,7 @@ namespace kt7 {
 namespace {
 
 // The box stays until the recovery is over.
-constexpr MessageBox kLinkErrorBox = {.clear = {4, 7, 7, 48},
-                                      .rim = {4, 8, 7, 47},
-                                      .row = 5,
-                                      .col = 10,
-                                      .failureOf = FailureOf::link};
+constexpr MessageBox kLinkErrorBox = framedBox(7, 48, {.failureOf = FailureOf::link});
 
 void reopenAtFirstSpeed(Kt7& kt) {
   AppState& s = kt.state;

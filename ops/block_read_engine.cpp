@@ -255,15 +255,7 @@ int blockReadEngine(Kt7& kt, std::int32_t start, std::int32_t end, std::int32_t 
   BlockBar bar{chunk, chunk, chunk < s.BlockMask};
   // A block read again for the check is read the same way, without the bar. Whatever is still
   // arriving once the buffer panel and the checksum are shown is dropped.
-  return runRead(
-      kt, start, end, bufferStart,
-      [&bar](Kt7& k, std::int32_t from, std::int32_t to, const LaneWalk& w, std::uint16_t& sum) {
-        return receiveBlocks(k, from, to, w, sum, &bar);
-      },
-      [](Kt7& k, std::int32_t from, std::int32_t to, const LaneWalk& w, std::uint16_t& sum) {
-        return receiveBlocks(k, from, to, w, sum, nullptr);
-      },
-      &drainRing);
+  return runRead(kt, start, end, bufferStart, bar, &receiveBlocks, &drainRing);
 }
 
 }  // namespace kt7

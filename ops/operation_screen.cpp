@@ -20,6 +20,21 @@ void tellProgress(Kt7& kt) {
   if (kt.hooks.progress) kt.hooks.progress(kt);
 }
 
+// An engine's progress begins (not for one run inside another).
+void startProgress(Kt7& kt, std::int64_t bytes, std::int64_t bytesPerCell, bool barred) {
+  OperationProgress& p = kt.progress;
+  if (p.paused != 0) return;
+  p.bytes = bytes;
+  p.bytesPerCell = bytesPerCell;
+  p.cells = 0;
+  p.moved = 0;
+  p.barred = barred;
+  p.began = kt.pc.clock.now();
+  p.running = true;
+  p.result = 0;
+  tellProgress(kt);
+}
+
 }  // namespace
 
 void showActivity(Kt7& kt, const char* word) {
@@ -39,32 +54,12 @@ void drawProgressScale(Kt7& kt, std::int64_t bytes, std::int64_t bytesPerCell) {
   scale[kBarCells / 2 - 1] = static_cast<char>(0xC1);
   scale[kBarCells - 1] = static_cast<char>(0xD9);
   writeText(kt, 10, 3, scale, kBarCells, 0x07);
-  OperationProgress& p = kt.progress;
-  if (p.paused != 0) return;
-  p.bytes = bytes;
-  p.bytesPerCell = bytesPerCell;
-  p.cells = 0;
-  p.moved = 0;
-  p.barred = true;
-  p.began = kt.pc.clock.now();
-  p.running = true;
-  p.result = 0;
-  tellProgress(kt);
+  startProgress(kt, bytes, bytesPerCell, true);
 }
 
 void beginBarlessProgress(Kt7& kt, const char* activity, std::int64_t bytes) {
-  OperationProgress& p = kt.progress;
-  if (p.paused != 0) return;
-  p.activity = activity;
-  p.bytes = bytes;
-  p.bytesPerCell = bytes;
-  p.cells = 0;
-  p.moved = 0;
-  p.barred = false;
-  p.began = kt.pc.clock.now();
-  p.running = true;
-  p.result = 0;
-  tellProgress(kt);
+  if (kt.progress.paused == 0) kt.progress.activity = activity;
+  startProgress(kt, bytes, bytes, false);
 }
 
 void drawBarCell(Kt7& kt, int k) {

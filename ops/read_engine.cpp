@@ -103,14 +103,7 @@ ReadTransfer receiveStream(Kt7& kt, std::int32_t start, std::int32_t end, const 
 int readEngine(Kt7& kt, std::int32_t start, std::int32_t end, std::int32_t bufferStart) {
   int cells = 0;
   // A block read again for the check comes as a stream of its own, without the bar.
-  return runRead(
-      kt, start, end, bufferStart,
-      [&cells](Kt7& k, std::int32_t from, std::int32_t to, const LaneWalk& w, std::uint16_t& sum) {
-        return receiveStream(k, from, to, w, sum, &cells);
-      },
-      [](Kt7& k, std::int32_t from, std::int32_t to, const LaneWalk& w, std::uint16_t& sum) {
-        return receiveStream(k, from, to, w, sum, nullptr);
-      });
+  return runRead(kt, start, end, bufferStart, cells, &receiveStream);
 }
 
 }  // namespace kt7

@@ -25,5 +25,16 @@ int showRead(Kt7& kt, int result);
 // recovery has run). 0, or -1 after the failure was shown.
 int runRead(Kt7& kt, std::int32_t start, std::int32_t end, std::int32_t bufferStart,
             const ReadAgain& withBar, const ReadAgain& again, void (*afterShown)(Kt7&) = nullptr);
+// The same with one transfer `receive` (a ReadAgain with a last parameter Bar*): with `&bar`
+// first, with no bar for the check.
+template <class Bar, class Receive>
+int runRead(Kt7& kt, std::int32_t start, std::int32_t end, std::int32_t bufferStart, Bar& bar,
+            Receive receive, void (*afterShown)(Kt7&) = nullptr) {
+  auto with = [receive](Bar* drawn) {
+    return [receive, drawn](Kt7& k, std::int32_t from, std::int32_t to, const LaneWalk& walk,
+                            std::uint16_t& sum) { return receive(k, from, to, walk, sum, drawn); };
+  };
+  return runRead(kt, start, end, bufferStart, with(&bar), with(nullptr), afterShown);
+}
 
 }  // namespace kt7

@@ -32,6 +32,17 @@ struct MessageBox {
   FailureOf failureOf = FailureOf::word;  // whose failure the box reports (screen/failure_note.h)
 };
 
+// The framed box of a failure over the main screen's upper panel: cleared from row 4, column 7
+// to `bottom` and `right`, its rim one column inside on the left and the right, its lines from
+// row 5, column 10; the rest of the box as `rest` says.
+constexpr MessageBox framedBox(int bottom, int right, MessageBox rest = {}) {
+  rest.clear = {4, 7, bottom, right};
+  rest.rim = {4, 8, bottom, right - 1};
+  rest.row = 5;
+  rest.col = 10;
+  return rest;
+}
+
 // Draws `box` with `lines` (each printed at its row, keeping the attributes of the cells), notes
 // the failure they report (all lines but the last, which asks for the key), waits for the key and
 // clears the area again when the box says so.
