@@ -51,7 +51,8 @@ bool takeBatchKey(Kt7& kt, const Operations& ops) {
 // Enter is in CurrentKey; false when Shift was let go.
 bool holdShift(Kt7& kt) {
   AppState& s = kt.state;
-  showRangeBox(kt, kBoxRow, kBoxCol);
+  showRangeBox(kt, kBoxRow, kBoxCol, kt.state.RangeStart, kt.state.RangeEnd,
+               kt.state.RangeBufferStart);
   s.DirectRange = 1;
   while (shiftState(kt) & kShiftKeys) {
     if (keyReady(kt)) {

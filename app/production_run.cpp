@@ -138,7 +138,7 @@ int beforeStep(Kt7& kt, const ChipStep& step) {
   if (openWord(kt) == nullptr) {
     WordRecord entry;
     entry.action = "";
-    entry.began = kt.pc.clock.now();
+    entry.began = kt.clock.now();
     entry.open = true;
     kt.record.words.push_back(entry);
   }
@@ -149,7 +149,7 @@ int beforeStep(Kt7& kt, const ChipStep& step) {
   }
   StepRecord record;
   record.step = step;
-  record.began = kt.pc.clock.now();
+  record.began = kt.clock.now();
   record.busSize = kt.state.BusSize;
   record.romNumber = kt.state.RomNumber;
   kt.record.step = record;
@@ -161,7 +161,7 @@ void closeStep(Kt7& kt, int result) {
   if (!kt.record.step) return;
   StepRecord step = *kt.record.step;
   kt.record.step.reset();
-  step.ended = kt.pc.clock.now();
+  step.ended = kt.clock.now();
   step.result = result == 0 ? "ok" : "failed";
   step.bytes = kt.progress.moved;
   step.checkSum = kt.state.CheckSum;
@@ -209,7 +209,7 @@ void verifyDiffers(Kt7& kt) {
 
 void closeWord(Kt7& kt, WordRecord& word, bool failed) {
   word.open = false;
-  word.ended = kt.pc.clock.now();
+  word.ended = kt.clock.now();
   word.checkSum = kt.state.CheckSum;
   if (word.word.empty()) {
     failed = false;
@@ -251,7 +251,7 @@ void beginWordRecord(Kt7& kt, const std::string& word) {
   WordRecord entry;
   entry.word = word;
   entry.action = actionOf(word);
-  entry.began = kt.pc.clock.now();
+  entry.began = kt.clock.now();
   entry.open = true;
   kt.record.words.push_back(entry);
 }

@@ -56,7 +56,7 @@ std::string progressLine(const OperationProgress& p, std::int64_t now) {
 std::function<void(Kt7&)> progressReporter(std::ostream& out) {
   return [&out, last = std::int64_t{0}](Kt7& kt) mutable {
     const OperationProgress& p = kt.progress;
-    const std::int64_t now = kt.pc.clock.now();
+    const std::int64_t now = kt.clock.now();
     // The scale just drawn: the first line comes an interval later. An engine without a bar has
     // no cells to come: its start is said at once.
     if (p.running && p.cells == 0) {

@@ -151,7 +151,7 @@ int startUp(Kt7& kt, const Operations& ops) {
   }
   clearBuffer(kt);
 
-  kt.pc.console.clear();
+  kt.console.clear();
   showCursor(kt, 0);
   kt.screenBuilt = true;
 
@@ -165,7 +165,7 @@ int startUp(Kt7& kt, const Operations& ops) {
       s.BatchMode = 1;
   }
 
-  drawFrames(kt);
+  drawFrames(kt, kt.state.FullScreenEditor == 0);
   drawMenuLines(kt);
   drawStatusLabels(kt);
   runOperation(ops.layoutView, kt, 19, 5);

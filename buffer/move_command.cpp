@@ -34,7 +34,7 @@ constexpr CommandForm kMoveForm = {
 void reportNoTempFile(Kt7& kt, const std::string& error) {
   kt.pc.err << "テンポラリファイルを作成できません: " << error << '\n';
   std::string text = "Tenporari fairu o sakusei dekimasen: " + error;
-  int room = platform::kColumns - kt.pc.console.cursorCol + 1;
+  int room = platform::kColumns - kt.console.cursorCol + 1;
   if (room < 0) room = 0;
   // A line that reaches the last column has already taken the position to the next row.
   bool fills = text.size() >= static_cast<std::size_t>(room);

@@ -67,7 +67,7 @@ bool chooseRomType(Kt7& kt, int index) {
 
 void selectRomType(Kt7& kt) {
   ScrollList list = panelList(3, kRomTypeRows, kRomTypeCount);
-  list.drawEntry = [](Kt7& k, int row, int entry) {
+  list.drawEntry = [](ScreenContext& k, int row, int entry) {
     writeText(k, row, 3, romTypeEntry(entry).text, kRomTypeWidth, 0x07);
   };
   drawRomTypeTitle(kt);
@@ -90,7 +90,7 @@ void selectRomType(Kt7& kt) {
 
 int selectAlgorithm(Kt7& kt, int first, int count) {
   ScrollList list = panelList(4, kAlgorithmRows, count);
-  list.drawEntry = [first](Kt7& k, int row, int entry) {
+  list.drawEntry = [first](ScreenContext& k, int row, int entry) {
     writeText(k, row, 3, catalogueRecord(first + entry).algorithmLine, kAlgorithmWidth, 0x07);
   };
   drawAlgorithmHeader(kt);

@@ -17,9 +17,8 @@
 #include "core/program_options.h"
 #include "core/read_check_state.h"
 #include "core/run_record.h"
-#include "core/screen_state.h"
+#include "core/screen_context.h"
 #include "core/serial_port_state.h"
-#include "core/ticks.h"
 #include "platform/pc.h"
 
 namespace kt7 {
@@ -44,16 +43,17 @@ struct Hooks {
   std::function<void(Kt7&)> verifyDiffers;
 };
 
-struct Kt7 {
-  explicit Kt7(platform::Pc& platform) : pc(platform) {}
-  Kt7(const Kt7&) = delete;
-  Kt7& operator=(const Kt7&) = delete;
+// The layers below catalogue/ are handed the narrow contexts it derives from (the screen's
+// here); they never see the rest.
+struct Kt7 : ScreenContext {
+  explicit Kt7(platform::Pc& platform)
+      : ScreenContext(platform.clock, platform.console, platform.speaker), pc(platform) {}
 
+  // The bundle the instance was made with; its clock, console and speaker are reached through
+  // the contexts (kt.clock, kt.console, kt.speaker).
   platform::Pc& pc;
   AppState state;
   SerialPort serial;
-  TickCounter ticks;
-  ScreenState screen;
   BufferStore store;
   Hooks hooks;
   OperationProgress progress;
@@ -70,8 +70,6 @@ struct Kt7 {
   // Its pass of the main loop has begun and not yet ended.
   bool batchWordRunning = false;
 
-  // The failure the screen showed last (screen/failure_note.h notes it).
-  FailureNote failure;
   // The line that says why the batch stopped, when a word failed ("VERIFY failed: NG : 023456 00
   // DC"); empty while the batch runs and after one that did not fail.
   std::string batchFailure;

@@ -1,28 +1,26 @@
 #include "core/ticks.h"
 
-#include "core/kt7.h"
-
 namespace kt7 {
 
-void startTicks(Kt7& kt) {
-  kt.ticks.startedAt = kt.pc.clock.now();
+void startTicks(TickContext& kt) {
+  kt.ticks.startedAt = kt.clock.now();
   kt.ticks.running = true;
 }
 
-void stopTicks(Kt7& kt) {
+void stopTicks(TickContext& kt) {
   kt.ticks.running = false;
 }
 
-std::uint16_t tickCount(Kt7& kt) {
+std::uint16_t tickCount(TickContext& kt) {
   if (!kt.ticks.running) return 0;
-  std::int64_t elapsed = kt.pc.clock.now() - kt.ticks.startedAt;
+  std::int64_t elapsed = kt.clock.now() - kt.ticks.startedAt;
   return static_cast<std::uint16_t>(elapsed / platform::kTickNs);
 }
 
-void waitTicks(Kt7& kt, std::uint16_t n) {
+void waitTicks(TickContext& kt, std::uint16_t n) {
   startTicks(kt);
   // A plain wait: nothing is polled meanwhile, so the clock may jump or sleep to the end.
-  kt.pc.clock.waitUntil(kt.ticks.startedAt + n * platform::kTickNs);
+  kt.clock.waitUntil(kt.ticks.startedAt + n * platform::kTickNs);
   stopTicks(kt);
 }
 

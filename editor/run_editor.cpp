@@ -25,7 +25,7 @@ void clearScreen(Kt7& kt) {
 void openCommandArea(Kt7& kt) {
   if (kt.state.FullScreenEditor) {
     clearWindow(kt, 1, 1, 16, 50, kTextAttr);
-    drawMenuFrame(kt);
+    drawMenuFrame(kt, kt.state.FullScreenEditor == 0);
   } else {
     clearWindow(kt, 2, 2, 15, 48, kTextAttr);
   }
@@ -54,7 +54,7 @@ void showMainScreen(Kt7& kt) {
   s.DecimalRadix = 0;
   s.BytesPerLine = 16;
   clearScreen(kt);
-  drawFrames(kt);
+  drawFrames(kt, kt.state.FullScreenEditor == 0);
   drawMenuLines(kt);
   drawStatusLabels(kt);
   layoutView(kt, 19, 5);

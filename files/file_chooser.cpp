@@ -87,7 +87,7 @@ void showBox(Kt7& kt, ChooserBox& box, const std::vector<DirectoryEntry>& list) 
                         .highlightWidth = 14,
                         .count = listRows,
                         .wrap = false,
-                        .drawEntry = [&list](Kt7& k, int r, int row) {
+                        .drawEntry = [&list](ScreenContext& k, int r, int row) {
                           writeText(k, r, kListCol, rowText(list, row).c_str(), kRowShown, 0x07);
                         }};
   showCursor(kt, 0);

@@ -22,7 +22,7 @@ int chooseFormat(Kt7& kt, std::string& label, int row, int col) {
                   .highlightWidth = 36,
                   .count = 3,
                   .wrap = true,
-                  .drawEntry = [col](Kt7& k, int r, int entry) {
+                  .drawEntry = [col](ScreenContext& k, int r, int entry) {
                     setTextPosition(k, r, col + 2);
                     print(k, "%s", kFormatLabels[entry]);
                   }};

@@ -93,7 +93,7 @@ int loadDialog(Kt7& kt, const char* batchName, std::int32_t batchOffset) {
       }
       int r = chooseFile(kt, name, path);
       // The chooser's box covered the menu panel's frame.
-      drawMenuFrame(kt);
+      drawMenuFrame(kt, kt.state.FullScreenEditor == 0);
       if (r != 0) {
         if (r == -1) {
           printAt(kt, 4, 4, " File not found!");

@@ -158,7 +158,7 @@ void selectSpeed(Kt7& kt) {
   paintFrame(kt, 3, 4, 38, count + 2, 3);
   // Every entry fits inside the frame; the cursor starts on the first one, not on the speed in
   // use, and wraps round at the ends.
-  ScrollList list = dialogChoiceList(4, count, [](Kt7& k, int row, int entry) {
+  ScrollList list = dialogChoiceList(4, count, [](ScreenContext& k, int row, int entry) {
     setTextPosition(k, row, 6);
     print(k, "%s", kSpeedLabels[entry]);
   });

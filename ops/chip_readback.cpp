@@ -42,7 +42,7 @@ int readChipBack(Kt7& kt, std::int32_t start, std::int32_t end, std::vector<std:
   bytes.reserve(static_cast<std::size_t>(std::int64_t{end} - start + 1));
   while (count <= end) {
     enginePass();
-    if (!waitForByteUntil(kt, kt.pc.clock.now() + silence)) {
+    if (!waitForByteUntil(kt, kt.clock.now() + silence)) {
       resetLink(kt, LinkReset::kQuietly);
       return -1;
     }

@@ -29,7 +29,7 @@ void startProgress(Kt7& kt, std::int64_t bytes, std::int64_t bytesPerCell, bool 
   p.cells = 0;
   p.moved = 0;
   p.barred = barred;
-  p.began = kt.pc.clock.now();
+  p.began = kt.clock.now();
   p.running = true;
   p.result = 0;
   tellProgress(kt);

@@ -64,7 +64,7 @@ ReadTransfer receiveStream(Kt7& kt, std::int32_t start, std::int32_t end, const 
   std::int64_t count = start;
   sum = 0;
   const std::int64_t silence = streamSilenceNs(s);
-  std::int64_t deadline = kt.pc.clock.now() + silence;
+  std::int64_t deadline = kt.clock.now() + silence;
   while (count <= end) {
     enginePass();
     int waiting = rxCount(kt);
@@ -91,7 +91,7 @@ ReadTransfer receiveStream(Kt7& kt, std::int32_t start, std::int32_t end, const 
         drawBarCell(kt, (*cells)++);
       ++count;
     }
-    deadline = kt.pc.clock.now() + silence;
+    deadline = kt.clock.now() + silence;
   }
   if (count > end) return ReadTransfer::kComplete;
   resetAfterSilence(kt);

@@ -1,21 +1,21 @@
 #include "screen/screen.h"
 
-#include "core/kt7.h"
+#include "core/screen_context.h"
 #include "core/ticks.h"
 
 namespace kt7 {
 
-void speaker(Kt7& kt, int on) {
-  kt.pc.speaker.tone(on == 1);
+void speaker(ScreenContext& kt, int on) {
+  kt.speaker.tone(on == 1);
 }
 
-void beep(Kt7& kt) {
+void beep(ScreenContext& kt) {
   speaker(kt, 1);
   waitTicks(kt, 3);
   speaker(kt, 0);
 }
 
-void tripleBeep(Kt7& kt) {
+void tripleBeep(ScreenContext& kt) {
   for (int tone = 0; tone < 3; ++tone) {
     speaker(kt, 1);
     waitTicks(kt, 1);

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/kt7.h"
+#include "core/screen_context.h"
 
 namespace kt7 {
 namespace {
@@ -28,11 +28,11 @@ std::string joined(std::initializer_list<const char*> lines) {
 
 }  // namespace
 
-void noteFailure(Kt7& kt, FailureOf of, std::initializer_list<const char*> lines) {
+void noteFailure(ScreenContext& kt, FailureOf of, std::initializer_list<const char*> lines) {
   kt.failure = {of, "", joined(lines)};
 }
 
-void noteOperationFailure(Kt7& kt, const char* operation,
+void noteOperationFailure(ScreenContext& kt, const char* operation,
                           std::initializer_list<const char*> lines) {
   kt.failure = {FailureOf::operation, operation, joined(lines)};
 }

@@ -1,6 +1,6 @@
 #include "screen/screen.h"
 
-#include "core/kt7.h"
+#include "core/screen_context.h"
 
 namespace kt7 {
 namespace {
@@ -8,7 +8,7 @@ namespace {
 constexpr int kFieldText = 20;  // 19 characters and the terminating zero
 
 // The field's value as it stands: a byte, or a signed address of six digits.
-void showValue(Kt7& kt, int row, int col, std::int32_t value, int maxLength) {
+void showValue(ScreenContext& kt, int row, int col, std::int32_t value, int maxLength) {
   setTextPosition(kt, row, col);
   if (maxLength == 2) {
     print(kt, "%02X", static_cast<unsigned>(value & 0xFF));
@@ -37,7 +37,8 @@ std::uint32_t parseHex(const char* text) {
   return value;
 }
 
-int editHexField(Kt7& kt, int row, int col, std::int32_t& value, int maxLength, bool allowSign) {
+int editHexField(ScreenContext& kt, int row, int col, std::int32_t& value, int maxLength,
+                 bool allowSign) {
   setTextPosition(kt, row, col);
   showCursor(kt, 1);
   char text[kFieldText] = {};

@@ -1,22 +1,22 @@
 #include "screen/screen.h"
 
-#include "core/kt7.h"
+#include "core/screen_context.h"
 
 namespace kt7 {
 
-std::uint16_t readKey(Kt7& kt) {
-  return kt.pc.console.readKey();
+std::uint16_t readKey(ScreenContext& kt) {
+  return kt.console.readKey();
 }
 
-int keyReady(Kt7& kt) {
-  return kt.pc.console.keyReady() ? 1 : 0;
+int keyReady(ScreenContext& kt) {
+  return kt.console.keyReady() ? 1 : 0;
 }
 
-std::uint8_t shiftState(Kt7& kt) {
-  return kt.pc.console.shiftState();
+std::uint8_t shiftState(ScreenContext& kt) {
+  return kt.console.shiftState();
 }
 
-int readChar(Kt7& kt) {
+int readChar(ScreenContext& kt) {
   if (kt.screen.pendingScanCode >= 0) {
     int scan = kt.screen.pendingScanCode;
     kt.screen.pendingScanCode = -1;
@@ -28,12 +28,12 @@ int readChar(Kt7& kt) {
   return ch;
 }
 
-void flushKeys(Kt7& kt) {
+void flushKeys(ScreenContext& kt) {
   while (keyReady(kt)) readKey(kt);
 }
 
-void waitInput(Kt7& kt) {
-  kt.pc.console.waitInput();
+void waitInput(ScreenContext& kt) {
+  kt.console.waitInput();
 }
 
 }  // namespace kt7

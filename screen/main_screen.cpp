@@ -4,7 +4,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "core/kt7.h"
+#include "core/screen_context.h"
 #include "screen/screen.h"
 
 namespace kt7 {
@@ -67,19 +67,19 @@ std::string border(char left, std::initializer_list<Run> runs, char right) {
 }
 
 // The side lines of a frame: first every left-column cell, then every right-column cell.
-void drawSides(Kt7& kt, int top, int bottom, int left, int right) {
+void drawSides(ScreenContext& kt, int top, int bottom, int left, int right) {
   const char side[] = {kVertical, 0};
   for (int row = top + 1; row < bottom; ++row) writeText(kt, row, left, side, 1, kFrameAttr);
   for (int row = top + 1; row < bottom; ++row) writeText(kt, row, right, side, 1, kFrameAttr);
 }
 
 // Titles take the attribute of the border cells they land on.
-void title(Kt7& kt, int row, int col, const char* text) {
+void title(ScreenContext& kt, int row, int col, const char* text) {
   setTextPosition(kt, row, col);
   print(kt, "%s", text);
 }
 
-void drawStatusFrame(Kt7& kt) {
+void drawStatusFrame(ScreenContext& kt) {
   std::string top =
       border(kCornerTopLeft, {{kHorizontal, 10}, {' ', 8}, {kHorizontal, 9}}, kCornerTopRight);
   writeText(kt, 1, 52, top.c_str(), 29, kFrameAttr);
@@ -89,7 +89,7 @@ void drawStatusFrame(Kt7& kt) {
   title(kt, 1, 64, "STATUS");
 }
 
-void drawBufferFrame(Kt7& kt) {
+void drawBufferFrame(ScreenContext& kt) {
   std::string top = border(
       kCornerTopLeft, {{kHorizontal, 20}, {' ', 8}, {kHorizontal, 24}, {' ', 26}}, kCornerTopRight);
   writeText(kt, 17, 1, top.c_str(), 80, kFrameAttr);
@@ -103,22 +103,22 @@ void drawBufferFrame(Kt7& kt) {
 
 }  // namespace
 
-void drawMenuFrame(Kt7& kt) {
+void drawMenuFrame(ScreenContext& kt, bool titled) {
   std::string top = border(kCornerTopLeft, {{kHorizontal, 49}}, kCornerTopRight);
   writeText(kt, 1, 1, top.c_str(), 51, kFrameAttr);
   drawSides(kt, 1, 16, 1, 51);
   std::string bottom = border(kCornerBottomLeft, {{kHorizontal, 49}}, kCornerBottomRight);
   writeText(kt, 16, 1, bottom.c_str(), 51, kFrameAttr);
-  if (kt.state.FullScreenEditor == 0) title(kt, 1, 23, " MENU ");
+  if (titled) title(kt, 1, 23, " MENU ");
 }
 
-void drawFrames(Kt7& kt) {
-  drawMenuFrame(kt);
+void drawFrames(ScreenContext& kt, bool menuTitled) {
+  drawMenuFrame(kt, menuTitled);
   drawStatusFrame(kt);
   drawBufferFrame(kt);
 }
 
-void drawMenuLines(Kt7& kt) {
+void drawMenuLines(ScreenContext& kt) {
   // Padded to 48 so that a short item covers what a longer text left on its row.
   for (int i = 0; i < kMenuItems; ++i) {
     char line[64];
@@ -135,11 +135,11 @@ int menuItemOfChar(int c) {
   return -1;
 }
 
-void drawStatusLabels(Kt7& kt) {
+void drawStatusLabels(ScreenContext& kt) {
   for (const Label& label : kStatusLabels) title(kt, label.row, 54, label.text);
 }
 
-void highlightMenuItem(Kt7& kt, int item, bool on) {
+void highlightMenuItem(ScreenContext& kt, int item, bool on) {
   paintSpan(kt, 2 + item, 3, 47, 7, on);
 }
 

@@ -4,23 +4,25 @@
 
 namespace kt7 {
 
-struct Kt7;
+struct ScreenContext;
 
 inline constexpr int kMenuItems = 14;
 // The menu panel's inside, which dialogs use and the main loop clears around them.
 inline constexpr int kPanelTop = 2, kPanelLeft = 2, kPanelBottom = 15, kPanelRight = 50;
 
-// The menu frame and its " MENU " title (left out while the full-screen editor is on).
-void drawMenuFrame(Kt7& kt);
-// The menu, status and buffer frames with their titles, in that order.
-void drawFrames(Kt7& kt);
+// The menu frame, `titled` " MENU " (the title is left out while the full-screen editor is on:
+// FullScreenEditor is not 0).
+void drawMenuFrame(ScreenContext& kt, bool titled);
+// The menu, status and buffer frames with their titles (the menu's as drawMenuFrame), in that
+// order.
+void drawFrames(ScreenContext& kt, bool menuTitled);
 // The 14 menu lines, each 48 characters, without a highlight.
-void drawMenuLines(Kt7& kt);
+void drawMenuLines(ScreenContext& kt);
 // The 13 labels of the status panel at column 54.
-void drawStatusLabels(Kt7& kt);
+void drawStatusLabels(ScreenContext& kt);
 // The item whose key is `c` ("1" to "9", "A" to "D" in either case, "Q" or "q"), or -1.
 int menuItemOfChar(int c);
 // The highlight bar of a menu item on (reverse video) or off.
-void highlightMenuItem(Kt7& kt, int item, bool on);
+void highlightMenuItem(ScreenContext& kt, int item, bool on);
 
 }  // namespace kt7

@@ -12,13 +12,14 @@ bool isArea(const BoxArea& a) {
   return a.bottom >= a.top && a.right >= a.left;
 }
 
-void clearArea(Kt7& kt, const BoxArea& a) {
+void clearArea(ScreenContext& kt, const BoxArea& a) {
   if (isArea(a)) clearWindow(kt, a.top, a.left, a.bottom, a.right, 0x07);
 }
 
 }  // namespace
 
-void showMessageBox(Kt7& kt, const MessageBox& box, std::initializer_list<const char*> lines) {
+void showMessageBox(ScreenContext& kt, const MessageBox& box,
+                    std::initializer_list<const char*> lines) {
   clearArea(kt, box.clear);
   const BoxArea& rim = box.rim;
   if (isArea(rim))

@@ -9,7 +9,7 @@
 
 namespace kt7 {
 
-struct Kt7;
+struct ScreenContext;
 
 // Both corners included; an area whose bottom is above its top is no area.
 struct BoxArea {
@@ -46,6 +46,7 @@ constexpr MessageBox framedBox(int bottom, int right, MessageBox rest = {}) {
 // Draws `box` with `lines` (each printed at its row, keeping the attributes of the cells), notes
 // the failure they report (all lines but the last, which asks for the key), waits for the key and
 // clears the area again when the box says so.
-void showMessageBox(Kt7& kt, const MessageBox& box, std::initializer_list<const char*> lines);
+void showMessageBox(ScreenContext& kt, const MessageBox& box,
+                    std::initializer_list<const char*> lines);
 
 }  // namespace kt7

@@ -1,6 +1,6 @@
 #include "screen/screen.h"
 
-#include "core/kt7.h"
+#include "core/screen_context.h"
 
 namespace kt7 {
 namespace {
@@ -10,7 +10,7 @@ static_assert(sizeof kBlanks25 == 26);
 
 }  // namespace
 
-int askYesNo(Kt7& kt, int row, int col) {
+int askYesNo(ScreenContext& kt, int row, int col) {
   setTextPosition(kt, row, col);
   print(kt, " Are you sure? (Y/N) Y");
   // The cursor sits on the default answer.
@@ -41,8 +41,8 @@ int askYesNo(Kt7& kt, int row, int col) {
   return result;
 }
 
-void showRangeBox(Kt7& kt, int row, int col) {
-  const AppState& s = kt.state;
+void showRangeBox(ScreenContext& kt, int row, int col, std::int32_t romStart, std::int32_t romEnd,
+                  std::int32_t bufferStart) {
   char top[21];
   char bottom[21];
   top[0] = static_cast<char>(0xDA);
@@ -63,11 +63,11 @@ void showRangeBox(Kt7& kt, int row, int col) {
     return static_cast<unsigned long>(static_cast<std::uint32_t>(v));
   };
   setTextPosition(kt, row + 1, col + 1);
-  print(kt, "ROM_Start  = %06lX", hex(s.RangeStart));
+  print(kt, "ROM_Start  = %06lX", hex(romStart));
   setTextPosition(kt, row + 2, col + 1);
-  print(kt, "ROM_End    = %06lX", hex(s.RangeEnd));
+  print(kt, "ROM_End    = %06lX", hex(romEnd));
   setTextPosition(kt, row + 3, col + 1);
-  print(kt, "BUFF_Start = %06lX", hex(s.RangeBufferStart));
+  print(kt, "BUFF_Start = %06lX", hex(bufferStart));
   writeText(kt, row + 4, col + 1, " [Enter]=Execute", 17, 0x02);
 }
 

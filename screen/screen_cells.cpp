@@ -1,6 +1,6 @@
 #include "screen/screen.h"
 
-#include "core/kt7.h"
+#include "core/screen_context.h"
 
 namespace kt7 {
 namespace {
@@ -10,47 +10,49 @@ bool onScreen(int row, int col) {
   return row >= 1 && row <= platform::kRows && col >= 1 && col <= platform::kColumns;
 }
 
-void putCell(Kt7& kt, int row, int col, char ch, std::uint8_t attr) {
-  if (onScreen(row, col)) kt.pc.console.at(row, col) = {static_cast<std::uint8_t>(ch), attr};
+void putCell(ScreenContext& kt, int row, int col, char ch, std::uint8_t attr) {
+  if (onScreen(row, col)) kt.console.at(row, col) = {static_cast<std::uint8_t>(ch), attr};
 }
 
-std::uint8_t cellChar(Kt7& kt, int row, int col) {
-  return onScreen(row, col) ? kt.pc.console.at(row, col).ch : ' ';
+std::uint8_t cellChar(ScreenContext& kt, int row, int col) {
+  return onScreen(row, col) ? kt.console.at(row, col).ch : ' ';
 }
 
 }  // namespace
 
-void writeText(Kt7& kt, int row, int col, const char* text, int length, std::uint8_t attr) {
+void writeText(ScreenContext& kt, int row, int col, const char* text, int length,
+               std::uint8_t attr) {
   for (int i = 0; i < length; ++i) putCell(kt, row, col + i, text[i], attr);
 }
 
-void writeCells(Kt7& kt, int row, int col, const char* text, int limit, std::uint8_t attr) {
+void writeCells(ScreenContext& kt, int row, int col, const char* text, int limit,
+                std::uint8_t attr) {
   for (int i = 0; text[i] != 0 && (limit == 0 || i < limit); ++i) {
     setCursor(kt, row, col + i);
     putCell(kt, row, col + i, text[i], attr);
   }
 }
 
-void setTextPosition(Kt7& kt, int row, int col) {
+void setTextPosition(ScreenContext& kt, int row, int col) {
   setCursor(kt, row, col);
 }
 
-void setCursor(Kt7& kt, int row, int col) {
-  kt.pc.console.cursorRow = row;
-  kt.pc.console.cursorCol = col;
+void setCursor(ScreenContext& kt, int row, int col) {
+  kt.console.cursorRow = row;
+  kt.console.cursorCol = col;
 }
 
-void showCursor(Kt7& kt, int on) {
-  kt.pc.console.cursorVisible = on != 0;
+void showCursor(ScreenContext& kt, int on) {
+  kt.console.cursorVisible = on != 0;
 }
 
-void clearWindow(Kt7& kt, int top, int left, int bottom, int right, std::uint8_t attr) {
+void clearWindow(ScreenContext& kt, int top, int left, int bottom, int right, std::uint8_t attr) {
   for (int row = top; row <= bottom; ++row)
     for (int col = left; col <= right; ++col) putCell(kt, row, col, ' ', attr);
 }
 
-void scrollWindowUp(Kt7& kt, int top, int left, int bottom, int right) {
-  platform::Console& console = kt.pc.console;
+void scrollWindowUp(ScreenContext& kt, int top, int left, int bottom, int right) {
+  platform::Console& console = kt.console;
   for (int row = top; row < bottom; ++row)
     for (int col = left; col <= right; ++col)
       if (onScreen(row + 1, col) && onScreen(row, col))
@@ -58,8 +60,8 @@ void scrollWindowUp(Kt7& kt, int top, int left, int bottom, int right) {
   for (int col = left; col <= right; ++col) putCell(kt, bottom, col, ' ', 0x00);
 }
 
-void scrollWindowDown(Kt7& kt, int top, int left, int bottom, int right) {
-  platform::Console& console = kt.pc.console;
+void scrollWindowDown(ScreenContext& kt, int top, int left, int bottom, int right) {
+  platform::Console& console = kt.console;
   for (int row = bottom; row > top; --row)
     for (int col = left; col <= right; ++col)
       if (onScreen(row - 1, col) && onScreen(row, col))
@@ -67,7 +69,8 @@ void scrollWindowDown(Kt7& kt, int top, int left, int bottom, int right) {
   for (int col = left; col <= right; ++col) putCell(kt, top, col, ' ', 0x00);
 }
 
-void paintSpan(Kt7& kt, int row, int col, int count, std::uint8_t attr, bool asBackground) {
+void paintSpan(ScreenContext& kt, int row, int col, int count, std::uint8_t attr,
+               bool asBackground) {
   constexpr int kMaxSpan = 100;
   std::uint8_t painted = asBackground ? static_cast<std::uint8_t>(attr << 4) : attr;
   if (count > kMaxSpan) count = kMaxSpan;
@@ -79,7 +82,7 @@ void paintSpan(Kt7& kt, int row, int col, int count, std::uint8_t attr, bool asB
   writeText(kt, row, col, work, count, painted);
 }
 
-void paintFrame(Kt7& kt, int row, int col, int width, int height, std::uint8_t colour) {
+void paintFrame(ScreenContext& kt, int row, int col, int width, int height, std::uint8_t colour) {
   int bottom = row + height - 1;
   int right = col + width - 1;
   paintSpan(kt, row, col, width, colour, true);

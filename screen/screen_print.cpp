@@ -3,11 +3,11 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "core/kt7.h"
+#include "core/screen_context.h"
 
 namespace kt7 {
 
-void print(Kt7& kt, const char* format, ...) {
+void print(ScreenContext& kt, const char* format, ...) {
   // More than a whole screen of text is never printed at once.
   char text[platform::kRows * platform::kColumns + 1];
   va_list args;
@@ -15,7 +15,7 @@ void print(Kt7& kt, const char* format, ...) {
   std::vsnprintf(text, sizeof text, format, args);
   va_end(args);
 
-  platform::Console& console = kt.pc.console;
+  platform::Console& console = kt.console;
   for (const char* p = text; *p != 0; ++p) {
     if (*p == '\n') {
       setTextPosition(kt, console.cursorRow + 1, 1);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "core/kt7.h"
+#include "core/screen_context.h"
 #include "screen/screen.h"
 
 namespace kt7 {
@@ -11,12 +11,12 @@ namespace {
 
 constexpr std::uint8_t kHighlightColour = 7;  // black on light grey
 
-void highlight(Kt7& kt, const ScrollList& list, bool on) {
+void highlight(ScreenContext& kt, const ScrollList& list, bool on) {
   paintSpan(kt, list.top + list.cursor - list.firstShown, list.highlightCol, list.highlightWidth,
             kHighlightColour, on);
 }
 
-std::uint16_t nextKey(Kt7& kt) {
+std::uint16_t nextKey(ScreenContext& kt) {
   while (!keyReady(kt)) waitInput(kt);
   return readKey(kt);
 }
@@ -24,7 +24,7 @@ std::uint16_t nextKey(Kt7& kt) {
 }  // namespace
 
 ScrollList dialogChoiceList(int top, int count,
-                            std::function<void(Kt7&, int row, int entry)> drawEntry) {
+                            std::function<void(ScreenContext&, int row, int entry)> drawEntry) {
   return ScrollList{.top = top,
                     .rows = count,
                     .left = 5,
@@ -37,7 +37,7 @@ ScrollList dialogChoiceList(int top, int count,
 }
 
 // A jump to the other end redraws every row; a step past the edge scrolls by one.
-bool listUp(Kt7& kt, ScrollList& list) {
+bool listUp(ScreenContext& kt, ScrollList& list) {
   if (list.cursor > list.firstShown) {
     --list.cursor;
   } else if (list.cursor > 0) {
@@ -56,7 +56,7 @@ bool listUp(Kt7& kt, ScrollList& list) {
   return true;
 }
 
-bool listDown(Kt7& kt, ScrollList& list) {
+bool listDown(ScreenContext& kt, ScrollList& list) {
   int bottom = list.firstShown + visibleRows(list) - 1;
   if (list.cursor < bottom) {
     ++list.cursor;
@@ -87,11 +87,11 @@ void placeListCursor(ScrollList& list, int entry) {
     list.firstShown = std::min(list.cursor, std::max(0, list.count - list.rows));
 }
 
-void drawListRows(Kt7& kt, const ScrollList& list) {
+void drawListRows(ScreenContext& kt, const ScrollList& list) {
   for (int j = 0; j < visibleRows(list); ++j) list.drawEntry(kt, list.top + j, list.firstShown + j);
 }
 
-std::uint16_t listKey(Kt7& kt, ScrollList& list) {
+std::uint16_t listKey(ScreenContext& kt, ScrollList& list) {
   for (;;) {
     highlight(kt, list, true);
     std::uint16_t key = nextKey(kt);

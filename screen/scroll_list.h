@@ -8,7 +8,7 @@
 
 namespace kt7 {
 
-struct Kt7;
+struct ScreenContext;
 
 struct ScrollList {
   int top = 0;              // screen row of the first visible entry
@@ -18,7 +18,7 @@ struct ScrollList {
   int highlightWidth = 0;
   int count = 0;      // entries
   bool wrap = false;  // Up on the first entry goes to the last, Down on the last to the first
-  std::function<void(Kt7&, int row, int entry)> drawEntry = {};
+  std::function<void(ScreenContext&, int row, int entry)> drawEntry = {};
 
   int cursor = 0;      // the entry under the cursor
   int firstShown = 0;  // the entry on the top row
@@ -27,7 +27,7 @@ struct ScrollList {
 // The list of a settings dialog's frame (verify voltage, bus size, link speed): `count` choices
 // from row `top` on, all of them shown, the bar over columns 5 to 40, wrapping round.
 ScrollList dialogChoiceList(int top, int count,
-                            std::function<void(Kt7&, int row, int entry)> drawEntry = {});
+                            std::function<void(ScreenContext&, int row, int entry)> drawEntry = {});
 
 // Rows on the screen: `rows`, or fewer when there are fewer entries.
 int visibleRows(const ScrollList& list);
@@ -35,13 +35,13 @@ int visibleRows(const ScrollList& list);
 // when it is not visible already.
 void placeListCursor(ScrollList& list, int entry);
 // Draws the visible entries from the top row.
-void drawListRows(Kt7& kt, const ScrollList& list);
+void drawListRows(ScreenContext& kt, const ScrollList& list);
 // One step of the cursor up (down), scrolling or wrapping as the list says: false when it stays
 // (at an end of a list that does not wrap). For lists that move the cursor on other keys too.
-bool listUp(Kt7& kt, ScrollList& list);
-bool listDown(Kt7& kt, ScrollList& list);
+bool listUp(ScreenContext& kt, ScrollList& list);
+bool listDown(ScreenContext& kt, ScrollList& list);
 // Waits for a key with the cursor's row highlighted. Up and Down move the cursor (and scroll)
 // and the wait goes on; any other key is returned, the highlight removed.
-std::uint16_t listKey(Kt7& kt, ScrollList& list);
+std::uint16_t listKey(ScreenContext& kt, ScrollList& list);
 
 }  // namespace kt7

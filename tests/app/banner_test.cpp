@@ -18,7 +18,7 @@ const std::string kBanner = " KT-7 Control Program for IBM-PC/AT Ver.4.22 ";
 
 struct Banner : ::testing::Test {
   test::ScreenRig rig;
-  Banner() { drawFrames(rig.kt); }
+  Banner() { drawFrames(rig.kt, rig.kt.state.FullScreenEditor == 0); }
   std::string border() const {
     std::string s;
     for (int i = 0; i < 45; ++i) s += "─";

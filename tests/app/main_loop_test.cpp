@@ -27,7 +27,7 @@ struct Recorder {
 bool panelIsClear(Kt7& kt) {
   for (int row = kPanelTop; row <= kPanelBottom; ++row)
     for (int col = kPanelLeft; col <= kPanelRight; ++col)
-      if (kt.pc.console.at(row, col) != platform::Cell{' ', 0x07}) return false;
+      if (kt.console.at(row, col) != platform::Cell{' ', 0x07}) return false;
   return true;
 }
 
@@ -35,12 +35,12 @@ bool panelIsClear(Kt7& kt) {
 // menu panel had been cleared for it; then a dialog scribbles on the panel.
 void record(Recorder& rec, Kt7& kt, const std::string& call, bool dialog = true) {
   std::string entry = call;
-  if (kt.pc.console.cursorVisible) entry += " cursor";
+  if (kt.console.cursorVisible) entry += " cursor";
   if (panelIsClear(kt)) entry += " panel";
   rec.calls.push_back(entry);
   rec.directRange.push_back(kt.state.DirectRange);
   if (dialog) writeText(kt, 9, 20, "JUNK", 4, 0x07);
-  if (rec.typeAhead) kt.pc.console.pushKey(keyCodeOf('q'));
+  if (rec.typeAhead) kt.console.pushKey(keyCodeOf('q'));
 }
 
 // The stand-in flow of menu item `item` (1 to 7).
@@ -125,7 +125,7 @@ struct MainLoop : ::testing::Test {
   Operations ops = fakeOperations(rec);
 
   MainLoop() {
-    drawFrames(rig.kt);
+    drawFrames(rig.kt, rig.kt.state.FullScreenEditor == 0);
     drawMenuLines(rig.kt);
     drawStatusLabels(rig.kt);
     showCursor(rig.kt, 0);

@@ -45,13 +45,13 @@ struct Session {
   Session& look(Look& into) {
     return then([&into](Kt7& kt) {
       into.address = kt.state.CurrentAddress;
-      into.row = kt.pc.console.cursorRow;
-      into.col = kt.pc.console.cursorCol;
+      into.row = kt.console.cursorRow;
+      into.col = kt.console.cursorCol;
       into.lowNibble = kt.state.LowNibble;
       into.rows.clear();
       for (int r = 1; r <= 25; ++r) {
         std::string cells;
-        for (int c = 1; c <= 80; ++c) cells += static_cast<char>(kt.pc.console.at(r, c).ch);
+        for (int c = 1; c <= 80; ++c) cells += static_cast<char>(kt.console.at(r, c).ch);
         into.rows.push_back(cells);
       }
     });
@@ -438,7 +438,7 @@ TEST(Editor, JumpToAddress) {
     session.then([&](Kt7& kt) { kt.state.BufferTop = c.bufferTop; });
     session.keys({kKeyTab, kKeyF6}).type("30\r");  // from 0x30 on
     session.keys({kKeyF6}).type(c.typed).look(look).then(
-        [&](Kt7& kt) { inField = kt.pc.console.cursorRow == 17; });
+        [&](Kt7& kt) { inField = kt.console.cursorRow == 17; });
     EXPECT_EQ(session.run(), 3);
     EXPECT_EQ(look.rows[16].substr(72, 7), c.field);
     EXPECT_EQ(inField, c.stillInTheField);

@@ -116,7 +116,7 @@ struct DialogSession {
   }
   DialogSession& look(Look& into) {
     return then([&into](Kt7& kt) {
-      const platform::Console& console = kt.pc.console;
+      const platform::Console& console = kt.console;
       into.rows.clear();
       into.attrs.clear();
       for (int r = 1; r <= 25; ++r) {

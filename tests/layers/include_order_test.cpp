@@ -55,6 +55,19 @@ std::string refusal(const std::string& from, const std::string& to) {
   return "";
 }
 
+// The layers at the bottom are handed contexts of their own (core/screen_context.h ...), never
+// the whole program instance.
+const char* const kProgramInstance = "core/kt7.h";
+const char* const kOwnContexts[] = {"screen"};
+
+// Why a file of `from` may not include `target` as a file, beside the order of the folders.
+std::string fileRefusal(const std::string& from, const std::string& target) {
+  if (target != kProgramInstance) return "";
+  for (const char* folder : kOwnContexts)
+    if (from == folder) return from + "/ takes its own context, not the program instance";
+  return "";
+}
+
 // Every include against the order under `root`, as "path:line: text (reason)".
 std::vector<std::string> violations(const fs::path& root, int& includesSeen) {
   static const std::regex kInclude(R"(^\s*#\s*include\s*"([^"]+)\")");
@@ -79,6 +92,7 @@ std::vector<std::string> violations(const fs::path& root, int& includesSeen) {
         std::size_t slash = target.find('/');
         std::string to = slash == std::string::npos ? "" : target.substr(0, slash);
         std::string reason = refusal(folder, to);
+        if (reason.empty()) reason = fileRefusal(folder, target);
         if (!reason.empty())
           found.push_back(fs::relative(entry.path(), root).string() + ":" + std::to_string(number) +
                           ": " + line + " (" + reason + ")");
@@ -121,7 +135,7 @@ TEST(IncludeOrder, NamesFileAndLineOfAnIncludeAgainstTheOrder) {
   fs::create_directories(root / "screen");
   fs::create_directories(root / "catalogue");
   std::ofstream(root / "screen" / "box.cpp") << "#include \"screen/box.h\"\n\n"
-                                                "#include \"core/kt7.h\"\n"
+                                                "#include \"core/screen_context.h\"\n"
                                                 "  #  include \"link/speed.h\"\n";
   std::ofstream(root / "catalogue" / "menu.h") << "#pragma once\n#include \"sim/chip.h\"\n";
   int seen = 0;
@@ -134,6 +148,38 @@ TEST(IncludeOrder, NamesFileAndLineOfAnIncludeAgainstTheOrder) {
             "catalogue/menu.h:2: #include \"sim/chip.h\" (only app/, tools/, bench/ and tests/ "
             "include sim/)");
   EXPECT_EQ(found[1], "screen/box.cpp:4:   #  include \"link/speed.h\" (screen/ is below link/)");
+}
+
+// The program instance is refused to the layers that take their own contexts, and only to them.
+TEST(IncludeOrder, TheLowLayersIncludeNotTheProgramInstance) {
+  struct Case {
+    const char* from;
+    const char* target;
+    bool allowed;
+  };
+  const Case kCases[] = {
+      {"screen", "core/kt7.h", false},      {"screen", "core/screen_context.h", true},
+      {"catalogue", "core/kt7.h", true},    {"app", "core/kt7.h", true},
+      {"screen", "core/kt7_extra.h", true},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(std::string(c.from) + " -> " + c.target);
+    EXPECT_EQ(fileRefusal(c.from, c.target).empty(), c.allowed) << fileRefusal(c.from, c.target);
+  }
+  fs::path root = fs::temp_directory_path() / ("kt7-contexts-" + std::to_string(::getpid()));
+  fs::create_directories(root / "screen");
+  fs::create_directories(root / "catalogue");
+  std::ofstream(root / "screen" / "box.cpp") << "#include \"core/screen_context.h\"\n"
+                                                "#include \"core/kt7.h\"\n";
+  std::ofstream(root / "catalogue" / "menu.cpp") << "#include \"core/kt7.h\"\n";
+  int seen = 0;
+  std::vector<std::string> found = violations(root, seen);
+  fs::remove_all(root);
+  EXPECT_EQ(seen, 3);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0],
+            "screen/box.cpp:2: #include \"core/kt7.h\" (screen/ takes its own context, not the "
+            "program instance)");
 }
 
 TEST(IncludeOrder, EveryIncludeOfTheProgramPointsDown) {

@@ -516,7 +516,7 @@ Outcome runCase(const Operation& op, const std::string& faultOptions) {
     std::size_t lettersBefore = rig.programmer().log().letters().size();
 
     KeyWaitAnswerer answerer(rig.pc.clock);
-    kt.pc.console.setBackend(answerer);
+    kt.console.setBackend(answerer);
     std::int64_t began = rig.pc.clock.now();
     limit = began + kCaseLimitNs;
     limitArmed = true;
@@ -528,7 +528,7 @@ Outcome runCase(const Operation& op, const std::string& faultOptions) {
     limitArmed = false;
     out.took = rig.pc.clock.now() - began;
     out.endedInTime = out.result != 99 && out.took <= kCaseLimitNs;
-    kt.pc.console.setBackend(rig.keys());
+    kt.console.setBackend(rig.keys());
     out.keyWaits = answerer.screens;
     // What the operation sent last reaches the programmer.
     rig.pc.clock.waitUntil(rig.pc.clock.now() + 20'000'000);

@@ -19,7 +19,7 @@ std::string lines(int n) {
 struct MainScreen : ::testing::Test {
   test::ScreenRig rig;
   void draw() {
-    drawFrames(rig.kt);
+    drawFrames(rig.kt, rig.kt.state.FullScreenEditor == 0);
     drawMenuLines(rig.kt);
     drawStatusLabels(rig.kt);
   }
@@ -103,7 +103,7 @@ TEST_F(MainScreen, StatusLabelsAtColumn54) {
 
 TEST_F(MainScreen, FullScreenEditorLeavesOutTheMenuTitle) {
   rig.kt.state.FullScreenEditor = 1;
-  drawFrames(rig.kt);
+  drawFrames(rig.kt, rig.kt.state.FullScreenEditor == 0);
   EXPECT_EQ(rig.text(1, 1, 51), "┌" + lines(49) + "┐");
   EXPECT_EQ(rig.text(1, 63, 8), " STATUS ");
   EXPECT_EQ(rig.text(17, 22, 8), " BUFFER ");

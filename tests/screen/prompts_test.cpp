@@ -82,7 +82,8 @@ TEST(ShowRangeBox, ShowsTheStoredRange) {
   rig.kt.state.RangeEnd = 0x3FFFF;
   rig.kt.state.RangeBufferStart = 0x10;
   rig.fill(4, 35, "leftover text");
-  showRangeBox(rig.kt, 2, 30);
+  showRangeBox(rig.kt, 2, 30, rig.kt.state.RangeStart, rig.kt.state.RangeEnd,
+               rig.kt.state.RangeBufferStart);
   EXPECT_EQ(rig.text(2, 30, 21), "┌───────────────────┐");
   EXPECT_EQ(rig.text(3, 30, 21), "│ROM_Start  = 001234│");
   EXPECT_EQ(rig.text(4, 30, 21), "│ROM_End    = 03FFFF│");

@@ -26,7 +26,7 @@ ScrollList listOf(int count, int rows, bool wrap) {
           .highlightWidth = kRight - kLeft + 1,
           .count = count,
           .wrap = wrap,
-          .drawEntry = [](Kt7& kt, int row, int entry) {
+          .drawEntry = [](ScreenContext& kt, int row, int entry) {
             std::string text = "E" + std::to_string(entry);
             text.resize(kRight - kLeft + 1, ' ');
             writeText(kt, row, kLeft, text.c_str(), static_cast<int>(text.size()), 0x07);
