@@ -6,6 +6,7 @@
 #include "catalogue/rom_type_menu.h"
 #include "catalogue/settings_dialogs.h"
 #include "catalogue/status_panel.h"
+#include "core/kt7.h"
 #include "editor/buffer_view.h"
 #include "editor/editor.h"
 #include "files/file_dialogs.h"

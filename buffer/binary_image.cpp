@@ -7,7 +7,7 @@
 #include "buffer/buffer_store.h"
 #include "buffer/fd_io.h"
 #include "buffer/file_error_box.h"
-#include "core/kt7.h"
+#include "core/buffer_context.h"
 
 namespace kt7 {
 namespace {
@@ -16,7 +16,8 @@ constexpr std::int64_t kPieceLimit = 16384;
 
 }  // namespace
 
-int loadBinary(Kt7& kt, int fd, std::int32_t loadAddress, std::int32_t& count, bool& ignored) {
+int loadBinary(BufferContext& kt, int fd, std::int32_t loadAddress, std::int32_t& count,
+               bool& ignored) {
   AppState& s = kt.state;
   count = 0;
   ignored = false;
@@ -61,12 +62,12 @@ int loadBinary(Kt7& kt, int fd, std::int32_t loadAddress, std::int32_t& count, b
   return result;
 }
 
-int loadBinary(Kt7& kt, int fd, std::int32_t loadAddress, std::int32_t& count) {
+int loadBinary(BufferContext& kt, int fd, std::int32_t loadAddress, std::int32_t& count) {
   bool ignored = false;
   return loadBinary(kt, fd, loadAddress, count, ignored);
 }
 
-int saveBinary(Kt7& kt, int fd, std::int32_t start, std::int32_t end) {
+int saveBinary(BufferContext& kt, int fd, std::int32_t start, std::int32_t end) {
   const AppState& s = kt.state;
   for (std::int64_t p = start; p <= end;) {
     if (!isResident(kt, p) && makeResident(kt, static_cast<std::int32_t>(p)) != 0) return -1;

@@ -6,26 +6,26 @@
 
 namespace kt7 {
 
-struct Kt7;
+struct BufferContext;
 
 // The fill form: start, end, the byte, the confirmation; then fillRange. The batch values are
 // not used.
-void fillCommand(Kt7& kt, std::int32_t batchStart, std::int32_t batchEnd);
+void fillCommand(BufferContext& kt, std::int32_t batchStart, std::int32_t batchEnd);
 // The move form: source start and end, destination, the confirmation; then moveRange. The batch
 // values are not used.
-void moveCommand(Kt7& kt, std::int32_t batchStart, std::int32_t batchEnd);
+void moveCommand(BufferContext& kt, std::int32_t batchStart, std::int32_t batchEnd);
 // The swap form: start, end, the confirmation; then swapPairs. In batch mode it shows the batch
 // range and swaps it without asking.
-void swapCommand(Kt7& kt, std::int32_t batchStart, std::int32_t batchEnd);
+void swapCommand(BufferContext& kt, std::int32_t batchStart, std::int32_t batchEnd);
 
 // Every byte from `start` to `end` becomes `value`: 0, or -1 when a window could not be made
 // resident (the fill stops there).
-int fillRange(Kt7& kt, std::int32_t start, std::int32_t end, std::uint8_t value);
+int fillRange(BufferContext& kt, std::int32_t start, std::int32_t end, std::uint8_t value);
 // Copies the bytes from `start` to `end` to `destination` on, overlapping ranges included: 0, or
 // -1 when the temporary file or a window exchange failed.
-int moveRange(Kt7& kt, std::int32_t start, std::int32_t end, std::int32_t destination);
+int moveRange(BufferContext& kt, std::int32_t start, std::int32_t end, std::int32_t destination);
 // Exchanges the two bytes of every pair (even address, next odd address) from `start` to `end`:
 // 0, or -1 when a window could not be made resident.
-int swapPairs(Kt7& kt, std::int32_t start, std::int32_t end);
+int swapPairs(BufferContext& kt, std::int32_t start, std::int32_t end);
 
 }  // namespace kt7

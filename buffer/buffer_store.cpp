@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "buffer/fd_io.h"
-#include "core/kt7.h"
+#include "core/buffer_context.h"
 #include "screen/main_screen.h"
 #include "screen/message_box.h"
 #include "screen/screen.h"
@@ -20,22 +20,23 @@ constexpr const char* kWriteFailure = " Can not write on temporaly file.";
 constexpr const char* kReadFailure = " Can not read temporaly file.";
 constexpr const char* kOverflow = "Buffer overfllow.";
 
-bool spillWrite(const Kt7& kt, const std::uint8_t* bytes, std::size_t size, std::int64_t offset) {
+bool spillWrite(const BufferContext& kt, const std::uint8_t* bytes, std::size_t size,
+                std::int64_t offset) {
   const SpillFileIo& io = kt.store.io;
   int fd = kt.state.SpillHandle;
   auto at = static_cast<off_t>(offset);
   return io.write ? io.write(fd, bytes, size, at) : writeAll(fd, bytes, size, at);
 }
 
-std::size_t spillRead(const Kt7& kt, std::uint8_t* bytes, std::size_t size, std::int64_t offset,
-                      bool& failed) {
+std::size_t spillRead(const BufferContext& kt, std::uint8_t* bytes, std::size_t size,
+                      std::int64_t offset, bool& failed) {
   const SpillFileIo& io = kt.store.io;
   int fd = kt.state.SpillHandle;
   auto at = static_cast<off_t>(offset);
   return io.read ? io.read(fd, bytes, size, failed, at) : readUpTo(fd, bytes, size, failed, at);
 }
 
-bool writeWindow(Kt7& kt, std::int64_t offset) {
+bool writeWindow(BufferContext& kt, std::int64_t offset) {
   const std::uint8_t* window = kt.state.BufferWindow;
   for (int i = 0; i < kWindowSize; i += kPiece)
     if (!spillWrite(kt, window + i, kPiece, offset + i)) return false;
@@ -43,7 +44,7 @@ bool writeWindow(Kt7& kt, std::int64_t offset) {
 }
 
 // A short read is a failure too: every window at or below SpillExtent is whole in the file.
-bool readWindow(Kt7& kt, std::int64_t offset) {
+bool readWindow(BufferContext& kt, std::int64_t offset) {
   std::uint8_t* window = kt.state.BufferWindow;
   for (int i = 0; i < kWindowSize; i += kPiece) {
     bool failed = false;
@@ -61,7 +62,7 @@ void placeWindow(AppState& s, std::int32_t start) {
 // After a failed read or extension the window memory no longer holds the window it held. It
 // becomes the blank, unchanged window just past the file instead, whose bytes are all 0xFF
 // anyway, so that the descriptor stays true and no byte of the buffer changes.
-void parkWindow(Kt7& kt) {
+void parkWindow(BufferContext& kt) {
   std::memset(kt.state.BufferWindow, kBlankByte, kWindowSize);
   placeWindow(kt.state, kt.state.SpillExtent + 1);
   kt.state.WindowDirty = 0;
@@ -70,7 +71,7 @@ void parkWindow(Kt7& kt) {
 constexpr MessageBox kStoreBox =
     framedBox(7, 48, {.wait = BoxKeyWait::character, .clearAfter = true});
 
-void showStoreError(Kt7& kt, const char* message) {
+void showStoreError(BufferContext& kt, const char* message) {
   showCursor(kt, 0);
   showMessageBox(kt, kStoreBox, {message, " Press any key."});
   if (kt.state.FullScreenEditor == 0) drawMenuLines(kt);
@@ -78,11 +79,11 @@ void showStoreError(Kt7& kt, const char* message) {
 
 }  // namespace
 
-bool isResident(const Kt7& kt, std::int64_t address) {
+bool isResident(const BufferContext& kt, std::int64_t address) {
   return address >= kt.state.WindowStart && address <= kt.state.WindowEnd;
 }
 
-int makeResident(Kt7& kt, std::int32_t address) {
+int makeResident(BufferContext& kt, std::int32_t address) {
   AppState& s = kt.state;
   if (s.WindowDirty) {
     // A window that could not be written back stays as it is and stays changed.
@@ -122,7 +123,7 @@ int makeResident(Kt7& kt, std::int32_t address) {
   return 0;
 }
 
-int writeBlock(Kt7& kt, std::int32_t address, const std::uint8_t* bytes, int count) {
+int writeBlock(BufferContext& kt, std::int32_t address, const std::uint8_t* bytes, int count) {
   AppState& s = kt.state;
   std::int64_t a = address;
   while (count > 0) {
@@ -137,7 +138,7 @@ int writeBlock(Kt7& kt, std::int32_t address, const std::uint8_t* bytes, int cou
   return 0;
 }
 
-void clearBuffer(Kt7& kt) {
+void clearBuffer(BufferContext& kt) {
   AppState& s = kt.state;
   for (std::int64_t a = 0; a < s.BufferTop; a += kWindowSize) {
     if (!isResident(kt, a) && makeResident(kt, static_cast<std::int32_t>(a)) != 0) return;
@@ -147,12 +148,12 @@ void clearBuffer(Kt7& kt) {
   makeCurrentAddressResident(kt);
 }
 
-int makeCurrentAddressResident(Kt7& kt) {
+int makeCurrentAddressResident(BufferContext& kt) {
   if (isResident(kt, kt.state.CurrentAddress)) return 0;
   return makeResident(kt, kt.state.CurrentAddress);
 }
 
-void readBufferBytes(const Kt7& kt, std::int64_t address, std::uint8_t* out, int count) {
+void readBufferBytes(const BufferContext& kt, std::int64_t address, std::uint8_t* out, int count) {
   const AppState& s = kt.state;
   while (count > 0) {
     // One piece never crosses a window boundary, so it lies wholly in or out of the window and

@@ -8,26 +8,26 @@
 
 namespace kt7 {
 
-struct Kt7;
+struct BufferContext;
 
 // True when `address` lies in [WindowStart, WindowEnd].
-bool isResident(const Kt7& kt, std::int64_t address);
+bool isResident(const BufferContext& kt, std::int64_t address);
 // The window memory at a resident `address`: every byte of the window is reached this way,
 // through AppState's BufferWindow.
 inline std::uint8_t* windowAt(const AppState& s, std::int64_t address) {
   return s.BufferWindow + (address - s.WindowStart);
 }
 // Brings `address` into the window: 0, or -1 after a spill-file failure (its box was shown).
-int makeResident(Kt7& kt, std::int32_t address);
+int makeResident(BufferContext& kt, std::int32_t address);
 // Stores `count` bytes (0 to 255) from `address` on: 0, or -1 when a window could not be made
 // resident.
-int writeBlock(Kt7& kt, std::int32_t address, const std::uint8_t* bytes, int count);
+int writeBlock(BufferContext& kt, std::int32_t address, const std::uint8_t* bytes, int count);
 // Every byte from 0 to BufferTop becomes 0xFF.
-void clearBuffer(Kt7& kt);
+void clearBuffer(BufferContext& kt);
 // Brings CurrentAddress back into the window when it has left it: 0, or -1 as makeResident.
-int makeCurrentAddressResident(Kt7& kt);
+int makeCurrentAddressResident(BufferContext& kt);
 // Copies `count` buffer bytes from `address` on without moving the window: from the window
 // memory, from the spill file, or 0xFF where the buffer has never been.
-void readBufferBytes(const Kt7& kt, std::int64_t address, std::uint8_t* out, int count);
+void readBufferBytes(const BufferContext& kt, std::int64_t address, std::uint8_t* out, int count);
 
 }  // namespace kt7

@@ -1,6 +1,6 @@
 #include "buffer/command_form.h"
 
-#include "core/kt7.h"
+#include "core/buffer_context.h"
 #include "screen/screen.h"
 
 namespace kt7 {
@@ -12,7 +12,7 @@ constexpr int kAddressDigits = 6;
 
 enum class Step { start, end, third, confirm };
 
-void drawFormField(Kt7& kt, int row, const char* label, std::int32_t value, int digits) {
+void drawFormField(BufferContext& kt, int row, const char* label, std::int32_t value, int digits) {
   setTextPosition(kt, row, kColumn);
   print(kt, "%s%0*lX", label, digits,
         static_cast<unsigned long>(static_cast<std::uint32_t>(value)));
@@ -20,19 +20,20 @@ void drawFormField(Kt7& kt, int row, const char* label, std::int32_t value, int 
 
 }  // namespace
 
-void drawFormTitle(Kt7& kt, const CommandForm& form) {
+void drawFormTitle(BufferContext& kt, const CommandForm& form) {
   setTextPosition(kt, 2, kColumn);
   print(kt, "%s", form.title);
   paintSpan(kt, 2, kColumn, 44, 3, true);
 }
 
-void drawFormRange(Kt7& kt, const CommandForm& form, std::int32_t start, std::int32_t end) {
+void drawFormRange(BufferContext& kt, const CommandForm& form, std::int32_t start,
+                   std::int32_t end) {
   drawFormField(kt, kStartRow, form.startLabel, start, kAddressDigits);
   drawFormField(kt, kEndRow, form.endLabel, end, kAddressDigits);
 }
 
-bool runCommandForm(Kt7& kt, const CommandForm& form, std::int32_t& start, std::int32_t& end,
-                    std::int32_t& third) {
+bool runCommandForm(BufferContext& kt, const CommandForm& form, std::int32_t& start,
+                    std::int32_t& end, std::int32_t& third) {
   const Step last = form.thirdLabel != nullptr ? Step::third : Step::end;
   Step step = Step::start;
   for (;;) {

@@ -5,7 +5,7 @@
 
 namespace kt7 {
 
-struct Kt7;
+struct BufferContext;
 
 struct CommandForm {
   const char* title;
@@ -18,12 +18,13 @@ struct CommandForm {
 };
 
 // The title on row 2 with its highlight.
-void drawFormTitle(Kt7& kt, const CommandForm& form);
+void drawFormTitle(BufferContext& kt, const CommandForm& form);
 // The start and end rows with these values, as the form shows them before asking.
-void drawFormRange(Kt7& kt, const CommandForm& form, std::int32_t start, std::int32_t end);
+void drawFormRange(BufferContext& kt, const CommandForm& form, std::int32_t start,
+                   std::int32_t end);
 // Asks the fields and the confirmation, Esc stepping back a field: true when the operator said
 // yes, false when Esc left the first field.
-bool runCommandForm(Kt7& kt, const CommandForm& form, std::int32_t& start, std::int32_t& end,
-                    std::int32_t& third);
+bool runCommandForm(BufferContext& kt, const CommandForm& form, std::int32_t& start,
+                    std::int32_t& end, std::int32_t& third);
 
 }  // namespace kt7

@@ -1,6 +1,6 @@
 #include "buffer/disk_full_box.h"
 
-#include "core/kt7.h"
+#include "core/buffer_context.h"
 #include "screen/message_box.h"
 #include "screen/screen.h"
 
@@ -12,7 +12,7 @@ constexpr MessageBox kDiskFullBox = framedBox(7, 42, {.wait = BoxKeyWait::charac
 
 }  // namespace
 
-void showDiskFullBox(Kt7& kt) {
+void showDiskFullBox(BufferContext& kt) {
   showCursor(kt, 0);
   showMessageBox(kt, kDiskFullBox, {"Disk full.", "Press any key."});
 }

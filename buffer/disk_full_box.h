@@ -3,9 +3,9 @@
 
 namespace kt7 {
 
-struct Kt7;
+struct BufferContext;
 
 // "Disk full." in a framed box and a key wait. The box stays; the dialog's caller clears it.
-void showDiskFullBox(Kt7& kt);
+void showDiskFullBox(BufferContext& kt);
 
 }  // namespace kt7

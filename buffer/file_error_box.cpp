@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/kt7.h"
+#include "core/buffer_context.h"
 #include "screen/message_box.h"
 #include "screen/screen.h"
 
@@ -14,7 +14,7 @@ constexpr MessageBox kFileErrorBox = framedBox(8, 48, {.wait = BoxKeyWait::chara
 
 }  // namespace
 
-void showFileErrorBox(Kt7& kt, const char* message, int error) {
+void showFileErrorBox(BufferContext& kt, const char* message, int error) {
   char reason[40];
   std::snprintf(reason, sizeof reason, " %.35s", std::strerror(error));  // 36 cells inside
   showCursor(kt, 0);

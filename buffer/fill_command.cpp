@@ -4,7 +4,7 @@
 #include "buffer/buffer_commands.h"
 #include "buffer/buffer_store.h"
 #include "buffer/command_form.h"
-#include "core/kt7.h"
+#include "core/buffer_context.h"
 #include "screen/screen.h"
 
 namespace kt7 {
@@ -16,7 +16,7 @@ constexpr CommandForm kFillForm = {
 
 }  // namespace
 
-void fillCommand(Kt7& kt, std::int32_t, std::int32_t) {
+void fillCommand(BufferContext& kt, std::int32_t, std::int32_t) {
   std::int32_t start = 0;
   std::int32_t end = kt.state.BufferTop;
   std::int32_t value = 0;
@@ -27,7 +27,7 @@ void fillCommand(Kt7& kt, std::int32_t, std::int32_t) {
   showCursor(kt, 1);
 }
 
-int fillRange(Kt7& kt, std::int32_t start, std::int32_t end, std::uint8_t value) {
+int fillRange(BufferContext& kt, std::int32_t start, std::int32_t end, std::uint8_t value) {
   const AppState& s = kt.state;
   for (std::int64_t p = start; p <= end;) {
     if (!isResident(kt, p) && makeResident(kt, static_cast<std::int32_t>(p)) != 0) return -1;

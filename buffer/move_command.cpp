@@ -11,7 +11,7 @@
 #include "buffer/command_form.h"
 #include "buffer/disk_full_box.h"
 #include "buffer/fd_io.h"
-#include "core/kt7.h"
+#include "core/buffer_context.h"
 #include "core/temp_file.h"
 #include "screen/screen.h"
 
@@ -31,8 +31,8 @@ constexpr CommandForm kMoveForm = {
 // The error output takes the message as it stands. The screen's code page has no Japanese
 // characters, so the console shows it transliterated, at the text position as console output,
 // cut at the last column so that it cannot wrap into the row below.
-void reportNoTempFile(Kt7& kt, const std::string& error) {
-  kt.pc.err << "テンポラリファイルを作成できません: " << error << '\n';
+void reportNoTempFile(BufferContext& kt, const std::string& error) {
+  kt.err << "テンポラリファイルを作成できません: " << error << '\n';
   std::string text = "Tenporari fairu o sakusei dekimasen: " + error;
   int room = platform::kColumns - kt.console.cursorCol + 1;
   if (room < 0) room = 0;
@@ -42,13 +42,13 @@ void reportNoTempFile(Kt7& kt, const std::string& error) {
   print(kt, fills ? "%s" : "%s\n", text.c_str());
 }
 
-bool insideWindow(const Kt7& kt, std::int64_t first, std::int64_t last) {
+bool insideWindow(const BufferContext& kt, std::int64_t first, std::int64_t last) {
   return isResident(kt, first) && isResident(kt, last);
 }
 
 }  // namespace
 
-void moveCommand(Kt7& kt, std::int32_t, std::int32_t) {
+void moveCommand(BufferContext& kt, std::int32_t, std::int32_t) {
   std::int32_t start = 0;
   std::int32_t end = 0;
   std::int32_t destination = 0;
@@ -59,7 +59,7 @@ void moveCommand(Kt7& kt, std::int32_t, std::int32_t) {
   showCursor(kt, 1);
 }
 
-int moveRange(Kt7& kt, std::int32_t start, std::int32_t end, std::int32_t destination) {
+int moveRange(BufferContext& kt, std::int32_t start, std::int32_t end, std::int32_t destination) {
   if (destination == start || end < start) return 0;
   std::int64_t length = std::int64_t{end} - start + 1;
   if (insideWindow(kt, start, end) && insideWindow(kt, destination, destination + length - 1)) {

@@ -5,7 +5,7 @@
 #include "buffer/buffer_commands.h"
 #include "buffer/buffer_store.h"
 #include "buffer/command_form.h"
-#include "core/kt7.h"
+#include "core/buffer_context.h"
 #include "screen/screen.h"
 
 namespace kt7 {
@@ -36,7 +36,7 @@ constexpr CommandForm kSwapForm = {
 
 }  // namespace
 
-void swapCommand(Kt7& kt, std::int32_t batchStart, std::int32_t batchEnd) {
+void swapCommand(BufferContext& kt, std::int32_t batchStart, std::int32_t batchEnd) {
   const bool batch = kt.state.BatchMode == 1;
   std::int32_t start = batch ? batchStart : 0;
   std::int32_t end = batch ? batchEnd : kt.state.BufferTop;
@@ -53,7 +53,7 @@ void swapCommand(Kt7& kt, std::int32_t batchStart, std::int32_t batchEnd) {
   showCursor(kt, 1);
 }
 
-int swapPairs(Kt7& kt, std::int32_t start, std::int32_t end) {
+int swapPairs(BufferContext& kt, std::int32_t start, std::int32_t end) {
   const AppState& s = kt.state;
   // Windows start at even addresses, so a pair never straddles two of them.
   for (std::int64_t p = start + std::int64_t{start & 1}; p + 1 <= end;) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/app_state.h"
+#include "core/buffer_context.h"
 #include "core/buffer_store_state.h"
 #include "core/chip_step.h"
 #include "core/device_selection.h"
@@ -17,7 +18,6 @@
 #include "core/program_options.h"
 #include "core/read_check_state.h"
 #include "core/run_record.h"
-#include "core/screen_context.h"
 #include "core/serial_port_state.h"
 #include "platform/pc.h"
 
@@ -43,18 +43,16 @@ struct Hooks {
   std::function<void(Kt7&)> verifyDiffers;
 };
 
-// The layers below catalogue/ are handed the narrow contexts it derives from (the screen's
-// here); they never see the rest.
-struct Kt7 : ScreenContext {
+// The layers below catalogue/ are handed the narrow contexts it derives from (the screen's, the
+// buffer store's); they never see the rest.
+struct Kt7 : BufferContext {
   explicit Kt7(platform::Pc& platform)
-      : ScreenContext(platform.clock, platform.console, platform.speaker), pc(platform) {}
+      : StateContext(platform), BufferContext(platform), pc(platform) {}
 
   // The bundle the instance was made with; its clock, console and speaker are reached through
   // the contexts (kt.clock, kt.console, kt.speaker).
   platform::Pc& pc;
-  AppState state;
   SerialPort serial;
-  BufferStore store;
   Hooks hooks;
   OperationProgress progress;
   ReadCheck readCheck;  // the last read's check against the programmer's block sums

@@ -3,6 +3,7 @@
 #include "buffer/binary_image.h"
 #include "buffer/disk_full_box.h"
 #include "buffer/fd_io.h"
+#include "core/kt7.h"
 #include "files/intel_hex.h"
 #include "files/motorola.h"
 
