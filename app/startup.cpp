@@ -105,7 +105,9 @@ int startUp(Kt7& kt) {
 
 int startUp(Kt7& kt, const Operations& ops) {
   AppState& s = kt.state;
-  kt.hooks.refreshStatus = ops.refreshStatusPanel;
+  kt.refreshStatus = [&kt, refresh = ops.refreshStatusPanel] {
+    if (refresh) refresh(kt);
+  };
   if (kt.pc.progress) kt.hooks.progress = progressReporter(*kt.pc.progress);
   calibrateDelay(kt);
 

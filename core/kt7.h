@@ -14,11 +14,11 @@
 #include "core/chip_step.h"
 #include "core/device_selection.h"
 #include "core/failure_note.h"
+#include "core/link_context.h"
 #include "core/operation_progress.h"
 #include "core/program_options.h"
 #include "core/read_check_state.h"
 #include "core/run_record.h"
-#include "core/serial_port_state.h"
 #include "platform/pc.h"
 
 namespace kt7 {
@@ -26,10 +26,9 @@ namespace kt7 {
 struct Kt7;
 
 // Work that a lower layer needs done by a higher one, given by start-up (or by a test). A lower
-// layer calls these instead of calling up; a hook left empty does nothing.
+// layer calls these instead of calling up; a hook left empty does nothing. (The link's own hook
+// is in its context: LinkContext::refreshStatus.)
 struct Hooks {
-  // Shows the status panel's values again: the link calls it after it changed the speed.
-  std::function<void(Kt7&)> refreshStatus;
   // Told when a chip operation's progress bar starts, grows by a cell and ends; it reads
   // Kt7::progress. Empty where the bar on the screen says it all.
   std::function<void(Kt7&)> progress;
@@ -44,15 +43,14 @@ struct Hooks {
 };
 
 // The layers below catalogue/ are handed the narrow contexts it derives from (the screen's, the
-// buffer store's); they never see the rest.
-struct Kt7 : BufferContext {
+// link's, the buffer store's); they never see the rest.
+struct Kt7 : LinkContext, BufferContext {
   explicit Kt7(platform::Pc& platform)
-      : StateContext(platform), BufferContext(platform), pc(platform) {}
+      : StateContext(platform), LinkContext(platform), BufferContext(platform), pc(platform) {}
 
   // The bundle the instance was made with; its clock, console and speaker are reached through
   // the contexts (kt.clock, kt.console, kt.speaker).
   platform::Pc& pc;
-  SerialPort serial;
   Hooks hooks;
   OperationProgress progress;
   ReadCheck readCheck;  // the last read's check against the programmer's block sums
@@ -74,10 +72,5 @@ struct Kt7 : BufferContext {
 
   bool screenBuilt = false;  // the full-screen interface has been set up
 };
-
-// Runs the status panel's hook when there is one.
-inline void refreshStatusHook(Kt7& kt) {
-  if (kt.hooks.refreshStatus) kt.hooks.refreshStatus(kt);
-}
 
 }  // namespace kt7

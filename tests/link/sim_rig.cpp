@@ -23,7 +23,7 @@ SimRig::SimRig(std::string_view options) {
   auto line = std::make_unique<TapLine>(programmer->line(), clock);
   tap = line.get();
   kt.serial.line = std::move(line);
-  kt.hooks.refreshStatus = &refreshStatusPanel;
+  kt.refreshStatus = [this] { refreshStatusPanel(kt); };
   kt.state.FirmwareVersion = static_cast<std::int16_t>(programmer->options().firmwareVersion);
   openPort(kt, kDivisor9600, 0x3F8);
 }
