@@ -9,7 +9,7 @@
 #include "app/port_table.h"
 #include "app/production_run.h"
 #include "app/progress_line.h"
-#include "app/spill_setup.h"
+#include "buffer/spill_setup.h"
 #include "buffer/buffer_store.h"
 #include "catalogue/device_setup.h"
 #include "core/kt7.h"

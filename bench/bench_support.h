@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "app/spill_setup.h"
+#include "buffer/spill_setup.h"
 #include "buffer/buffer_store.h"
 #include "core/kt7.h"
 #include "platform/console.h"

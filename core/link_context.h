@@ -1,10 +1,8 @@
 #pragma once
-// What the link (link/) is handed instead of the whole program instance: AppState and the screen
-// (StateContext), the serial port's record, the environment it reads its silence limit from,
-// and the one piece of work it needs done above it.
+// What the link (link/) is handed instead of the whole program instance: AppState, the
+// environment and the screen (StateContext), the serial port's record, and the one piece of work
+// it needs done above it.
 #include <functional>
-#include <optional>
-#include <string>
 
 #include "core/serial_port_state.h"
 #include "core/state_context.h"
@@ -12,14 +10,12 @@
 namespace kt7 {
 
 struct LinkContext : virtual StateContext {
-  explicit LinkContext(platform::Pc& pc) : StateContext(pc), env(pc.env) {}
+  explicit LinkContext(platform::Pc& pc) : StateContext(pc) {}
 
   SerialPort serial;
   // Shows the status panel's values again: the link calls it after it changed the speed. Given
   // by start-up (or a test); left empty it does nothing.
   std::function<void()> refreshStatus;
-  // The environment (platform::Pc::env): KT7_SILENCE.
-  const std::function<std::optional<std::string>(const std::string& name)>& env;
 };
 
 // Runs the status panel's hook when there is one.

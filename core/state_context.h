@@ -1,7 +1,11 @@
 #pragma once
-// AppState over the screen's context: the record the link and the buffer store share with every
-// layer above them. Their contexts derive from it virtually, so that the program instance, which
-// derives from both, holds one AppState.
+// AppState and the environment over the screen's context: what the link and the buffer store
+// share with every layer above them. Their contexts derive from it virtually, so that the
+// program instance, which derives from both, holds one AppState.
+#include <functional>
+#include <optional>
+#include <string>
+
 #include "core/app_state.h"
 #include "core/screen_context.h"
 #include "platform/pc.h"
@@ -9,9 +13,12 @@
 namespace kt7 {
 
 struct StateContext : ScreenContext {
-  explicit StateContext(platform::Pc& pc) : ScreenContext(pc.clock, pc.console, pc.speaker) {}
+  explicit StateContext(platform::Pc& pc)
+      : ScreenContext(pc.clock, pc.console, pc.speaker), env(pc.env) {}
 
   AppState state;
+  // The environment (platform::Pc::env): TMP and TMPDIR for the spill file, KT7_SILENCE.
+  const std::function<std::optional<std::string>(const std::string& name)>& env;
 };
 
 }  // namespace kt7

@@ -1,7 +1,7 @@
 #include "files/intel_hex.h"
 
 #include "buffer/buffer_store.h"
-#include "core/kt7.h"
+#include "core/buffer_context.h"
 #include "files/record_reader.h"
 #include "files/record_writer.h"
 
@@ -84,7 +84,7 @@ bool putBlockAddress(RecordWriter& out, std::int64_t block, bool& linearStarted)
 
 }  // namespace
 
-int loadIntelHex(Kt7& kt, int fd, std::int32_t loadOffset, const RecordRules& rules,
+int loadIntelHex(BufferContext& kt, int fd, std::int32_t loadOffset, const RecordRules& rules,
                  RecordReport& report) {
   RecordReader reader(kt, fd, ':', parseIntelRecord, rules, report);
   ParsedRecord record;
@@ -120,7 +120,7 @@ int loadIntelHex(Kt7& kt, int fd, std::int32_t loadOffset, const RecordRules& ru
   return reader.finish(result);
 }
 
-int saveIntelHex(Kt7& kt, int fd, std::int32_t start, std::int32_t end) {
+int saveIntelHex(BufferContext& kt, int fd, std::int32_t start, std::int32_t end) {
   if (!isResident(kt, start) && makeResident(kt, start) != 0) return -1;
   RecordWriter out(kt, fd);
   bool linearStarted = false;

@@ -8,17 +8,17 @@
 
 namespace kt7 {
 
-struct Kt7;
+struct BufferContext;
 
 // Stores every data record of the file at its address plus `loadOffset` under `rules` and sets
 // LoadStart and LoadEnd to what was stored; what the load met is in `report`, nothing is shown.
 // 0 after an end record; -1 when the text ends before one, on a read error or a failed window
 // exchange (after the store's box); -2 after a bad record.
-int loadIntelHex(Kt7& kt, int fd, std::int32_t loadOffset, const RecordRules& rules,
+int loadIntelHex(BufferContext& kt, int fd, std::int32_t loadOffset, const RecordRules& rules,
                  RecordReport& report);
 // Writes the buffer bytes from `start` to `end` (start <= end) with an end record. 0; -1 after a
 // failed window exchange (the store's box was shown); kWriteFailed when a write failed, which
 // the caller tells the operator ("Disk full.").
-int saveIntelHex(Kt7& kt, int fd, std::int32_t start, std::int32_t end);
+int saveIntelHex(BufferContext& kt, int fd, std::int32_t start, std::int32_t end);
 
 }  // namespace kt7

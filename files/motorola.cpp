@@ -1,7 +1,7 @@
 #include "files/motorola.h"
 
 #include "buffer/buffer_store.h"
-#include "core/kt7.h"
+#include "core/buffer_context.h"
 #include "files/record_reader.h"
 #include "files/record_writer.h"
 
@@ -99,7 +99,7 @@ bool putRecord(RecordWriter& out, char type, int digits, std::int64_t address,
 
 }  // namespace
 
-int loadMotorola(Kt7& kt, int fd, std::int32_t loadOffset, const RecordRules& rules,
+int loadMotorola(BufferContext& kt, int fd, std::int32_t loadOffset, const RecordRules& rules,
                  RecordReport& report) {
   RecordReader reader(kt, fd, 'S', parseMotorolaRecord, rules, report);
   ParsedRecord record;
@@ -126,7 +126,7 @@ int loadMotorola(Kt7& kt, int fd, std::int32_t loadOffset, const RecordRules& ru
   return reader.finish(result);
 }
 
-int saveMotorola(Kt7& kt, int fd, std::int32_t start, std::int32_t end) {
+int saveMotorola(BufferContext& kt, int fd, std::int32_t start, std::int32_t end) {
   if (!isResident(kt, start) && makeResident(kt, start) != 0) return -1;
   RecordWriter out(kt, fd);
   int result = forEachRecord(kt, start, end, [&](const RangeRecord& r) {

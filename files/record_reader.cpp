@@ -6,7 +6,7 @@
 
 #include "buffer/buffer_store.h"
 #include "buffer/fd_io.h"
-#include "core/kt7.h"
+#include "core/buffer_context.h"
 
 namespace kt7 {
 namespace {
@@ -24,7 +24,7 @@ using End = RecordReport::End;
 
 }  // namespace
 
-RecordReader::RecordReader(Kt7& kt, int fd, char mark, RecordParser parser,
+RecordReader::RecordReader(BufferContext& kt, int fd, char mark, RecordParser parser,
                            const RecordRules& rules, RecordReport& report)
     : kt_(kt),
       fd_(fd),

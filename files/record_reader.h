@@ -9,7 +9,7 @@
 
 namespace kt7 {
 
-struct Kt7;
+struct BufferContext;
 
 // How a record file is read beyond the records the system defines.
 struct RecordRules {
@@ -90,7 +90,7 @@ class RecordReader {
  public:
   // Reads the file from its current position; `mark` starts a record. What the load meets goes
   // into `report`.
-  RecordReader(Kt7& kt, int fd, char mark, RecordParser parser, const RecordRules& rules,
+  RecordReader(BufferContext& kt, int fd, char mark, RecordParser parser, const RecordRules& rules,
                RecordReport& report);
 
   // The next record into `record`, comment lines passed over: true. False when the load ends
@@ -115,7 +115,7 @@ class RecordReader {
   // The record or fault at block index `at` is on the line after the line feeds before it.
   void markLine(int at);
 
-  Kt7& kt_;
+  BufferContext& kt_;
   int fd_;
   char mark_;
   RecordParser parser_;

@@ -7,7 +7,7 @@
 
 #include "buffer/buffer_store.h"
 #include "buffer/fd_io.h"
-#include "core/kt7.h"
+#include "core/buffer_context.h"
 
 namespace kt7 {
 namespace {
@@ -24,7 +24,7 @@ constexpr auto kByteDigits = [] {
 
 }  // namespace
 
-RecordWriter::RecordWriter(Kt7& kt, int fd)
+RecordWriter::RecordWriter(BufferContext& kt, int fd)
     : fd_(fd),
       own_(new (std::nothrow) char[kRecordTextPiece]),
       block_(own_ ? own_.get() : reinterpret_cast<char*>(kt.state.FileWorkArea)),
@@ -75,7 +75,7 @@ char* putHexAddress(char* text, std::uint32_t value, int digits, unsigned& sum) 
   return text;
 }
 
-int forEachRecord(Kt7& kt, std::int32_t start, std::int32_t end,
+int forEachRecord(BufferContext& kt, std::int32_t start, std::int32_t end,
                   const std::function<bool(const RangeRecord&)>& emit) {
   const AppState& s = kt.state;
   for (std::int64_t r = start; r <= end;) {

@@ -9,7 +9,7 @@
 
 namespace kt7 {
 
-struct Kt7;
+struct BufferContext;
 
 // The longest data record either format writes holds this many bytes.
 inline constexpr int kRecordBytes = 32;
@@ -23,7 +23,7 @@ inline constexpr int kRecordTextPiece = 256 * 1024;
 
 class RecordWriter {
  public:
-  RecordWriter(Kt7& kt, int fd);
+  RecordWriter(BufferContext& kt, int fd);
 
   // Room for one line of at most `length` characters with its carriage return and line feed,
   // after writing out the block when it has less; nullptr after a failed write.
@@ -62,7 +62,7 @@ struct RangeRecord {
 // Calls `emit` for the data records of [start, end] in order: each covers at most 32 bytes and
 // never crosses a 64 KiB block, whose window is made resident before its first record. 0, or -1
 // after a failed window exchange or when `emit` returns false.
-int forEachRecord(Kt7& kt, std::int32_t start, std::int32_t end,
+int forEachRecord(BufferContext& kt, std::int32_t start, std::int32_t end,
                   const std::function<bool(const RangeRecord&)>& emit);
 
 }  // namespace kt7

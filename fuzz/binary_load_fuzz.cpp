@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   kt7::fuzz::RecordStore store;
-  kt7::Kt7& kt = store.kt;
+  kt7::BufferContext& kt = store.kt;
   const int fd = ::open(path.c_str(), O_RDONLY);
   checkRecords(fd >= 0, "cannot open the input file");
   std::int32_t count = -1;

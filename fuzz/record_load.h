@@ -28,17 +28,17 @@
 #include <string>
 #include <vector>
 
-#include "app/spill_setup.h"
 #include "buffer/buffer_store.h"
-#include "core/kt7.h"
+#include "buffer/spill_setup.h"
+#include "core/buffer_context.h"
 #include "files/record_reader.h"
 #include "harness/test_pc.h"
 #include "platform/unwind.h"
 
 namespace kt7::fuzz {
 
-using Loader = int (*)(Kt7&, int, std::int32_t, const RecordRules&, RecordReport&);
-using Saver = int (*)(Kt7&, int, std::int32_t, std::int32_t);
+using Loader = int (*)(BufferContext&, int, std::int32_t, const RecordRules&, RecordReport&);
+using Saver = int (*)(BufferContext&, int, std::int32_t, std::int32_t);
 
 inline constexpr std::int32_t kOffsets[8] = {
     0, 0x100, -0x10, 0x10000, 0xFFFF00, -0x1000000, 0x7FFFFFFF, INT32_MIN,
@@ -73,8 +73,8 @@ inline void writeFile(const std::string& path, const std::uint8_t* data, std::si
   ::close(fd);
 }
 
-// A program instance with its buffer store, spill file and cleared buffer, in the fuzzer's
-// directory; the spill file goes with it.
+// The buffer store's own context, not a program instance, with its memory, spill file and
+// cleared buffer, in the fuzzer's directory; the spill file goes with it.
 struct RecordStore {
   RecordStore() {
     pc.env["TMP"] = fuzzDirectory();
@@ -115,7 +115,7 @@ struct RecordStore {
   }
 
   test::TestPc pc;
-  Kt7 kt{pc.pc};
+  BufferContext kt{pc.pc};
 };
 
 // Every byte from `from` to `to` (clipped to the buffer) still reads 0xFF.

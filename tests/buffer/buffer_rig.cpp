@@ -14,7 +14,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/spill_setup.h"
+#include "buffer/spill_setup.h"
 #include "buffer/buffer_store.h"
 #include "buffer/fd_io.h"
 #include "harness/spill_faults.h"

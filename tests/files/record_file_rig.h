@@ -19,8 +19,8 @@ namespace kt7::test {
 
 using Bytes = std::vector<std::uint8_t>;
 // A loader, under rules of the caller's choice, with its report.
-using Loader = int (*)(Kt7&, int, std::int32_t, const RecordRules&, RecordReport&);
-using Saver = int (*)(Kt7&, int, std::int32_t, std::int32_t);
+using Loader = int (*)(BufferContext&, int, std::int32_t, const RecordRules&, RecordReport&);
+using Saver = int (*)(BufferContext&, int, std::int32_t, std::int32_t);
 
 // An open file that closes itself.
 struct OpenFile {

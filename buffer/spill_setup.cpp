@@ -1,4 +1,4 @@
-#include "app/spill_setup.h"
+#include "buffer/spill_setup.h"
 
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -6,7 +6,7 @@
 #include <new>
 #include <ostream>
 
-#include "core/kt7.h"
+#include "core/buffer_context.h"
 
 namespace kt7 {
 namespace {
@@ -18,13 +18,13 @@ bool isDirectory(const std::string& path) {
   return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-std::string systemTempDirectory(const Kt7& kt) {
-  if (auto dir = kt.pc.env("TMPDIR"); dir && isDirectory(*dir)) return *dir;
+std::string systemTempDirectory(const BufferContext& kt) {
+  if (auto dir = kt.env("TMPDIR"); dir && isDirectory(*dir)) return *dir;
   return "/tmp";
 }
 
-std::string chooseDirectory(Kt7& kt) {
-  std::string tmp = kt.pc.env("TMP").value_or("");
+std::string chooseDirectory(BufferContext& kt) {
+  std::string tmp = kt.env("TMP").value_or("");
   kt.state.SpillDir = tmp;
   if (!tmp.empty() && tmp.back() == '\\') kt.state.SpillDir.pop_back();
   std::string dir;
@@ -51,7 +51,7 @@ std::int32_t freeBytes(const std::string& dir) {
 
 }  // namespace
 
-bool allocateBufferMemory(Kt7& kt) {
+bool allocateBufferMemory(BufferContext& kt) {
   kt.store.window.reset(new (std::nothrow) std::uint8_t[kWindowSize]);
   if (kt.store.window) kt.store.workArea.reset(new (std::nothrow) std::uint8_t[kFileWorkAreaSize]);
   if (!kt.store.window || !kt.store.workArea) {
@@ -63,20 +63,20 @@ bool allocateBufferMemory(Kt7& kt) {
   return true;
 }
 
-void releaseBufferMemory(Kt7& kt) {
+void releaseBufferMemory(BufferContext& kt) {
   kt.state.BufferWindow = nullptr;
   kt.state.FileWorkArea = nullptr;
   kt.store.window.reset();
   kt.store.workArea.reset();
 }
 
-bool createSpillFile(Kt7& kt) {
+bool createSpillFile(BufferContext& kt) {
   std::string dir = chooseDirectory(kt);
   kt.state.SpillFreeBytes = freeBytes(dir);
   std::string error;
   kt.store.spill = TempFile::create(dir, kFirstTempNumber, error);
   if (!kt.store.spill.isOpen()) {
-    kt.pc.err << " Drive error occured!: " << error << '\n';
+    kt.err << " Drive error occured!: " << error << '\n';
     return false;
   }
   kt.store.tempDir = dir;
@@ -84,7 +84,7 @@ bool createSpillFile(Kt7& kt) {
   return true;
 }
 
-void removeSpillFile(Kt7& kt) {
+void removeSpillFile(BufferContext& kt) {
   kt.state.SpillHandle = -1;
   kt.store.spill.remove();
 }
