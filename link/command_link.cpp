@@ -1,6 +1,6 @@
 #include "link/command_link.h"
 
-#include "core/kt7.h"
+#include "core/link_context.h"
 #include "link/line_wait.h"
 #include "link/open_wait.h"
 #include "link/serial_port.h"
@@ -11,7 +11,7 @@ namespace {
 
 // A reply line read into `buffer`, with a time-out of more than `limit` ticks per character
 // (0: none; the wait ends only as an open wait does, on carrier loss, Esc or silence).
-int readInto(Kt7& kt, char* buffer, int limit) {
+int readInto(LinkContext& kt, char* buffer, int limit) {
   OpenWait wait;
   if (limit == 0) beginOpenWait(kt, wait);
   for (int i = 0; i < kReplySize - 1; ++i) {
@@ -40,8 +40,8 @@ int readInto(Kt7& kt, char* buffer, int limit) {
   return 0;
 }
 
-template <int (*Send)(Kt7&, char)>
-int sendText(Kt7& kt, const char* text) {
+template <int (*Send)(LinkContext&, char)>
+int sendText(LinkContext& kt, const char* text) {
   for (const char* p = text; *p; ++p)
     if (Send(kt, *p) < 0) return -1;
   return Send(kt, kCr);
@@ -49,43 +49,43 @@ int sendText(Kt7& kt, const char* text) {
 
 }  // namespace
 
-int sendCharRaw(Kt7& kt, char c) {
+int sendCharRaw(LinkContext& kt, char c) {
   if (!awaitTransmitRoom(kt, 5)) return -1;
   writeTransmitRegister(kt, static_cast<std::uint8_t>(c));
   return 0;
 }
 
-int sendChar(Kt7& kt, char c) {
+int sendChar(LinkContext& kt, char c) {
   if (sendCharRaw(kt, c) == 0) return 0;
   recoverLink(kt);
   return -1;
 }
 
-int sendLine(Kt7& kt, const char* text) {
+int sendLine(LinkContext& kt, const char* text) {
   return sendText<sendCharRaw>(kt, text);
 }
 
-int sendCommand(Kt7& kt, const char* text) {
+int sendCommand(LinkContext& kt, const char* text) {
   return sendText<sendChar>(kt, text);
 }
 
-int readLine(Kt7& kt, char* buffer) {
+int readLine(LinkContext& kt, char* buffer) {
   return readInto(kt, buffer, 6);
 }
 
-int readReply(Kt7& kt, char* buffer) {
+int readReply(LinkContext& kt, char* buffer) {
   if (readInto(kt, buffer, 10) == 0) return 0;
   recoverLink(kt);
   return -1;
 }
 
-int readReplyCarrier(Kt7& kt, char* buffer) {
+int readReplyCarrier(LinkContext& kt, char* buffer) {
   if (readInto(kt, buffer, 0) == 0) return 0;
   recoverLink(kt);
   return -1;
 }
 
-void pingProgrammer(Kt7& kt) {
+void pingProgrammer(LinkContext& kt) {
   char scratch[kReplySize];
   const char enq[] = {kEnq, 0};
   // Nobody can answer on a line that has hung up.
@@ -95,7 +95,7 @@ void pingProgrammer(Kt7& kt) {
   readLine(kt, scratch);
 }
 
-void drainTransmitter(Kt7& kt) {
+void drainTransmitter(LinkContext& kt) {
   awaitTransmitterEmpty(kt, 18);
 }
 

@@ -7,7 +7,7 @@
 
 namespace kt7 {
 
-struct Kt7;
+struct LinkContext;
 
 inline constexpr char kEnq = 0x05;
 inline constexpr char kAck = 0x06;
@@ -17,25 +17,25 @@ inline constexpr char kCr = 0x0D;
 inline constexpr int kReplySize = 101;
 
 // One character; fails after more than 5 ticks without room in the transmitter.
-int sendCharRaw(Kt7& kt, char c);
+int sendCharRaw(LinkContext& kt, char c);
 // As sendCharRaw, recovering the link on failure.
-int sendChar(Kt7& kt, char c);
+int sendChar(LinkContext& kt, char c);
 // The text and a carriage return, stopping at the first character that fails.
-int sendLine(Kt7& kt, const char* text);
+int sendLine(LinkContext& kt, const char* text);
 // As sendLine with sendChar.
-int sendCommand(Kt7& kt, const char* text);
+int sendCommand(LinkContext& kt, const char* text);
 // One reply line into `buffer` (kReplySize bytes); fails after more than 6 ticks per character.
-int readLine(Kt7& kt, char* buffer);
+int readLine(LinkContext& kt, char* buffer);
 // As readLine with 10 ticks, recovering the link on failure.
-int readReply(Kt7& kt, char* buffer);
+int readReply(LinkContext& kt, char* buffer);
 // As readLine with no time limit while the carrier is present; recovers when it drops, and when
 // the wait ends on Esc or on the programmer's silence in a run without keys (open_wait.h).
-int readReplyCarrier(Kt7& kt, char* buffer);
+int readReplyCarrier(LinkContext& kt, char* buffer);
 // ENQ after a failed exchange; the answer is not looked at.
-void pingProgrammer(Kt7& kt);
+void pingProgrammer(LinkContext& kt);
 // Waits until everything has been sent, for a second at most: a line that never drains must not
 // hang the program.
-void drainTransmitter(Kt7& kt);
+void drainTransmitter(LinkContext& kt);
 // The value of n digits in radix r, truncated to 16 bits.
 std::uint16_t parseDigits(const char* text, int n, int r);
 

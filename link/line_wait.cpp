@@ -1,26 +1,26 @@
 #include "link/line_wait.h"
 
-#include "core/kt7.h"
+#include "core/link_context.h"
 #include "link/serial_port.h"
 #include "link/tick_counter.h"
 
 namespace kt7 {
 
-std::int64_t tickDeadline(Kt7& kt, int limit) {
+std::int64_t tickDeadline(LinkContext& kt, int limit) {
   return kt.ticks.startedAt + (static_cast<std::int64_t>(limit) + 1) * platform::kTickNs;
 }
 
-LinePasses::LinePasses(Kt7& kt) : kt_(kt) {
+LinePasses::LinePasses(LinkContext& kt) : kt_(kt) {
   begin();
 }
 
 void LinePasses::begin() {
-  passStart_ = kt_.pc.clock.now();
-  eventAtStart_ = kt_.pc.clock.nextEvent(passStart_);
+  passStart_ = kt_.clock.now();
+  eventAtStart_ = kt_.clock.nextEvent(passStart_);
 }
 
 std::int64_t LinePasses::idle(std::int64_t limit, std::int64_t deadline) {
-  platform::Clock& clock = kt_.pc.clock;
+  platform::Clock& clock = kt_.clock;
   // Only a pass during which nothing changed tells what the next ones will see and cost: the
   // loop then takes the same way through each of them until the next event.
   std::int64_t skipped = 0;
@@ -34,16 +34,16 @@ void LinePasses::busy() {
   begin();
 }
 
-platform::Clock& clockOf(Kt7& kt) {
-  return kt.pc.clock;
+platform::Clock& clockOf(LinkContext& kt) {
+  return kt.clock;
 }
 
 // One look at the ring: true when a byte waits or none can come any more (the line hung up).
-bool ringByteOrHangUp(Kt7& kt) {
+bool ringByteOrHangUp(LinkContext& kt) {
   return rxCount(kt) != 0 || lineHungUp(kt);
 }
 
-bool awaitRingByte(Kt7& kt, std::int32_t& budget) {
+bool awaitRingByte(LinkContext& kt, std::int32_t& budget) {
   std::int64_t left = budget;
   bool done = pollLine(
       kt, [&] { return ringByteOrHangUp(kt); }, left);
@@ -53,7 +53,7 @@ bool awaitRingByte(Kt7& kt, std::int32_t& budget) {
 
 // A wait of at most `limit` ticks with startTicks and stopTicks around it, as the callers count.
 template <class Look>
-bool pollTicks(Kt7& kt, Look&& look, int limit) {
+bool pollTicks(LinkContext& kt, Look&& look, int limit) {
   startTicks(kt);
   std::int64_t unlimited = kNoPassLimit;
   bool done = pollLine(kt, look, unlimited, tickDeadline(kt, limit));
@@ -61,13 +61,13 @@ bool pollTicks(Kt7& kt, Look&& look, int limit) {
   return done;
 }
 
-bool awaitRingByteTicks(Kt7& kt, int limit) {
+bool awaitRingByteTicks(LinkContext& kt, int limit) {
   return pollTicks(
              kt, [&] { return ringByteOrHangUp(kt); }, limit) &&
          kt.serial.RxLevel != 0;
 }
 
-bool awaitRingByteCarrier(Kt7& kt) {
+bool awaitRingByteCarrier(LinkContext& kt) {
   bool lost = false;
   std::int64_t unlimited = kNoPassLimit;
   pollLine(
@@ -81,7 +81,7 @@ bool awaitRingByteCarrier(Kt7& kt) {
   return !lost;
 }
 
-bool awaitTransmitRoom(Kt7& kt, int limit) {
+bool awaitTransmitRoom(LinkContext& kt, int limit) {
   // A line that has hung up takes nothing more: the wait fails at once.
   return pollTicks(
              kt,
@@ -90,13 +90,13 @@ bool awaitTransmitRoom(Kt7& kt, int limit) {
          !lineHungUp(kt);
 }
 
-bool awaitTransmitterEmpty(Kt7& kt, int ticks) {
+bool awaitTransmitterEmpty(LinkContext& kt, int ticks) {
   // "Until `ticks` ticks have passed" is "while no more than ticks - 1".
   return pollTicks(
       kt, [&] { return transmitterEmpty(kt) != 0 || lineHungUp(kt); }, ticks - 1);
 }
 
-void pollRing(Kt7& kt, std::uint32_t count) {
+void pollRing(LinkContext& kt, std::uint32_t count) {
   std::int64_t left = count;
   pollLine(
       kt,
@@ -107,7 +107,7 @@ void pollRing(Kt7& kt, std::uint32_t count) {
       left);
 }
 
-std::int32_t countRingPolls(Kt7& kt, int ticks) {
+std::int32_t countRingPolls(LinkContext& kt, int ticks) {
   std::int64_t left = kNoPassLimit;
   startTicks(kt);
   pollLine(

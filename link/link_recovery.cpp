@@ -1,6 +1,6 @@
 #include "link/link_recovery.h"
 
-#include "core/kt7.h"
+#include "core/link_context.h"
 #include "link/command_link.h"
 #include "link/serial_port.h"
 #include "link/speed_table.h"
@@ -14,7 +14,7 @@ namespace {
 // The box stays until the recovery is over.
 constexpr MessageBox kLinkErrorBox = framedBox(7, 48, {.failureOf = FailureOf::link});
 
-void reopenAtFirstSpeed(Kt7& kt) {
+void reopenAtFirstSpeed(LinkContext& kt) {
   AppState& s = kt.state;
   closePort(kt);
   openPort(kt, static_cast<std::uint16_t>(speedEntry(s.SpeedTableRow, 0).divisor), s.PortBase);
@@ -22,18 +22,18 @@ void reopenAtFirstSpeed(Kt7& kt) {
 
 }  // namespace
 
-void showLinkError(Kt7& kt) {
+void showLinkError(LinkContext& kt) {
   showMessageBox(kt, kLinkErrorBox, {"Comunication error occured!", "Press any key."});
 }
 
-void portToFirstSpeed(Kt7& kt) {
+void portToFirstSpeed(LinkContext& kt) {
   reopenAtFirstSpeed(kt);
   kt.state.SpeedIndex = 0;
   kt.state.LinkSpeed = 9600;
   refreshStatusHook(kt);
 }
 
-void resetLink(Kt7& kt, LinkReset how) {
+void resetLink(LinkContext& kt, LinkReset how) {
   sendBreak(kt);
   drainRing(kt);
   const bool told = how == LinkReset::kWithItsMessage;

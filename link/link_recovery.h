@@ -5,7 +5,7 @@
 
 namespace kt7 {
 
-struct Kt7;
+struct LinkContext;
 
 enum class LinkReset {
   kQuietly,         // no window, no key, no ping: the shutdown talks to the programmer next
@@ -15,15 +15,15 @@ enum class LinkReset {
 // Break, ring drained, (the window and its key), the port at 9,600 bits per second with
 // SpeedIndex and LinkSpeed saying so and the status panel told; with its message also a second
 // break for bytes that came meanwhile, the ping and the window cleared.
-void resetLink(Kt7& kt, LinkReset how);
+void resetLink(LinkContext& kt, LinkReset how);
 // The link recovery after a failed exchange.
-inline void recoverLink(Kt7& kt) {
+inline void recoverLink(LinkContext& kt) {
   resetLink(kt, LinkReset::kWithItsMessage);
 }
 // The "Comunication error occured!" window and its key wait.
-void showLinkError(Kt7& kt);
+void showLinkError(LinkContext& kt);
 // The port reopened at 9,600 bits per second (the speed table's first entry), SpeedIndex and
 // LinkSpeed saying so and the status panel told.
-void portToFirstSpeed(Kt7& kt);
+void portToFirstSpeed(LinkContext& kt);
 
 }  // namespace kt7

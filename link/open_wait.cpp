@@ -3,7 +3,7 @@
 #include <charconv>
 #include <string>
 
-#include "core/kt7.h"
+#include "core/link_context.h"
 #include "link/serial_port.h"
 #include "platform/signals.h"
 #include "screen/screen.h"
@@ -13,8 +13,8 @@ namespace {
 constexpr std::int64_t kKeyLookNs = 20'000'000;
 }
 
-std::int64_t silenceLimitNs(Kt7& kt) {
-  std::optional<std::string> text = kt.pc.env ? kt.pc.env("KT7_SILENCE") : std::nullopt;
+std::int64_t silenceLimitNs(LinkContext& kt) {
+  std::optional<std::string> text = kt.env ? kt.env("KT7_SILENCE") : std::nullopt;
   if (!text) return kDefaultSilenceNs;
   long seconds = 0;
   auto [end, ec] = std::from_chars(text->data(), text->data() + text->size(), seconds);
@@ -24,24 +24,24 @@ std::int64_t silenceLimitNs(Kt7& kt) {
   return static_cast<std::int64_t>(seconds) * 1'000'000'000;
 }
 
-void beginOpenWait(Kt7& kt, OpenWait& wait) {
-  wait.quietSince = kt.pc.clock.now();
+void beginOpenWait(LinkContext& kt, OpenWait& wait) {
+  wait.quietSince = kt.clock.now();
   wait.nextKeyLook = wait.quietSince;
   wait.silenceNs = silenceLimitNs(kt);
 }
 
-void openWaitActivity(Kt7& kt, OpenWait& wait) {
-  wait.quietSince = kt.pc.clock.now();
+void openWaitActivity(LinkContext& kt, OpenWait& wait) {
+  wait.quietSince = kt.clock.now();
 }
 
-bool openWaitEnds(Kt7& kt, OpenWait& wait) {
-  std::int64_t now = kt.pc.clock.now();
+bool openWaitEnds(LinkContext& kt, OpenWait& wait) {
+  std::int64_t now = kt.clock.now();
   if (now < wait.nextKeyLook) return false;
   wait.nextKeyLook = now + kKeyLookNs;
   // A signal is acted on within the wait, not only when the program next idles.
   platform::throwIfTerminated();
   if (!carrierPresent(kt)) return true;
-  platform::Console& console = kt.pc.console;
+  platform::Console& console = kt.console;
   if (!console.keySource()) return now - wait.quietSince >= wait.silenceNs;
   while (keyReady(kt))
     if ((readKey(kt) & 0xFF) == 0x1B) return true;

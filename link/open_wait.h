@@ -8,7 +8,7 @@
 
 namespace kt7 {
 
-struct Kt7;
+struct LinkContext;
 
 inline constexpr std::int64_t kDefaultSilenceNs = 300'000'000'000;
 
@@ -19,13 +19,13 @@ struct OpenWait {
 };
 
 // Starts the wait now.
-void beginOpenWait(Kt7& kt, OpenWait& wait);
+void beginOpenWait(LinkContext& kt, OpenWait& wait);
 // A byte came from the programmer or went to it: the silence starts again.
-void openWaitActivity(Kt7& kt, OpenWait& wait);
+void openWaitActivity(LinkContext& kt, OpenWait& wait);
 // One pass of the wait that found nothing to do: true when the wait must end (carrier lost,
 // Esc, or the silence limit with no key source). Other keys pressed meanwhile are dropped.
-bool openWaitEnds(Kt7& kt, OpenWait& wait);
+bool openWaitEnds(LinkContext& kt, OpenWait& wait);
 // The silence limit of a run without keys: KT7_SILENCE seconds when it is a positive number.
-std::int64_t silenceLimitNs(Kt7& kt);
+std::int64_t silenceLimitNs(LinkContext& kt);
 
 }  // namespace kt7

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "core/kt7.h"
+#include "core/link_context.h"
 #include "link/command_link.h"
 #include "link/line_wait.h"
 #include "link/open_wait.h"
@@ -18,19 +18,19 @@ namespace {
 constexpr MessageBox kCannotExecuteBox = {
     .row = 13, .col = 4, .tripleBeep = true, .wait = BoxKeyWait::character};
 
-std::int16_t cannotExecute(Kt7& kt, const char* secondLine) {
+std::int16_t cannotExecute(LinkContext& kt, const char* secondLine) {
   showMessageBox(kt, kCannotExecuteBox, {"Can not execute.", secondLine});
   return -1;
 }
 
 }  // namespace
 
-std::int16_t uploadProgram(Kt7& kt, std::int16_t selector) {
+std::int16_t uploadProgram(LinkContext& kt, std::int16_t selector) {
   const UploadImage* image = uploadImageFor(selector);
   return image ? uploadImage(kt, *image) : -1;
 }
 
-std::int16_t uploadImage(Kt7& kt, const UploadImage& image) {
+std::int16_t uploadImage(LinkContext& kt, const UploadImage& image) {
   char answer[kReplySize];
   if (sendCommand(kt, image.header) != 0) return -1;
   if (readReply(kt, answer) != 0) return -1;

@@ -6,13 +6,13 @@
 
 namespace kt7 {
 
-struct Kt7;
+struct LinkContext;
 
 // Announces the image of `selector` (a DeviceTypeCode of 0xE7, 0x16, 0x6C or 0xB8), sends it
 // paced by CTS and waits for the programmer's status letter: 0 for "T" or "G", -1 on any
 // failure (reported here). CheckSum ends as the 16-bit sum of the bytes sent.
-std::int16_t uploadProgram(Kt7& kt, std::int16_t selector);
+std::int16_t uploadProgram(LinkContext& kt, std::int16_t selector);
 // The same for one image: header, echo, the bytes paced by CTS, the status letter.
-std::int16_t uploadImage(Kt7& kt, const UploadImage& image);
+std::int16_t uploadImage(LinkContext& kt, const UploadImage& image);
 
 }  // namespace kt7

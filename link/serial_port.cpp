@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/kt7.h"
+#include "core/link_context.h"
 
 namespace kt7 {
 namespace {
@@ -11,7 +11,7 @@ namespace {
 // has room for. The rest stay in the line: a tty's kernel buffer holds them (and holds the
 // device back) while the program is not running, where taking them into a full ring would
 // throw them away.
-void takeReceived(Kt7& kt) {
+void takeReceived(LinkContext& kt) {
   SerialPort& port = kt.serial;
   if (!port.open) return;
   std::uint8_t bytes[256];
@@ -28,24 +28,24 @@ void takeReceived(Kt7& kt) {
 }
 
 // Bytes that reached a disabled receiver are gone, as on a UART whose interrupt is off.
-void discardReceived(Kt7& kt) {
+void discardReceived(LinkContext& kt) {
   std::uint8_t bytes[256];
   while (kt.serial.line->receive(bytes, sizeof bytes) > 0) {
   }
 }
 
-platform::SerialLine* line(Kt7& kt) {
+platform::SerialLine* line(LinkContext& kt) {
   return kt.serial.line.get();
 }
 
 }  // namespace
 
-void disableRxInterrupt(Kt7& kt) {
+void disableRxInterrupt(LinkContext& kt) {
   if (kt.serial.open) takeReceived(kt);
   kt.serial.open = false;
 }
 
-void openPort(Kt7& kt, std::uint16_t divisor, std::uint16_t base) {
+void openPort(LinkContext& kt, std::uint16_t divisor, std::uint16_t base) {
   disableRxInterrupt(kt);
   kt.serial.UartBase = base;
   if (!line(kt)) return;
@@ -54,7 +54,7 @@ void openPort(Kt7& kt, std::uint16_t divisor, std::uint16_t base) {
   kt.serial.open = true;
 }
 
-void closePort(Kt7& kt) {
+void closePort(LinkContext& kt) {
   disableRxInterrupt(kt);
   if (!line(kt)) return;
   clearDtr(kt);
@@ -62,20 +62,20 @@ void closePort(Kt7& kt) {
   line(kt)->close();
 }
 
-void setDivisor(Kt7& kt, std::uint16_t divisor) {
+void setDivisor(LinkContext& kt, std::uint16_t divisor) {
   if (line(kt)) line(kt)->setDivisor(divisor);
 }
 
-std::uint16_t rxCount(Kt7& kt) {
+std::uint16_t rxCount(LinkContext& kt) {
   SerialPort& port = kt.serial;
   takeReceived(kt);
   // A pass that sent a byte did work: a real clock must not pause before the next one.
-  kt.pc.clock.poll(port.RxLevel == 0 && !port.sentSinceLook);
+  kt.clock.poll(port.RxLevel == 0 && !port.sentSinceLook);
   port.sentSinceLook = false;
   return port.RxLevel;
 }
 
-std::int16_t rxGet(Kt7& kt) {
+std::int16_t rxGet(LinkContext& kt) {
   SerialPort& port = kt.serial;
   if (port.RxLevel == 0) takeReceived(kt);
   if (port.RxLevel == 0) return -1;
@@ -85,68 +85,68 @@ std::int16_t rxGet(Kt7& kt) {
   return byte;
 }
 
-void drainRing(Kt7& kt) {
+void drainRing(LinkContext& kt) {
   while (rxCount(kt) != 0) rxGet(kt);
 }
 
-int carrierPresent(Kt7& kt) {
+int carrierPresent(LinkContext& kt) {
   bool present = line(kt) && line(kt)->carrierDetect();
-  kt.pc.clock.poll(false);
+  kt.clock.poll(false);
   return present ? 1 : 0;
 }
 
-bool lineHungUp(Kt7& kt) {
+bool lineHungUp(LinkContext& kt) {
   return line(kt) && line(kt)->hungUp();
 }
 
-int clearToSend(Kt7& kt) {
+int clearToSend(LinkContext& kt) {
   bool ready = line(kt) && line(kt)->clearToSend();
-  kt.pc.clock.poll(!ready);
+  kt.clock.poll(!ready);
   return ready ? 1 : 0;
 }
 
-void setRts(Kt7& kt) {
+void setRts(LinkContext& kt) {
   if (line(kt)) line(kt)->setRts(true);
 }
-void clearRts(Kt7& kt) {
+void clearRts(LinkContext& kt) {
   if (line(kt)) line(kt)->setRts(false);
 }
-void clearDtr(Kt7& kt) {
+void clearDtr(LinkContext& kt) {
   if (line(kt)) line(kt)->setDtr(false);
 }
-void setBreak(Kt7& kt) {
+void setBreak(LinkContext& kt) {
   if (line(kt)) line(kt)->setBreak(true);
 }
-void clearBreak(Kt7& kt) {
+void clearBreak(LinkContext& kt) {
   if (line(kt)) line(kt)->setBreak(false);
 }
 
-std::uint8_t lineErrors(Kt7& kt) {
+std::uint8_t lineErrors(LinkContext& kt) {
   return line(kt) ? (line(kt)->lineErrors() & 0x0E) : 0;
 }
 
-void clearLineErrors(Kt7& kt) {
+void clearLineErrors(LinkContext& kt) {
   if (line(kt)) line(kt)->clearLineErrors();
 }
 
-int transmitterEmpty(Kt7& kt) {
+int transmitterEmpty(LinkContext& kt) {
   bool empty = !line(kt) || line(kt)->transmitterEmpty();
-  kt.pc.clock.poll(!empty);
+  kt.clock.poll(!empty);
   return empty ? kLsrTransmitterEmpty : 0;
 }
 
-std::uint8_t readLineStatus(Kt7& kt) {
+std::uint8_t readLineStatus(LinkContext& kt) {
   std::uint8_t status = 0;
   if (line(kt)) {
     if (line(kt)->transmitHoldingEmpty()) status |= kLsrTransmitHoldingEmpty;
     if (line(kt)->transmitterEmpty()) status |= kLsrTransmitterEmpty;
     status |= line(kt)->lineErrors() & 0x0E;
   }
-  kt.pc.clock.poll((status & kLsrTransmitHoldingEmpty) == 0);
+  kt.clock.poll((status & kLsrTransmitHoldingEmpty) == 0);
   return status;
 }
 
-bool writeTransmitRegister(Kt7& kt, std::uint8_t byte) {
+bool writeTransmitRegister(LinkContext& kt, std::uint8_t byte) {
   kt.serial.sentSinceLook = true;
   if (!line(kt)) return true;
   line(kt)->transmit(byte);

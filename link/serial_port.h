@@ -7,7 +7,7 @@
 
 namespace kt7 {
 
-struct Kt7;
+struct LinkContext;
 
 // Line status bits as the UART reports them.
 inline constexpr std::uint8_t kLsrTransmitHoldingEmpty = 0x20;
@@ -20,37 +20,37 @@ inline constexpr std::uint16_t kDivisor38400 = 3;  // firmware before speed nego
 
 // Programs and attaches the port at `base`: 8N1 at kBitRateBase / divisor bits per second, DTR
 // and RTS on.
-void openPort(Kt7& kt, std::uint16_t divisor, std::uint16_t base);
+void openPort(LinkContext& kt, std::uint16_t divisor, std::uint16_t base);
 // Detaches the port: receiving stops, DTR and RTS off. The ring keeps its bytes.
-void closePort(Kt7& kt);
+void closePort(LinkContext& kt);
 // Changes the speed only; the ring and the modem lines stay.
-void setDivisor(Kt7& kt, std::uint16_t divisor);
+void setDivisor(LinkContext& kt, std::uint16_t divisor);
 // Bytes waiting in the ring (also the body of every busy wait: one poll of the line).
-std::uint16_t rxCount(Kt7& kt);
+std::uint16_t rxCount(LinkContext& kt);
 // The next received byte, or -1 when the ring is empty.
-std::int16_t rxGet(Kt7& kt);
+std::int16_t rxGet(LinkContext& kt);
 // Drops every byte waiting in the ring.
-void drainRing(Kt7& kt);
+void drainRing(LinkContext& kt);
 // False also once the line has hung up.
-int carrierPresent(Kt7& kt);
+int carrierPresent(LinkContext& kt);
 // The line has hung up (the far end closed, the adapter was pulled): nothing more comes or goes.
-bool lineHungUp(Kt7& kt);
-int clearToSend(Kt7& kt);
-void setRts(Kt7& kt);
-void clearRts(Kt7& kt);
-void clearDtr(Kt7& kt);
-void setBreak(Kt7& kt);
-void clearBreak(Kt7& kt);
+bool lineHungUp(LinkContext& kt);
+int clearToSend(LinkContext& kt);
+void setRts(LinkContext& kt);
+void clearRts(LinkContext& kt);
+void clearDtr(LinkContext& kt);
+void setBreak(LinkContext& kt);
+void clearBreak(LinkContext& kt);
 // Overrun 0x02, parity 0x04, framing 0x08.
-std::uint8_t lineErrors(Kt7& kt);
-void clearLineErrors(Kt7& kt);
+std::uint8_t lineErrors(LinkContext& kt);
+void clearLineErrors(LinkContext& kt);
 // Nonzero when everything has been sent.
-int transmitterEmpty(Kt7& kt);
-void disableRxInterrupt(Kt7& kt);
+int transmitterEmpty(LinkContext& kt);
+void disableRxInterrupt(LinkContext& kt);
 // The line status register at LineStatusPort, as the senders read it.
-std::uint8_t readLineStatus(Kt7& kt);
+std::uint8_t readLineStatus(LinkContext& kt);
 // One byte into the transmit holding register at PortBase; the caller has seen it empty. False
 // when the line hung up as the byte was written: it was not sent.
-bool writeTransmitRegister(Kt7& kt, std::uint8_t byte);
+bool writeTransmitRegister(LinkContext& kt, std::uint8_t byte);
 
 }  // namespace kt7

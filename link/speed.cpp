@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/kt7.h"
+#include "core/link_context.h"
 #include "link/command_link.h"
 #include "link/line_wait.h"
 #include "link/serial_port.h"
@@ -26,7 +26,7 @@ constexpr int kTopSpeedTests = 3;
 constexpr const char* kSpeedLabels[] = {" 9600bps", "19200bps", "38400bps", "57600bps",
                                         "115200bps"};
 
-const SpeedEntry& entryInUse(const Kt7& kt, int index) {
+const SpeedEntry& entryInUse(const LinkContext& kt, int index) {
   return speedEntry(kt.state.SpeedTableRow, index);
 }
 
@@ -47,7 +47,7 @@ struct Pattern {
 
 // The test pattern 0, 1, ..., 255 as far as it comes: about 110 ms for the first byte and
 // 11 ms for each further one, in delay units so that the wait fits every speed.
-Pattern receivePattern(Kt7& kt) {
+Pattern receivePattern(LinkContext& kt) {
   AppState& s = kt.state;
   Pattern p;
   s.BusyCounter = s.DelayCalibration * 100;
@@ -63,7 +63,7 @@ Pattern receivePattern(Kt7& kt) {
 }
 
 // Block mode at the negotiated block length, confirmed by the echo; "@n" after four failures.
-void enterBlockMode(Kt7& kt) {
+void enterBlockMode(LinkContext& kt) {
   AppState& s = kt.state;
   delayUnits(kt, 10);
   char command[4] = "@b";
@@ -83,7 +83,7 @@ void enterBlockMode(Kt7& kt) {
 // Resets the programmer's receiver with a break and puts both ends at 9,600 bits per second
 // with 8-byte blocks: the one state both ends are known to share after a negotiation that
 // found nothing better.
-void fallBackTo9600(Kt7& kt) {
+void fallBackTo9600(LinkContext& kt) {
   AppState& s = kt.state;
   sendBreak(kt);
   drainRing(kt);
@@ -95,7 +95,7 @@ void fallBackTo9600(Kt7& kt) {
 
 }  // namespace
 
-std::int16_t negotiateSpeed(Kt7& kt) {
+std::int16_t negotiateSpeed(LinkContext& kt) {
   AppState& s = kt.state;
   int clean = 0;
   int errored = 0;
@@ -150,7 +150,7 @@ std::int16_t negotiateSpeed(Kt7& kt) {
   return 0;
 }
 
-void selectSpeed(Kt7& kt) {
+void selectSpeed(LinkContext& kt) {
   AppState& s = kt.state;
   const int count = s.FirmwareVersion < 30 ? 3 : 5;
   setTextPosition(kt, 3, 6);

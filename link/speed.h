@@ -5,13 +5,13 @@
 
 namespace kt7 {
 
-struct Kt7;
+struct LinkContext;
 
 // Finds the fastest speed at which the programmer's test pattern comes through, the block
 // length from the errors at the top speed, and enters block mode. 0 when done, whatever speed
 // it reached; -1 when a test command could not be sent (the link recovery has run).
-std::int16_t negotiateSpeed(Kt7& kt);
+std::int16_t negotiateSpeed(LinkContext& kt);
 // The speed list: Enter switches both sides to the chosen speed without a test; Esc leaves it.
-void selectSpeed(Kt7& kt);
+void selectSpeed(LinkContext& kt);
 
 }  // namespace kt7

@@ -7,13 +7,13 @@
 
 namespace kt7 {
 
-struct Kt7;
+struct LinkContext;
 
 // Busy delay of n x DelayCalibration polls of the receive ring.
-void delayUnits(Kt7& kt, std::uint16_t n);
+void delayUnits(LinkContext& kt, std::uint16_t n);
 // Measures DelayCalibration: ring polls in 5 ticks, divided by 250.
-void calibrateDelay(Kt7& kt);
+void calibrateDelay(LinkContext& kt);
 // Break for 3 ticks: the programmer's receiver resets to 9,600 bits per second.
-void sendBreak(Kt7& kt);
+void sendBreak(LinkContext& kt);
 
 }  // namespace kt7

@@ -255,7 +255,7 @@ int blockReadEngine(Kt7& kt, std::int32_t start, std::int32_t end, std::int32_t 
   BlockBar bar{chunk, chunk, chunk < s.BlockMask};
   // A block read again for the check is read the same way, without the bar. Whatever is still
   // arriving once the buffer panel and the checksum are shown is dropped.
-  return runRead(kt, start, end, bufferStart, bar, &receiveBlocks, &drainRing);
+  return runRead(kt, start, end, bufferStart, bar, &receiveBlocks, [](Kt7& k) { drainRing(k); });
 }
 
 }  // namespace kt7

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/kt7.h"
 #include "link/command_link.h"
 #include "ops/operation_screen.h"
 

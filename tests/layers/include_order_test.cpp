@@ -58,7 +58,7 @@ std::string refusal(const std::string& from, const std::string& to) {
 // The layers at the bottom are handed contexts of their own (core/screen_context.h ...), never
 // the whole program instance.
 const char* const kProgramInstance = "core/kt7.h";
-const char* const kOwnContexts[] = {"screen", "buffer"};
+const char* const kOwnContexts[] = {"screen", "link", "buffer"};
 
 // Why a file of `from` may not include `target` as a file, beside the order of the folders.
 std::string fileRefusal(const std::string& from, const std::string& target) {
@@ -158,10 +158,16 @@ TEST(IncludeOrder, TheLowLayersIncludeNotTheProgramInstance) {
     bool allowed;
   };
   const Case kCases[] = {
-      {"screen", "core/kt7.h", false},           {"screen", "core/screen_context.h", true},
-      {"catalogue", "core/kt7.h", true},         {"app", "core/kt7.h", true},
-      {"screen", "core/kt7_extra.h", true},      {"buffer", "core/kt7.h", false},
-      {"buffer", "core/buffer_context.h", true}, {"files", "core/kt7.h", true},
+      {"screen", "core/kt7.h", false},
+      {"screen", "core/screen_context.h", true},
+      {"catalogue", "core/kt7.h", true},
+      {"app", "core/kt7.h", true},
+      {"screen", "core/kt7_extra.h", true},
+      {"buffer", "core/kt7.h", false},
+      {"buffer", "core/buffer_context.h", true},
+      {"files", "core/kt7.h", true},
+      {"link", "core/kt7.h", false},
+      {"link", "core/link_context.h", true},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(std::string(c.from) + " -> " + c.target);

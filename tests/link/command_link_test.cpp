@@ -48,7 +48,7 @@ TEST_F(CommandLinkTest, ReadLineTakesAtMostOneHundredCharacters) {
 TEST_F(CommandLinkTest, ReadsTimeOutAfterMoreThanTheirTicksPerCharacter) {
   struct Case {
     const char* name;
-    int (*read)(Kt7&, char*);
+    int (*read)(LinkContext&, char*);
     double limit;
     bool recovers;
   };
