@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Set-up, build, run and test on a fresh Debian machine.
 #   ./build.sh run [kt7 arguments]   build, then start kt7 against the built-in simulated programmer
-#   ./build.sh test                   build, then run the whole test suite
+#   ./build.sh test                   build, check the layers, then run the whole test suite
+#   ./build.sh layers                 build each layer as a shared library that may not call up
 #   ./build.sh sanitize               build with AddressSanitizer and UndefinedBehaviorSanitizer (clang), then test
 #   ./build.sh fuzz [SECONDS]         build the libFuzzer targets (clang), run each on its corpus
 #   ./build.sh package                build, then make the Debian package build/kt7_<version>_<arch>.deb
@@ -35,6 +36,12 @@ build() {  # build DIR [cmake options]
   cmake --build "$dir" -j "$jobs"
 }
 
+# Each layer a shared library linked with -z defs: a call from a layer to one above it fails to
+# link here, naming the symbol. Without optimisation, since only the link matters.
+layer_check() {
+  build build-layers -DKT7_LAYER_CHECK=ON -DCMAKE_BUILD_TYPE=None
+}
+
 case "${1:-}" in
   run)
     shift
@@ -45,7 +52,12 @@ case "${1:-}" in
   test)
     install_missing
     build build
+    layer_check
     ctest --test-dir build --output-on-failure -j "$jobs"
+    ;;
+  layers)
+    install_missing
+    layer_check
     ;;
   sanitize)
     install_missing
@@ -65,7 +77,7 @@ case "${1:-}" in
     (cd build && cpack -G DEB)
     ;;
   *)
-    echo "usage: ./build.sh run [kt7 arguments] | test | sanitize | fuzz [seconds] | package" >&2
+    echo "usage: ./build.sh run [kt7 arguments] | test | layers | sanitize | fuzz [seconds] | package" >&2
     exit 2
     ;;
 esac
