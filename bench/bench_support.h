@@ -22,12 +22,12 @@
 #include <string>
 #include <vector>
 
-#include "buffer/spill_setup.h"
 #include "buffer/buffer_store.h"
+#include "buffer/spill_setup.h"
 #include "core/kt7.h"
-#include "platform/console.h"
-#include "platform/speaker.h"
-#include "platform/virtual_clock.h"
+#include "platform/console/console.h"
+#include "platform/console/speaker.h"
+#include "platform/time/virtual_clock.h"
 #include "testing/scripted_input.h"
 
 extern char** environ;

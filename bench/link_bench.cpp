@@ -13,9 +13,9 @@
 #include "link/command_link.h"
 #include "link/program_upload.h"
 #include "link/serial_port.h"
-#include "platform/console.h"
-#include "platform/speaker.h"
-#include "platform/virtual_clock.h"
+#include "platform/console/console.h"
+#include "platform/console/speaker.h"
+#include "platform/time/virtual_clock.h"
 #include "sim/simulated_programmer.h"
 #include "testing/scripted_input.h"
 

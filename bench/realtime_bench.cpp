@@ -36,11 +36,11 @@
 #include "core/kt7.h"
 #include "link/serial_port.h"
 #include "link/tick_counter.h"
-#include "platform/console.h"
-#include "platform/headless_input.h"
-#include "platform/real_clock.h"
-#include "platform/speaker.h"
-#include "platform/termios_line.h"
+#include "platform/console/console.h"
+#include "platform/console/headless_input.h"
+#include "platform/console/speaker.h"
+#include "platform/serial/termios_line.h"
+#include "platform/time/real_clock.h"
 #include "sim/simulated_programmer.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include "core/failure_note.h"
 #include "core/screen_state.h"
 #include "core/ticks.h"
-#include "platform/console.h"
-#include "platform/speaker.h"
+#include "platform/console/console.h"
+#include "platform/console/speaker.h"
 
 namespace kt7 {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/serial_line.h"
+#include "platform/serial/serial_line.h"
 
 namespace kt7 {
 

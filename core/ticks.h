@@ -3,7 +3,7 @@
 // clock, so every layer may wait on them.
 #include <cstdint>
 
-#include "platform/clock.h"
+#include "platform/time/clock.h"
 
 namespace kt7 {
 

@@ -5,7 +5,7 @@
 #include "editor/buffer_view.h"
 #include "editor/editor.h"
 #include "files/file_dialogs.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "screen/main_screen.h"
 #include "screen/screen.h"
 

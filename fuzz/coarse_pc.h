@@ -7,9 +7,9 @@
 #include <sstream>
 #include <string>
 
-#include "platform/clock.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "platform/pc.h"
+#include "platform/time/clock.h"
 #include "testing/recording_speaker.h"
 #include "testing/scripted_input.h"
 

@@ -15,8 +15,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/console.h"
-#include "platform/key_parser.h"
+#include "platform/console/console.h"
+#include "platform/terminal/key_parser.h"
 #include "testing/scripted_input.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "app/chip_lookup.h"
-#include "platform/virtual_clock.h"
+#include "platform/time/virtual_clock.h"
 #include "sim/options.h"
 #include "sim/simulated_programmer.h"
 

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "platform/clock.h"
+#include "platform/time/clock.h"
 
 namespace kt7 {
 

@@ -6,10 +6,10 @@
 #include <optional>
 #include <string>
 
-#include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/serial_line.h"
-#include "platform/speaker.h"
+#include "platform/console/console.h"
+#include "platform/console/speaker.h"
+#include "platform/serial/serial_line.h"
+#include "platform/time/clock.h"
 
 namespace kt7::platform {
 

@@ -3,7 +3,7 @@
 // changed size. The handlers only note the signal; the waits and a clock idle hook turn a
 // terminating signal into Terminated, so that the run unwinds to the top and shuts down as it
 // always does (the top's exit code is then 128 + the signal).
-#include "platform/clock.h"
+#include "platform/time/clock.h"
 
 namespace kt7::platform {
 

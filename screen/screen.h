@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "core/screen_state.h"
-#include "platform/key_codes.h"
+#include "platform/console/key_codes.h"
 
 namespace kt7 {
 

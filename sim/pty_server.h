@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/real_clock.h"
+#include "platform/time/real_clock.h"
 #include "sim/chip.h"
 #include "sim/firmware.h"
 #include "sim/firmware_line.h"

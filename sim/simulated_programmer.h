@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/clock.h"
-#include "platform/serial_line.h"
+#include "platform/serial/serial_line.h"
+#include "platform/time/clock.h"
 #include "sim/chip.h"
 #include "sim/firmware.h"
 #include "sim/options.h"

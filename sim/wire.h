@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/clock.h"
-#include "platform/serial_line.h"
+#include "platform/serial/serial_line.h"
+#include "platform/time/clock.h"
 #include "sim/firmware.h"
 #include "sim/firmware_line.h"
 #include "sim/frame.h"

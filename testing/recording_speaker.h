@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/clock.h"
-#include "platform/speaker.h"
+#include "platform/console/speaker.h"
+#include "platform/time/clock.h"
 
 namespace kt7::platform {
 

@@ -1,6 +1,6 @@
 #include "testing/scripted_input.h"
 
-#include "platform/key_codes.h"
+#include "platform/console/key_codes.h"
 #include "platform/unwind.h"
 
 namespace kt7::platform {

@@ -9,9 +9,9 @@
 #include <functional>
 #include <string_view>
 
-#include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/key_codes.h"  // the names of the keys a script gives
+#include "platform/console/console.h"
+#include "platform/console/key_codes.h"  // the names of the keys a script gives
+#include "platform/time/clock.h"
 
 namespace kt7::platform {
 

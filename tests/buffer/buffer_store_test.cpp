@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "buffer/buffer_rig.h"
-#include "platform/key_codes.h"
+#include "platform/console/key_codes.h"
 #include "platform/unwind.h"
 
 namespace kt7::test {

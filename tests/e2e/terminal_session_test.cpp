@@ -1,6 +1,6 @@
 // The terminal backend end to end: a small program on a real pseudo-terminal, read back through
 // libvterm as a person would see it.
-#include "platform/terminal_session.h"
+#include "platform/terminal/terminal_session.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -15,9 +15,9 @@
 #include <cstring>
 
 #include "e2e/pty_screen.h"
-#include "platform/headless_input.h"
-#include "platform/real_clock.h"
-#include "platform/terminal_supervisor.h"
+#include "platform/console/headless_input.h"
+#include "platform/terminal/terminal_supervisor.h"
+#include "platform/time/real_clock.h"
 #include "platform/unwind.h"
 
 namespace kt7::e2e {

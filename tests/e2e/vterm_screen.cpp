@@ -1,6 +1,6 @@
 #include "e2e/vterm_screen.h"
 
-#include "platform/cp437.h"
+#include "platform/console/cp437.h"
 
 #include <vterm.h>
 

@@ -12,7 +12,7 @@
 #include "buffer/buffer_rig.h"
 #include "buffer/buffer_store.h"
 #include "files/save_file.h"
-#include "platform/key_codes.h"
+#include "platform/console/key_codes.h"
 
 namespace kt7::test {
 namespace {

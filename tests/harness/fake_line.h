@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/clock.h"
-#include "platform/serial_line.h"
+#include "platform/serial/serial_line.h"
+#include "platform/time/clock.h"
 
 namespace kt7::test {
 

@@ -6,9 +6,9 @@
 #include <sstream>
 #include <string>
 
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "platform/pc.h"
-#include "platform/virtual_clock.h"
+#include "platform/time/virtual_clock.h"
 #include "testing/recording_speaker.h"
 #include "testing/scripted_input.h"
 

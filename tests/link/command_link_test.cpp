@@ -4,7 +4,7 @@
 
 #include "link/sim_rig.h"
 #include "link_fixture.h"
-#include "platform/key_codes.h"
+#include "platform/console/key_codes.h"
 
 namespace kt7::test {
 namespace {

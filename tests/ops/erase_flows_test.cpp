@@ -5,7 +5,7 @@
 #include <csignal>
 
 #include "ops/erase_rig.h"
-#include "platform/key_codes.h"
+#include "platform/console/key_codes.h"
 #include "platform/signals.h"
 #include "sim/firmware_erase.h"
 #include "testing/scripted_input.h"

@@ -7,7 +7,7 @@
 #include "ops/engines.h"
 #include "ops/erase_engines.h"
 #include "ops/erase_rig.h"
-#include "platform/key_codes.h"
+#include "platform/console/key_codes.h"
 #include "sim/firmware_erase.h"
 #include "testing/scripted_input.h"
 

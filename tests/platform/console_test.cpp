@@ -1,11 +1,11 @@
-#include "platform/console.h"
+#include "platform/console/console.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
+#include "platform/time/virtual_clock.h"
 #include "platform/unwind.h"
-#include "platform/virtual_clock.h"
 #include "testing/scripted_input.h"
 
 namespace kt7::platform {

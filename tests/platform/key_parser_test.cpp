@@ -1,11 +1,11 @@
-#include "platform/key_parser.h"
+#include "platform/terminal/key_parser.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
+#include "platform/console/console.h"
 
 namespace kt7::platform {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/keyboard_probe.h"
+#include "platform/terminal/keyboard_probe.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

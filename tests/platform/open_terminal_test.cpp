@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "platform/headless_input.h"
-#include "platform/terminal_session.h"
-#include "platform/virtual_clock.h"
+#include "platform/console/headless_input.h"
+#include "platform/terminal/terminal_session.h"
+#include "platform/time/virtual_clock.h"
 
 namespace kt7::platform {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/shift_tracking.h"
+#include "platform/terminal/shift_tracking.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/signals.h"
-#include "platform/terminal_backend.h"
+#include "platform/terminal/terminal_backend.h"
 #include "platform/unwind.h"
 #include "testing/termination_reset.h"
 

@@ -5,8 +5,8 @@
 
 #include <csignal>
 
+#include "platform/time/virtual_clock.h"
 #include "platform/unwind.h"
-#include "platform/virtual_clock.h"
 #include "testing/termination_reset.h"
 
 namespace kt7::platform {

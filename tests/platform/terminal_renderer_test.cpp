@@ -1,10 +1,10 @@
-#include "platform/terminal_renderer.h"
+#include "platform/terminal/terminal_renderer.h"
 
 #include <gtest/gtest.h>
 
 #include "e2e/vterm_screen.h"
-#include "platform/cp437.h"
-#include "platform/headless_input.h"
+#include "platform/console/cp437.h"
+#include "platform/console/headless_input.h"
 
 namespace kt7::platform {
 namespace {

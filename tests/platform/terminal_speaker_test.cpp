@@ -1,4 +1,4 @@
-#include "platform/terminal_speaker.h"
+#include "platform/terminal/terminal_speaker.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "platform/termios_line.h"
+#include "platform/serial/termios_line.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "platform/clock.h"
+#include "platform/time/clock.h"
 #include "screen/screen.h"
 #include "screen/screen_rig.h"
 

@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "pc_side.h"
-#include "platform/virtual_clock.h"
+#include "platform/time/virtual_clock.h"
 #include "sim/simulated_programmer.h"
 
 namespace kt7::sim {

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/virtual_clock.h"
+#include "platform/time/virtual_clock.h"
 #include "sim/simulated_programmer.h"
 
 namespace kt7::sim {

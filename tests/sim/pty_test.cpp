@@ -19,7 +19,7 @@
 
 #include "harness/sim_process.h"
 #include "harness/tool_run.h"
-#include "platform/termios_line.h"
+#include "platform/serial/termios_line.h"
 #include "sim/frame.h"
 #include "sim/options.h"
 

@@ -8,10 +8,10 @@
 #include <optional>
 #include <vector>
 
-#include "platform/console.h"
-#include "platform/key_parser.h"
-#include "platform/shift_tracking.h"
-#include "platform/terminal_renderer.h"
+#include "platform/console/console.h"
+#include "platform/terminal/key_parser.h"
+#include "platform/terminal/shift_tracking.h"
+#include "platform/terminal/terminal_renderer.h"
 
 namespace kt7::platform {
 

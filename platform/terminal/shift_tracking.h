@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <deque>
 
-#include "platform/console.h"
-#include "platform/key_parser.h"
+#include "platform/console/console.h"
+#include "platform/terminal/key_parser.h"
 
 namespace kt7::platform {
 

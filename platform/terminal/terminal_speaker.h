@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/speaker.h"
+#include "platform/console/speaker.h"
 
 namespace kt7::platform {
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/key_parser.h"
-#include "platform/shift_tracking.h"
+#include "platform/terminal/key_parser.h"
+#include "platform/terminal/shift_tracking.h"
 
 namespace kt7::platform {
 

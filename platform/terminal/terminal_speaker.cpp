@@ -1,7 +1,7 @@
-#include "platform/terminal_speaker.h"
+#include "platform/terminal/terminal_speaker.h"
 
-#include "platform/linux_console.h"
-#include "platform/tty_io.h"
+#include "platform/terminal/linux_console.h"
+#include "platform/terminal/tty_io.h"
 
 namespace kt7::platform {
 namespace {

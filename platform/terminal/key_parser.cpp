@@ -1,11 +1,11 @@
-#include "platform/key_parser.h"
+#include "platform/terminal/key_parser.h"
 
 #include <array>
 #include <vector>
 
-#include "platform/console.h"
-#include "platform/cp437.h"
-#include "platform/key_codes.h"
+#include "platform/console/console.h"
+#include "platform/console/cp437.h"
+#include "platform/console/key_codes.h"
 
 namespace kt7::platform {
 namespace {

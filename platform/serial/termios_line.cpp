@@ -1,4 +1,4 @@
-#include "platform/termios_line.h"
+#include "platform/serial/termios_line.h"
 
 #include <fcntl.h>
 #include <linux/major.h>

@@ -1,4 +1,4 @@
-#include "platform/virtual_clock.h"
+#include "platform/time/virtual_clock.h"
 
 namespace kt7::platform {
 

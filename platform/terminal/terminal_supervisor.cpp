@@ -1,4 +1,4 @@
-#include "platform/terminal_supervisor.h"
+#include "platform/terminal/terminal_supervisor.h"
 
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -12,9 +12,9 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "platform/linux_console.h"
-#include "platform/terminal_modes.h"
-#include "platform/tty_io.h"
+#include "platform/terminal/linux_console.h"
+#include "platform/terminal/terminal_modes.h"
+#include "platform/terminal/tty_io.h"
 
 namespace kt7::platform {
 namespace {

@@ -1,6 +1,6 @@
-#include "platform/console.h"
+#include "platform/console/console.h"
 
-#include "platform/cp437.h"
+#include "platform/console/cp437.h"
 
 namespace kt7::platform {
 

@@ -24,11 +24,11 @@
 #include <optional>
 #include <string>
 
-#include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/shift_tracking.h"
+#include "platform/console/console.h"
+#include "platform/console/speaker.h"
 #include "platform/signals.h"
-#include "platform/speaker.h"
+#include "platform/terminal/shift_tracking.h"
+#include "platform/time/clock.h"
 
 namespace kt7::platform {
 

@@ -1,9 +1,9 @@
-#include "platform/linux_console.h"
+#include "platform/terminal/linux_console.h"
 
 #include <linux/kd.h>
 #include <sys/ioctl.h>
 
-#include "platform/console.h"
+#include "platform/console/console.h"
 
 namespace kt7::platform {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/tty_io.h"
+#include "platform/terminal/tty_io.h"
 
 #include <poll.h>
 #include <sys/ioctl.h>

@@ -14,8 +14,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/clock.h"
-#include "platform/serial_line.h"
+#include "platform/serial/serial_line.h"
+#include "platform/time/clock.h"
 
 namespace kt7::platform {
 

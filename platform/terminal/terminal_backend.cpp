@@ -1,12 +1,12 @@
-#include "platform/terminal_backend.h"
+#include "platform/terminal/terminal_backend.h"
 
 #include <algorithm>
 #include <csignal>
 
-#include "platform/key_codes.h"
-#include "platform/linux_console.h"
+#include "platform/console/key_codes.h"
 #include "platform/signals.h"
-#include "platform/tty_io.h"
+#include "platform/terminal/linux_console.h"
+#include "platform/terminal/tty_io.h"
 #include "platform/unwind.h"
 
 namespace kt7::platform {

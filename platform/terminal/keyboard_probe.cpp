@@ -1,10 +1,10 @@
-#include "platform/keyboard_probe.h"
+#include "platform/terminal/keyboard_probe.h"
 
 #include <time.h>
 
 #include <string>
 
-#include "platform/tty_io.h"
+#include "platform/terminal/tty_io.h"
 
 namespace kt7::platform {
 namespace {

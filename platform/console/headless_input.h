@@ -1,6 +1,6 @@
 #pragma once
 // The console backend of a run without a terminal: nothing is drawn and no key can ever come.
-#include "platform/console.h"
+#include "platform/console/console.h"
 
 namespace kt7::platform {
 

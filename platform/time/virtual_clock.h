@@ -1,6 +1,6 @@
 #pragma once
 // A deterministic clock that moves only when the program waits or polls.
-#include "platform/clock.h"
+#include "platform/time/clock.h"
 
 namespace kt7::platform {
 

@@ -1,4 +1,4 @@
-#include "platform/headless_input.h"
+#include "platform/console/headless_input.h"
 
 #include "platform/unwind.h"
 

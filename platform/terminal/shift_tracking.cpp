@@ -1,6 +1,6 @@
-#include "platform/shift_tracking.h"
+#include "platform/terminal/shift_tracking.h"
 
-#include "platform/key_codes.h"
+#include "platform/console/key_codes.h"
 
 namespace kt7::platform {
 

@@ -5,7 +5,7 @@
 // deadline, or the end of its budget. The wait then counts as the passes of kRealPassNs that
 // fit in its time, so that a budget of passes (and the delay calibrated in them) lasts as long
 // as the same budget would on the PC, however long each real look takes.
-#include "platform/clock.h"
+#include "platform/time/clock.h"
 
 namespace kt7::platform {
 

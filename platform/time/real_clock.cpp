@@ -1,4 +1,4 @@
-#include "platform/real_clock.h"
+#include "platform/time/real_clock.h"
 
 #include <poll.h>
 #include <sys/prctl.h>

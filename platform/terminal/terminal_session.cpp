@@ -1,13 +1,13 @@
-#include "platform/terminal_session.h"
+#include "platform/terminal/terminal_session.h"
 
 #include <time.h>
 #include <unistd.h>
 
-#include "platform/keyboard_probe.h"
-#include "platform/linux_console.h"
-#include "platform/terminal_backend.h"
-#include "platform/terminal_modes.h"
-#include "platform/terminal_speaker.h"
+#include "platform/terminal/keyboard_probe.h"
+#include "platform/terminal/linux_console.h"
+#include "platform/terminal/terminal_backend.h"
+#include "platform/terminal/terminal_modes.h"
+#include "platform/terminal/terminal_speaker.h"
 
 namespace kt7::platform {
 namespace {
