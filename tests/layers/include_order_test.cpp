@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -187,6 +189,19 @@ TEST(IncludeOrder, TheLowLayersIncludeNotTheProgramInstance) {
   EXPECT_EQ(found[0],
             "screen/box.cpp:2: #include \"core/kt7.h\" (screen/ takes its own context, not the "
             "program instance)");
+}
+
+// The build makes one library per layer, each linked to the layers before it in its list; that
+// list must be this order, or the linker would allow what the includes refuse (or the reverse).
+TEST(IncludeOrder, TheBuildsLayersAreInTheSameOrder) {
+  std::ifstream in(std::string(KT7_SOURCE_DIR) + "/CMakeLists.txt");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(text, m, std::regex(R"(set\(KT7_LAYERS ([a-z ]+)\))")));
+  std::vector<std::string> built;
+  std::istringstream words(m[1].str());
+  for (std::string word; words >> word;) built.push_back(word);
+  EXPECT_EQ(built, std::vector<std::string>(std::begin(kLayers), std::end(kLayers)));
 }
 
 TEST(IncludeOrder, EveryIncludeOfTheProgramPointsDown) {
