@@ -10,6 +10,7 @@
 #include "ops/byte_lanes.h"
 #include "ops/engine_waits.h"
 #include "ops/engines.h"
+#include "ops/lane_sum.h"
 #include "ops/operation_screen.h"
 #include "ops/range_command.h"
 #include "screen/screen.h"
@@ -51,8 +52,8 @@ BlockOutcome sumBlock(Kt7& kt, Block& block, bool more) {
     if (addr <= walk.last) {
       if (!isResident(kt, addr) && makeResident(kt, static_cast<std::int32_t>(addr)) != 0)
         return BlockOutcome::Failed;
-      localSum = static_cast<std::uint16_t>(localSum + kt.store.window[addr - s.WindowStart]);
-      addr = nextLaneAddress(walk, addr);
+      // Adding is work at memory speed: a span of bytes, then one look at the line.
+      addLaneSpan(kt, walk, addr, localSum);
     }
     if (rxCount(kt) != 0) {
       letter = rxGet(kt);

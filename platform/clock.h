@@ -15,6 +15,11 @@ inline constexpr std::int64_t kTickNs = 54'925'494;
 // program was first written for, so that the delay calibration finds its usual 600 passes.
 inline constexpr std::int64_t kVirtualPollNs = 1'830;
 
+// What computation over memory costs in virtual time, a byte: about what adding a buffer's bytes
+// costs on a PC of today, so that a loop that computes is not charged as if it looked at the
+// line once a byte.
+inline constexpr std::int64_t kVirtualComputeNsPerByte = 1;
+
 // No event due, no deadline.
 inline constexpr std::int64_t kNoEvent = std::numeric_limits<std::int64_t>::max();
 
@@ -48,6 +53,10 @@ class Clock {
   // A virtual clock advances by one look's cost either way; a real clock does not wait here
   // (the pass waits at its end, in skipIdlePasses).
   virtual void poll(bool idle) = 0;
+  // Work done over `bytes` bytes of memory between looks (adding up a block of the buffer): a
+  // virtual clock charges it kVirtualComputeNsPerByte a byte; a real clock notes that the loop
+  // worked, so that nothing of its looks counts as idling.
+  virtual void compute(std::int64_t bytes) { (void)bytes; }
   // Waits until `deadline`; a virtual clock jumps there.
   virtual void waitUntil(std::int64_t deadline) = 0;
   virtual bool isVirtual() const = 0;

@@ -15,7 +15,9 @@ constexpr std::int64_t kHookPeriodNs = 25'000'000;
 // while nobody waits for it) is still seen this soon.
 constexpr std::int64_t kMaxPassWaitNs = 5'000'000;
 // A loop that looks at the line without ending its passes (every wait of the program ends them)
-// would spin: after this many idle looks without a wait, each further one sleeps a little.
+// would spin: after this many idle looks in a row, with no wait, no work and no look that found
+// something in between, each further one sleeps a little. No loop of the program's own gets
+// there; the guard keeps a mistake from burning a core.
 constexpr int kSpinGuardLooks = 10'000;
 constexpr std::int64_t kSpinGuardSleepNs = 100'000;
 // The kernel's default timer slack (50 us) is half a character at 115,200 bits per second:
@@ -44,10 +46,15 @@ void RealClock::maybeRunHooks() {
 }
 
 void RealClock::poll(bool idle) {
-  if (!idle) return;
+  // A look that found something to do is part of a loop at work: the guard is for idling only.
+  if (!idle) {
+    idleLooks_ = 0;
+    return;
+  }
   if (++idleLooks_ > kSpinGuardLooks) {
     timespec ts = timespecOf(kSpinGuardSleepNs);
     nanosleep(&ts, nullptr);
+    ++guardSleeps_;
   }
   maybeRunHooks();
 }
