@@ -172,7 +172,9 @@ void Firmware::onBlockSum(std::string_view line, std::int64_t at) {
   if (options_.sumF && *options_.sumF == k) letter = 'F';
   char text[16];
   std::snprintf(text, sizeof text, "%c%02X%04X", letter, static_cast<unsigned>(k & 0xFF), sum);
-  reply(text, at + static_cast<std::int64_t>(end - start + 1) * options_.sumNsPerByte);
+  const std::int64_t work = static_cast<std::int64_t>(end - start + 1) * options_.sumNsPerByte;
+  chipWorkNs_ += work;
+  reply(text, at + work);
 }
 
 void Firmware::onRead(std::string_view line, std::int64_t at) {
