@@ -20,6 +20,8 @@ LaunchOptions parseLaunchOptions(int argc, const char* const* argv) {
       options.listDevices = true;
     else if (arg == "--dump-screen")
       options.dumpScreen = true;
+    else if (arg == "--no-read-check")
+      options.readCheck = false;
     else if (arg == "--sim")
       options.sim = "";
     else if (arg.starts_with("--sim="))
@@ -53,6 +55,10 @@ Options (before COM= and the batch commands; any other "-" word is refused):
   --sim[=OPTIONS]   use the simulated programmer on the chosen port (see the
                     simulator options at the end)
   --dump-screen     print the final screen as text when the run ends
+  --no-read-check   do not check reads against the programmer's block sums
+                    (firmware 40 and later check every read: a block whose sum
+                    differs is read again, and a chip that never reads the
+                    same fails the read; this keeps the data as they came)
   --list-devices    print the device catalogue (index, part, size, width,
                     erasable, IDs, ROM type)
   -V, --version     print the version and exit

@@ -11,6 +11,7 @@ struct LaunchOptions {
   bool version = false;
   bool listDevices = false;
   bool dumpScreen = false;
+  bool readCheck = true;           // --no-read-check: reads are not checked by the block sums
   std::optional<std::string> sim;  // --sim[=OPTIONS]: the simulated programmer on the chosen port
   std::vector<std::string> args;   // the rest: port argument and batch commands
   std::string error;               // set when an option is not known

@@ -133,7 +133,7 @@ int run(int argc, char** argv) {
   // is the terminal the keys come from (in raw mode there, lines would not begin at its left).
   if (!drawn && (!terminal || !isatty(STDERR_FILENO))) pc.progress = &std::cerr;
 
-  kt7::RunResult result = kt7::runKt7(pc, launch.args);
+  kt7::RunResult result = kt7::runKt7(pc, launch.args, {.readCheck = launch.readCheck});
   terminal.reset();  // the terminal is itself again before anything more is printed
   console.setBackend(headless);
   std::cerr << heldErrors.str();

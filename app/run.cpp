@@ -30,9 +30,10 @@ std::string batchEnding(const Kt7& kt) {
 
 }  // namespace
 
-RunResult runKt7(platform::Pc& pc, std::vector<std::string> args) {
+RunResult runKt7(platform::Pc& pc, std::vector<std::string> args, const RunOptions& options) {
   Kt7 kt(pc);
   kt.args = std::move(args);
+  kt.readCheckWanted = options.readCheck;
   return runProgram(kt);
 }
 

@@ -19,8 +19,13 @@ struct RunResult {
 struct Kt7;
 struct Operations;
 
+// What the command line's options ask of the run.
+struct RunOptions {
+  bool readCheck = true;  // reads checked against the programmer's block sums
+};
+
 // `args` are the words after the program name (the port argument and the batch commands).
-RunResult runKt7(platform::Pc& pc, std::vector<std::string> args);
+RunResult runKt7(platform::Pc& pc, std::vector<std::string> args, const RunOptions& options = {});
 // The same on an instance made by the caller (a test that looks inside it during and after).
 RunResult runProgram(Kt7& kt);
 // The same with the given operations (a test's stand-ins).

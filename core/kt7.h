@@ -11,6 +11,7 @@
 #include "core/app_state.h"
 #include "core/buffer_store_state.h"
 #include "core/operation_progress.h"
+#include "core/read_check_state.h"
 #include "core/screen_state.h"
 #include "core/serial_port_state.h"
 #include "core/ticks.h"
@@ -43,6 +44,9 @@ struct Kt7 {
   BufferStore store;
   Hooks hooks;
   OperationProgress progress;
+  // Reads are checked against the programmer's block sums unless the operator said not to.
+  bool readCheckWanted = true;
+  ReadCheck readCheck;  // the last read's
 
   // The command-line words after the program name, and the current one.
   std::vector<std::string> args;

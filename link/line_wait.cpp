@@ -38,12 +38,17 @@ platform::Clock& clockOf(Kt7& kt) {
   return kt.pc.clock;
 }
 
+// One look at the ring: true when a byte waits or none can come any more (the line hung up).
+bool ringByteOrHangUp(Kt7& kt) {
+  return rxCount(kt) != 0 || lineHungUp(kt);
+}
+
 bool awaitRingByte(Kt7& kt, std::int32_t& budget) {
   std::int64_t left = budget;
-  bool byte = pollLine(
-      kt, [&] { return rxCount(kt) != 0; }, left);
+  bool done = pollLine(
+      kt, [&] { return ringByteOrHangUp(kt); }, left);
   budget = static_cast<std::int32_t>(left);
-  return byte;
+  return done && kt.serial.RxLevel != 0;
 }
 
 // A wait of at most `limit` ticks with startTicks and stopTicks around it, as the callers count.
@@ -58,7 +63,8 @@ bool pollTicks(Kt7& kt, Look&& look, int limit) {
 
 bool awaitRingByteTicks(Kt7& kt, int limit) {
   return pollTicks(
-      kt, [&] { return rxCount(kt) != 0; }, limit);
+             kt, [&] { return ringByteOrHangUp(kt); }, limit) &&
+         kt.serial.RxLevel != 0;
 }
 
 bool awaitRingByteCarrier(Kt7& kt) {
@@ -76,14 +82,18 @@ bool awaitRingByteCarrier(Kt7& kt) {
 }
 
 bool awaitTransmitRoom(Kt7& kt, int limit) {
+  // A line that has hung up takes nothing more: the wait fails at once.
   return pollTicks(
-      kt, [&] { return (readLineStatus(kt) & kLsrTransmitHoldingEmpty) != 0; }, limit);
+             kt,
+             [&] { return (readLineStatus(kt) & kLsrTransmitHoldingEmpty) != 0 || lineHungUp(kt); },
+             limit) &&
+         !lineHungUp(kt);
 }
 
 bool awaitTransmitterEmpty(Kt7& kt, int ticks) {
   // "Until `ticks` ticks have passed" is "while no more than ticks - 1".
   return pollTicks(
-      kt, [&] { return transmitterEmpty(kt) != 0; }, ticks - 1);
+      kt, [&] { return transmitterEmpty(kt) != 0 || lineHungUp(kt); }, ticks - 1);
 }
 
 void pollRing(Kt7& kt, std::uint32_t count) {

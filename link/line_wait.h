@@ -61,7 +61,8 @@ bool pollLine(Kt7& kt, Look&& look, std::int64_t& budget,
   return false;
 }
 
-// The waits of the link and the engines, all made with pollLine:
+// The waits of the link and the engines, all made with pollLine. Each also ends at once when the
+// line hangs up, since nothing can come or go on it any more:
 // Polls the ring until a byte is waiting, one count of `budget` for every empty look (the
 // BusyCounter waits): true with the byte still in the ring, false once `budget` is 0.
 bool awaitRingByte(Kt7& kt, std::int32_t& budget);

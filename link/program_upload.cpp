@@ -58,11 +58,13 @@ std::int16_t uploadImage(Kt7& kt, const UploadImage& image) {
       waiting = true;
     } else if (sent < image.size && (readLineStatus(kt) & kLsrTransmitHoldingEmpty)) {
       std::uint8_t byte = image.bytes[sent];
-      writeTransmitRegister(kt, byte);
-      s.CheckSum = static_cast<std::uint16_t>(s.CheckSum + byte);
-      ++sent;
-      wrote = true;
-      openWaitActivity(kt, wait);
+      // A byte refused by a line that hung up is not counted; the carrier test ends the upload.
+      if (writeTransmitRegister(kt, byte)) {
+        s.CheckSum = static_cast<std::uint16_t>(s.CheckSum + byte);
+        ++sent;
+        wrote = true;
+        openWaitActivity(kt, wait);
+      }
     }
     if (rxCount(kt) == 0) {
       const std::int64_t keyLook = wait.nextKeyLook;

@@ -91,6 +91,10 @@ int carrierPresent(Kt7& kt) {
   return present ? 1 : 0;
 }
 
+bool lineHungUp(Kt7& kt) {
+  return line(kt) && line(kt)->hungUp();
+}
+
 int clearToSend(Kt7& kt) {
   bool ready = line(kt) && line(kt)->clearToSend();
   kt.pc.clock.poll(!ready);
@@ -138,9 +142,11 @@ std::uint8_t readLineStatus(Kt7& kt) {
   return status;
 }
 
-void writeTransmitRegister(Kt7& kt, std::uint8_t byte) {
-  if (line(kt)) line(kt)->transmit(byte);
+bool writeTransmitRegister(Kt7& kt, std::uint8_t byte) {
   kt.serial.sentSinceLook = true;
+  if (!line(kt)) return true;
+  line(kt)->transmit(byte);
+  return !line(kt)->hungUp();
 }
 
 }  // namespace kt7

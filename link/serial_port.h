@@ -29,7 +29,10 @@ void setDivisor(Kt7& kt, std::uint16_t divisor);
 std::uint16_t rxCount(Kt7& kt);
 // The next received byte, or -1 when the ring is empty.
 std::int16_t rxGet(Kt7& kt);
+// False also once the line has hung up.
 int carrierPresent(Kt7& kt);
+// The line has hung up (the far end closed, the adapter was pulled): nothing more comes or goes.
+bool lineHungUp(Kt7& kt);
 int clearToSend(Kt7& kt);
 void setRts(Kt7& kt);
 void clearRts(Kt7& kt);
@@ -44,7 +47,8 @@ int transmitterEmpty(Kt7& kt);
 void disableRxInterrupt(Kt7& kt);
 // The line status register at LineStatusPort, as the senders read it.
 std::uint8_t readLineStatus(Kt7& kt);
-// One byte into the transmit holding register at PortBase; the caller has seen it empty.
-void writeTransmitRegister(Kt7& kt, std::uint8_t byte);
+// One byte into the transmit holding register at PortBase; the caller has seen it empty. False
+// when the line hung up as the byte was written: it was not sent.
+bool writeTransmitRegister(Kt7& kt, std::uint8_t byte);
 
 }  // namespace kt7

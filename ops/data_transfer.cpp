@@ -76,8 +76,7 @@ int transfer(Kt7& kt, std::int32_t start, std::int32_t end, std::int32_t bufferS
   for (;;) {
     enginePass();
     bool sent = false;
-    // Only the wait for clear-to-send and the wait for the final letter are open-ended; a
-    // transmitter still busy with the last byte is no wait.
+    // The waits for room to send and for the final letter are open-ended.
     bool waiting = addr > walk.last;
     if (addr <= walk.last) {
       if (!isResident(kt, addr) && makeResident(kt, static_cast<std::int32_t>(addr)) != 0) {
@@ -89,11 +88,13 @@ int transfer(Kt7& kt, std::int32_t start, std::int32_t end, std::int32_t bufferS
         result = -1;
         break;
       }
-      bool clear = clearToSend(kt) != 0;
-      waiting = !clear;
-      if (clear && (readLineStatus(kt) & kLsrTransmitHoldingEmpty)) {
-        std::uint8_t byte = kt.store.window[addr - s.WindowStart];
-        writeTransmitRegister(kt, byte);
+      // A full kernel queue (the programmer has stopped reading) holds the sender back as
+      // clear-to-send does, for as long as the open wait allows.
+      bool room = clearToSend(kt) != 0 && (readLineStatus(kt) & kLsrTransmitHoldingEmpty);
+      waiting = !room;
+      std::uint8_t byte = kt.store.window[addr - s.WindowStart];
+      // A byte the line refused as it hung up was not sent: the carrier test sees the line gone.
+      if (room && writeTransmitRegister(kt, byte)) {
         s.CheckSum = static_cast<std::uint16_t>(s.CheckSum + byte);
         addr = nextLaneAddress(walk, addr);
         if (addr >= threshold && cells < kBarCells) {

@@ -11,28 +11,27 @@ void enginePass() {
   platform::throwIfTerminated();
 }
 
+namespace {
+// One look: a byte waits, or none can come any more (the line hung up).
+bool byteOrHangUp(Kt7& kt) {
+  enginePass();
+  return rxCount(kt) != 0 || lineHungUp(kt);
+}
+}  // namespace
+
 bool pollForByte(Kt7& kt, std::uint32_t& budget) {
   std::int64_t left = budget;
-  bool byte = pollLine(
-      kt,
-      [&] {
-        enginePass();
-        return rxCount(kt) != 0;
-      },
-      left);
+  bool done = pollLine(
+      kt, [&] { return byteOrHangUp(kt); }, left);
   budget = static_cast<std::uint32_t>(left);
-  return byte;
+  return done && kt.serial.RxLevel != 0;
 }
 
 bool waitForByteUntil(Kt7& kt, std::int64_t deadline) {
   std::int64_t unlimited = kNoPassLimit;
   return pollLine(
-      kt,
-      [&] {
-        enginePass();
-        return rxCount(kt) != 0;
-      },
-      unlimited, deadline);
+             kt, [&] { return byteOrHangUp(kt); }, unlimited, deadline) &&
+         kt.serial.RxLevel != 0;
 }
 
 }  // namespace kt7

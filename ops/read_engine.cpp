@@ -14,6 +14,7 @@
 #include "ops/link_reset.h"
 #include "ops/operation_screen.h"
 #include "ops/range_command.h"
+#include "ops/read_check.h"
 #include "ops/read_steps.h"
 
 namespace kt7 {
@@ -42,32 +43,33 @@ void resetAfterSilence(Kt7& kt) {
   pingProgrammer(kt);
 }
 
-}  // namespace
-
-int readEngine(Kt7& kt, std::int32_t start, std::int32_t end, std::int32_t bufferStart) {
+// The stream of start..end into the buffer along `walk`; `sum` becomes the sum of the bytes
+// stored, and a cell is drawn for every `blockLen` of them when `cells` is given.
+ReadTransfer receiveStream(Kt7& kt, std::int32_t start, std::int32_t end, const LaneWalk& walk,
+                           std::uint16_t& sum, int* cells) {
   AppState& s = kt.state;
   const std::int64_t blockLen = s.DeviceEnd / 40;
-  int cells = 0;
-  LaneWalk walk;
-  if (!beginRead(kt, start, end, bufferStart, walk)) return showRead(kt, -1);
   std::int64_t addr = walk.first;
   const RangeCommand cmd = rangeCommand('R', start, end);
   const char* command = cmd.text;
   char reply[kReplySize];
-  if (sendCommand(kt, command) != 0) return -1;
-  if (readReply(kt, reply) != 0) return -1;
-  if (std::strcmp(reply, command) != 0)
-    return showRead(kt, engineFailure(kt, " Cannot execute!\n", "Press any key."));
-  if (sendCommand(kt, "Y") != 0) return -1;
+  if (sendCommand(kt, command) != 0) return ReadTransfer::kNotSent;
+  if (readReply(kt, reply) != 0) return ReadTransfer::kNotSent;
+  if (std::strcmp(reply, command) != 0) {
+    engineFailure(kt, " Cannot execute!\n", "Press any key.");
+    return ReadTransfer::kFailed;
+  }
+  if (sendCommand(kt, "Y") != 0) return ReadTransfer::kNotSent;
 
   std::int64_t count = start;
-  s.CheckSum = 0;
+  sum = 0;
   const std::int64_t silence = streamSilenceNs(s);
   std::int64_t deadline = kt.pc.clock.now() + silence;
   while (count <= end) {
     enginePass();
     int waiting = rxCount(kt);
     if (waiting == 0) {
+      // A line that has hung up brings nothing more: no need to wait out the silence.
       if (!waitForByteUntil(kt, deadline)) break;
       continue;
     }
@@ -78,22 +80,46 @@ int readEngine(Kt7& kt, std::int32_t start, std::int32_t end, std::int32_t buffe
         s.WindowDirty = 1;
         int moved = makeResident(kt, static_cast<std::int32_t>(addr));
         setRts(kt);
-        if (moved != 0) return showRead(kt, -1);
+        if (moved != 0) return ReadTransfer::kFailed;
       }
       std::uint8_t b = static_cast<std::uint8_t>(rxGet(kt));
       kt.store.window[addr - s.WindowStart] = b;
-      s.CheckSum = static_cast<std::uint16_t>(s.CheckSum + b);
+      sum = static_cast<std::uint16_t>(sum + b);
       addr = nextLaneAddress(walk, addr);
-      if (blockLen > 0 && (count + 1) % blockLen == 0 && cells < kBarCells)
-        drawBarCell(kt, cells++);
+      if (cells && blockLen > 0 && (count + 1) % blockLen == 0 && *cells < kBarCells)
+        drawBarCell(kt, (*cells)++);
       ++count;
     }
     deadline = kt.pc.clock.now() + silence;
   }
+  if (count > end) return ReadTransfer::kComplete;
+  resetAfterSilence(kt);
+  return ReadTransfer::kStopped;
+}
+
+}  // namespace
+
+int readEngine(Kt7& kt, std::int32_t start, std::int32_t end, std::int32_t bufferStart) {
+  int cells = 0;
+  kt.readCheck = {};
+  LaneWalk walk;
+  if (!beginRead(kt, start, end, bufferStart, walk)) return showRead(kt, -1);
   int result = 0;
-  if (count <= end) {
-    resetAfterSilence(kt);
-    result = -1;
+  switch (receiveStream(kt, start, end, walk, kt.state.CheckSum, &cells)) {
+    case ReadTransfer::kNotSent:
+      return -1;
+    case ReadTransfer::kFailed:
+      return showRead(kt, -1);
+    case ReadTransfer::kStopped:
+      result = -1;
+      break;
+    case ReadTransfer::kComplete:
+      // A block read again for the check comes as a stream of its own, without the bar.
+      result =
+          checkRead(kt, start, end, bufferStart,
+                    [](Kt7& k, std::int32_t from, std::int32_t to, const LaneWalk& w,
+                       std::uint16_t& sum) { return receiveStream(k, from, to, w, sum, nullptr); });
+      break;
   }
   return showRead(kt, afterRead(kt, result));
 }

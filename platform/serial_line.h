@@ -22,10 +22,16 @@ class SerialLine {
   virtual bool transmitHoldingEmpty() = 0;
   // Nothing left to send (line status bit 0x40).
   virtual bool transmitterEmpty() = 0;
+  // Takes the byte into the transmitter; the caller has seen room there. A byte the device
+  // cannot take yet (its queue is full) stays in the holding register, which reads as full
+  // until the byte has gone: nothing is lost between the program and the line.
   virtual void transmit(std::uint8_t byte) = 0;
   // Bytes received so far, in arrival order, up to `capacity`; never waits.
   virtual int receive(std::uint8_t* buffer, int capacity) = 0;
 
+  // The line is gone for good (a hang-up: the far end closed, the adapter was pulled): nothing
+  // more comes or goes, and carrier detect reads as lost.
+  virtual bool hungUp() { return false; }
   virtual bool carrierDetect() = 0;
   virtual bool clearToSend() = 0;
   virtual void setDtr(bool on) = 0;

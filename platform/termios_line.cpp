@@ -35,6 +35,9 @@ constexpr std::int64_t kCtsLookNs = 100'000;
 // Looks at the input closer together than this (a sender refilling its queue makes one a byte)
 // find nothing the first did not: a fraction of a character, the least of delays.
 constexpr std::int64_t kReadGapNs = 20'000;
+// A byte the kernel refused (its queue is full because the far end does not read) is offered
+// again this soon: the full queue holds far more than this time's worth of the line.
+constexpr std::int64_t kHeldRetryNs = 2'000'000;
 constexpr std::int64_t kNever = std::numeric_limits<std::int64_t>::min() / 2;
 
 std::int64_t characterNsOf(std::uint16_t divisor) {
@@ -122,14 +125,60 @@ std::unique_ptr<TermiosLine> TermiosLine::openDevice(const std::string& path, st
   auto line = std::unique_ptr<TermiosLine>(new TermiosLine(fd, carrier, clock));
   // A real serial device is also closed to other openers (root excepted) for the time of the
   // run. The kernel forgets the flag at the device's last close, so a crash cannot leave it set.
-  if (!line->pseudoTerminal_) line->exclusive_ = ioctl(fd, TIOCEXCL) == 0;
+  if (!line->pseudoTerminal_) {
+    line->exclusive_ = ioctl(fd, TIOCEXCL) == 0;
+    line->askLowLatency();
+  }
   return line;
 }
 
 TermiosLine::~TermiosLine() {
   if (clock_) clock_->removeEventSource(*this);
+  if (lowLatencySet_) {
+    serial_struct serial{};
+    if (ioctl(fd_, TIOCGSERIAL, &serial) == 0) {
+      serial.flags &= ~ASYNC_LOW_LATENCY;
+      ioctl(fd_, TIOCSSERIAL, &serial);
+    }
+  }
   if (exclusive_) ioctl(fd_, TIOCNXCL);
   ::close(fd_);
+}
+
+void TermiosLine::askLowLatency() {
+  // A block read allows a few milliseconds between bytes; a USB adapter's latency timer (16 ms
+  // by default) would hold the end of every block longer than that. Drivers that cannot say
+  // refuse the request, and the line works as it is.
+  serial_struct serial{};
+  if (ioctl(fd_, TIOCGSERIAL, &serial) != 0 || (serial.flags & ASYNC_LOW_LATENCY)) return;
+  serial.flags |= ASYNC_LOW_LATENCY;
+  lowLatencySet_ = ioctl(fd_, TIOCSSERIAL, &serial) == 0;
+}
+
+void TermiosLine::hangUp() {
+  // Nothing more can go: what is held is lost with the line.
+  hungUp_ = true;
+  held_.clear();
+  waitingForCts_ = false;
+}
+
+bool TermiosLine::writeHeld() {
+  if (hungUp_) return false;
+  while (!held_.empty()) {
+    ssize_t n = ::write(fd_, held_.data(), held_.size());
+    if (n > 0) {
+      held_.erase(0, static_cast<std::size_t>(n));
+      continue;
+    }
+    if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+      heldRetryAt_ = now() + kHeldRetryNs;
+      return false;
+    }
+    // EIO and its kind, or a write that takes nothing without saying why: the line is gone.
+    hangUp();
+    return false;
+  }
+  return true;
 }
 
 std::int64_t TermiosLine::now() const {
@@ -142,6 +191,7 @@ std::int64_t TermiosLine::now() const {
 int TermiosLine::queued() {
   std::int64_t t = now();
   int paced = sentBy_ > t ? static_cast<int>((sentBy_ - t + characterNs_ - 1) / characterNs_) : 0;
+  paced += static_cast<int>(held_.size());
   // A pseudo-terminal's count is always 0.
   if (pseudoTerminal_) return paced;
   int kernel = 0;
@@ -158,11 +208,13 @@ std::int64_t TermiosLine::nextEventAt() const {
   for (std::int64_t at : {sentBy_ - kOutputQueueLow * characterNs_, sentBy_})
     if (at > t) next = std::min(next, at);
   if (waitingForCts_) next = std::min(next, std::max(t, modemReadAt_ + kCtsLookNs));
+  if (!held_.empty()) next = std::min(next, std::max(t, heldRetryAt_));
   return next;
 }
 
 int TermiosLine::readableDescriptor(std::int64_t since) const {
-  return lastReceive_ >= since ? fd_ : -1;
+  // A line that has hung up reads as ready for ever: nothing is to be waited for there.
+  return lastReceive_ >= since && !hungUp_ ? fd_ : -1;
 }
 
 void TermiosLine::open(std::uint16_t divisor) {
@@ -171,7 +223,8 @@ void TermiosLine::open(std::uint16_t divisor) {
   cfmakeraw(&t);
   t.c_cflag &= ~(CSIZE | PARENB | CSTOPB | CRTSCTS);
   t.c_cflag |= CS8 | CREAD | CLOCAL;
-  t.c_cc[VMIN] = 0;
+  // With the descriptor non-blocking, "nothing yet" is then EAGAIN and end of file a hang-up.
+  t.c_cc[VMIN] = 1;
   t.c_cc[VTIME] = 0;
   cfsetispeed(&t, speedOf(divisor));
   cfsetospeed(&t, speedOf(divisor));
@@ -198,11 +251,14 @@ void TermiosLine::setDivisor(std::uint16_t divisor) {
 }
 
 bool TermiosLine::transmitHoldingEmpty() {
+  if (hungUp_ || !writeHeld()) return false;
   return queued() < kOutputQueueLimit;
 }
 
 bool TermiosLine::transmitterEmpty() {
-  if (queued() > 0) return false;
+  // A line that has gone sends nothing more: there is nothing to wait for.
+  if (hungUp_) return true;
+  if (!writeHeld() || queued() > 0) return false;
   unsigned int lsr = 0;
   if (!hasLineStatus_ || ioctl(fd_, TIOCSERGETLSR, &lsr) != 0) {
     hasLineStatus_ = false;
@@ -216,19 +272,22 @@ bool TermiosLine::transmitterEmpty() {
 }
 
 void TermiosLine::transmit(std::uint8_t byte) {
-  // The caller has seen room in the queue; a full queue would drop the byte, as a UART
-  // written over its holding register would.
-  if (::write(fd_, &byte, 1) != 1) return;
+  if (hungUp_) return;
+  // Held until the kernel takes it; the holding register reads as full meanwhile.
+  held_ += static_cast<char>(byte);
   sentBy_ = std::max(sentBy_, now()) + characterNs_;
+  writeHeld();
 }
 
 int TermiosLine::receive(std::uint8_t* buffer, int capacity) {
   std::int64_t t = now();
   lastReceive_ = t;
-  if (capacity <= 0 || t - lastEmptyRead_ < kReadGapNs) return 0;
+  if (hungUp_ || capacity <= 0 || t - lastEmptyRead_ < kReadGapNs) return 0;
   ssize_t n = ::read(fd_, buffer, static_cast<size_t>(capacity));
   if (n > 0) return static_cast<int>(n);
   lastEmptyRead_ = t;
+  // End of file or EIO: the far end has closed, the adapter has gone.
+  if (n == 0 || (errno != EAGAIN && errno != EINTR)) hangUp();
   return 0;
 }
 
@@ -241,6 +300,8 @@ bool TermiosLine::modemBit(int bit) {
     } else if (ioctl(fd_, TIOCMGET, &modemStatus_) == 0) {
       modemReadAt_ = t;
       status = modemStatus_;
+    } else if (errno == EIO) {
+      hangUp();
     } else {
       hasModemLines_ = false;  // a pseudo-terminal or an adapter without them: never asked again
     }
@@ -255,10 +316,10 @@ void TermiosLine::setModemBit(int bit, bool on) {
 }
 
 bool TermiosLine::carrierDetect() {
-  return modemBit(TIOCM_CAR);
+  return modemBit(TIOCM_CAR) && !hungUp_;
 }
 bool TermiosLine::clearToSend() {
-  bool clear = modemBit(TIOCM_CTS);
+  bool clear = modemBit(TIOCM_CTS) && !hungUp_;
   waitingForCts_ = !clear;
   return clear;
 }

@@ -7,6 +7,9 @@
 // bytes as fast as they come and reports no queue, and a real port's hardware buffer is not in
 // the kernel's count. On a real clock the line tells the clock's waits when its queue runs low
 // and gives its descriptor, so that a waiting loop sleeps until there is something to do.
+// A byte the kernel cannot take yet (its queue is full: the far end has stopped reading) stays in
+// the holding register until it can; a hang-up (end of file or EIO, a write or an ioctl that
+// fails for good) is what it would be on a real port: the carrier is gone, for good.
 #include <memory>
 #include <optional>
 #include <string>
@@ -47,6 +50,7 @@ class TermiosLine final : public SerialLine, public EventSource {
   bool transmitterEmpty() override;
   void transmit(std::uint8_t byte) override;
   int receive(std::uint8_t* buffer, int capacity) override;
+  bool hungUp() override { return hungUp_; }
   bool carrierDetect() override;
   bool clearToSend() override;
   void setDtr(bool on) override;
@@ -62,8 +66,14 @@ class TermiosLine final : public SerialLine, public EventSource {
  private:
   TermiosLine(int fd, CarrierMode carrier, Clock* clock);
   std::int64_t now() const;
-  // Bytes written and not yet sent.
+  // Bytes written and not yet sent, the held ones included.
   int queued();
+  // Writes the held bytes; false while some are still held.
+  bool writeHeld();
+  void hangUp();
+  // Asks a real serial device's driver to hand received bytes over at once (a USB adapter
+  // otherwise holds them up to 16 ms); put back as it was when the line goes.
+  void askLowLatency();
   bool modemBit(int bit);
   void setModemBit(int bit, bool on);
   void readCounters(int& frame, int& overrun, int& parity);
@@ -75,7 +85,11 @@ class TermiosLine final : public SerialLine, public EventSource {
   bool hasModemLines_ = true;
   bool hasCounters_ = true;
   bool hasLineStatus_ = true;
-  bool exclusive_ = false;  // TIOCEXCL set by us
+  bool exclusive_ = false;      // TIOCEXCL set by us
+  bool lowLatencySet_ = false;  // ASYNC_LOW_LATENCY set by us
+  bool hungUp_ = false;
+  std::string held_;              // bytes the kernel has not taken yet, in order
+  std::int64_t heldRetryAt_ = 0;  // when a held byte is offered again
   int frameBase_ = 0, overrunBase_ = 0, parityBase_ = 0;
   std::int64_t characterNs_;
   std::int64_t sentBy_ = 0;  // when the last byte written is out at the line's pace

@@ -174,6 +174,7 @@ class Firmware {
   long sumCommands_ = 0;
   std::int64_t chipWorkNs_ = 0;
   long readCommands_ = 0;
+  long readBytes_ = 0;  // bytes of reads sent since power-up
 
   std::vector<Timer> timers_;
   std::uint64_t timerOrder_ = 0;

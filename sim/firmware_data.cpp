@@ -170,6 +170,7 @@ void Firmware::onBlockSum(std::string_view line, std::int64_t at) {
   char letter = 'G';
   if (options_.sumN && *options_.sumN == k) letter = 'N';
   if (options_.sumF && *options_.sumF == k) letter = 'F';
+  if (options_.sumStray && *options_.sumStray == k) letter = '?';
   char text[16];
   std::snprintf(text, sizeof text, "%c%02X%04X", letter, static_cast<unsigned>(k & 0xFF), sum);
   const std::int64_t work = static_cast<std::int64_t>(end - start + 1) * options_.sumNsPerByte;
@@ -210,6 +211,7 @@ void Firmware::onGoAhead(std::string_view line, std::int64_t at) {
   read_.paused = false;
   read_.next = read_.start;
   read_.sent = 0;
+  if (options_.gapNs > 0) line_.handOverInGroups(options_.gapNs);
   if (!blockMode_) {
     streamChunk(++read_.generation, at);
     return;
@@ -255,7 +257,20 @@ void Firmware::streamChunk(std::uint64_t generation, std::int64_t at) {
   }
   std::uint8_t bytes[kChunk];
   for (std::uint32_t i = 0; i < n; ++i) bytes[i] = chip_.read(read_.next + i);
-  std::int64_t done = silent_ ? at : line_.send(bytes, n, at);
+  std::int64_t done = at;
+  if (!silent_) {
+    // The pause of readpause= begins with its byte: the ones before it go out first.
+    std::uint32_t before = n;
+    const long pauseAt = options_.readPauseAt.value_or(0);
+    if (pauseAt > readBytes_ && pauseAt <= readBytes_ + static_cast<long>(n))
+      before = static_cast<std::uint32_t>(pauseAt - 1 - readBytes_);
+    done = line_.send(bytes, before, at);
+    if (before < n) {
+      line_.holdDelivery(done, options_.readPauseNs);
+      done = line_.send(bytes + before, n - before, at);
+    }
+  }
+  readBytes_ += n;
   read_.next += n;
   read_.sent += n;
   if (read_.next <= limit) {
@@ -299,6 +314,7 @@ void Firmware::onBlockLetter(std::uint8_t byte, std::int64_t at) {
 }
 
 void Firmware::stopRead() {
+  if (options_.gapNs > 0 && (read_.active || read_.awaitingGoAhead)) line_.handOverInGroups(0);
   read_.active = false;
   read_.awaitingGoAhead = false;
   read_.paused = false;

@@ -22,6 +22,13 @@ class FirmwareLine {
   virtual void setCarrier(bool on, std::int64_t at) = 0;
   // The last byte queued arrives with a parity error; a line that cannot carry one ignores it.
   virtual void markLineError(std::int64_t /*at*/) {}
+  // The bytes that would reach the PC after `from` and before `from + ns` reach it at `from +
+  // ns`, all at once, as they reach a program that was stopped meanwhile. They have been sent:
+  // flushOutput cannot recall them.
+  virtual void holdDelivery(std::int64_t from, std::int64_t ns) = 0;
+  // The bytes queued from now on reach the PC in groups, at the multiples of `ns` (0: each as
+  // it is complete), as a USB adapter's latency timer hands them over.
+  virtual void handOverInGroups(std::int64_t ns) = 0;
 };
 
 }  // namespace kt7::sim

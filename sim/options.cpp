@@ -318,6 +318,22 @@ const OptionEntry kOptions[] = {
      }},
     {"readstall", "N", "a read stops after N bytes; the programmer still answers",
      [](SimOptions& o, std::string_view v) { return parseOptionalCount(v, 0, o.readStall); }},
+    {"readpause", "K:MS",
+     "the K-th byte of the reads since power-up and those after it reach the PC MS "
+     "milliseconds late, all at once, as to a program that was stopped (sent, so an \"n\" "
+     "cannot recall them)",
+     [](SimOptions& o, std::string_view v) {
+       std::size_t colon = v.find(':');
+       long k = 0, ms = 0;
+       if (colon == std::string_view::npos || !parseInt(v.substr(0, colon), 1, 2'000'000'000, k) ||
+           !parseInt(v.substr(colon + 1), 1, 100'000'000, ms))
+         return false;
+       o.readPauseAt = k;
+       o.readPauseNs = ms * 1'000'000LL;
+       return true;
+     }},
+    {"sumstray", "K", "a stray byte \"?\" comes in place of the letter of the K-th block sum",
+     [](SimOptions& o, std::string_view v) { return parseOptionalCount(v, 1, o.sumStray); }},
     {"ctshold", "MS", "clear-to-send held low for MS after the go-ahead of a write or verify",
      [](SimOptions& o, std::string_view v) {
        long n = 0;
@@ -331,6 +347,15 @@ const OptionEntry kOptions[] = {
      [](SimOptions& o, std::string_view v) { return parseRate(v, o.pcBitErrorRate); }},
     {"pcdrop", "RATE", "share of the bytes from the PC that are lost (0 to 1)",
      [](SimOptions& o, std::string_view v) { return parseRate(v, o.pcDropRate); }},
+    {"gaps", "MS",
+     "the bytes of a read reach the PC in groups, MS milliseconds apart, as a USB "
+     "adapter's latency timer hands them over",
+     [](SimOptions& o, std::string_view v) {
+       long ms = 0;
+       if (!parseInt(v, 1, 1000, ms)) return false;
+       o.gapNs = ms * 1'000'000LL;
+       return true;
+     }},
     {"txstall", "CMD",
      "the PC's transmitter stops emptying once the programmer has received a command line "
      "beginning with CMD, until the port is opened again",

@@ -75,11 +75,15 @@ struct SimOptions {
   long blockHoldTimes = 1;
   std::optional<long> blockError;  // blockerr=K[:M]: block K line-errored M times
   long blockErrorTimes = 1;
-  std::optional<long> readStall;  // readstall=N: a read stalls after N bytes
-  std::int64_t ctsHoldNs = 0;     // ctshold=MS: CTS low that long after a go-ahead
+  std::optional<long> readStall;    // readstall=N: a read stalls after N bytes
+  std::int64_t ctsHoldNs = 0;       // ctshold=MS: CTS low that long after a go-ahead
+  std::optional<long> readPauseAt;  // readpause=K:MS: the reads' K-th byte (from power-up) and
+  std::int64_t readPauseNs = 0;     //   those after it reach the PC MS late
+  std::optional<long> sumStray;     // sumstray=K: a stray byte in place of the K-th sum's letter
   // The line's faults towards the programmer, and the PC's transmitter.
-  double pcBitErrorRate = 0;                        // pcber=RATE
-  double pcDropRate = 0;                            // pcdrop=RATE
+  double pcBitErrorRate = 0;  // pcber=RATE
+  double pcDropRate = 0;      // pcdrop=RATE
+  std::int64_t gapNs = 0;     // gaps=MS: the bytes of a read handed over in groups, MS apart
   std::optional<std::string> transmitterStallFrom;  // txstall=CMD
 };
 

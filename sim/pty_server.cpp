@@ -37,6 +37,9 @@ const PtyLimit kPtyLimits[] = {
      "kt7-sim serves a program in real time"},
     {"patternnone", [](const SimOptions& o) { return o.patternNone != 0; },
      "its way out is a break, which a pseudo-terminal does not carry"},
+    {"patternhigh", [](const SimOptions& o) { return o.patternHigh != 0; },
+     "its fallback needs a break, which a pseudo-terminal does not carry: the two ends would go "
+     "on at different speeds"},
     {"pcber", [](const SimOptions& o) { return o.pcBitErrorRate > 0; },
      "a spoilt speed command would leave the two ends at different speeds, and a "
      "pseudo-terminal carries no break to bring them together again"},
@@ -105,8 +108,12 @@ PtyServer::~PtyServer() {
 void PtyServer::powerUp() {
   out_.clear();
   outEnd_ = 0;
+  holdFrom_ = holdUntil_ = kNever;
+  groupNs_ = 0;
+  lastHandOver_ = 0;
   divisor_ = kPowerOnDivisor;
   firmware_ = std::make_unique<Firmware>(options_, chip_, *this, clock_.now());
+  eventsLogged_ = 0;
   // A pseudo-terminal carries no modem lines: the program's DTR and RTS count as on, so that a
   // read is never held back for an RTS that cannot drop.
   firmware_->modemLines(true, true, clock_.now());
@@ -124,20 +131,34 @@ bool PtyServer::saveChip(std::string& error) const {
   return options_.outFile.empty() || chip_.save(options_.outFile, error);
 }
 
+std::int64_t PtyServer::handOverTime(std::int64_t due) {
+  std::int64_t at = due > holdFrom_ && due < holdUntil_ ? holdUntil_ : due;
+  if (groupNs_ > 0) at = (at + groupNs_ - 1) / groupNs_ * groupNs_;
+  // A later byte is never handed over before an earlier one.
+  lastHandOver_ = std::max(lastHandOver_, at);
+  return lastHandOver_;
+}
+
+void PtyServer::holdDelivery(std::int64_t from, std::int64_t ns) {
+  holdFrom_ = from;
+  holdUntil_ = from + ns;
+}
+
 std::int64_t PtyServer::send(const std::uint8_t* bytes, std::size_t count, std::int64_t at) {
   for (std::size_t i = 0; i < count; ++i) {
     std::int64_t start = std::max(at, outEnd_);
     outEnd_ = start + frameNs(divisor_);
     std::uint16_t frame = frameOf(bytes[i]);
     if (faults_.apply(frame))
-      out_.push_back({start, outEnd_, static_cast<std::uint8_t>(frame >> 1)});
+      out_.push_back({start, handOverTime(outEnd_), static_cast<std::uint8_t>(frame >> 1)});
   }
   return std::max(at, outEnd_);
 }
 
 void PtyServer::flushOutput(std::int64_t at) {
   while (!out_.empty() && out_.back().start >= at) out_.pop_back();
-  outEnd_ = out_.empty() ? at : std::max(at, out_.back().due);
+  // The line is free once the last byte left is out (a held one has long been sent).
+  outEnd_ = out_.empty() ? at : std::max(at, out_.back().start + frameNs(divisor_));
 }
 
 bool PtyServer::writeDue(std::int64_t now) {
@@ -163,6 +184,30 @@ bool PtyServer::readInput() {
     std::int64_t at = clock_.now();
     for (ssize_t i = 0; i < n; ++i) firmware_->receive(buffer[i], at);
   }
+}
+
+void PtyServer::logNewCommands() {
+  const std::vector<SimEvent>& events = firmware_->log().events;
+  if (!commandLog_) {
+    eventsLogged_ = events.size();
+    return;
+  }
+  for (; eventsLogged_ < events.size(); ++eventsLogged_) {
+    const SimEvent& e = events[eventsLogged_];
+    if (e.kind != SimEventKind::Command) continue;
+    std::string text;
+    for (unsigned char c : e.line) {
+      char escaped[8];
+      if (c < 0x20 || c >= 0x7F) {
+        std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
+        text += escaped;
+      } else {
+        text += static_cast<char>(c);
+      }
+    }
+    std::fprintf(commandLog_, "%s\n", text.c_str());
+  }
+  std::fflush(commandLog_);
 }
 
 void PtyServer::followOpens() {
@@ -202,6 +247,7 @@ void PtyServer::serve(const std::atomic<bool>& stop) {
     // Opens and closes first, so that a newcomer's first bytes reach its own session.
     if (p[0].revents & POLLIN) followOpens();
     if (holders_ > 0 && (p[1].revents & POLLIN)) readInput();
+    logNewCommands();
   }
   if (holders_ > 0) endSession();
 }

@@ -8,6 +8,7 @@
 // speeds: the options that need them are refused.
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <deque>
 #include <memory>
 #include <string>
@@ -41,6 +42,9 @@ class PtyServer final : public FirmwareLine {
   const std::string& slavePath() const { return slavePath_; }
   // Serves one program after another until `stop` is set.
   void serve(const std::atomic<bool>& stop);
+  // Each command line the programmer receives from now on is written to `out` as it comes, one
+  // per line, control characters as \xNN (for a script that waits for an operation to begin).
+  void logCommandsTo(std::FILE* out) { commandLog_ = out; }
   // What the programmer saw in each session that has ended, in order.
   const std::vector<SimLog>& sessions() const { return sessions_; }
   const Chip& chip() const { return chip_; }
@@ -54,6 +58,8 @@ class PtyServer final : public FirmwareLine {
   void setSpeed(std::uint16_t divisor, std::int64_t) override { divisor_ = divisor; }
   void setClearToSend(bool, std::int64_t) override {}
   void setCarrier(bool, std::int64_t) override {}
+  void holdDelivery(std::int64_t from, std::int64_t ns) override;
+  void handOverInGroups(std::int64_t ns) override { groupNs_ = ns; }
 
  private:
   struct Paced {
@@ -82,9 +88,18 @@ class PtyServer final : public FirmwareLine {
   std::uint16_t divisor_ = kPowerOnDivisor;
   std::deque<Paced> out_;
   std::int64_t outEnd_ = 0;
+  std::int64_t holdFrom_ = kNever, holdUntil_ = kNever;  // holdDelivery
+  std::int64_t groupNs_ = 0;                             // handOverInGroups
+  std::int64_t lastHandOver_ = 0;
+  // When a byte complete on the line at `due` is handed over: later while a hold lasts, and at
+  // the end of its group for the gaps= option.
+  std::int64_t handOverTime(std::int64_t due);
   std::vector<SimLog> sessions_;
   std::string saveError_;
   std::unique_ptr<Firmware> firmware_;
+  std::FILE* commandLog_ = nullptr;
+  std::size_t eventsLogged_ = 0;  // of the firmware's log
+  void logNewCommands();
 };
 
 }  // namespace kt7::sim

@@ -82,16 +82,42 @@ void Wire::deliverOutput(std::int64_t t) {
     }
     if (marked) lineErrors_ |= 0x04;
     if (byte.framingError) lineErrors_ |= 0x08;
+    handOver_.push_back({handOverTime(byte), byte.byte});
+  }
+  while (!handOver_.empty() && handOver_.front().at <= t) {
     if (rx_.size() < kWireReceiveLimit)
-      rx_.push_back(byte.byte);
+      rx_.push_back(handOver_.front().byte);
     else
       lineErrors_ |= 0x02;
+    handOver_.pop_front();
   }
+}
+
+std::int64_t Wire::handOverTime(const FramedByte& byte) {
+  const std::int64_t began = byte.at - frameNs(pcReceiver_.divisor());
+  while (groupings_.size() > 1 && groupings_[1].from <= began) groupings_.pop_front();
+  std::int64_t groups =
+      !groupings_.empty() && groupings_.front().from <= began ? groupings_.front().ns : 0;
+  std::int64_t at = byte.at > holdFrom_ && byte.at < holdUntil_ ? holdUntil_ : byte.at;
+  if (groups > 0) at = (at + groups - 1) / groups * groups;
+  // A later byte is never handed over before an earlier one.
+  lastHandOver_ = std::max(lastHandOver_, at);
+  return lastHandOver_;
+}
+
+void Wire::handOverInGroups(std::int64_t ns) {
+  groupings_.push_back({std::max(now_, outEnd_), ns});
+}
+
+void Wire::holdDelivery(std::int64_t from, std::int64_t ns) {
+  holdFrom_ = from;
+  holdUntil_ = from + ns;
 }
 
 void Wire::updateNextEvent() {
   nextEvent_ = std::min(
       {firmware_->nextTimer(), programmerReceiver_.nextByteAt(), pcReceiver_.nextByteAt()});
+  if (!handOver_.empty()) nextEvent_ = std::min(nextEvent_, handOver_.front().at);
   if (shifting_) nextEvent_ = std::min(nextEvent_, shiftEnd_);
   if (breakOn_ && !breakDetected_) nextEvent_ = std::min(nextEvent_, breakDetectAt_);
 }

@@ -55,6 +55,8 @@ class Wire final : public platform::SerialLine, public FirmwareLine, public plat
   void setClearToSend(bool on, std::int64_t at) override;
   void setCarrier(bool on, std::int64_t at) override;
   void markLineError(std::int64_t at) override;
+  void holdDelivery(std::int64_t from, std::int64_t ns) override;
+  void handOverInGroups(std::int64_t ns) override;
 
   // The clock's look ahead: when the line next changes by itself.
   std::int64_t nextEventAt() const override { return nextEvent_; }
@@ -67,6 +69,8 @@ class Wire final : public platform::SerialLine, public FirmwareLine, public plat
   bool breakOn() const { return breakOn_; }
   // Bytes arrived at the PC and not yet taken.
   std::size_t received() const { return rx_.size(); }
+  // Bytes framed by the PC's receiver and not handed over to the PC yet (held, or in a group).
+  std::size_t inHand() const { return handOver_.size(); }
 
  private:
   // Brings the line up to now; cheap when nothing is due.
@@ -102,6 +106,22 @@ class Wire final : public platform::SerialLine, public FirmwareLine, public plat
   LineReceiver pcReceiver_{kPowerOnDivisor};
   std::deque<std::uint8_t> rx_;
   std::uint8_t lineErrors_ = 0;
+  // Framed bytes on their way into rx_, each with the time it is handed over: later than it was
+  // framed while a hold lasts or a group of the gaps= option collects.
+  struct HandOver {
+    std::int64_t at;
+    std::uint8_t byte;
+  };
+  std::deque<HandOver> handOver_;
+  std::int64_t holdFrom_ = kNever, holdUntil_ = kNever;
+  // The groups of handOverInGroups: from when (a byte's start on the line) each size holds.
+  struct Grouping {
+    std::int64_t from;
+    std::int64_t ns;
+  };
+  std::deque<Grouping> groupings_;
+  std::int64_t lastHandOver_ = 0;
+  std::int64_t handOverTime(const FramedByte& byte);
 
   // The break condition the PC drives.
   bool breakOn_ = false;

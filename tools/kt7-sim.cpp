@@ -23,13 +23,20 @@ void onSignal(int) {
 
 int main(int argc, char** argv) {
   std::string text;
+  bool logCommands = false;
   for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--log") == 0) {
+      logCommands = true;
+      continue;
+    }
     if (std::strcmp(argv[i], "--help") == 0) {
       std::printf(
-          "usage: kt7-sim [OPTIONS]\n%s"
+          "usage: kt7-sim [--log] [OPTIONS]\n"
+          "  --log  after the device's name, print each command line the programmer\n"
+          "         receives, one per line (control characters as \\xNN)\n%s"
           "Refused here, for want of modem lines, breaks and line speeds on a "
           "pseudo-terminal:\n  nocarrier, cts=low, carrierlost, clock=virtual, "
-          "patternnone, pcber, pcdrop, txstall, ctshold, blockerr\n",
+          "patternnone, patternhigh, pcber, pcdrop, txstall, ctshold, blockerr\n",
           kt7::sim::simOptionsUsage().c_str());
       return 0;
     }
@@ -55,6 +62,7 @@ int main(int argc, char** argv) {
 
   std::printf("%s\n", server->slavePath().c_str());
   std::fflush(stdout);
+  if (logCommands) server->logCommandsTo(stdout);
   server->serve(stopRequested);
   // The chip was written after each program; once more now, for a run that served none.
   error = server->saveError();

@@ -55,5 +55,15 @@ TEST(LaunchOptions, AWordBeginningWithADashIsAnOption) {
   }
 }
 
+// Reads are checked against the programmer's block sums unless --no-read-check says otherwise.
+TEST(LaunchOptions, NoReadCheckLeavesTheCheckOut) {
+  EXPECT_TRUE(parse({"T=D27C256", "R", "Q"}).readCheck);
+  LaunchOptions o = parse({"--no-read-check", "T=D27C256", "R", "Q"});
+  EXPECT_EQ(o.error, "");
+  EXPECT_FALSE(o.readCheck);
+  EXPECT_EQ(o.args, (std::vector<std::string>{"T=D27C256", "R", "Q"}));
+  EXPECT_NE(usageText().find("--no-read-check"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace kt7

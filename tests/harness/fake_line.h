@@ -1,8 +1,10 @@
 #pragma once
 // A serial line whose far end is a script: bytes arrive at given times, everything sent is
 // recorded with its time. For tests of the driver and the command link below any programmer.
+#include <algorithm>
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,7 +21,9 @@ class FakeLine final : public platform::SerialLine, public platform::EventSource
   FakeLine& operator=(const FakeLine&) = delete;
   // The next scripted arrival, so that waits in virtual time do not jump over it.
   std::int64_t nextEventAt() const override {
-    return incoming_.empty() ? platform::kNoEvent : incoming_.front().at;
+    std::int64_t next = incoming_.empty() ? platform::kNoEvent : incoming_.front().at;
+    if (hangsUpAt && clock_.now() < *hangsUpAt) next = std::min(next, *hangsUpAt);
+    return next;
   }
 
   // Far end: `bytes` arrive at time `at` (ns).
@@ -36,6 +40,8 @@ class FakeLine final : public platform::SerialLine, public platform::EventSource
   bool dtr = false, rts = false, breakOn = false;
   int breaks = 0;
   bool isOpen = false;
+  // From this time on the line has hung up: nothing more arrives, carrier reads as lost.
+  std::optional<std::int64_t> hangsUpAt;
 
   void open(std::uint16_t divisor) override {
     divisors.push_back(divisor);
@@ -47,6 +53,7 @@ class FakeLine final : public platform::SerialLine, public platform::EventSource
   bool transmitterEmpty() override { return holdingEmpty; }
   void transmit(std::uint8_t byte) override { sent += static_cast<char>(byte); }
   int receive(std::uint8_t* buffer, int capacity) override {
+    if (hungUp()) return 0;
     int n = 0;
     while (n < capacity && !incoming_.empty() && incoming_.front().at <= clock_.now()) {
       buffer[n++] = incoming_.front().byte;
@@ -54,7 +61,8 @@ class FakeLine final : public platform::SerialLine, public platform::EventSource
     }
     return n;
   }
-  bool carrierDetect() override { return carrier; }
+  bool hungUp() override { return hangsUpAt && clock_.now() >= *hangsUpAt; }
+  bool carrierDetect() override { return carrier && !hungUp(); }
   bool clearToSend() override { return cts; }
   void setDtr(bool on) override { dtr = on; }
   void setRts(bool on) override { rts = on; }

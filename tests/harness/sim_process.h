@@ -1,6 +1,7 @@
 #pragma once
 // kt7-sim running as a process of its own, serving the simulated programmer on a
 // pseudo-terminal to one program after another; killed when the test is done with it.
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,7 +17,8 @@ namespace kt7::test {
 class SimProcess {
  public:
   // Starts kt7-sim with `options` and reads the device it serves; device() is empty on failure.
-  explicit SimProcess(const std::vector<std::string>& options) {
+  // With `logCommands` it reports the command lines it receives (waitForCommand).
+  explicit SimProcess(const std::vector<std::string>& options, bool logCommands = false) {
     int out[2];
     if (pipe(out) != 0) return;
     pid_ = fork();
@@ -25,6 +27,7 @@ class SimProcess {
       close(out[0]);
       close(out[1]);
       std::vector<char*> argv = {const_cast<char*>(KT7_SIM_BINARY)};
+      if (logCommands) argv.push_back(const_cast<char*>("--log"));
       for (const auto& o : options) argv.push_back(const_cast<char*>(o.c_str()));
       argv.push_back(nullptr);
       execv(KT7_SIM_BINARY, argv.data());
@@ -33,13 +36,40 @@ class SimProcess {
     close(out[1]);
     char c;
     while (pid_ > 0 && read(out[0], &c, 1) == 1 && c != '\n') device_ += c;
-    close(out[0]);
+    if (logCommands)
+      log_ = out[0];
+    else
+      close(out[0]);
   }
   ~SimProcess() {
+    if (log_ >= 0) close(log_);
     if (pid_ <= 0 || exited_) return;
     kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
   }
+
+  // Waits until the programmer has received a command line that begins with `prefix` (since
+  // the last call), within `timeout`.
+  bool waitForCommand(const std::string& prefix, std::chrono::milliseconds timeout) {
+    auto end = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+      for (std::size_t nl; (nl = pending_.find('\n')) != std::string::npos;) {
+        std::string line = pending_.substr(0, nl);
+        pending_.erase(0, nl + 1);
+        if (line.starts_with(prefix)) return true;
+      }
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          end - std::chrono::steady_clock::now());
+      if (log_ < 0 || left.count() <= 0) return false;
+      pollfd p{log_, POLLIN, 0};
+      if (poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
+      char buffer[512];
+      ssize_t n = read(log_, buffer, sizeof buffer);
+      if (n <= 0) return false;
+      pending_.append(buffer, static_cast<std::size_t>(n));
+    }
+  }
+  pid_t pid() const { return pid_; }
   SimProcess(const SimProcess&) = delete;
   SimProcess& operator=(const SimProcess&) = delete;
 
@@ -67,6 +97,8 @@ class SimProcess {
   pid_t pid_ = -1;
   bool exited_ = false;
   std::string device_;
+  int log_ = -1;  // the command lines it reports
+  std::string pending_;
 };
 
 }  // namespace kt7::test

@@ -126,6 +126,44 @@ TEST(LineWaits, EndAsPassByPassAtAFractionOfThePolls) {
   }
 }
 
+// A line that hangs up can bring nothing more: every wait for it ends at once, whatever its own
+// limit (ticks, a budget of passes, none at all while the carrier is present).
+TEST(LineWaits, AHangUpEndsEveryWaitAtOnce) {
+  constexpr std::int64_t kHangUp = 30 * kMs;
+  auto hangUp = [](FakeLine& l, TestPc&, std::int64_t now) { l.hangsUpAt = now + kHangUp; };
+  auto stalled = [](FakeLine& l, TestPc&, std::int64_t now) {
+    l.holdingEmpty = false;
+    l.hangsUpAt = now + kHangUp;
+  };
+  const WaitCase cases[] = {
+      {"a budget of passes", hangUp,
+       [](Kt7& kt) {
+         std::int32_t budget = 1'000'000;
+         return static_cast<long>(awaitRingByte(kt, budget));
+       }},
+      {"a reply within ticks", hangUp,
+       [](Kt7& kt) {
+         char reply[kReplySize];
+         return static_cast<long>(readLine(kt, reply));
+       }},
+      {"a reply while the carrier is present", hangUp,
+       [](Kt7& kt) { return static_cast<long>(awaitRingByteCarrier(kt)); }},
+      {"room in the transmitter", stalled,
+       [](Kt7& kt) { return static_cast<long>(sendCharRaw(kt, 'a')); }},
+      {"the transmitter to drain", stalled,
+       [](Kt7& kt) { return static_cast<long>(awaitTransmitterEmpty(kt, 18)); }},
+  };
+  // No byte, no reply, no carrier, no room; and nothing left to wait for in the transmitter.
+  const long results[] = {0, -1, 0, -1, 1};
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    WaitOutcome out = runWait(cases[i], true);
+    EXPECT_EQ(out.result, results[i]);
+    EXPECT_GE(out.elapsed, kHangUp);
+    EXPECT_LT(out.elapsed, kHangUp + kMs);
+  }
+}
+
 TEST(LineWaits, CalibrationFindsSixHundredPassesPerUnit) {
   TestPc pc;
   Kt7 kt{pc.pc};

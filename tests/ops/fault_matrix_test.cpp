@@ -5,6 +5,7 @@
 // outside what it read.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -129,6 +130,20 @@ const Operation kBlockRead = {
     .name = "block read",
     .touches = Touches::BufferRange,
     .chip = Operation::Chip::UnlikeBuffer,
+    .run = [](Kt7& kt) { return blockReadEngine(kt, kStart, kEnd, kStart); }};
+// The reads as --no-read-check leaves them: the data as they came.
+const Operation kStreamReadUnchecked = {
+    .name = "stream read without the check",
+    .options = "noblock",
+    .touches = Touches::BufferRange,
+    .chip = Operation::Chip::UnlikeBuffer,
+    .setUp = [](Kt7& kt) { kt.readCheckWanted = false; },
+    .run = [](Kt7& kt) { return readEngine(kt, kStart, kEnd, kStart); }};
+const Operation kBlockReadUnchecked = {
+    .name = "block read without the check",
+    .touches = Touches::BufferRange,
+    .chip = Operation::Chip::UnlikeBuffer,
+    .setUp = [](Kt7& kt) { kt.readCheckWanted = false; },
     .run = [](Kt7& kt) { return blockReadEngine(kt, kStart, kEnd, kStart); }};
 const Operation kNegotiation = {
     .name = "speed negotiation",
@@ -256,6 +271,31 @@ const std::vector<Case>& matrix() {
       {&kSumVerify, "bit errors", "ber=0.01,seed=7", {-1, {}, false, true}},
       {&kSumVerify, "dropped bytes", "drop=0.1,seed=10", {-1, {}, false, true}},
       {&kSumVerify, "\"F\" for the first block", "sumf=1", {-1, {" Cannot execute!"}, false}},
+      // A byte in place of a block's letter: the link is recovered, and nothing after it can
+      // make the verify pass (no fallback to the data verify, no further block).
+      {&kSumVerify,
+       "a stray byte for the first block's letter",
+       "sumstray=1",
+       {-1,
+        {kLinkError},
+        true,
+        false,
+        false,
+        [](const Outcome& o) {
+          EXPECT_EQ(o.commands, (std::vector<std::string>{"s000100000432c", "\x05"}));
+        }}},
+      {&kSumVerify,
+       "a stray byte for the last block's letter",
+       "sumstray=2",
+       {-1,
+        {kLinkError},
+        true,
+        false,
+        false,
+        [](const Outcome& o) {
+          EXPECT_EQ(o.commands,
+                    (std::vector<std::string>{"s000100000432c", "s0004330004FF", "\x05"}));
+        }}},
       // The block's data are equal: the byte-by-byte fallback passes and the second block is
       // still summed.
       {&kSumVerify,
@@ -279,9 +319,25 @@ const std::vector<Case>& matrix() {
       {&kStreamRead, "wrong echo", "refuse=R", {-1, {" Cannot execute!"}, false}},
       {&kStreamRead, "silence mid-way", "readstall=100", kLinkRecovery},
       {&kStreamRead, "dropped bytes", "drop=0.1,seed=10", {-1, {}, false, true}},
-      // Bit errors in a data byte pass the stream's 8-N-1 frames unseen: the read that follows
-      // is the check (see the read-verify flow), so this case asks only for an honest end.
-      {&kStreamRead, "bit errors", "ber=0.0005,seed=7", {0, {}, false, false, true}},
+      // Bit errors in a data byte pass the stream's 8-N-1 frames unseen; the programmer's block
+      // sums find them. A block is read again until its sum agrees, three times at most: on a
+      // line this noisy no reading of a whole block comes through, and the read fails.
+      {&kStreamRead, "bit errors", "ber=0.0005,seed=7", {-1, {kLinkError}, false}},
+      {&kStreamRead,
+       "a bit error in the first block",
+       "ber=0.00004,seed=9",
+       {0,
+        {},
+        false,
+        false,
+        false,
+        [](const Outcome& o) {
+          EXPECT_EQ(o.commands, (std::vector<std::string>{"R0001000004FF", "Y", "s000100000432c",
+                                                          "x", "R000100000432", "Y",
+                                                          "s000100000432c", "s0004330004FF"}));
+        }}},
+      // Without the check, the data as they came: a success that may hold wrong bytes.
+      {&kStreamReadUnchecked, "bit errors", "ber=0.0005,seed=7", {0, {}, false, false, true}},
 
       // Block read. As the stream read for letters, clear-to-send and the carrier. Its
       // command is tried three times; any echo that is not empty counts, so a refusal is taken
@@ -291,7 +347,20 @@ const std::vector<Case>& matrix() {
       {&kBlockRead, "silence mid-way", "readstall=100", {-1, {kLinkError}, false}},
       // A block with a byte missing times out and is asked again: the read still succeeds.
       {&kBlockRead, "dropped bytes", "drop=0.01,seed=10", {0, {}, false}},
-      {&kBlockRead, "bit errors", "ber=0.0005,seed=10", {0, {}, false, false, true}},
+      // Bit errors in data bytes pass the frames and the blocks unseen; the block sums find
+      // them, and the blocks that differ are read again until they agree.
+      {&kBlockRead,
+       "bit errors",
+       "ber=0.0005,seed=10",
+       {0,
+        {},
+        false,
+        false,
+        false,
+        [](const Outcome& o) {
+          EXPECT_NE(std::find(o.commands.begin(), o.commands.end(), "x"), o.commands.end());
+        }}},
+      {&kBlockReadUnchecked, "bit errors", "ber=0.0005,seed=10", {0, {}, false, false, true}},
       {&kBlockRead,
        "a line error at block 2",
        "blockerr=2",

@@ -52,7 +52,8 @@ TEST(Flows, ReadThenVerifyFillsTheBufferFromTheChip) {
   rig.run();
   EXPECT_EQ(buffer, patternBytes(0, 0x8000));
   EXPECT_EQ(rig.programmer().log().letters().back(), 'e');
-  EXPECT_EQ(rig.commandsStartingWith("s").size(), 41u);
+  // The read's own check asks the 41 block sums, and the verify asks them again.
+  EXPECT_EQ(rig.commandsStartingWith("s").size(), 2 * 41u);
   EXPECT_EQ(rig.tones(), 1);
 }
 

@@ -265,5 +265,81 @@ TEST(BlockReadEngine, EchoFaults) {
   }
 }
 
+// A pause of the PC (or of an adapter) in the middle of a read: the bytes the programmer sent
+// meanwhile reach the PC late, all at once, long after the block has timed out. None of them
+// may count as the block asked again: every read ends with exactly the chip's bytes, or fails
+// with the communication error. The block read must hold to it on its own (the check off) as
+// well as under the check of the block sums.
+TEST(BlockReadEngine, LateBytesAreNeverTakenForTheBlockAskedAgain) {
+  struct Pause {
+    long at;  // the read's byte the pause begins with
+    long ms;
+  };
+  // Within a block, at its last and at its first byte, with 64- and 256-byte blocks.
+  const Pause pauses[] = {{1, 30},   {100, 5},   {100, 30},   {100, 100}, {256, 30},
+                          {257, 30}, {300, 250}, {700, 2000}, {64, 30},   {65, 60}};
+  int failed = 0, retried = 0;
+  for (bool blocks256 : {false, true}) {
+    for (const Pause& p : pauses) {
+      for (bool checked : {false, true}) {
+        SCOPED_TRACE(std::to_string(p.at) + ":" + std::to_string(p.ms) +
+                     (blocks256 ? " in 256-byte blocks" : " in 64-byte blocks") +
+                     (checked ? ", checked" : ", unchecked"));
+        OpsRig rig("readpause=" + std::to_string(p.at) + ":" + std::to_string(p.ms));
+        OpsRig::EngineRun run;
+        run.kept.resize(0x20000);
+        rig.engine(
+            run,
+            [&](Kt7& kt) {
+              if (blocks256) blocksOf256(kt);
+              kt.readCheckWanted = checked;
+              patternOnChip(rig, 0x8000);
+            },
+            [](Kt7& kt) { return blockReadEngine(kt, 0, 0x9FF, 0); });
+        std::string box;
+        rig.keys().call([&] { box = rig.text(5, 10, 27); });
+        rig.keys().type("x");
+        rig.run();
+        std::string letters = rig.programmer().log().letters();
+        retried += letters.find('n') != std::string::npos;
+        if (run.result != 0) {
+          ++failed;
+          EXPECT_EQ(run.result, -1);
+          EXPECT_EQ(box, "Comunication error occured!");
+          continue;
+        }
+        EXPECT_EQ(run.buffer(0, 0xA00), rig.chip(0, 0xA00));
+        EXPECT_EQ(run.checkSum, chipSum(rig, 0, 0x9FF));
+        EXPECT_EQ(letters.back(), 'e');
+      }
+    }
+  }
+  // The pauses do strike: blocks were asked again, and a pause beyond the allowance fails.
+  EXPECT_GT(retried, 20);
+  EXPECT_GE(failed, 1);
+  EXPECT_LT(failed, 10);
+}
+
+// A USB adapter hands bytes over in packets, up to 16 ms apart: both reads still come through
+// exactly, and the block read does not take the gaps for lost bytes.
+TEST(ReadEngines, GroupsOfBytes16MsApartReadExactly) {
+  for (bool stream : {false, true}) {
+    SCOPED_TRACE(stream ? "stream" : "blocks");
+    OpsRig rig(stream ? "gaps=16,noblock" : "gaps=16");
+    OpsRig::EngineRun run;
+    run.kept.resize(0x20000);
+    rig.engine(
+        run, [&](Kt7&) { patternOnChip(rig, 0x8000); },
+        [&](Kt7& kt) {
+          return stream ? readEngine(kt, 0, 0x7FFF, 0) : blockReadEngine(kt, 0, 0x7FFF, 0);
+        });
+    rig.run();
+    EXPECT_EQ(run.result, 0);
+    EXPECT_EQ(run.buffer(0, 0x8000), rig.chip(0, 0x8000));
+    EXPECT_EQ(rig.programmer().log().letters().find('n'), std::string::npos);
+    EXPECT_EQ(rig.kt().readCheck.outcome, ReadCheckOutcome::kMatched);
+  }
+}
+
 }  // namespace
 }  // namespace kt7::test

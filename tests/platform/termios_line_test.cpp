@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace kt7::platform {
 namespace {
@@ -39,8 +40,13 @@ struct PtyPair {
   ~PtyPair() {
     if (ok) {
       close(slave);
-      close(master);
+      closeMaster();
     }
+  }
+  // The far end goes away, as when kt7-sim is killed.
+  void closeMaster() {
+    if (master >= 0) close(master);
+    master = -1;
   }
   bool ok = false;
   int master = -1;
@@ -190,6 +196,78 @@ TEST_F(PacedLine, OffersItsDescriptorToLoopsThatRead) {
   line->receive(buffer, sizeof buffer);
   EXPECT_GE(line->readableDescriptor(clock.t), 0);
   EXPECT_EQ(line->readableDescriptor(clock.t + 1), -1);
+}
+
+// The far end stops reading (the programmer's process is stopped): the kernel's queue fills and
+// refuses more. The byte it refused stays in the holding register, which reads as full, and goes
+// out once the far end reads again: every byte arrives, in order, none twice.
+TEST_F(PacedLine, AFullKernelQueueHoldsTheSenderBack) {
+  int sent = 0;
+  // The paced queue is emptied by the clock each time: only the kernel can refuse.
+  while (sent < (1 << 22) && line->transmitHoldingEmpty()) {
+    line->transmit(static_cast<std::uint8_t>(sent++ * 7));
+    clock.t += 20 * kCharacterNs;
+  }
+  ASSERT_LT(sent, 1 << 22) << "the kernel never refused a byte";
+  EXPECT_FALSE(line->transmitterEmpty());
+  // Offered again soon, not at every look.
+  EXPECT_GT(clock.nextEvent(clock.t), clock.t);
+  EXPECT_LE(clock.nextEvent(clock.t), clock.t + 10'000'000);
+
+  std::vector<std::uint8_t> arrived;
+  auto readAll = [&] {
+    pollfd p{pty.master, POLLIN, 0};
+    while (poll(&p, 1, 100) > 0) {
+      std::uint8_t buffer[4096];
+      ssize_t n = read(pty.master, buffer, sizeof buffer);
+      if (n <= 0) break;
+      arrived.insert(arrived.end(), buffer, buffer + n);
+    }
+  };
+  readAll();
+  clock.t += 20 * kCharacterNs;
+  ASSERT_TRUE(line->transmitHoldingEmpty());
+  line->transmit(static_cast<std::uint8_t>(sent++ * 7));
+  clock.t += 20 * kCharacterNs;
+  EXPECT_TRUE(line->transmitterEmpty());
+  readAll();
+  ASSERT_EQ(arrived.size(), static_cast<std::size_t>(sent));
+  for (int i = 0; i < sent; ++i) ASSERT_EQ(arrived[i], static_cast<std::uint8_t>(i * 7)) << i;
+  EXPECT_FALSE(line->hungUp());
+}
+
+// The far end goes away (kt7-sim killed, a USB adapter pulled): the line has hung up for good.
+// The carrier reads as lost (a pseudo-terminal has no carrier line of its own), nothing more can
+// be sent and nothing is left to wait for, and the clock's waits no longer watch the descriptor,
+// which would now be ready for ever.
+TEST_F(PacedLine, AHangUpIsALostCarrier) {
+  std::uint8_t buffer[16];
+  EXPECT_EQ(line->receive(buffer, sizeof buffer), 0);
+  EXPECT_FALSE(line->hungUp());
+  EXPECT_TRUE(line->carrierDetect());
+  line->transmit(0x41);  // on its way when the far end goes
+
+  pty.closeMaster();
+  clock.t += 1'000'000;
+  EXPECT_EQ(line->receive(buffer, sizeof buffer), 0);
+  EXPECT_TRUE(line->hungUp());
+  EXPECT_FALSE(line->carrierDetect());
+  EXPECT_FALSE(line->clearToSend());
+  EXPECT_FALSE(line->transmitHoldingEmpty());
+  EXPECT_TRUE(line->transmitterEmpty());
+  EXPECT_EQ(line->readableDescriptor(0), -1);
+  EXPECT_EQ(clock.nextEvent(clock.t), kNoEvent);
+  clock.t += 1'000'000;
+  EXPECT_EQ(line->receive(buffer, sizeof buffer), 0);
+  EXPECT_TRUE(line->hungUp());
+}
+
+// A write that fails for good is a hang-up too, seen by the sender at once.
+TEST_F(PacedLine, AFailedWriteIsAHangUp) {
+  pty.closeMaster();
+  line->transmit(0x41);
+  EXPECT_TRUE(line->hungUp());
+  EXPECT_FALSE(line->carrierDetect());
 }
 
 }  // namespace

@@ -175,10 +175,8 @@ TEST(FirmwareData, BlockSumsAnswerWithoutEcho) {
   };
   // Chip bytes 0..7 are 0..7 and 8 is FF: the blocks add up to 6 and 0x115.
   const Case cases[] = {
-      {"", "G020115"},
-      {"sumbad=2", "G020116"},
-      {"sumn=2", "N020115"},
-      {"sumf=2", "F020115"},
+      {"", "G020115"},       {"sumbad=2", "G020116"},   {"sumn=2", "N020115"},
+      {"sumf=2", "F020115"}, {"sumstray=2", "?020115"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.options);
@@ -292,6 +290,42 @@ TEST(FirmwareData, BlockFaultsComeAsOptionsSay) {
   errored.pc.line->clearLineErrors();
   EXPECT_EQ(errored.letter('n'), run(0, 15));
   EXPECT_EQ(errored.pc.line->lineErrors(), 0);
+}
+
+// readpause=: from the named byte of the reads on, the bytes sent meanwhile reach the PC all at
+// once when the pause ends, as a stopped program finds them; an "n" sent in the pause cannot
+// recall them, and the block asked again follows them.
+TEST(FirmwareData, APauseHoldsTheBytesOnTheirWay) {
+  BlockReader r("readpause=5:100");
+  r.start("R000000000FFF");
+  // At 9,600 bits per second the 16-byte block is out after 17 ms.
+  EXPECT_EQ(r.pc.collect(50 * kMs), run(0, 3));
+  r.pc.send("n");
+  EXPECT_EQ(r.pc.collect(40 * kMs), "");
+  std::string late = r.pc.collect(200 * kMs);
+  EXPECT_EQ(late, run(4, 15) + run(0, 15));
+}
+
+// gaps=: the bytes of a read come in groups at the multiples of the given time, nothing in
+// between; the programmer's other answers come as they are sent.
+TEST(FirmwareData, GapsGroupTheBytesOfARead) {
+  PcSide pc("gaps=16");
+  for (std::uint32_t a = 0; a < 256; ++a) pc.sim->chip().write(a, static_cast<std::uint8_t>(a));
+  EXPECT_EQ(pc.exchange("R000000000063"), "R000000000063");
+  pc.sendLine("Y");
+  std::string got;
+  std::vector<std::int64_t> arrivals;
+  const std::int64_t end = pc.clock.now() + 500 * kMs;
+  while (pc.clock.now() < end && got.size() < 100) {
+    std::size_t before = got.size();
+    pc.takeInto(got);
+    if (got.size() > before) arrivals.push_back(pc.clock.now());
+  }
+  EXPECT_EQ(got, run(0, 99));
+  ASSERT_GE(arrivals.size(), 4u);  // 104 ms of bytes at 9,600 bits per second
+  for (std::size_t i = 1; i < arrivals.size(); ++i)
+    EXPECT_GE(arrivals[i] - arrivals[i - 1], 15 * kMs) << i;
+  EXPECT_EQ(pc.exchange("\x05"), "\x06");
 }
 
 TEST(FirmwareData, ReadEchoFaults) {

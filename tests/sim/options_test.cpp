@@ -32,7 +32,8 @@ TEST(SimOptions, ParsesEveryOption) {
       "fw=38,chip=AM29F002BT,in=chip.bin,out=chip-after.bin,ber=1e-6,drop=0.25,seed=7,"
       "clock=virtual,nocarrier,silent,noack,ackfrom=3,noblock,refuse=T,refuse=upload,refuse=P,"
       "id=0401a4,patternerr=2,patterncut=10,patternhigh=115200,patternnone=57600,"
-      "patternnone=9600,cts=low,uploadfail=100,silentfrom=X02,carrierlost=5",
+      "patternnone=9600,cts=low,uploadfail=100,silentfrom=X02,carrierlost=5,readpause=300:30,"
+      "gaps=16,sumstray=3",
       o, error))
       << error;
   EXPECT_EQ(o.firmwareVersion, 38);
@@ -54,6 +55,10 @@ TEST(SimOptions, ParsesEveryOption) {
   EXPECT_EQ(o.uploadFail, 100);
   EXPECT_EQ(o.silentFrom, "X02");
   EXPECT_EQ(o.carrierLostAt, 5);
+  EXPECT_EQ(o.readPauseAt, 300);
+  EXPECT_EQ(o.readPauseNs, 30'000'000);
+  EXPECT_EQ(o.gapNs, 16'000'000);
+  EXPECT_EQ(o.sumStray, 3);
 }
 
 // A refused string names the option as written, so the user sees what to fix.
@@ -83,6 +88,9 @@ TEST(SimOptions, RefusesUnknownAndMalformedOptions) {
       {"cts=high", "bad value in simulator option \"cts=high\""},
       {"uploadfail=0", "bad value in simulator option \"uploadfail=0\""},
       {"refuse=", "bad value in simulator option \"refuse=\""},
+      {"readpause=300", "bad value in simulator option \"readpause=300\""},
+      {"readpause=0:30", "bad value in simulator option \"readpause=0:30\""},
+      {"gaps=0", "bad value in simulator option \"gaps=0\""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

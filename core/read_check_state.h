@@ -1,0 +1,20 @@
+#pragma once
+// The check of a read against the programmer's block sums: whether the operator wants it, and
+// how the last read's check went (for whoever reports on the read afterwards).
+namespace kt7 {
+
+enum class ReadCheckOutcome {
+  kNotMade,      // the read failed before its data were complete
+  kOff,          // --no-read-check
+  kUnavailable,  // a programmer without block sums (firmware before 40)
+  kMatched,      // every block's sum agreed, some perhaps after being read again
+  kFailed,       // a block still differed after its last reading, or the check met a fault
+};
+
+struct ReadCheck {
+  ReadCheckOutcome outcome = ReadCheckOutcome::kNotMade;
+  int blocks = 0;   // blocks whose sums were compared
+  int rereads = 0;  // times a block was read again
+};
+
+}  // namespace kt7

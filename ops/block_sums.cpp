@@ -1,0 +1,105 @@
+#include "ops/block_sums.h"
+
+#include "buffer/buffer_store.h"
+#include "core/kt7.h"
+#include "link/command_link.h"
+#include "link/line_wait.h"
+#include "link/open_wait.h"
+#include "link/serial_port.h"
+#include "ops/byte_lanes.h"
+#include "ops/engine_waits.h"
+#include "ops/lane_sum.h"
+#include "ops/operation_screen.h"
+#include "ops/range_command.h"
+
+namespace kt7 {
+
+std::int64_t sumBlockLength(const AppState& s) {
+  std::int64_t length = s.DeviceEnd / 40;
+  if (s.WordDevice) length &= ~std::int64_t{1};
+  return length;
+}
+
+SumBlock firstSumBlock(const AppState& s, std::int64_t start, std::int64_t end,
+                       std::int64_t bufferStart) {
+  const std::int64_t length = sumBlockLength(s);
+  return {start, end - start + 1 >= length ? start + length - 1 : end, bufferStart};
+}
+
+BlockSumOutcome sumBlock(Kt7& kt, SumBlock& block, bool more) {
+  AppState& s = kt.state;
+  const RangeCommand cmd = rangeCommand('s', block.start, block.end, more ? "c" : "");
+  const char* command = cmd.text;
+  if (sendCommand(kt, command) != 0) return BlockSumOutcome::kFailed;
+  const LaneWalk walk = laneWalk(s, block.start, block.end, block.bufferStart);
+  block.nextBufferStart = nextLaneAddress(walk, walk.last) - (s.WordDevice + 1) * s.RomNumber;
+  std::uint16_t localSum = 0;
+  int letter = 0;
+  std::int64_t addr = walk.first;
+  // The block's letter may take as long as the chip needs.
+  OpenWait wait;
+  beginOpenWait(kt, wait);
+  LinePasses passes(kt);
+  for (;;) {
+    enginePass();
+    if (letter == 'G' && addr > walk.last) break;
+    if (addr <= walk.last) {
+      if (!isResident(kt, addr) && makeResident(kt, static_cast<std::int32_t>(addr)) != 0)
+        return BlockSumOutcome::kFailed;
+      // Adding is work at memory speed: a span of bytes, then one look at the line.
+      addLaneSpan(kt, walk, addr, localSum);
+    }
+    if (rxCount(kt) != 0) {
+      letter = rxGet(kt);
+      openWaitActivity(kt, wait);
+      if (letter != 'G' && letter != 'F' && letter != 'N') {
+        // The sums mean nothing after this: the local one is not complete, and the remote one
+        // never came.
+        recoverLink(kt);
+        return BlockSumOutcome::kLinkLost;
+      }
+      char rest[kReplySize] = {};
+      if (readReply(kt, rest) != 0) return BlockSumOutcome::kFailed;
+      // Two characters the engine has no use for, then the sum in four hexadecimal digits.
+      block.remoteSum = parseDigits(rest + 2, 4, 16);
+      if (letter == 'F') {
+        engineFailure(kt, " Cannot execute!\n", "Press any key.");
+        return BlockSumOutcome::kFailed;
+      }
+      if (letter == 'N') return BlockSumOutcome::kDiffers;
+      passes.busy();
+      continue;
+    }
+    // Summing the buffer is work; only the wait for the letter after it is idle.
+    if (addr <= walk.last) {
+      passes.busy();
+      continue;
+    }
+    const std::int64_t keyLook = wait.nextKeyLook;
+    if (openWaitEnds(kt, wait)) {
+      recoverLink(kt);
+      return BlockSumOutcome::kFailed;
+    }
+    // The jump stops where the open wait next looks at the keys; a pass that looked costs more
+    // than the idle ones after it, so the next one is measured afresh.
+    if (wait.nextKeyLook != keyLook)
+      passes.busy();
+    else
+      passes.idle(kNoPassLimit, wait.nextKeyLook);
+  }
+  return localSum == block.remoteSum ? BlockSumOutcome::kMatched : BlockSumOutcome::kDiffers;
+}
+
+bool bufferSum(Kt7& kt, const SumBlock& block, std::uint16_t& sum) {
+  AppState& s = kt.state;
+  const LaneWalk walk = laneWalk(s, block.start, block.end, block.bufferStart);
+  sum = 0;
+  for (std::int64_t addr = walk.first; addr <= walk.last;) {
+    if (!isResident(kt, addr) && makeResident(kt, static_cast<std::int32_t>(addr)) != 0)
+      return false;
+    addLaneSpan(kt, walk, addr, sum, walk.last - addr + 1);
+  }
+  return true;
+}
+
+}  // namespace kt7

@@ -1,0 +1,35 @@
+#pragma once
+// The programmer's 16-bit sum of one block of the chip ("s" command) against the sum of the same
+// buffer bytes, as the block-sum verify and the check of a read ask for it.
+#include <cstdint>
+
+namespace kt7 {
+
+struct Kt7;
+struct AppState;
+
+enum class BlockSumOutcome {
+  kMatched,   // the sums agree
+  kDiffers,   // the sums differ or the programmer answered "N"
+  kFailed,    // "F" (its box shown), a window fault or a wait that had to end
+  kLinkLost,  // a byte that is no letter: the link has been recovered
+};
+
+struct SumBlock {
+  std::int64_t start, end, bufferStart;
+  std::uint16_t remoteSum = 0;
+  std::int64_t nextBufferStart = 0;  // bufferStart of the block after it
+};
+
+// The length of the blocks: a fortieth of the device, even for a word device.
+std::int64_t sumBlockLength(const AppState& s);
+// The first block of start..end.
+SumBlock firstSumBlock(const AppState& s, std::int64_t start, std::int64_t end,
+                       std::int64_t bufferStart);
+// One block: the command ("c" appended when `more` blocks follow), then the buffer bytes added
+// while the programmer adds the chip's.
+BlockSumOutcome sumBlock(Kt7& kt, SumBlock& block, bool more);
+// The sum of the block's buffer bytes; false after a window fault (its box shown).
+bool bufferSum(Kt7& kt, const SumBlock& block, std::uint16_t& sum);
+
+}  // namespace kt7

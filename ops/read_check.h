@@ -1,0 +1,34 @@
+#pragma once
+// A read checked against the chip: the programmer's sums of the blocks the block-sum verify uses
+// (a fortieth of the device each) against the sums of the bytes the read stored. A block whose
+// sum differs is read again, three times at most; then the read fails with the communication
+// error. The result goes to Kt7::readCheck.
+#include <cstdint>
+#include <functional>
+
+#include "ops/byte_lanes.h"
+
+namespace kt7 {
+
+struct Kt7;
+
+// How a read engine's transfer of a range ended.
+enum class ReadTransfer {
+  kComplete,  // every byte of the range stored
+  kStopped,   // the transfer gave up (its message shown); the read's last steps still run
+  kFailed,    // a failure (its message shown) that ends the read at once
+  kNotSent,   // a command did not go out: the link recovery has run
+};
+
+// Reads start..end again into the buffer along `walk`, as the engine read it; `sum` becomes the
+// sum of the bytes stored.
+using ReadAgain = std::function<ReadTransfer(Kt7& kt, std::int32_t start, std::int32_t end,
+                                             const LaneWalk& walk, std::uint16_t& sum)>;
+
+// After a complete read of start..end (end already made odd for a word device): 0 when the check
+// passed or is not made (a programmer without block sums, or --no-read-check), -1 after its
+// failure was shown. CheckSum stays the sum of the bytes stored.
+int checkRead(Kt7& kt, std::int32_t start, std::int32_t end, std::int32_t bufferStart,
+              const ReadAgain& readAgain);
+
+}  // namespace kt7
