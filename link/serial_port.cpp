@@ -134,8 +134,9 @@ int transmitterEmpty(Kt7& kt) {
 std::uint8_t readLineStatus(Kt7& kt) {
   std::uint8_t status = 0;
   if (line(kt)) {
+    // Whether the transmitter is empty is asked by those who wait for it (transmitterEmpty): a
+    // line then tells the clock when it will be, which the senders' looks need not wake for.
     if (line(kt)->transmitHoldingEmpty()) status |= kLsrTransmitHoldingEmpty;
-    if (line(kt)->transmitterEmpty()) status |= kLsrTransmitterEmpty;
     status |= line(kt)->lineErrors() & 0x0E;
   }
   kt.pc.clock.poll((status & kLsrTransmitHoldingEmpty) == 0);

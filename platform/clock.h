@@ -39,6 +39,9 @@ class EventSource {
     (void)since;
     return -1;
   }
+  // The clock is about to wait: what the source holds back for the wait's sake goes now (a line
+  // hands the bytes sent in this pass to its device in one go).
+  virtual void beforeWait() {}
 
  protected:
   ~EventSource() = default;
@@ -74,7 +77,7 @@ class Clock {
   void onIdle(std::function<void()> hook) { idleHooks_.push_back(std::move(hook)); }
 
   // A source of events registers itself for its lifetime and removes itself before it dies.
-  void addEventSource(const EventSource& source) { sources_.push_back(&source); }
+  void addEventSource(EventSource& source) { sources_.push_back(&source); }
   void removeEventSource(const EventSource& source) {
     sources_.erase(std::remove(sources_.begin(), sources_.end(), &source), sources_.end());
   }
@@ -91,14 +94,18 @@ class Clock {
   }
 
  protected:
-  const std::vector<const EventSource*>& eventSources() const { return sources_; }
+  const std::vector<EventSource*>& eventSources() const { return sources_; }
+  // Every source's beforeWait, once a wait is certain.
+  void prepareWait() {
+    for (EventSource* s : sources_) s->beforeWait();
+  }
   void runIdleHooks() {
     for (auto& hook : idleHooks_) hook();
   }
 
  private:
   std::vector<std::function<void()>> idleHooks_;
-  std::vector<const EventSource*> sources_;
+  std::vector<EventSource*> sources_;
 };
 
 }  // namespace kt7::platform
