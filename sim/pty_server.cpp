@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/inotify.h>
+#include <sys/prctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "sim/frame.h"
 #include "sim/simulated_programmer.h"
@@ -18,7 +20,24 @@ namespace kt7::sim {
 namespace {
 
 // How often the stop flag is looked at while nothing happens.
-constexpr int kPollLimitMs = 50;
+constexpr std::int64_t kPollLimitNs = 50'000'000;
+// The programmer's bytes reach the program in groups, as a UART's receive FIFO and the driver
+// (or a USB adapter's packets) hand them over: each wake-up costs the program far more than the
+// bytes. A group holds 64 bytes (a block at 115,200 bits per second) and at most 6 ms of the
+// line (within the read engines' waits between bytes), and the last byte of a burst (a reply, a
+// block) is never held back: it goes when it is complete.
+constexpr std::int64_t kGroupBytes = 64;
+constexpr std::int64_t kGroupSpanNs = 6'000'000;
+// The kernel's default timer slack (50 us) is half a character at 115,200 bits per second: the
+// programmer answers within a character time of the request, as a real one does.
+constexpr unsigned long kTimerSlackNs = 10'000;
+// What is spun at most before a group goes: waits that end later than this are taken as they
+// come.
+constexpr std::int64_t kMaxSpinNs = 200'000;
+
+timespec timespecOf(std::int64_t ns) {
+  return {static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
+}
 
 struct PtyLimit {
   const char* option;
@@ -108,6 +127,8 @@ PtyServer::~PtyServer() {
 void PtyServer::powerUp() {
   out_.clear();
   outEnd_ = 0;
+  in_.clear();
+  inEnd_ = 0;
   holdFrom_ = holdUntil_ = kNever;
   groupNs_ = 0;
   lastHandOver_ = 0;
@@ -161,7 +182,18 @@ void PtyServer::flushOutput(std::int64_t at) {
   outEnd_ = out_.empty() ? at : std::max(at, out_.back().start + frameNs(divisor_));
 }
 
+std::int64_t PtyServer::nextWriteAt() const {
+  if (out_.empty()) return kNever;
+  // A group is complete when as many bytes as it holds have been due in a row, or when the
+  // programmer has nothing more to send after its last byte.
+  const std::int64_t full =
+      out_.front().due + std::min((kGroupBytes - 1) * frameNs(divisor_), kGroupSpanNs);
+  const bool more = firmware_->nextTimer() <= out_.back().due;
+  return more ? full : std::min(full, out_.back().due);
+}
+
 bool PtyServer::writeDue(std::int64_t now) {
+  if (now < nextWriteAt()) return true;
   std::uint8_t bytes[256];
   while (!out_.empty() && out_.front().due <= now) {
     std::size_t n = 0;
@@ -181,8 +213,26 @@ bool PtyServer::readInput() {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && errno == EAGAIN) return true;
     if (n <= 0) return false;  // end of file or EIO: nobody has the device open
-    std::int64_t at = clock_.now();
-    for (ssize_t i = 0; i < n; ++i) firmware_->receive(buffer[i], at);
+    // The bytes reach the programmer at the line's pace, each a character time after the one
+    // before. One that finds the line idle has been on its way as long as the pseudo-terminal
+    // took to bring it, about a character time: it is in when it is read.
+    const std::int64_t now = clock_.now();
+    for (ssize_t i = 0; i < n; ++i) {
+      inEnd_ = std::max(inEnd_ + frameNs(divisor_), now);
+      in_.push_back({inEnd_, buffer[i]});
+    }
+  }
+}
+
+void PtyServer::deliverArrived(std::int64_t now) {
+  // In time order with the firmware's own actions, each at its own time: those that have
+  // arrived, and those still on their way as long as no action of the firmware comes before
+  // them (what it does then is the same, and answers as soon as the byte is in).
+  while (!in_.empty() && (in_.front().at <= now || in_.front().at < firmware_->nextTimer())) {
+    const Arriving byte = in_.front();
+    in_.pop_front();
+    firmware_->runTimers(byte.at);
+    firmware_->receive(byte.byte, byte.at);
   }
 }
 
@@ -220,29 +270,47 @@ void PtyServer::followOpens() {
       if (e->mask & IN_OPEN) ++holders_;
       // The last holder has let go. Its bytes were taken as they came; anything still unread
       // may already be the next program's, so it is left for the new session.
-      if ((e->mask & IN_CLOSE) && holders_ > 0 && --holders_ == 0) endSession();
+      // What it sent last is still on the line: it reaches this programmer, not the next.
+      if ((e->mask & IN_CLOSE) && holders_ > 0 && --holders_ == 0) {
+        deliverArrived(kNever);
+        endSession();
+      }
     }
   }
 }
 
 void PtyServer::serve(const std::atomic<bool>& stop) {
+  prctl(PR_SET_TIMERSLACK, kTimerSlackNs);
   while (!stop.load()) {
     std::int64_t now = clock_.now();
+    deliverArrived(now);
     firmware_->runTimers(now);
     bool room = writeDue(now);
-    std::int64_t next = firmware_->nextTimer();
-    if (!out_.empty()) next = std::min(next, out_.front().due);
-    int timeout = kPollLimitMs;
-    if (next != kNever)
-      timeout = static_cast<int>(
-          std::clamp<std::int64_t>((next - now + 999'999) / 1'000'000, 0, kPollLimitMs));
+    // Woken in time for the firmware's next action, the next group of its bytes and the last
+    // byte on its way to it. A full pseudo-terminal wakes the wait itself when it has room again.
+    const std::int64_t writeAt = room ? nextWriteAt() : kNever;
+    std::int64_t next = std::min(firmware_->nextTimer(), writeAt);
+    if (!in_.empty()) next = std::min(next, in_.back().at);
+    // A wait ends later than asked, by tens of microseconds on a virtual machine: the wait for
+    // the next group ends that much early and the rest is spun, so that the bytes reach the
+    // program when they are complete, as from a UART.
+    const std::int64_t wakeAt = next == writeAt ? next - lateNs_ : next;
+    const timespec timeout = timespecOf(std::clamp<std::int64_t>(wakeAt - now, 0, kPollLimitNs));
     // Without a program on the device the master reports a hang-up at once: it is looked at
     // only while one holds the device.
     pollfd p[2] = {
         {watch_, POLLIN, 0},
         {holders_ > 0 ? master_ : -1, static_cast<short>(POLLIN | (room ? 0 : POLLOUT)), 0}};
-    int ready = ::poll(p, 2, timeout);
+    int ready = ::ppoll(p, 2, &timeout, nullptr);
     if (ready < 0 && errno != EINTR) return;
+    if (ready == 0) {
+      const std::int64_t woke = clock_.now();
+      if (wakeAt > now)
+        lateNs_ = (7 * lateNs_ + std::clamp<std::int64_t>(woke - wakeAt, 0, kMaxSpinNs)) / 8;
+      if (writeAt != kNever && woke < writeAt && writeAt - woke <= kMaxSpinNs)
+        while (clock_.now() < writeAt) {
+        }
+    }
     if (ready <= 0) continue;
     // Opens and closes first, so that a newcomer's first bytes reach its own session.
     if (p[0].revents & POLLIN) followOpens();

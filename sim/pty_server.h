@@ -66,6 +66,10 @@ class PtyServer final : public FirmwareLine {
     std::int64_t start, due;  // its character time on the line; it goes out when complete
     std::uint8_t byte;
   };
+  struct Arriving {
+    std::int64_t at;  // when it has come over the line to the programmer
+    std::uint8_t byte;
+  };
 
   PtyServer(const SimOptions& options, Chip chip, int master, int watch, std::string path);
   void powerUp();
@@ -74,8 +78,13 @@ class PtyServer final : public FirmwareLine {
   bool readInput();
   // Follows the opening and closing of the device; a session ends when its last holder closes.
   void followOpens();
-  // Writes the bytes that are due by now; false when the pseudo-terminal is full.
+  // Writes the bytes that are due by now, once their group is complete; false when the
+  // pseudo-terminal is full.
   bool writeDue(std::int64_t now);
+  // When the next group of bytes for the program is complete; kNever when none is queued.
+  std::int64_t nextWriteAt() const;
+  // Hands the firmware the bytes from the program that have arrived by now.
+  void deliverArrived(std::int64_t now);
 
   SimOptions options_;
   Chip chip_;
@@ -88,6 +97,9 @@ class PtyServer final : public FirmwareLine {
   std::uint16_t divisor_ = kPowerOnDivisor;
   std::deque<Paced> out_;
   std::int64_t outEnd_ = 0;
+  std::deque<Arriving> in_;  // from the program, still on the line
+  std::int64_t inEnd_ = 0;
+  std::int64_t lateNs_ = 50'000;  // how much later than asked the waits end, on average
   std::int64_t holdFrom_ = kNever, holdUntil_ = kNever;  // holdDelivery
   std::int64_t groupNs_ = 0;                             // handOverInGroups
   std::int64_t lastHandOver_ = 0;

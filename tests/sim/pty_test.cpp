@@ -150,6 +150,47 @@ TEST(PtyServer, SendsAtTheProgrammersLineSpeed) {
   EXPECT_GE(elapsed, std::chrono::nanoseconds((256 - first.size() - 2) * frameNs(12)));
 }
 
+// The program's bytes reach the programmer at the line's pace, as over a serial line, though the
+// pseudo-terminal carries them at once: a line of 60 characters at 9,600 bits per second is
+// answered no sooner than its last character can have come.
+TEST(PtyServer, TakesTheProgramsBytesAtTheLinesPace) {
+  auto server = openServer();
+  ASSERT_TRUE(server);
+  Serving serving(*server);
+  auto line = openLine(server->slavePath());
+  ASSERT_TRUE(line);
+  const std::string command(59, 'Z');
+  auto start = Clock::now();
+  EXPECT_EQ((exchange)(*line, command), "?\r");  // (no std::exchange by argument lookup)
+  EXPECT_GE(Clock::now() - start, std::chrono::nanoseconds(60 * frameNs(12)));
+}
+
+// Its bytes reach the program in groups, as from a UART's FIFO, and the last of a burst is not
+// held back: at 115,200 bits per second a reply line and a block of a block-mode read each come
+// in one piece.
+TEST(PtyServer, HandsARepliesBytesOverTogether) {
+  auto server = openServer();
+  ASSERT_TRUE(server);
+  Serving serving(*server);
+  auto line = openLine(server->slavePath());
+  ASSERT_TRUE(line);
+  // The programmer switches when the line has come, before it takes the next one.
+  sendText(*line, "X02f\r");
+  line->setDivisor(1);
+  auto firstRead = [&] {
+    return receiveUntil(
+        *line, [](const std::string& got) { return !got.empty(); }, kPatience);
+  };
+  sendText(*line, "S\r");
+  EXPECT_EQ(firstRead(), "S070031\r");
+  ASSERT_EQ(exchange(*line, "@b\x3F"), "@b\x3F\r");
+  ASSERT_EQ(exchange(*line, "R00000000007F"), "R00000000007F\r");
+  sendText(*line, "Y\r");
+  EXPECT_EQ(firstRead(), std::string(64, '\xFF'));
+  sendText(*line, "g");
+  EXPECT_EQ(firstRead(), std::string(64, '\xFF'));
+}
+
 // A pseudo-terminal carries no RTS, so nothing holds a stream read back: the range's bytes come
 // after the go-ahead.
 TEST(PtyServer, StreamsAReadWithoutModemLines) {
