@@ -38,6 +38,9 @@ void checkRanges(const SimOptions& o) {
   check(o.patternErrors >= 0, "patternerr below 0");
   check(!o.uploadFail || *o.uploadFail >= 1, "uploadfail below 1");
   check(!o.carrierLostAt || *o.carrierLostAt >= 1, "carrierlost below 1");
+  check(!o.hangUpAt || *o.hangUpAt >= 1, "hangup below 1");
+  check(!o.readPauseAt || (*o.readPauseAt >= 1 && o.readPauseNs > 0), "readpause");
+  check(o.gapNs >= 0 && o.gapNs <= 1'000'000'000, "gaps out of range");
   check(!o.strayEvent || *o.strayEvent >= 1, "straye below 1");
   check(!o.idDigits || o.idDigits->size() == 6, "id not six digits");
   check(!o.silentFrom || !o.silentFrom->empty(), "an empty silentfrom");

@@ -88,6 +88,8 @@ int readReplyCarrier(Kt7& kt, char* buffer) {
 void pingProgrammer(Kt7& kt) {
   char scratch[kReplySize];
   const char enq[] = {kEnq, 0};
+  // Nobody can answer on a line that has hung up.
+  if (lineHungUp(kt)) return;
   waitTicks(kt, 1);
   sendLine(kt, enq);
   readLine(kt, scratch);

@@ -18,6 +18,8 @@ void calibrateDelay(Kt7& kt) {
 }
 
 void sendBreak(Kt7& kt) {
+  // A line that has hung up carries no break; its three ticks would only delay the error.
+  if (lineHungUp(kt)) return;
   setBreak(kt);
   waitTicks(kt, 3);
   clearBreak(kt);

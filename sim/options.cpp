@@ -184,6 +184,11 @@ const OptionEntry kOptions[] = {
        return true;
      }},
 
+    {"hangup", "N",
+     "the line hangs up when the N-th byte from the PC arrives (a pulled cable: no carrier, "
+     "nothing more either way)",
+     [](SimOptions& o, std::string_view v) { return parseOptionalCount(v, 1, o.hangUpAt); }},
+
     // Blank check, erase and sector protection.
     {"blanktime", "NS", "a blank check takes NS nanoseconds per byte checked (default 100)",
      [](SimOptions& o, std::string_view v) {

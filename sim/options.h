@@ -44,6 +44,7 @@ struct SimOptions {
   std::optional<int> uploadFail;             // uploadfail=K
   std::optional<std::string> silentFrom;     // silentfrom=CMD
   std::optional<long> carrierLostAt;         // carrierlost=N
+  std::optional<long> hangUpAt;              // hangup=N
 
   // Blank check, erase and sector protection.
   std::int64_t blankNsPerByte = 100;          // blanktime=NS

@@ -52,6 +52,8 @@ const PtyLimit kPtyLimits[] = {
      "a pseudo-terminal has no clear-to-send line"},
     {"carrierlost", [](const SimOptions& o) { return o.carrierLostAt.has_value(); },
      "a pseudo-terminal has no carrier detect line"},
+    {"hangup", [](const SimOptions& o) { return o.hangUpAt.has_value(); },
+     "the line of a pseudo-terminal hangs up when kt7-sim ends (kill it)"},
     {"clock=virtual", [](const SimOptions& o) { return o.virtualClock; },
      "kt7-sim serves a program in real time"},
     {"patternnone", [](const SimOptions& o) { return o.patternNone != 0; },

@@ -19,6 +19,7 @@ class SimulatedLine final : public platform::SerialLine {
   int receive(std::uint8_t* buffer, int capacity) override {
     return wire_.receive(buffer, capacity);
   }
+  bool hungUp() override { return wire_.hungUp(); }
   bool carrierDetect() override { return wire_.carrierDetect(); }
   bool clearToSend() override { return wire_.clearToSend(); }
   void setDtr(bool on) override { wire_.setDtr(on); }

@@ -12,7 +12,8 @@ Wire::Wire(platform::Clock& clock, const SimOptions& options)
       // Another stream of draws, so that faults one way do not mirror those the other way.
       pcFaults_(options.pcBitErrorRate, options.pcDropRate, ~options.seed),
       stallFrom_(options.transmitterStallFrom),
-      now_(clock.now()) {
+      now_(clock.now()),
+      hangUpAt_(options.hangUpAt) {
   clock_.addEventSource(*this);
 }
 
@@ -63,8 +64,15 @@ void Wire::finishShift() {
 }
 
 void Wire::deliverToProgrammer(const FramedByte& byte) {
+  if (hungUp_) return;
   std::size_t seen = firmware_->log().events.size();
   firmware_->receive(byte.byte, byte.at);
+  if (hangUpAt_ && ++bytesToProgrammer_ == *hangUpAt_) {
+    // Nothing more comes through, what was on its way included.
+    hungUp_ = true;
+    rx_.clear();
+    handOver_.clear();
+  }
   if (!stallFrom_ || firmware_->log().events.size() == seen) return;
   const SimEvent& last = firmware_->log().events.back();
   if (last.kind == SimEventKind::Command && last.line.starts_with(*stallFrom_)) stalled_ = true;
@@ -147,17 +155,17 @@ void Wire::setDivisor(std::uint16_t divisor) {
 
 bool Wire::transmitHoldingEmpty() {
   sync();
-  return !holdingFull_ && !stalled_;
+  return !holdingFull_ && !stalled_ && !hungUp_;
 }
 
 bool Wire::transmitterEmpty() {
   sync();
-  return !holdingFull_ && !shifting_ && !stalled_;
+  return hungUp_ || (!holdingFull_ && !shifting_ && !stalled_);
 }
 
 void Wire::transmit(std::uint8_t byte) {
   sync();
-  if (stalled_) return;  // a stuck transmitter takes nothing
+  if (stalled_ || hungUp_) return;  // a stuck transmitter or a dead line takes nothing
   if (!shifting_) {
     startShift(byte, now_);
     updateNextEvent();
@@ -170,21 +178,26 @@ void Wire::transmit(std::uint8_t byte) {
 
 int Wire::receive(std::uint8_t* buffer, int capacity) {
   sync();
-  if (rx_.empty()) return 0;
+  if (rx_.empty() || hungUp_) return 0;
   int n = static_cast<int>(std::min<std::size_t>(rx_.size(), capacity > 0 ? capacity : 0));
   std::copy_n(rx_.begin(), n, buffer);
   rx_.erase(rx_.begin(), rx_.begin() + n);
   return n;
 }
 
+bool Wire::hungUp() {
+  sync();
+  return hungUp_;
+}
+
 bool Wire::carrierDetect() {
   sync();
-  return carrier_;
+  return carrier_ && !hungUp_;
 }
 
 bool Wire::clearToSend() {
   sync();
-  return cts_;
+  return cts_ && !hungUp_;
 }
 
 void Wire::modemChanged() {

@@ -40,6 +40,7 @@ class Wire final : public platform::SerialLine, public FirmwareLine, public plat
   bool transmitterEmpty() override;
   void transmit(std::uint8_t byte) override;
   int receive(std::uint8_t* buffer, int capacity) override;
+  bool hungUp() override;
   bool carrierDetect() override;
   bool clearToSend() override;
   void setDtr(bool on) override;
@@ -102,6 +103,10 @@ class Wire final : public platform::SerialLine, public FirmwareLine, public plat
   std::int64_t shiftEnd_ = 0;
   // Stuck since the programmer received the line txstall= names, until the port is opened again.
   bool stalled_ = false;
+  // Gone for good since the byte hangup= names reached the programmer.
+  std::optional<long> hangUpAt_;
+  long bytesToProgrammer_ = 0;
+  bool hungUp_ = false;
   bool dtr_ = false, rts_ = false;
   LineReceiver pcReceiver_{kPowerOnDivisor};
   std::deque<std::uint8_t> rx_;

@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
           "  --log  after the device's name, print each command line the programmer\n"
           "         receives, one per line (control characters as \\xNN)\n%s"
           "Refused here, for want of modem lines, breaks and line speeds on a "
-          "pseudo-terminal:\n  nocarrier, cts=low, carrierlost, clock=virtual, "
+          "pseudo-terminal:\n  nocarrier, cts=low, carrierlost, hangup, clock=virtual, "
           "patternnone, patternhigh, pcber, pcdrop, txstall, ctshold, blockerr\n",
           kt7::sim::simOptionsUsage().c_str());
       return 0;

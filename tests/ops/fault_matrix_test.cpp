@@ -125,12 +125,15 @@ const Operation kStreamRead = {.name = "stream read",
                                .options = "noblock",
                                .touches = Touches::BufferRange,
                                .chip = Operation::Chip::UnlikeBuffer,
-                               .run = [](Kt7& kt) { return readEngine(kt, kStart, kEnd, kStart); }};
+                               .run = [](Kt7& kt) { return readEngine(kt, kStart, kEnd, kStart); },
+                               .midway = 14 + 1};  // the command and the go-ahead's "Y"
+
 const Operation kBlockRead = {
     .name = "block read",
     .touches = Touches::BufferRange,
     .chip = Operation::Chip::UnlikeBuffer,
-    .run = [](Kt7& kt) { return blockReadEngine(kt, kStart, kEnd, kStart); }};
+    .run = [](Kt7& kt) { return blockReadEngine(kt, kStart, kEnd, kStart); },
+    .midway = 14 + 2 + 3};  // the command, "Y" and three blocks' "g"
 // The reads as --no-read-check leaves them: the data as they came.
 const Operation kStreamReadUnchecked = {
     .name = "stream read without the check",
@@ -191,6 +194,8 @@ struct Outcome {
   std::string baudRow;
   std::vector<std::string> commands;  // command lines of the operation
   std::string letters;                // block-mode letters of the operation
+  std::uint16_t checkSum = 0;         // CheckSum as the operation left it
+  std::int64_t took = 0;              // virtual time from its start to its end
   long bytesBefore = 0;               // bytes the PC had sent before the operation
   int greetingsBefore = 0;            // greetings (ENQ lines) before it
 };
@@ -209,6 +214,8 @@ struct Expect {
   bool dataMayDiffer = false;
   // Further checks of the case.
   std::function<void(const Outcome&)> also = {};
+  // The line hung up: the two ends cannot meet at any speed any more.
+  bool lineGone = false;
 };
 
 struct Case {
@@ -219,6 +226,22 @@ struct Case {
 };
 
 const Expect kLinkRecovery = {-1, {kLinkError}, true};
+// The line hung up (a pulled cable): the communication error at once, whatever the wait.
+const Expect kHungUp = {-1, {kLinkError}, false, false, false, {}, true};
+
+// CheckSum is the sum of the buffer's bytes from the range's start that went out: those the
+// programmer received, and perhaps the one or two still on their way when the line went.
+std::function<void(const Outcome&)> sumOfWhatWentOut(long received) {
+  return [received](const Outcome& o) {
+    std::uint16_t sum = 0;
+    bool found = false;
+    for (long k = 0; k <= received + 2; ++k) {
+      if (k >= received && sum == o.checkSum) found = true;
+      sum = static_cast<std::uint16_t>(sum + opsPattern(kStart + k));
+    }
+    EXPECT_TRUE(found) << "CheckSum " << o.checkSum << " is not the sum of what was sent";
+  };
+}
 
 // Which faults each operation meets, and how it must end. Combinations that cannot happen are
 // left out where the operation's rows are, with the reason.
@@ -228,6 +251,7 @@ const std::vector<Case>& matrix() {
       // clear-to-send paces nothing; its exchange is bounded by the reply time-out and does not
       // watch the carrier (a programmer that is gone is the silence case).
       {&kSetUp, "silence after the command", "silentfrom=T25QM13", kLinkRecovery},
+      {&kSetUp, "hang-up in the command", "hangup=@midway", kHungUp},
       {&kSetUp, "wrong echo", "refuse=T25QM13", {-1, {"Can not set up."}, false}},
       {&kSetUp, "bit errors", "ber=0.02,seed=10", {-1, {}, false, true}},
       {&kSetUp, "dropped bytes", "drop=0.1,seed=10", {-1, {}, false, true}},
@@ -237,6 +261,7 @@ const std::vector<Case>& matrix() {
       {&kUpload, "silence after the command", "silentfrom=$", kLinkRecovery},
       {&kUpload, "wrong echo", "refuse=$", {-1, {"Can not execute."}, false}},
       {&kUpload, "carrier lost mid-way", "carrierlost=@midway", kLinkRecovery},
+      {&kUpload, "hang-up mid-way", "hangup=@midway", kHungUp},
       {&kUpload, "clear-to-send held low", "cts=low", kLinkRecovery},
       {&kUpload, "bit errors", "ber=0.02,seed=10", {-1, {}, false, true}},
       {&kUpload, "dropped bytes", "drop=0.1,seed=10", {-1, {}, false, true}},
@@ -247,6 +272,10 @@ const std::vector<Case>& matrix() {
       {&kWrite, "silence after the command", "silentfrom=W", kLinkRecovery},
       {&kWrite, "wrong echo", "refuse=W", {-1, {"Can not execute."}, false}},
       {&kWrite, "carrier lost mid-way", "carrierlost=@midway", kLinkRecovery},
+      {&kWrite,
+       "hang-up mid-way",
+       "hangup=@midway",
+       {-1, {kLinkError}, false, false, false, sumOfWhatWentOut(100), true}},
       {&kWrite, "clear-to-send held low", "cts=low", kLinkRecovery},
       {&kWrite, "bit errors", "ber=0.01,seed=10", {-1, {}, false, true}},
       {&kWrite, "dropped bytes", "drop=0.1,seed=10", {-1, {}, false, true}},
@@ -258,6 +287,10 @@ const std::vector<Case>& matrix() {
       {&kVerify, "silence after the command", "silentfrom=V", kLinkRecovery},
       {&kVerify, "wrong echo", "refuse=V", {-1, {" Cannot execute!"}, false}},
       {&kVerify, "carrier lost mid-way", "carrierlost=@midway", kLinkRecovery},
+      {&kVerify,
+       "hang-up mid-way",
+       "hangup=@midway",
+       {-1, {kLinkError}, false, false, false, sumOfWhatWentOut(100), true}},
       {&kVerify, "clear-to-send held low", "cts=low", kLinkRecovery},
       {&kVerify, "bit errors", "ber=0.01,seed=10", {-1, {}, false, true}},
       {&kVerify, "dropped bytes", "drop=0.1,seed=10", {-1, {}, false, true}},
@@ -268,6 +301,7 @@ const std::vector<Case>& matrix() {
       // echo nor clear-to-send apply.
       {&kSumVerify, "silence after the command", "silentfrom=s", kLinkRecovery},
       {&kSumVerify, "carrier lost mid-way", "carrierlost=@midway", kLinkRecovery},
+      {&kSumVerify, "hang-up mid-way", "hangup=@midway", kHungUp},
       {&kSumVerify, "bit errors", "ber=0.01,seed=7", {-1, {}, false, true}},
       {&kSumVerify, "dropped bytes", "drop=0.1,seed=10", {-1, {}, false, true}},
       {&kSumVerify, "\"F\" for the first block", "sumf=1", {-1, {" Cannot execute!"}, false}},
@@ -318,6 +352,7 @@ const std::vector<Case>& matrix() {
       {&kStreamRead, "silence after the command", "silentfrom=R", kLinkRecovery},
       {&kStreamRead, "wrong echo", "refuse=R", {-1, {" Cannot execute!"}, false}},
       {&kStreamRead, "silence mid-way", "readstall=100", kLinkRecovery},
+      {&kStreamRead, "hang-up at the go-ahead", "hangup=@midway", kHungUp},
       {&kStreamRead, "dropped bytes", "drop=0.1,seed=10", {-1, {}, false, true}},
       // Bit errors in a data byte pass the stream's 8-N-1 frames unseen; the programmer's block
       // sums find them. A block is read again until its sum agrees, three times at most: on a
@@ -345,6 +380,7 @@ const std::vector<Case>& matrix() {
       {&kBlockRead, "silence after the command", "silentfrom=R", {-1, {" Cannot execute!"}, false}},
       {&kBlockRead, "wrong echo", "refuse=R", {-1, {kLinkError}, false}},
       {&kBlockRead, "silence mid-way", "readstall=100", {-1, {kLinkError}, false}},
+      {&kBlockRead, "hang-up mid-way", "hangup=@midway", kHungUp},
       // A block with a byte missing times out and is asked again: the read still succeeds.
       {&kBlockRead, "dropped bytes", "drop=0.01,seed=10", {0, {}, false}},
       // Bit errors in data bytes pass the frames and the blocks unseen; the block sums find
@@ -378,6 +414,7 @@ const std::vector<Case>& matrix() {
       {&kBlankCheck, "silence after the command", "silentfrom=B", kLinkRecovery},
       {&kBlankCheck, "wrong echo", "refuse=B", {-1, {" Cannot execute!"}, false}},
       {&kBlankCheck, "carrier lost mid-way", "carrierlost=@midway", kLinkRecovery},
+      {&kBlankCheck, "hang-up mid-way", "hangup=@midway", kHungUp},
       {&kBlankCheck, "bit errors", "ber=0.01,seed=10", {-1, {}, false, true}},
       {&kBlankCheck, "dropped bytes", "drop=0.1,seed=10", {-1, {}, false, true}},
       {&kBlankCheckWritten, "\"N\": not blank", "", {-1, {"NG : 000100 "}, false}},
@@ -387,6 +424,7 @@ const std::vector<Case>& matrix() {
       {&kErase, "silence after the command", "silentfrom=E", kLinkRecovery},
       {&kErase, "wrong answer to its greeting", "enq=@greeting:nak", {-1, {kLinkError}, true}},
       {&kErase, "carrier lost mid-way", "carrierlost=@midway", kLinkRecovery},
+      {&kErase, "hang-up mid-way", "hangup=@midway", kHungUp},
       {&kErase, "bit errors", "ber=0.005,seed=5", {-1, {}, false, true}},
       {&kErase, "dropped bytes", "drop=0.05,seed=9", {-1, {}, false, true}},
       {&kErase, "\"F\": a byte stays", "noerase", {-1, {"NG : 000000 FF "}, false}},
@@ -399,6 +437,7 @@ const std::vector<Case>& matrix() {
       {&kProtect, "silence after the command", "silentfrom=%", kLinkRecovery},
       {&kProtect, "wrong answer to its greeting", "enq=@greeting:nak", {-1, {kLinkError}, true}},
       {&kProtect, "carrier lost mid-way", "carrierlost=@midway", kLinkRecovery},
+      {&kProtect, "hang-up mid-way", "hangup=@midway", kHungUp},
       {&kProtect, "bit errors", "ber=0.005,seed=5", {-1, {}, false, true}},
       {&kProtect, "dropped bytes", "drop=0.05,seed=9", {-1, {}, false, true}},
       {&kProtect, "\"F\"", "protectfail=F", {-1, {"NG : 000000 Protection failed"}, false}},
@@ -509,7 +548,8 @@ Outcome runCase(const Operation& op, const std::string& faultOptions) {
     } catch (const platform::InputExhausted&) {
     }
     limitArmed = false;
-    out.endedInTime = out.result != 99 && rig.pc.clock.now() - began <= kCaseLimitNs;
+    out.took = rig.pc.clock.now() - began;
+    out.endedInTime = out.result != 99 && out.took <= kCaseLimitNs;
     kt.pc.console.setBackend(rig.keys());
     out.keyWaits = answerer.screens;
     // What the operation sent last reaches the programmer.
@@ -528,6 +568,7 @@ Outcome runCase(const Operation& op, const std::string& faultOptions) {
     std::vector<std::string> all = rig.commands();
     out.commands.assign(all.begin() + static_cast<std::ptrdiff_t>(commandsBefore), all.end());
     out.letters = rig.programmer().log().letters().substr(lettersBefore);
+    out.checkSum = kt.state.CheckSum;
   });
   rig.run();
   return out;
@@ -620,14 +661,19 @@ TEST(FaultMatrix, EveryOperationEndsHonestlyUnderEveryFault) {
       // A recovery, when there was one, left the link at 9,600; otherwise it kept its speed.
       bool recovered = false;
       for (const std::string& screen : o.keyWaits) recovered |= contains(screen, kLinkError);
-      checkLink(o, recovered);
+      if (!e.lineGone) checkLink(o, recovered);
     } else {
       EXPECT_EQ(o.keyWaits.size(), e.keyWaits.size());
       for (std::size_t i = 0; i < std::min(e.keyWaits.size(), o.keyWaits.size()); ++i)
         EXPECT_TRUE(contains(o.keyWaits[i], e.keyWaits[i])) << o.keyWaits[i];
-      checkLink(o, e.recovered);
+      if (!e.lineGone) checkLink(o, e.recovered);
     }
     if (o.result == 0 && !e.dataMayDiffer) checkDataMoved(*c.op, o);
+    // Nothing is waited out on a line that is gone: a second covers the operation up to the
+    // hang-up and the error's key.
+    if (e.lineGone) {
+      EXPECT_LT(o.took, 1'000'000'000);
+    }
     if (e.also) e.also(o);
   }
 }

@@ -33,7 +33,7 @@ TEST(SimOptions, ParsesEveryOption) {
       "clock=virtual,nocarrier,silent,noack,ackfrom=3,noblock,refuse=T,refuse=upload,refuse=P,"
       "id=0401a4,patternerr=2,patterncut=10,patternhigh=115200,patternnone=57600,"
       "patternnone=9600,cts=low,uploadfail=100,silentfrom=X02,carrierlost=5,readpause=300:30,"
-      "gaps=16,sumstray=3",
+      "gaps=16,sumstray=3,hangup=9",
       o, error))
       << error;
   EXPECT_EQ(o.firmwareVersion, 38);
@@ -59,6 +59,7 @@ TEST(SimOptions, ParsesEveryOption) {
   EXPECT_EQ(o.readPauseNs, 30'000'000);
   EXPECT_EQ(o.gapNs, 16'000'000);
   EXPECT_EQ(o.sumStray, 3);
+  EXPECT_EQ(o.hangUpAt, 9);
 }
 
 // A refused string names the option as written, so the user sees what to fix.

@@ -227,9 +227,10 @@ TEST(Kt7SimTool, ServesSuccessivePrograms) {
 
 // What a pseudo-terminal cannot carry is refused, by name, before any device is offered.
 TEST(Kt7SimTool, RefusesWhatAPseudoTerminalCannotCarry) {
-  const char* refused[] = {"nocarrier",         "cts=low",     "carrierlost=10",    "clock=virtual",
-                           "patternnone=38400", "pcber=0.001", "pcdrop=0.01",       "txstall=W",
-                           "ctshold=5",         "blockerr=2",  "patternhigh=115200"};
+  const char* refused[] = {
+      "nocarrier",         "cts=low",     "carrierlost=10",     "clock=virtual",
+      "patternnone=38400", "pcber=0.001", "pcdrop=0.01",        "txstall=W",
+      "ctshold=5",         "blockerr=2",  "patternhigh=115200", "hangup=100"};
   for (const char* option : refused) {
     SCOPED_TRACE(option);
     test::ToolRun run = test::runTool({KT7_SIM_BINARY, option}, kPatience);

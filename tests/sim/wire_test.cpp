@@ -193,6 +193,26 @@ TEST(WireCarrier, FollowsTheOptions) {
   }
 }
 
+// hangup=N: once the N-th byte from the PC has reached the programmer the line is gone for good:
+// no carrier, nothing more arrives (an answer on its way included), nothing more is taken, and
+// nothing is left to wait for in the transmitter.
+TEST(WireHangUp, CutsTheLineForGood) {
+  PcSide pc("hangup=2");
+  pc.sendLine("\x05");  // the greeting's two bytes; its answer would come after them
+  pc.drainTransmitter();
+  EXPECT_TRUE(pc.line->hungUp());
+  EXPECT_FALSE(pc.line->carrierDetect());
+  EXPECT_FALSE(pc.line->clearToSend());
+  EXPECT_FALSE(pc.line->transmitHoldingEmpty());
+  EXPECT_TRUE(pc.line->transmitterEmpty());
+  EXPECT_EQ(pc.collect(50 * kMs), "");
+  EXPECT_EQ(pc.sim->firmware().log().commands(), std::vector<std::string>{"\x05"});
+
+  PcSide whole("hangup=3");
+  EXPECT_EQ(whole.exchange("\x05"), "\x06");
+  EXPECT_FALSE(whole.line->hungUp());
+}
+
 // Bit errors and lost bytes on the way to the PC, the same for the same seed.
 TEST(WireFaults, AreRandomButReproducible) {
   auto patternThrough = [](const std::string& options) {
