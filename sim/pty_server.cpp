@@ -275,6 +275,7 @@ void PtyServer::followOpens() {
       // What it sent last is still on the line: it reaches this programmer, not the next.
       if ((e->mask & IN_CLOSE) && holders_ > 0 && --holders_ == 0) {
         deliverArrived(kNever);
+        logNewCommands();
         endSession();
       }
     }
@@ -287,6 +288,7 @@ void PtyServer::serve(const std::atomic<bool>& stop) {
     std::int64_t now = clock_.now();
     deliverArrived(now);
     firmware_->runTimers(now);
+    logNewCommands();
     bool room = writeDue(now);
     // Woken in time for the firmware's next action, the next group of its bytes and the last
     // byte on its way to it. A full pseudo-terminal wakes the wait itself when it has room again.
@@ -317,7 +319,6 @@ void PtyServer::serve(const std::atomic<bool>& stop) {
     // Opens and closes first, so that a newcomer's first bytes reach its own session.
     if (p[0].revents & POLLIN) followOpens();
     if (holders_ > 0 && (p[1].revents & POLLIN)) readInput();
-    logNewCommands();
   }
   if (holders_ > 0) endSession();
 }
