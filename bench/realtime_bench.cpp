@@ -9,6 +9,9 @@
 //                            move no data, the simulated chip's own time / the operation's
 //   realtime.sum_speedup.512K  data verify (firmware 39) / block-sum verify (firmware 40, the
 //                            programmer's default 250 ns a byte for its sums), both real
+// The block read is the read alone (--no-read-check); realtime.readcheck.512K is its check
+// against the programmer's block sums: the chip's own time for the sums / the time the check
+// adds to the read.
 //   realtime.sumverify.4M    the line's time for 4 MiB (an MBM29F033) / its block-sum verify
 //   cpu.realtime.<op>.512K   kt7's CPU time (user + system) / the operation's wall time
 //   model.<op>.512K          the same batch run in virtual time (the program inside this one
@@ -196,7 +199,7 @@ struct VirtualRun {
 };
 
 std::optional<VirtualRun> runVirtual(const std::string& dir, const std::string& options,
-                                     const std::vector<std::string>& words) {
+                                     const std::vector<std::string>& words, bool readCheck = true) {
   kt7::bench::Instance instance(dir);
   instance.env["KT7_COM1"] = "sim";
   std::shared_ptr<kt7::sim::SimulatedProgrammer> programmer;
@@ -205,7 +208,7 @@ std::optional<VirtualRun> runVirtual(const std::string& dir, const std::string& 
                                                        kt7::catalogueChipLookup(), error);
     return programmer ? programmer->line() : nullptr;
   };
-  kt7::RunResult result = kt7::runKt7(instance.pc, words);
+  kt7::RunResult result = kt7::runKt7(instance.pc, words, {.readCheck = readCheck});
   if (result.exitCode != 0 || !programmer) return std::nullopt;
   return VirtualRun{static_cast<double>(instance.clock.now()) / 1e9,
                     static_cast<double>(programmer->firmware().chipWorkNs()) / 1e9};
@@ -214,9 +217,10 @@ std::optional<VirtualRun> runVirtual(const std::string& dir, const std::string& 
 // An operation's virtual time (and chip time) per run of it, as `difference` takes the real one.
 std::optional<VirtualRun> virtualOperation(const std::string& dir, const std::string& options,
                                            const std::vector<std::string>& base,
-                                           const std::vector<std::string>& op, int repeats) {
-  auto b = runVirtual(dir, options, base);
-  auto o = runVirtual(dir, options, op);
+                                           const std::vector<std::string>& op, int repeats,
+                                           bool readCheck = true) {
+  auto b = runVirtual(dir, options, base, readCheck);
+  auto o = runVirtual(dir, options, op, readCheck);
   if (!b || !o) return std::nullopt;
   return VirtualRun{(o->seconds - b->seconds) / repeats,
                     (o->chipSeconds - b->chipSeconds) / repeats};
@@ -471,15 +475,26 @@ int main(int argc, char** argv) {
     SimServer server(sim, options);
     if (server.device.empty()) return 1;
     const std::vector<std::string> env = {tmp, "KT7_COM1=" + server.device};
+    // The read alone, then the same read checked against the programmer's block sums.
     const std::string saved = "S=" + (dir / "blocks.bin").string() + ",0,7FFFF";
-    Usage readBase = run({kt7, type, "Q"}, env);
-    Usage read = run({kt7, type, "R" + std::string(kRange), saved, "Q"}, env);
+    const std::string noCheck = "--no-read-check";
+    Usage readBase = run({kt7, noCheck, type, "Q"}, env);
+    Usage read = run({kt7, noCheck, type, "R" + std::string(kRange), saved, "Q"}, env);
     Measured m = difference(readBase, read, 1, contents(dir / "blocks.bin") == image);
-    printOperation(
-        "realtime.", "blockread", m, line, lineWords,
-        virtualOperation(dir, options, {type, "Q"}, {type, "R" + std::string(kRange), "Q"}, 1),
-        true);
+    printOperation("realtime.", "blockread", m, line, lineWords,
+                   virtualOperation(dir, options, {type, "Q"},
+                                    {type, "R" + std::string(kRange), "Q"}, 1, false),
+                   true);
     ok &= m.ok;
+    fs::remove(dir / "blocks.bin");
+    Usage checked = run({kt7, type, "R" + std::string(kRange), saved, "Q"}, env);
+    Measured check = difference(read, checked, 1, contents(dir / "blocks.bin") == image);
+    auto unchecked = runVirtual(dir, options, {type, "R" + std::string(kRange), "Q"}, false);
+    auto withCheck = runVirtual(dir, options, {type, "R" + std::string(kRange), "Q"}, true);
+    const double checkChip =
+        unchecked && withCheck ? withCheck->chipSeconds - unchecked->chipSeconds : 0;
+    printOperation("realtime.", "readcheck", check, checkChip, "the chip's own time for its sums");
+    ok &= check.ok && checkChip > 0;
     Usage verifyBase = run({kt7, type, load, "Q"}, env);
     Usage verify =
         run(repeated({kt7, type, load, "V" + std::string(kRange)}, "V", kRepeats - 1), env);
@@ -557,8 +572,9 @@ int main(int argc, char** argv) {
     printOperation("realtime.sim.", "write", m, line, lineWords);
     ok &= m.ok;
     const std::string saved = "S=" + (dir / "simblocks.bin").string() + ",0,7FFFF";
-    Usage readBase = run({kt7, options, type, "Q"}, {tmp});
-    Usage read = run({kt7, options, type, "R" + std::string(kRange), saved, "Q"}, {tmp});
+    Usage readBase = run({kt7, options, "--no-read-check", type, "Q"}, {tmp});
+    Usage read =
+        run({kt7, options, "--no-read-check", type, "R" + std::string(kRange), saved, "Q"}, {tmp});
     m = difference(readBase, read, 1, contents(dir / "simblocks.bin") == image);
     printOperation("realtime.sim.", "blockread", m, line, lineWords);
     ok &= m.ok;
