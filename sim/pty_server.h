@@ -58,6 +58,8 @@ class PtyServer final : public FirmwareLine {
   void setSpeed(std::uint16_t divisor, std::int64_t) override { divisor_ = divisor; }
   void setClearToSend(bool, std::int64_t) override {}
   void setCarrier(bool, std::int64_t) override {}
+  // No RTS to pause for: a block at a time.
+  std::uint32_t streamChunk() const override { return 64; }
   void holdDelivery(std::int64_t from, std::int64_t ns) override;
   void handOverInGroups(std::int64_t ns) override { groupNs_ = ns; }
 
