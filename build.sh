@@ -4,11 +4,12 @@
 #   ./build.sh test                   build, then run the whole test suite
 #   ./build.sh sanitize               build with AddressSanitizer and UndefinedBehaviorSanitizer (clang), then test
 #   ./build.sh fuzz [SECONDS]         build the libFuzzer targets (clang), run each on its corpus
+#   ./build.sh package                build, then make the Debian package build/kt7_<version>_<arch>.deb
 set -euo pipefail
 cd "$(dirname "$0")"
 
 packages=(cmake ninja-build g++ clang libclang-rt-dev pkg-config libgtest-dev libgmock-dev libvterm-dev
-  srecord binutils groff-base)
+  srecord binutils groff-base dpkg-dev libssl-dev zlib1g-dev nlohmann-json3-dev)
 
 install_missing() {
   local missing=()
@@ -57,8 +58,14 @@ case "${1:-}" in
     build build-fuzz -DKT7_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
     fuzz/run build-fuzz "${2:-30}"
     ;;
+  package)
+    # dpkg-dev (in the list above) brings dpkg-shlibdeps, which finds the package's dependencies.
+    install_missing
+    build build
+    (cd build && cpack -G DEB)
+    ;;
   *)
-    echo "usage: ./build.sh run [kt7 arguments] | test | sanitize | fuzz [seconds]" >&2
+    echo "usage: ./build.sh run [kt7 arguments] | test | sanitize | fuzz [seconds] | package" >&2
     exit 2
     ;;
 esac

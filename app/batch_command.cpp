@@ -6,6 +6,7 @@
 #include "catalogue/device_setup.h"
 #include "catalogue/status_panel.h"
 #include "core/kt7.h"
+#include "screen/failure_note.h"
 #include "screen/screen.h"
 
 namespace kt7 {
@@ -64,13 +65,19 @@ void endBatch(AppState& s) {
   s.BatchMode = 0;
 }
 
+// A word that cannot run ends the batch, and says why for the error output.
+void endBatch(Kt7& kt, const char* why) {
+  endBatch(kt.state);
+  noteFailure(kt, FailureOf::word, {why});
+}
+
 void selectDevice(Kt7& kt, const BatchWord& w) {
   AppState& s = kt.state;
   int variant = w.args[1] != nullptr ? parseDecimal(w.args[1]) : 0;
   if (present(w.args[0])) {
     if (selectByName(kt, w.args[0], variant) == -1) {
       selectDefaultDevice(kt);
-      endBatch(s);
+      endBatch(kt, "no device of that name");
       s.MenuItem = kRomTypeItem;
       s.CurrentKey = kKeyEnter;
     }
@@ -86,7 +93,8 @@ void selectDevice(Kt7& kt, const BatchWord& w) {
 
 // The stored range is the default; a valid range given here becomes the stored one, an invalid
 // one leaves the operation to ask for its addresses.
-void operationRange(AppState& s, int item, const BatchWord& w) {
+void operationRange(Kt7& kt, int item, const BatchWord& w) {
+  AppState& s = kt.state;
   s.MenuItem = static_cast<std::int16_t>(item);
   s.DirectRange = 1;
   s.BatchArg1 = s.RangeStart;
@@ -110,7 +118,9 @@ void operationRange(AppState& s, int item, const BatchWord& w) {
     s.RangeEnd = s.BatchArg2;
     s.RangeBufferStart = s.BatchArg3;
   } else {
-    endBatch(s);
+    endBatch(kt, s.BatchArg1 > s.BatchArg2 && s.BatchArg1 >= 0
+                     ? "the start address is above the end address"
+                     : "the range does not fit the device or the buffer");
     s.DirectRange = 0;
   }
   s.CurrentKey = kKeyEnter;
@@ -123,11 +133,13 @@ void busRule(Kt7& kt, const BatchWord& w) {
   auto openBusSelection = [&] {
     s.MenuItem = kBusSizeItem;
     s.CurrentKey = kKeyEnter;
-    endBatch(s);
+    endBatch(kt, a == nullptr               ? "no bus size given"
+                 : std::strcmp(a, "B") == 0 ? "a 16-bit device cannot be on a byte bus"
+                                            : "the bus size is B, W or L");
   };
   auto badRomNumber = [&] {
     s.MenuItem = kRomNumberItem;
-    endBatch(s);
+    endBatch(kt, "no such ROM No. for this device on this bus");
   };
   if (a == nullptr) {
     openBusSelection();
@@ -163,7 +175,8 @@ void busRule(Kt7& kt, const BatchWord& w) {
   refreshStatusPanel(kt);
 }
 
-void fileCommand(AppState& s, const BatchWord& w, std::uint16_t key, bool save) {
+void fileCommand(Kt7& kt, const BatchWord& w, std::uint16_t key, bool save) {
+  AppState& s = kt.state;
   if (w.args[0] != nullptr) {
     s.FileNameArg = w.args[0];
     if (w.args[1] != nullptr) {
@@ -171,17 +184,19 @@ void fileCommand(AppState& s, const BatchWord& w, std::uint16_t key, bool save) 
       if (save && w.args[2] != nullptr) s.BatchArg2 = parseBatchNumber(w.args[2]);
     }
   } else {
-    endBatch(s);
+    endBatch(kt, "no file name given");
   }
   s.CurrentKey = key;
 }
 
-void swapCommand(AppState& s, const BatchWord& w) {
+void swapCommand(Kt7& kt, const BatchWord& w) {
+  AppState& s = kt.state;
   s.BatchArg1 = 0;
   s.BatchArg2 = s.BufferTop;
   if (present(w.args[0])) s.BatchArg1 = parseBatchNumber(w.args[0]);
   if (present(w.args[1])) s.BatchArg2 = parseBatchNumber(w.args[1]);
-  if (s.BatchArg1 < 0 || s.BatchArg2 > s.BufferTop || s.BatchArg1 > s.BatchArg2) endBatch(s);
+  if (s.BatchArg1 < 0 || s.BatchArg2 > s.BufferTop || s.BatchArg1 > s.BatchArg2)
+    endBatch(kt, "the range is not within the buffer");
   s.CurrentKey = kKeyF5;
 }
 
@@ -220,7 +235,7 @@ int runBatchCommand(Kt7& kt, std::string& word) {
   }
   for (const OperationWord& op : kOperationWords) {
     if (std::strcmp(k, op.keyword) == 0) {
-      operationRange(s, op.item, w);
+      operationRange(kt, op.item, w);
       return 1;
     }
   }
@@ -231,14 +246,14 @@ int runBatchCommand(Kt7& kt, std::string& word) {
     s.CurrentKey = kKeyEnter;
   } else if (std::strcmp(k, "L") == 0) {
     restoreCase(original, word, w.args[0]);
-    fileCommand(s, w, kKeyF1, false);
+    fileCommand(kt, w, kKeyF1, false);
   } else if (std::strcmp(k, "S") == 0) {
     restoreCase(original, word, w.args[0]);
-    fileCommand(s, w, kKeyF2, true);
+    fileCommand(kt, w, kKeyF2, true);
   } else if (std::strcmp(k, "SWAP") == 0) {
-    swapCommand(s, w);
+    swapCommand(kt, w);
   } else {
-    endBatch(s);
+    endBatch(kt, "not a batch command");
   }
   return 1;
 }

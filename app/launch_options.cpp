@@ -1,8 +1,63 @@
 #include "app/launch_options.h"
 
+#include <cctype>
 #include <string_view>
 
+#include "app/serial_number.h"
+
 namespace kt7 {
+
+namespace {
+
+bool isHex(std::string_view text) {
+  for (char c : text)
+    if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
+  return true;
+}
+
+// The options that take a value after "=": true when `arg` is one of them (`error` set when its
+// value is wrong).
+bool valueOption(std::string_view arg, LaunchOptions& options, std::string& error) {
+  std::size_t equals = arg.find('=');
+  if (equals == std::string_view::npos) return false;
+  const std::string_view name = arg.substr(0, equals);
+  const std::string value(arg.substr(equals + 1));
+  ProductionOptions& p = options.production;
+  auto needValue = [&] {
+    if (value.empty()) error = std::string(name) + " needs a value after \"=\"";
+    return !value.empty();
+  };
+  if (name == "--report") {
+    if (needValue()) p.reportFile = value;
+  } else if (name == "--expect-sha256") {
+    if (value.size() != 64 || !isHex(value)) {
+      error = "--expect-sha256 needs the 64 hexadecimal digits of a SHA-256";
+    } else {
+      std::string lower = value;
+      for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      p.expectSha256 = lower;
+    }
+  } else if (name == "--serial") {
+    SerialSpec spec;
+    if (parseSerialSpec(value, spec, error)) p.serial = spec;
+  } else if (name == "--serial-file") {
+    if (needValue()) p.serialFile = value;
+  } else if (name == "--log") {
+    if (needValue()) p.logFile = value;
+  } else if (name == "--list-devices") {
+    if (needValue()) options.listPattern = value;
+  } else if (name == "--find-id") {
+    if (value.size() != 6 || !isHex(value))
+      error = "--find-id needs six hexadecimal digits (maker, then device: MMDDDD)";
+    else
+      options.findId = value;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
 
 LaunchOptions parseLaunchOptions(int argc, const char* const* argv) {
   LaunchOptions options;
@@ -22,14 +77,33 @@ LaunchOptions parseLaunchOptions(int argc, const char* const* argv) {
       options.dumpScreen = true;
     else if (arg == "--no-read-check")
       options.readCheck = false;
+    else if (arg == "--lenient-records")
+      options.lenientRecords = true;
     else if (arg == "--sim")
       options.sim = "";
+    else if (arg == "--hash")
+      options.production.hash = true;
+    else if (arg == "--diff")
+      options.production.diff = true;
+    else if (arg == "--check-id")
+      options.production.checkId = true;
+    else if (arg == "--overwrite")
+      options.production.overwrite = true;
     else if (arg.starts_with("--sim="))
       options.sim = std::string(arg.substr(6));
-    else {
+    else if (std::string error; valueOption(arg, options, error)) {
+      if (!error.empty()) {
+        options.error = error;
+        return options;
+      }
+    } else {
       options.error = "unknown option " + std::string(arg);
       return options;
     }
+  }
+  if (!options.production.serialFile.empty() && !options.production.serial) {
+    options.error = "--serial-file is the state of --serial, which is not given";
+    return options;
   }
   for (; i < argc; ++i) {
     std::string_view arg = argv[i];
@@ -40,12 +114,24 @@ LaunchOptions parseLaunchOptions(int argc, const char* const* argv) {
     }
     options.args.emplace_back(arg);
   }
+  // The information options answer alone: a word beside them would be silently dropped, and a
+  // script that meant something else by it would never know.
+  if ((options.help || options.version) && argc > 2) {
+    auto informational = [](std::string_view w) {
+      return w == "--help" || w == "-h" || w == "--version" || w == "-V";
+    };
+    int asked = 1;
+    while (!informational(argv[asked])) ++asked;
+    const std::string_view other = argv[asked == 1 ? 2 : 1];
+    options.error = std::string(argv[asked]) + " takes no other words, and \"" +
+                    std::string(other) + "\" came with it";
+  }
   return options;
 }
 
 std::string usageText() {
   return R"(Usage: kt7 [OPTIONS] [COM=n] [BATCH COMMAND ...]
-       kt7 --list-devices | --help | --version
+       kt7 --list-devices[=PATTERN] | --find-id=MMDDDD | --help | --version
 
 The control program of the KT-7 device programmer on a serial line. Its screen
 is 80 x 25: the terminal window must be at least 80 columns by 25 rows (the
@@ -59,10 +145,37 @@ Options (before COM= and the batch commands; any other "-" word is refused):
                     (firmware 40 and later check every read: a block whose sum
                     differs is read again, and a chip that never reads the
                     same fails the read; this keeps the data as they came)
+  --lenient-records read record files as today's tools write them: Intel HEX
+                    start records (05) and Motorola S6 count records are
+                    skipped, a file without its end record loads, and the
+                    endings .s19 .s28 .s37 .srec .sx (Motorola S) and .ihex
+                    .ihx (Intel HEX) select the format
   --list-devices    print the device catalogue (index, part, size, width,
                     erasable, IDs, ROM type)
+  --list-devices=PATTERN  only the records whose part name matches (* ? [..],
+                    any case)
+  --find-id=MMDDDD  the records that carry this ID (maker, then device)
   -V, --version     print the version and exit
   -h, --help        print this text and exit
+
+Production runs (see the README's "Production runs"):
+  --report=FILE     write the run as JSON when it ends, however it ends
+  --hash            print CRC-32 and SHA-256 of each load, write, verify and
+                    read on standard error
+  --expect-sha256=HEX  refuse to write or verify unless the loaded image has
+                    this SHA-256
+  --diff            a verify that fails reads the chip back and lists every
+                    differing byte (standard error, report)
+  --check-id        read the chip's ID before the first write, erase or
+                    protect and refuse another part's
+  --serial=ADDR,FIRST[,WIDTH[,FORMAT]]  a serial number into the buffer at
+                    ADDR (hex) before each write; FIRST decimal, WIDTH bytes
+                    (default 4), FORMAT le, be, bcd or ascii (default le)
+  --serial-file=FILE  the shared state of the numbers (default
+                    $XDG_STATE_HOME/kt7/serial, ~/.local/state/kt7/serial)
+  --log=FILE        one CSV line per chip written: time, port, part, serial,
+                    SHA-256, result
+  --overwrite       a batch save rewrites an existing file without asking
 
 The port:
   COM=n             port 1 to 4 (default 1), the device that KT7_COMn names.
@@ -79,6 +192,7 @@ Environment:
   KT7_BEEP=off       silences the beep
   KT7_SILENCE=SECONDS  with no key source, a wait without a time limit (a slow
                      chip, clear-to-send) ends after this silence (default 300)
+  XDG_STATE_HOME     the folder of the default --serial-file
 
 Keys in the main menu:
   1-9 A-D Q  choose an item    Up Down  move    Enter  run it (on Q: quit)
@@ -112,8 +226,10 @@ with T; numbers are hexadecimal):
   Example: kt7 COM=1 T=AM29F002BT L=image.hex W V Q
 
 Exit codes:
-  0 after QUIT, 1 after a start-up failure, 3 when a run without a terminal
-  needed a key, 128 + n after signal n.
+  0 after QUIT, 1 after a start-up failure (its message on standard error),
+  2 after a usage error (an unknown or misplaced option, a bad --sim= option,
+  a word beside --help or --version), 3 when a run without a terminal needed
+  a key, 128 + n after signal n.
 )";
 }
 

@@ -11,6 +11,7 @@
 #include "app/launch_options.h"
 #include "app/port_table.h"
 #include "app/run.h"
+#include "app/serial_state.h"
 #include "catalogue/device_list.h"
 #include "platform/console.h"
 #include "platform/headless_input.h"
@@ -29,6 +30,9 @@ namespace {
 
 using kt7::LaunchOptions;
 
+// The command line itself is wrong, as the shell's own tools report it; nothing was opened.
+constexpr int kUsageError = 2;
+
 bool isSimDevice(const std::string& device) {
   return device == "sim" || device.starts_with("sim:");
 }
@@ -43,7 +47,7 @@ int run(int argc, char** argv) {
   LaunchOptions launch = kt7::parseLaunchOptions(argc, argv);
   if (!launch.error.empty()) {
     std::cerr << "kt7: " << launch.error << "\nTry 'kt7 --help'.\n";
-    return 1;
+    return kUsageError;
   }
   if (launch.help) {
     // The simulator's own list (shared with kt7-sim --help) brings its heading.
@@ -57,6 +61,17 @@ int run(int argc, char** argv) {
   if (launch.listDevices) {
     kt7::printDeviceList(std::cout);
     return 0;
+  }
+  // A search that finds nothing says so, and ends as a failed look-up does.
+  if (launch.listPattern) {
+    if (kt7::printDevicesNamed(std::cout, *launch.listPattern) > 0) return 0;
+    std::cerr << "kt7: no part name matches " << *launch.listPattern << '\n';
+    return 1;
+  }
+  if (launch.findId) {
+    if (kt7::printDevicesWithId(std::cout, *launch.findId) > 0) return 0;
+    std::cerr << "kt7: no device has the ID " << *launch.findId << '\n';
+    return 1;
   }
 
   // --sim puts the simulated programmer behind the chosen port, as KT7_COMn=sim:OPTIONS would.
@@ -77,8 +92,9 @@ int run(int argc, char** argv) {
       kt7::sim::SimOptions options;
       std::string error;
       if (!kt7::sim::parseSimOptions(simOptionsOf(device), options, error)) {
-        std::cerr << "kt7: " << error << '\n';
-        return 1;
+        // Typed as --sim=, it is the command line that is wrong; from KT7_COMn, the port.
+        std::cerr << "kt7: " << error << '\n' << (launch.sim ? "Try 'kt7 --help'.\n" : "");
+        return launch.sim ? kUsageError : 1;
       }
       virtualClock = options.virtualClock;
     }
@@ -133,10 +149,17 @@ int run(int argc, char** argv) {
   // is the terminal the keys come from (in raw mode there, lines would not begin at its left).
   if (!drawn && (!terminal || !isatty(STDERR_FILENO))) pc.progress = &std::cerr;
 
-  kt7::RunResult result = kt7::runKt7(pc, launch.args, {.readCheck = launch.readCheck});
+  kt7::ProgramOptions options{.lenientRecords = launch.lenientRecords,
+                              .readCheck = launch.readCheck,
+                              .production = launch.production};
+  if (options.production.serial && options.production.serialFile.empty())
+    options.production.serialFile = kt7::defaultSerialFile(env);
+  kt7::RunResult result = kt7::runKt7(pc, launch.args, options);
   terminal.reset();  // the terminal is itself again before anything more is printed
   console.setBackend(headless);
   std::cerr << heldErrors.str();
+  if (result.exitCode == 3 && !result.failure.empty())
+    std::cerr << "kt7: " << result.failure << '\n';
   if (!result.batchEnding.empty()) std::cerr << "kt7: " << result.batchEnding << '\n';
   if (result.exitCode == 3)
     std::cerr << "kt7: the program waited for a key, but standard input is not a terminal "

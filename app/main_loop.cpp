@@ -3,7 +3,9 @@
 #include <functional>
 #include <string>
 
+#include "app/batch_failure.h"
 #include "app/operations.h"
+#include "app/production_run.h"
 #include "catalogue/status_panel.h"
 #include "core/kt7.h"
 #include "ops/operation_screen.h"
@@ -38,6 +40,8 @@ bool takeBatchKey(Kt7& kt, const Operations& ops) {
     return false;
   std::string& word = kt.args[kt.nextArg++];
   kt.lastBatchWord = word;  // before it is upper-cased and split in place
+  beginBatchWord(kt);
+  beginWordRecord(kt, word);
   highlightMenuItem(kt, s.MenuItem, false);
   ops.runBatchCommand(kt, word);
   return true;
@@ -319,6 +323,8 @@ void runMainLoop(Kt7& kt, const Operations& ops) {
       takeKey(kt);
     }
     bool quit = dispatchKey(kt, ops);
+    endBatchWord(kt, false);
+    endWordRecord(kt);
     s.DirectRange = 0;
     highlightMenuItem(kt, s.MenuItem, true);
     if (quit) return;

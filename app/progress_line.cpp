@@ -12,9 +12,11 @@ namespace {
 
 constexpr std::int64_t kNsPerSecond = 1'000'000'000;
 
-// Chip bytes behind the cells drawn; all of them once the engine has ended well.
+// The data bytes that went over the line, where the engine moves any (the bar's cells lag
+// behind them), else those behind the cells drawn; all of them once the engine has ended well.
 std::int64_t bytesDone(const OperationProgress& p) {
   if (!p.running && p.result == 0) return p.bytes;
+  if (p.moved > 0) return std::min(p.bytes, p.moved);
   return std::min(p.bytes, p.cells * p.bytesPerCell);
 }
 
@@ -55,9 +57,12 @@ std::function<void(Kt7&)> progressReporter(std::ostream& out) {
   return [&out, last = std::int64_t{0}](Kt7& kt) mutable {
     const OperationProgress& p = kt.progress;
     const std::int64_t now = kt.pc.clock.now();
-    // The scale just drawn: the first line comes an interval later.
+    // The scale just drawn: the first line comes an interval later. An engine without a bar has
+    // no cells to come: its start is said at once.
     if (p.running && p.cells == 0) {
       last = now;
+      if (p.barred) return;
+      out << progressLine(p, now) << '\n' << std::flush;
       return;
     }
     if (p.running && now - last < kProgressIntervalNs) return;

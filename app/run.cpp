@@ -1,7 +1,12 @@
 #include "app/run.h"
 
+#include <ostream>
+
+#include "app/batch_failure.h"
 #include "app/main_loop.h"
 #include "app/operations.h"
+#include "app/production_run.h"
+#include "app/run_report.h"
 #include "app/startup.h"
 #include "core/kt7.h"
 #include "ops/operation_screen.h"
@@ -30,10 +35,10 @@ std::string batchEnding(const Kt7& kt) {
 
 }  // namespace
 
-RunResult runKt7(platform::Pc& pc, std::vector<std::string> args, const RunOptions& options) {
+RunResult runKt7(platform::Pc& pc, std::vector<std::string> args, const ProgramOptions& options) {
   Kt7 kt(pc);
   kt.args = std::move(args);
-  kt.readCheckWanted = options.readCheck;
+  kt.options = options;
   return runProgram(kt);
 }
 
@@ -50,10 +55,15 @@ RunResult runProgram(Kt7& kt, const Operations& ops) {
   } catch (const platform::InputExhausted&) {
     // An engine that failed waits for a key before it returns: its progress ends here.
     endProgress(kt, -1);
+    endBatchWord(kt, true);
     code = 3;
   } catch (const platform::Terminated& t) {
+    // A signal during an engine: its progress ends as one that failed.
+    endProgress(kt, -1);
     code = 128 + t.signal;
   }
+  // Before the shutdown removes the spill file: the record's digests read the buffer.
+  finishRecord(kt);
   if (code != 1) {
     try {
       shutDown(kt);
@@ -61,7 +71,14 @@ RunResult runProgram(Kt7& kt, const Operations& ops) {
       // A second signal during shutdown: the owners of the spill file and the port still clean up.
     }
   }
-  return {code, kt.screenBuilt, code == 3 ? batchEnding(kt) : ""};
+  if (!kt.options.production.reportFile.empty()) {
+    std::string error;
+    if (!writeReport(kt, code, error)) {
+      kt.pc.err << "kt7: the report cannot be written: " << error << '\n';
+      if (code == 0) code = 1;
+    }
+  }
+  return {code, kt.screenBuilt, code == 3 ? batchEnding(kt) : "", kt.batchFailure};
 }
 
 }  // namespace kt7

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "core/program_options.h"
 #include "platform/pc.h"
 
 namespace kt7 {
@@ -14,18 +15,17 @@ struct RunResult {
   // For a batch run that ended needing a key: where the batch stopped, in words for the
   // operator; empty otherwise.
   std::string batchEnding;
+  // For a batch that a failed word stopped: the failure in the words the screen showed
+  // ("VERIFY failed: NG : 023456 00 DC"); empty otherwise.
+  std::string failure;
 };
 
 struct Kt7;
 struct Operations;
 
-// What the command line's options ask of the run.
-struct RunOptions {
-  bool readCheck = true;  // reads checked against the programmer's block sums
-};
-
 // `args` are the words after the program name (the port argument and the batch commands).
-RunResult runKt7(platform::Pc& pc, std::vector<std::string> args, const RunOptions& options = {});
+RunResult runKt7(platform::Pc& pc, std::vector<std::string> args,
+                 const ProgramOptions& options = {});
 // The same on an instance made by the caller (a test that looks inside it during and after).
 RunResult runProgram(Kt7& kt);
 // The same with the given operations (a test's stand-ins).

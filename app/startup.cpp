@@ -7,6 +7,7 @@
 #include "app/banner.h"
 #include "app/operations.h"
 #include "app/port_table.h"
+#include "app/production_run.h"
 #include "app/progress_line.h"
 #include "app/spill_setup.h"
 #include "buffer/buffer_store.h"
@@ -65,6 +66,25 @@ void readVersionAndBlockMode(Kt7& kt) {
     sendLine(kt, "@n");
 }
 
+// After a start-up message that names no line: which device it was, and how to choose another.
+// The simulated programmer was chosen with its faults; it needs no hint.
+void explainLine(Kt7& kt, int port, const std::string& device) {
+  if (device == "sim" || device.starts_with("sim:")) return;
+  kt.pc.err << "kt7: COM" << port << " is " << device << "; " << portVariable(port)
+            << "=DEVICE chooses the programmer's serial line, --sim the simulated programmer\n";
+}
+
+// Words that do not begin with "T" start no batch: nothing of them runs, and the operator who
+// meant a batch learns why once the terminal is restored.
+void explainIgnoredWords(Kt7& kt) {
+  const std::size_t left = kt.args.size() - kt.nextArg;
+  kt.pc.err << "kt7: batch mode starts only with a word beginning with T, and \""
+            << kt.args[kt.nextArg] << "\" does not: "
+            << (left == 1 ? std::string("the word given was")
+                          : "the " + std::to_string(left) + " words given were")
+            << " not run\n";
+}
+
 // Firmware before speed negotiation goes straight to 38,400 bits per second.
 void switchTo38400(Kt7& kt) {
   AppState& s = kt.state;
@@ -93,7 +113,11 @@ int startUp(Kt7& kt, const Operations& ops) {
   if (!choosePort(kt, port)) return 1;
 
   std::string error;
-  kt.serial.line = kt.pc.openLine(portDevice(port, kt.pc), error);
+  kt.record.port = "COM" + std::to_string(port);
+  kt.record.device = portDevice(port, kt.pc);
+  const std::string& device = kt.record.device;
+  installProductionHooks(kt);
+  kt.serial.line = kt.pc.openLine(device, error);
   if (!kt.serial.line) {
     kt.pc.err << "kt7: " << error << '\n';
     return 1;
@@ -103,11 +127,13 @@ int startUp(Kt7& kt, const Operations& ops) {
 
   if (!carrierPresent(kt)) {
     kt.pc.err << "KT-7 not ready or not connected!\n";
+    explainLine(kt, port, device);
     closePort(kt);
     return 1;
   }
   if (!greet(kt)) {
     kt.pc.err << "Communication error occured!\n";
+    explainLine(kt, port, device);
     closePort(kt);
     return 1;
   }
@@ -131,10 +157,13 @@ int startUp(Kt7& kt, const Operations& ops) {
 
   // A first word beginning with "T" starts batch mode; a table without a batch interpreter (a
   // test's stand-ins) leaves the run interactive, with its default device and banner.
-  if (kt.nextArg < kt.args.size() && !kt.args[kt.nextArg].empty() &&
-      std::toupper(static_cast<unsigned char>(kt.args[kt.nextArg][0])) == 'T' &&
-      ops.runBatchCommand)
-    s.BatchMode = 1;
+  if (kt.nextArg < kt.args.size()) {
+    const std::string& first = kt.args[kt.nextArg];
+    if (first.empty() || std::toupper(static_cast<unsigned char>(first[0])) != 'T')
+      explainIgnoredWords(kt);
+    else if (ops.runBatchCommand)
+      s.BatchMode = 1;
+  }
 
   drawFrames(kt);
   drawMenuLines(kt);

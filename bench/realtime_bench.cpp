@@ -208,7 +208,9 @@ std::optional<VirtualRun> runVirtual(const std::string& dir, const std::string& 
                                                        kt7::catalogueChipLookup(), error);
     return programmer ? programmer->line() : nullptr;
   };
-  kt7::RunResult result = kt7::runKt7(instance.pc, words, {.readCheck = readCheck});
+  kt7::ProgramOptions programOptions;
+  programOptions.readCheck = readCheck;
+  kt7::RunResult result = kt7::runKt7(instance.pc, words, programOptions);
   if (result.exitCode != 0 || !programmer) return std::nullopt;
   return VirtualRun{static_cast<double>(instance.clock.now()) / 1e9,
                     static_cast<double>(programmer->firmware().chipWorkNs()) / 1e9};

@@ -17,12 +17,22 @@ constexpr std::int64_t kPieceLimit = 16384;
 
 }  // namespace
 
-int loadBinary(Kt7& kt, int fd, std::int32_t loadAddress, std::int32_t& count) {
+int loadBinary(Kt7& kt, int fd, std::int32_t loadAddress, std::int32_t& count, bool& ignored) {
   AppState& s = kt.state;
   count = 0;
+  ignored = false;
   int readError = 0;  // errno of a read that failed; the copy ends there
   std::int64_t p = loadAddress;
   for (;;) {
+    if (p < 0 || p > kBinaryLoadLimit) {
+      // Nothing more fits: one byte more tells whether the file went on.
+      std::uint8_t more;
+      bool failed = false;
+      ignored = readUpTo(fd, &more, 1, failed) == 1;
+      if (failed) readError = errno;
+      break;
+    }
+    // The buffer's end is a window's end, so the room never runs past it.
     int room = kWindowSize - static_cast<int>(p & (kWindowSize - 1));
     // The peek stops a file that ends on a window boundary from creating an empty window.
     std::uint8_t held[2];
@@ -50,6 +60,11 @@ int loadBinary(Kt7& kt, int fd, std::int32_t loadAddress, std::int32_t& count) {
   int result = readError != 0 ? -1 : 0;
   if (makeCurrentAddressResident(kt) != 0) result = -1;
   return result;
+}
+
+int loadBinary(Kt7& kt, int fd, std::int32_t loadAddress, std::int32_t& count) {
+  bool ignored = false;
+  return loadBinary(kt, fd, loadAddress, count, ignored);
 }
 
 int saveBinary(Kt7& kt, int fd, std::int32_t start, std::int32_t end) {

@@ -8,9 +8,16 @@ namespace kt7 {
 
 struct Kt7;
 
-// Copies the rest of the file into the buffer from `loadAddress` on. 0, or -1 when a window could
-// not be made resident or the file could not be read (after a box with the system's reason; the
-// bytes before stay); `count` is the number of bytes stored.
+// The buffer's last address: a binary load stores up to and including it.
+inline constexpr std::int64_t kBinaryLoadLimit = 0xFFFFFF;
+
+// Copies the rest of the file into the buffer from `loadAddress` on, as far as the buffer's last
+// address. 0, or -1 when a window could not be made resident or the file could not be read (after
+// a box with the system's reason; the bytes before stay); `count` is the number of bytes stored.
+// `ignored` tells that the file held more than fits: the rest is not read, so a source without
+// end (a device, a pipe) ends there too.
+int loadBinary(Kt7& kt, int fd, std::int32_t loadAddress, std::int32_t& count, bool& ignored);
+// The same for a caller that knows the file fits (the move's own copy).
 int loadBinary(Kt7& kt, int fd, std::int32_t loadAddress, std::int32_t& count);
 // Writes the buffer bytes from `start` to `end` (start <= end) to the file. 0, or -1 after the
 // "Disk full." box or a failed window exchange.

@@ -1,16 +1,26 @@
 #include "catalogue/device_list.h"
 
+#include <fnmatch.h>
+
 #include <cstdio>
+#include <functional>
 #include <ostream>
+
+#include "catalogue/chip_id.h"
 
 #include "catalogue/device_catalogue.h"
 #include "catalogue/parameter_code.h"
 
 namespace kt7 {
 
-void printDeviceList(std::ostream& out) {
+namespace {
+
+int printRecords(std::ostream& out, const std::function<bool(const DeviceRecord&)>& keep) {
+  int printed = 0;
   for (int i = 0; i < kEndRecord; ++i) {
     const DeviceRecord& r = catalogueRecord(i);
+    if (!keep(r)) continue;
+    ++printed;
     const char* code = r.parameterCode;
     char line[128];
     std::snprintf(line, sizeof line, "%d\t%s\t%X\t%d\t%s\t%04X\t%04X\t", i, r.partName,
@@ -23,6 +33,29 @@ void printDeviceList(std::ostream& out) {
     else
       out << "-\n";
   }
+  return printed;
+}
+
+}  // namespace
+
+void printDeviceList(std::ostream& out) {
+  printRecords(out, [](const DeviceRecord&) { return true; });
+}
+
+int printDevicesNamed(std::ostream& out, const std::string& pattern) {
+  return printRecords(out, [&](const DeviceRecord& r) {
+    return fnmatch(pattern.c_str(), r.partName, FNM_CASEFOLD) == 0;
+  });
+}
+
+int printDevicesWithId(std::ostream& out, const std::string& id) {
+  const std::string wanted = normaliseId(id);
+  return printRecords(out, [&](const DeviceRecord& r) {
+    char carried[8];
+    std::snprintf(carried, sizeof carried, "%02X%04X", r.makerId & 0xFF,
+                  static_cast<unsigned>(r.deviceId));
+    return wanted == carried;
+  });
 }
 
 }  // namespace kt7

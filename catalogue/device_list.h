@@ -1,6 +1,7 @@
 #pragma once
 // The catalogue as text, for "kt7 --list-devices".
 #include <iosfwd>
+#include <string>
 
 namespace kt7 {
 
@@ -8,5 +9,11 @@ namespace kt7 {
 // (hexadecimal), width (8 or 16), erasable (yes/no), maker ID and device ID (four hexadecimal
 // digits each), ROM type entry (1 to 69, or "-" for the records outside the list).
 void printDeviceList(std::ostream& out);
+// The lines of the records whose part name matches `pattern` ("*" and "?" as in file names,
+// "[...]" too, any case). The number of lines printed.
+int printDevicesNamed(std::ostream& out, const std::string& pattern);
+// The lines of the records that carry this ID ("MMDDDD", normalised as an ID the programmer
+// reads). The number of lines printed.
+int printDevicesWithId(std::ostream& out, const std::string& id);
 
 }  // namespace kt7

@@ -25,6 +25,10 @@ void takeField(char (&field)[N], const char* text, int from, int count) {
 void applyDeviceRecord(Kt7& kt, const char* partName, const char* algorithmLine,
                        const char* parameterCode) {
   AppState& s = kt.state;
+  // Before the first device the stored range (0 to 0x7FFF) belongs to none: a first device of
+  // the initial DeviceEnd's size (128 KiB) would otherwise keep it, and a batch W would write a
+  // quarter of the chip.
+  const bool firstDevice = s.DeviceName[0] == 0;
   takeField(s.DeviceName, partName, 0, sizeof s.DeviceName - 1);
   s.DeviceTypeCode = static_cast<std::int16_t>(typeCodeOf(parameterCode));
   s.SectorCount = sectorCountOf(parameterCode);
@@ -52,7 +56,7 @@ void applyDeviceRecord(Kt7& kt, const char* partName, const char* algorithmLine,
   s.DeviceEnd = deviceSizeOf(parameterCode) - 1;
   if (s.BufferTop < s.DeviceEnd) s.BufferTop = s.DeviceEnd;
   // A device of the same size keeps the range the operator stored.
-  if (s.DeviceEnd != oldEnd) {
+  if (s.DeviceEnd != oldEnd || firstDevice) {
     s.RangeStart = 0;
     s.RangeEnd = s.DeviceEnd;
     s.RangeBufferStart = 0;
@@ -60,6 +64,10 @@ void applyDeviceRecord(Kt7& kt, const char* partName, const char* algorithmLine,
 
   bool wordFlash = s.DeviceTypeCode >= 0xE8 && s.DeviceTypeCode <= 0xEA;
   s.SectorProtectMode = (wordFlash && s.FirmwareVersion >= 38) ? 1 : 0;
+
+  // A new selection has read no ID of its own yet; its caller says how it was chosen.
+  kt.selection = DeviceSelection{};
+  kt.selection.parameterCode = parameterCode;
 }
 
 }  // namespace kt7

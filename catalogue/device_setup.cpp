@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "catalogue/chip_id.h"
 #include "catalogue/device_catalogue.h"
 #include "catalogue/device_record_apply.h"
 #include "catalogue/parameter_code.h"
@@ -41,20 +42,6 @@ void applyRecord(Kt7& kt, const DeviceRecord& record) {
   refreshStatusPanel(kt);
 }
 
-// The ID digits of an "S" reply after its first character, normalised to what the catalogue
-// carries: only maker 0x04 with device high byte 0x01 and maker 0x89 with 0x11 or 0x22 keep a
-// 16-bit device code; everything else is matched on the low byte.
-void normaliseId(char* s) {
-  // The programmer may answer in either case; every comparison below is of upper-case digits.
-  for (int i = 0; i < 6; ++i)
-    s[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(s[i])));
-  bool keepsHighByte = (std::strncmp(s, "0401", 4) == 0 && std::strncmp(s + 4, "A4", 2) != 0) ||
-                       std::strncmp(s, "8911", 4) == 0 || std::strncmp(s, "8922", 4) == 0;
-  if (!keepsHighByte) s[2] = s[3] = '0';
-  for (const char* low : {"0401B0", "040134", "0101B0", "010134"})
-    if (std::strncmp(s, low, 6) == 0) s[2] = s[3] = '0';
-}
-
 }  // namespace
 
 int setUpDevice(Kt7& kt, const char* code) {
@@ -75,15 +62,14 @@ int setUpDevice(Kt7& kt, const char* code) {
 }
 
 int autoSelectById(Kt7& kt, int variant) {
-  char reply[kReplySize];
-  if (sendCommand(kt, "S") != 0 || readReply(kt, reply) != 0) return -1;
+  std::string id;
+  int read = readChipId(kt, id);
+  if (read < 0) return -1;
 
   // An answer too short to hold the six digits matches no record.
-  if (std::strlen(reply) >= 7) {
-    char* s = reply + 1;
-    normaliseId(s);
-    std::uint16_t maker = parseDigits(s, 2, 16);
-    std::uint16_t device = parseDigits(s + 2, 4, 16);
+  if (read == 0) {
+    std::uint16_t maker = parseDigits(id.c_str(), 2, 16);
+    std::uint16_t device = parseDigits(id.c_str() + 2, 4, 16);
     for (int i = 0; !isEndRecord(catalogueRecord(i)); ++i) {
       const DeviceRecord& found = catalogueRecord(i);
       if (found.makerId != maker || found.deviceId != device) continue;
@@ -92,6 +78,8 @@ int autoSelectById(Kt7& kt, int variant) {
       const DeviceRecord& chosen = catalogueRecord(i);
       if (setUpDevice(kt, chosen.parameterCode) == 0) {
         applyRecord(kt, chosen);
+        kt.selection.by = SelectedBy::id;
+        kt.selection.idRead = id;
         return i;
       }
     }
@@ -106,7 +94,10 @@ int selectByName(Kt7& kt, const char* name, int variant) {
   // The end record's name begins with "0": it ends the scan and is never chosen.
   if (catalogueRecord(i).partName[0] == '0') return -1;
   const DeviceRecord& chosen = catalogueRecord(variantOf(i, variant));
-  if (setUpDevice(kt, chosen.parameterCode) == 0) applyRecord(kt, chosen);
+  if (setUpDevice(kt, chosen.parameterCode) == 0) {
+    applyRecord(kt, chosen);
+    kt.selection.by = SelectedBy::name;
+  }
   return 0;
 }
 

@@ -22,8 +22,12 @@ bool isWordCode(const char* code) {
   return code[13] == 'w';
 }
 
+bool isErasableType(std::uint16_t typeCode, char flag) {
+  return (typeCode & 0xF0) >= 0xA0 || flag == '@';
+}
+
 bool isErasableCode(const char* code) {
-  return (typeCodeOf(code) & 0xF0) >= 0xA0 || code[19] == '@';
+  return isErasableType(typeCodeOf(code), code[19]);
 }
 
 bool needsUpload(const char* code) {

@@ -13,7 +13,10 @@ std::uint16_t sectorCountOf(const char* code);
 std::int32_t deviceSizeOf(const char* code);
 // "w" at position 13: a 16-bit device.
 bool isWordCode(const char* code);
-// The erase command is offered: a type code of 0xA0 and above, or the flag "@" at position 19.
+// The erase command is offered: a type code of 0xA0 and above, or the flag "@" (position 19 of
+// the code, DeviceFlagChar once it is set up). The one rule the program has for it.
+bool isErasableType(std::uint16_t typeCode, char flag);
+// The same for a whole code.
 bool isErasableCode(const char* code);
 // A 21st character "&": a device-side program follows a successful set-up.
 bool needsUpload(const char* code);

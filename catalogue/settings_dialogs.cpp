@@ -8,6 +8,7 @@
 #include "catalogue/voltage_letters.h"
 #include "core/kt7.h"
 #include "link/command_link.h"
+#include "screen/failure_note.h"
 #include "screen/screen.h"
 #include "screen/scroll_list.h"
 
@@ -78,6 +79,7 @@ void selectVerifyVoltage(Kt7& kt) {
   if (std::strcmp(reply, command) != 0) {
     writeText(kt, 13, 6, "Can not set up.", 15, 0x07);
     writeText(kt, 14, 6, "Pless any key.", 14, 0x07);
+    noteFailure(kt, FailureOf::word, {"Can not set up."});
     readKey(kt);
     return;
   }

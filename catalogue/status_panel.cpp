@@ -1,5 +1,9 @@
 #include "catalogue/status_panel.h"
 
+#include <cstdarg>
+#include <cstdio>
+
+#include "catalogue/parameter_code.h"
 #include "core/kt7.h"
 #include "screen/screen.h"
 
@@ -14,6 +18,23 @@ void blank(Kt7& kt, int row, int count) {
 
 void printAt(Kt7& kt, int row, int col) {
   setTextPosition(kt, row, col);
+}
+
+// The values end before the panel's right frame, at column 79.
+constexpr int kLastValueColumn = 79;
+
+// A formatted value at (row, col), cut where its field ends: nothing of a value is drawn over
+// the frame, or wraps onto the next row.
+void printField(Kt7& kt, int row, int col, const char* format, ...)
+    __attribute__((format(printf, 4, 5)));
+void printField(Kt7& kt, int row, int col, const char* format, ...) {
+  char text[96];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  printAt(kt, row, col);
+  print(kt, "%.*s", kLastValueColumn - col + 1, text);
 }
 
 void verifyVoltages(Kt7& kt) {
@@ -49,7 +70,8 @@ const char* busLabel(int busSize) {
 }  // namespace
 
 bool deviceErasable(const Kt7& kt) {
-  return (kt.state.DeviceTypeCode & 0xF0) >= 0xA0 || kt.state.DeviceFlagChar == '@';
+  return isErasableType(static_cast<std::uint16_t>(kt.state.DeviceTypeCode),
+                        static_cast<char>(kt.state.DeviceFlagChar));
 }
 
 bool deviceProtectable(const Kt7& kt) {
@@ -72,24 +94,19 @@ void refreshStatusPanel(Kt7& kt) {
   printAt(kt, 7, 68);
   print(kt, s.AddPulseText[0] == '-' ? "%s" : "%s ms", s.AddPulseText);
   verifyVoltages(kt);
-  printAt(kt, 9, 68);
-  print(kt, "%lX-", static_cast<long>(s.DeviceStart));
-  print(kt, "%06lX", static_cast<long>(s.DeviceEnd));
-  printAt(kt, 10, 70);
-  print(kt, "%04X", s.CheckSum);
+  printField(kt, 9, 68, "%lX-%06lX", static_cast<long>(s.DeviceStart),
+             static_cast<long>(s.DeviceEnd));
+  printField(kt, 10, 70, "%04X", s.CheckSum);
   blank(kt, 11, 12);
   printAt(kt, 11, 68);
   print(kt, "%s%d", busLabel(s.BusSize), s.RomNumber);
+  // The loaded file keeps its whole name; the panel shows what its 12 cells hold.
   blank(kt, 12, 12);
-  printAt(kt, 12, 68);
-  print(kt, "%s", s.FileName.c_str());
-  printAt(kt, 13, 70);
-  print(kt, "%06lX-", static_cast<long>(s.LoadStart));
-  printAt(kt, 14, 73);
-  print(kt, "%06lX", static_cast<long>(s.LoadEnd));
+  printField(kt, 12, 68, "%s", s.FileName.c_str());
+  printField(kt, 13, 70, "%06lX-", static_cast<long>(s.LoadStart));
+  printField(kt, 14, 73, "%06lX", static_cast<long>(s.LoadEnd));
   blank(kt, 15, 10);
-  printAt(kt, 15, 68);
-  print(kt, "%ld bps", static_cast<long>(s.LinkSpeed));
+  printField(kt, 15, 68, "%ld bps", static_cast<long>(s.LinkSpeed));
 
   // The full-screen editor draws its own key bar.
   if (s.FullScreenEditor != 0) return;

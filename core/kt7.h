@@ -10,8 +10,13 @@
 
 #include "core/app_state.h"
 #include "core/buffer_store_state.h"
+#include "core/chip_step.h"
+#include "core/device_selection.h"
+#include "core/failure_note.h"
 #include "core/operation_progress.h"
+#include "core/program_options.h"
 #include "core/read_check_state.h"
+#include "core/run_record.h"
 #include "core/screen_state.h"
 #include "core/serial_port_state.h"
 #include "core/ticks.h"
@@ -29,6 +34,14 @@ struct Hooks {
   // Told when a chip operation's progress bar starts, grows by a cell and ends; it reads
   // Kt7::progress. Empty where the bar on the screen says it all.
   std::function<void(Kt7&)> progress;
+  // Told before a chip engine runs: 0 lets it run, anything else refuses it (the hook has shown
+  // why). Then told once it has ended, with its result.
+  std::function<int(Kt7&, const ChipStep&)> beforeStep;
+  std::function<void(Kt7&, const ChipStep&, int result)> afterStep;
+  // A file has been loaded into the buffer (LoadStart to LoadEnd).
+  std::function<void(Kt7&)> loaded;
+  // A data verify has just found a difference ("NG"), before its key wait.
+  std::function<void(Kt7&)> verifyDiffers;
 };
 
 struct Kt7 {
@@ -44,15 +57,24 @@ struct Kt7 {
   BufferStore store;
   Hooks hooks;
   OperationProgress progress;
-  // Reads are checked against the programmer's block sums unless the operator said not to.
-  bool readCheckWanted = true;
-  ReadCheck readCheck;  // the last read's
+  ReadCheck readCheck;  // the last read's check against the programmer's block sums
+  ProgramOptions options;
+  DeviceSelection selection;
+  RunRecord record;
 
   // The command-line words after the program name, and the current one.
   std::vector<std::string> args;
   std::size_t nextArg = 0;
   // The batch word the main loop took last, as the operator typed it.
   std::optional<std::string> lastBatchWord;
+  // Its pass of the main loop has begun and not yet ended.
+  bool batchWordRunning = false;
+
+  // The failure the screen showed last (screen/failure_note.h notes it).
+  FailureNote failure;
+  // The line that says why the batch stopped, when a word failed ("VERIFY failed: NG : 023456 00
+  // DC"); empty while the batch runs and after one that did not fail.
+  std::string batchFailure;
 
   bool screenBuilt = false;  // the full-screen interface has been set up
 };

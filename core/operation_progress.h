@@ -15,6 +15,8 @@ struct OperationProgress {
   bool running = false;           // between the scale and the engine's end
   int result = 0;                 // the engine's result, once it has ended
   int paused = 0;                 // an engine run inside another draws on the same bar
+  std::int64_t moved = 0;         // data bytes that went over the line so far
+  bool barred = true;  // the engine draws a bar; one without tells only its start and end
 };
 
 }  // namespace kt7

@@ -84,7 +84,11 @@ void enterCharacter(Kt7& kt, int c) {
   *b = static_cast<std::uint8_t>(c);
   s.WindowDirty = 1;
   redrawCursorLine(kt);
-  if (!s.FlexLayout) stepRight(kt);
+  // In FLEX the cursor stays on the byte (the redraw left it on the separator it re-coloured).
+  if (s.FlexLayout)
+    placeEditCursor(kt);
+  else
+    stepRight(kt);
 }
 
 }  // namespace

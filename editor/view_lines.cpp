@@ -49,11 +49,15 @@ void formatFlexLine(Kt7& kt, int row, int col, std::int64_t a) {
           : s.BytesPerLine > kMaxBytesPerLine ? kMaxBytesPerLine
                                               : s.BytesPerLine;
   a -= (s.CursorHexColumn - s.HexStartColumn) / 3;
-  if (a < 0) a += s.WindowSize;
-  if (a > s.WindowEnd) a -= s.WindowSize;
-  // Near the edges of the window a line may reach past it; those bytes come from the store.
+  // In FLEX the cursor wraps within the memory window, so a line does too: its start lies in the
+  // window, and a line that reaches past the window's end goes on with the window's first bytes.
+  // The cell under the cursor is then always the byte at CurrentAddress, the one typing changes.
+  const std::int64_t size = kWindowSize;
+  const std::int64_t first = ((a - s.WindowStart) % size + size) % size;
+  a = s.WindowStart + first;
   std::uint8_t bytes[kMaxBytesPerLine];
-  readBufferBytes(kt, a, bytes, n);
+  for (int k = 0; k < n; ++k)
+    bytes[k] = kt.store.window[static_cast<std::size_t>((first + k) % size)];
 
   char text[4 * kMaxBytesPerLine + 16];
   int length = std::snprintf(text, sizeof text, "%06lX%c", hexOf(a), kSeparator);

@@ -16,6 +16,21 @@ bool endsWithFolded(std::string_view name, std::string_view ending) {
                     [](char a, char b) { return folded(a) == folded(b); });
 }
 
+struct NameEnding {
+  std::string_view ending;
+  FileFormat format;
+  bool lenient;  // only with --lenient-records
+};
+
+// No ending here is the end of another, so the order does not matter.
+constexpr NameEnding kNameEndings[] = {
+    {".hex", FileFormat::kIntelHex, false}, {".mot", FileFormat::kMotorola, false},
+    {".s", FileFormat::kMotorola, false},   {".s19", FileFormat::kMotorola, true},
+    {".s28", FileFormat::kMotorola, true},  {".s37", FileFormat::kMotorola, true},
+    {".srec", FileFormat::kMotorola, true}, {".sx", FileFormat::kMotorola, true},
+    {".ihex", FileFormat::kIntelHex, true}, {".ihx", FileFormat::kIntelHex, true},
+};
+
 }  // namespace
 
 bool isPathSeparator(char c) {
@@ -74,10 +89,17 @@ PatternParts splitPattern(std::string_view pattern) {
           std::string(pattern.substr(last + 1))};
 }
 
-FileFormat formatOfName(std::string_view name) {
-  if (endsWithFolded(name, ".hex")) return FileFormat::kIntelHex;
-  if (endsWithFolded(name, ".mot") || endsWithFolded(name, ".s")) return FileFormat::kMotorola;
+FileFormat formatOfName(std::string_view name, bool lenient) {
+  for (const NameEnding& e : kNameEndings)
+    if ((lenient || !e.lenient) && endsWithFolded(name, e.ending)) return e.format;
   return FileFormat::kBinary;
+}
+
+std::string_view lenientEnding(std::string_view name) {
+  for (const NameEnding& e : kNameEndings)
+    if (e.lenient && endsWithFolded(name, e.ending))
+      return name.substr(name.size() - e.ending.size());
+  return {};
 }
 
 }  // namespace kt7

@@ -30,8 +30,12 @@ struct PatternParts {
 PatternParts splitPattern(std::string_view pattern);
 
 // The format a name's ending selects, without regard to case: ".HEX" Intel HEX, ".MOT" and ".S"
-// Motorola S, anything else binary.
+// Motorola S, anything else binary. `lenient` adds the endings of today's tools: ".S19", ".S28",
+// ".S37", ".SREC", ".SX" Motorola S and ".IHEX", ".IHX" Intel HEX.
 enum class FileFormat { kBinary, kIntelHex, kMotorola };
-FileFormat formatOfName(std::string_view name);
+FileFormat formatOfName(std::string_view name, bool lenient = false);
+// The name's ending, as written in it, when it is one that only `lenient` reads as a record
+// format; empty otherwise.
+std::string_view lenientEnding(std::string_view name);
 
 }  // namespace kt7

@@ -16,19 +16,34 @@ constexpr std::int64_t kLinearFrom = 0x100000;
 ParseResult parseIntelRecord(const std::uint8_t* text, int available, ParsedRecord& record,
                              int& used) {
   if (available < kFrame) return ParseResult::kShort;
-  int count = recordByte(text + 1);
-  used = kFrame + 2 * count;
+  const unsigned count = recordByte(text + 1);
+  if (count > 0xFF) {
+    record.bad = BadRecord::kNotHex;
+    return ParseResult::kBad;
+  }
+  used = kFrame + 2 * static_cast<int>(count);
   if (available < used) return ParseResult::kShort;
-  std::uint8_t high = recordByte(text + 3), low = recordByte(text + 5);
-  record.type = recordByte(text + 7);
-  record.address = high * 256 + low;
-  record.count = count;
+  const unsigned high = recordByte(text + 3), low = recordByte(text + 5),
+                 type = recordByte(text + 7);
+  // Every byte of the record goes into `digits`: above 0xFF when a character was no digit.
+  unsigned digits = high | low | type;
+  record.type = static_cast<int>(type & 0xFF);
+  record.address = (high & 0xFF) * 256 + (low & 0xFF);
+  record.count = static_cast<int>(count);
   record.data[0] = record.data[1] = 0;  // an address record too short for its value reads 0
-  unsigned sum = static_cast<unsigned>(count + high + low + record.type);
-  const std::uint8_t* digits = text + 9;
-  for (int i = 0; i < count; ++i, digits += 2) sum += record.data[i] = recordByte(digits);
-  sum += recordByte(digits);
-  return (sum & 0xFF) == 0 ? ParseResult::kRecord : ParseResult::kBad;
+  unsigned sum = count + high + low + type;
+  const std::uint8_t* at = text + 9;
+  for (unsigned i = 0; i < count; ++i, at += 2) {
+    const unsigned byte = recordByte(at);
+    digits |= byte;
+    sum += byte;
+    record.data[i] = static_cast<std::uint8_t>(byte);
+  }
+  const unsigned checksum = recordByte(at);
+  digits |= checksum;
+  sum += checksum;
+  record.bad = digits > 0xFF ? BadRecord::kNotHex : BadRecord::kChecksum;
+  return digits <= 0xFF && (sum & 0xFF) == 0 ? ParseResult::kRecord : ParseResult::kBad;
 }
 
 // One record line: count, the low 16 bits of the address, type, data and checksum.
@@ -70,7 +85,13 @@ bool putBlockAddress(RecordWriter& out, std::int64_t block, bool& linearStarted)
 }  // namespace
 
 int loadIntelHex(Kt7& kt, int fd, std::int32_t loadOffset) {
-  RecordReader reader(kt, fd, ':', parseIntelRecord);
+  RecordReport report;
+  return loadIntelHex(kt, fd, loadOffset, RecordRules{}, report);
+}
+
+int loadIntelHex(Kt7& kt, int fd, std::int32_t loadOffset, const RecordRules& rules,
+                 RecordReport& report) {
+  RecordReader reader(kt, fd, ':', parseIntelRecord, rules, report);
   ParsedRecord record;
   std::int64_t base = 0;  // set by the last segment or linear address record
   int result = 0;
@@ -93,8 +114,12 @@ int loadIntelHex(Kt7& kt, int fd, std::int32_t loadOffset) {
         break;
       case 0x03:
         break;
+      case 0x05:
+        // The start linear address that today's linkers put into every image above 1 MiB.
+        if (rules.lenient) break;
+        return reader.finish(reader.badRecord(BadRecord::kStartOrCount, record.type));
       default:
-        return reader.finish(reader.badRecord());
+        return reader.finish(reader.badRecord(BadRecord::kType, record.type));
     }
   }
   return reader.finish(result);

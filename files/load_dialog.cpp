@@ -11,8 +11,11 @@
 #include "files/file_dialogs.h"
 #include "files/file_name_field.h"
 #include "files/intel_hex.h"
+#include "files/load_messages.h"
+#include "files/load_reasons.h"
 #include "files/motorola.h"
 #include "files/open_file.h"
+#include "screen/failure_note.h"
 #include "screen/main_screen.h"
 #include "screen/screen.h"
 
@@ -37,27 +40,34 @@ void showOffset(Kt7& kt, std::int32_t offset) {
     print(kt, " Load offset = %06lX", static_cast<unsigned long>(offset));
 }
 
-// The file into the buffer at `offset` by its name's ending; the loader's result.
-int loadByFormat(Kt7& kt, int fd, const std::string& path, std::int32_t offset) {
+// The file into the buffer at `offset` by its name's ending, and what the load met.
+LoadOutcome loadByFormat(Kt7& kt, int fd, const std::string& path, std::int32_t offset) {
   AppState& s = kt.state;
-  switch (formatOfName(path)) {
+  LoadOutcome o;
+  const RecordRules rules{.lenient = kt.options.lenientRecords};
+  o.format = formatOfName(path, rules.lenient);
+  switch (o.format) {
     case FileFormat::kIntelHex:
-      return loadIntelHex(kt, fd, offset);
+      o.result = loadIntelHex(kt, fd, offset, rules, o.records);
+      return o;
     case FileFormat::kMotorola:
-      return loadMotorola(kt, fd, offset);
+      o.result = loadMotorola(kt, fd, offset, rules, o.records);
+      return o;
     case FileFormat::kBinary:
       break;
   }
   // A binary image has no addresses of its own to shift down.
   if (offset < 0) offset = 0;
-  std::int32_t count = 0;
-  int result = loadBinary(kt, fd, offset, count);
-  if (result == 0) {
+  o.offset = offset;
+  o.result = loadBinary(kt, fd, offset, o.count, o.ignored);
+  if (o.ignored) showIgnoredData(kt, kLoadMessageRow);
+  // An offset beyond the buffer stores nothing and leaves the last load's range.
+  if (o.result == 0 && offset <= kBinaryLoadLimit) {
     s.LoadStart = offset;
     // An empty file stores nothing; the range then names the offset alone.
-    s.LoadEnd = count > 0 ? offset + count - 1 : offset;
+    s.LoadEnd = o.count > 0 ? offset + o.count - 1 : offset;
   }
-  return result;
+  return o;
 }
 
 enum class Step { kName, kOffset, kLoad };
@@ -86,7 +96,10 @@ int loadDialog(Kt7& kt, const char* batchName, std::int32_t batchOffset) {
       // The chooser's box covered the menu panel's frame.
       drawMenuFrame(kt);
       if (r != 0) {
-        if (r == -1) printAt(kt, 4, 4, " File not found!");
+        if (r == -1) {
+          printAt(kt, 4, 4, " File not found!");
+          noteFailure(kt, FailureOf::word, {" File not found!"});
+        }
         writeText(kt, 3, 20, kBlanks, 25, 0x07);
         s.BatchMode = 0;
         continue;
@@ -116,12 +129,21 @@ int loadDialog(Kt7& kt, const char* batchName, std::int32_t batchOffset) {
     return -1;
   }
   s.FileName = std::string(baseName(path));
-  if (loadByFormat(kt, file.fd(), path, offset) != 0) {
-    s.BatchMode = 0;
-    return -1;
-  }
-  refreshStatusPanel(kt);
-  return 0;
+  const LoadOutcome loaded = loadByFormat(kt, file.fd(), path, offset);
+  // The reasons go out before the key wait, which may end a run that has no keys.
+  for (const std::string& line : loadReasons(path, loaded, kt.options.lenientRecords))
+    kt.pc.err << line << '\n';
+  // A batch goes on to write a chip: not without the data that were left out.
+  const bool failed = loaded.result != 0 || (loaded.dataIgnored() && s.BatchMode);
+  if (failed) s.BatchMode = 0;
+  if (loaded.result == 0) refreshStatusPanel(kt);
+  // From the menu and from the editor alike: what the buffer now holds, for the guard of the
+  // image and the report.
+  if (!failed && kt.hooks.loaded) kt.hooks.loaded(kt);
+  // What the load showed stays until the operator has seen it.
+  if (const int lines = loaded.messageLines(); lines > 0)
+    waitUnderMessages(kt, kLoadMessageRow + lines);
+  return failed ? -1 : 0;
 }
 
 }  // namespace kt7

@@ -12,7 +12,8 @@ namespace {
 constexpr int kHead = 4;
 
 // Address bytes of a record type; the types without an address take none and -1 is a type the
-// loader does not know.
+// loader does not know. S6, the 24-bit count of today's tools, is read so that the loader can
+// tell it from an unknown type.
 int addressBytes(std::uint8_t type) {
   switch (type) {
     case '1':
@@ -23,6 +24,7 @@ int addressBytes(std::uint8_t type) {
       return 4;
     case '0':
     case '5':
+    case '6':
     case '7':
     case '8':
     case '9':
@@ -37,25 +39,40 @@ ParseResult parseMotorolaRecord(const std::uint8_t* text, int available, ParsedR
   if (available < 2) return ParseResult::kShort;
   record.type = text[1];
   const int length = addressBytes(text[1]);
-  if (length < 0) return ParseResult::kBad;
+  if (length < 0) {
+    record.bad = BadRecord::kType;
+    return ParseResult::kBad;
+  }
   if (available < kHead) return ParseResult::kShort;
-  const int count = recordByte(text + 2);
-  if (count < length + 1) return ParseResult::kBad;
-  used = kHead + 2 * count;
+  const unsigned count = recordByte(text + 2);
+  if (count > 0xFF || static_cast<int>(count) < length + 1) {
+    record.bad = count > 0xFF ? BadRecord::kNotHex : BadRecord::kShortCount;
+    return ParseResult::kBad;
+  }
+  used = kHead + 2 * static_cast<int>(count);
   if (available < used) return ParseResult::kShort;
-  unsigned sum = static_cast<unsigned>(count);
-  const std::uint8_t* digits = text + kHead;
+  unsigned sum = count;
+  unsigned digits = 0;  // every byte of the record: above 0xFF when a character was no digit
+  const std::uint8_t* at = text + kHead;
   std::uint32_t address = 0;
-  for (int i = 0; i < length; ++i, digits += 2) {
-    std::uint8_t byte = recordByte(digits);
-    address = address << 8 | byte;
+  for (int i = 0; i < length; ++i, at += 2) {
+    const unsigned byte = recordByte(at);
+    digits |= byte;
+    address = address << 8 | (byte & 0xFF);
     sum += byte;
   }
   record.address = address;
-  record.count = count - length - 1;
-  for (int i = 0; i < record.count; ++i, digits += 2) sum += record.data[i] = recordByte(digits);
-  const bool good = static_cast<std::uint8_t>(~sum) == recordByte(digits);
-  return good ? ParseResult::kRecord : ParseResult::kBad;
+  record.count = static_cast<int>(count) - length - 1;
+  for (int i = 0; i < record.count; ++i, at += 2) {
+    const unsigned byte = recordByte(at);
+    digits |= byte;
+    sum += byte;
+    record.data[i] = static_cast<std::uint8_t>(byte);
+  }
+  const unsigned checksum = recordByte(at);
+  digits |= checksum;
+  record.bad = digits > 0xFF ? BadRecord::kNotHex : BadRecord::kChecksum;
+  return digits <= 0xFF && (~sum & 0xFF) == checksum ? ParseResult::kRecord : ParseResult::kBad;
 }
 
 // The record type and address digits that an address calls for: 16 bits below 64 KiB, 24 bits
@@ -83,7 +100,13 @@ bool putRecord(RecordWriter& out, char type, int digits, std::int64_t address,
 }  // namespace
 
 int loadMotorola(Kt7& kt, int fd, std::int32_t loadOffset) {
-  RecordReader reader(kt, fd, 'S', parseMotorolaRecord);
+  RecordReport report;
+  return loadMotorola(kt, fd, loadOffset, RecordRules{}, report);
+}
+
+int loadMotorola(Kt7& kt, int fd, std::int32_t loadOffset, const RecordRules& rules,
+                 RecordReport& report) {
+  RecordReader reader(kt, fd, 'S', parseMotorolaRecord, rules, report);
   ParsedRecord record;
   int result = 0;
   while (reader.nextRecord(record, result)) {
@@ -97,6 +120,10 @@ int loadMotorola(Kt7& kt, int fd, std::int32_t loadOffset) {
       case '8':
       case '9':
         return reader.finish(0);
+      case '6':
+        // The 24-bit record count that today's tools write for more than 65,535 records.
+        if (rules.lenient) break;
+        return reader.finish(reader.badRecord(BadRecord::kStartOrCount, record.type));
       default:  // "0" header and "5" count
         break;
     }

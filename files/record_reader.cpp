@@ -1,12 +1,13 @@
 #include "files/record_reader.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "buffer/buffer_store.h"
 #include "buffer/fd_io.h"
 #include "core/kt7.h"
-#include "screen/screen.h"
+#include "files/load_messages.h"
 
 namespace kt7 {
 namespace {
@@ -20,23 +21,48 @@ constexpr int kSearchLimit = 100;
 // Data records end at or below the buffer's last address.
 constexpr std::int64_t kBufferLimit = 0x1000000;
 
+using End = RecordReport::End;
+
 }  // namespace
 
-RecordReader::RecordReader(Kt7& kt, int fd, char mark, RecordParser parser)
-    : kt_(kt), fd_(fd), mark_(mark), parser_(parser), block_(kt.store.workArea.get()) {}
+RecordReader::RecordReader(Kt7& kt, int fd, char mark, RecordParser parser,
+                           const RecordRules& rules, RecordReport& report)
+    : kt_(kt),
+      fd_(fd),
+      mark_(mark),
+      parser_(parser),
+      rules_(rules),
+      report_(report),
+      block_(kt.store.workArea.get()) {
+  report_ = RecordReport{};
+}
+
+void RecordReader::markLine(int at) {
+  lineFeeds_ += static_cast<int>(std::count(block_ + counted_, block_ + at, '\n'));
+  counted_ = at;
+  report_.line = lineFeeds_ + 1;
+}
 
 // The unparsed rest of the block moves to its front and the file's next text fills it up; the
-// block then reads as if the file had been read afresh from that rest on.
+// block then reads as if the file had been read afresh from that rest on. False when nothing is
+// in hand afterwards (the end of the text) or the read failed.
 bool RecordReader::refill() {
+  markLine(position_);
+  counted_ = 0;
   int kept = filled_ - position_;
   std::memmove(block_, block_ + position_, static_cast<std::size_t>(kept));
   bool failed = false;
   std::size_t n =
       readUpTo(fd_, block_ + kept, static_cast<std::size_t>(kFileWorkAreaSize - kept), failed);
-  if (failed) return false;
+  if (failed) {
+    report_.end = End::kReadError;
+    report_.readError = errno;
+    return false;
+  }
   filled_ = kept + static_cast<int>(n);
   position_ = 0;
   endOfFile_ = filled_ < kFileWorkAreaSize;
+  if (filled_ == 0) report_.end = End::kTextEnded;
   return filled_ > 0;
 }
 
@@ -51,9 +77,14 @@ RecordReader::Next RecordReader::next(ParsedRecord& record) {
     const int limit = std::min(filled_, position_ + kSearchLimit);
     const bool limitInHand = limit == position_ + kSearchLimit;
     int i = position_;
+    bool insideRecord = false;
     while (i < limit && block_[i] != mark_ && block_[i] != '$' && block_[i] != ';') ++i;
     if (i == limit) {
-      if (limitInHand) return Next::kBad;
+      if (limitInHand) {
+        markLine(position_);
+        record.bad = BadRecord::kNoMark;
+        return Next::kBad;
+      }
     } else if (block_[i] != mark_) {
       const auto* lineFeed = static_cast<const std::uint8_t*>(
           std::memchr(block_ + i, '\n', static_cast<std::size_t>(limit - i)));
@@ -61,20 +92,31 @@ RecordReader::Next RecordReader::next(ParsedRecord& record) {
         position_ = static_cast<int>(lineFeed - block_) + 1;
         return Next::kComment;
       }
-      if (limitInHand) return Next::kBad;
+      if (limitInHand) {
+        markLine(i);
+        record.bad = BadRecord::kNoMark;
+        return Next::kBad;
+      }
     } else {
       int used = 0;
       ParseResult parsed = parser_(block_ + i, filled_ - i, record, used);
-      if (parsed == ParseResult::kRecord) {
+      if (parsed != ParseResult::kShort) {
+        markLine(i);
+        if (parsed == ParseResult::kBad) return Next::kBad;
         position_ = i + used;
         return Next::kRecord;
       }
-      if (parsed == ParseResult::kBad) return Next::kBad;
+      insideRecord = true;
     }
     // The text in hand ended first: the block is refilled from the search's start and the
     // record read again, unless the file has ended there. A block refilled from its start holds
     // the longest record, so this happens once at most.
-    if (endOfFile_ || position_ == 0 || !refill()) return Next::kEnd;
+    if (endOfFile_ || position_ == 0) {
+      markLine(i);
+      report_.end = insideRecord ? End::kInsideRecord : End::kTextEnded;
+      return Next::kEnd;
+    }
+    if (!refill()) return Next::kEnd;
   }
 }
 
@@ -82,11 +124,12 @@ bool RecordReader::nextRecord(ParsedRecord& record, int& result) {
   for (;;) {
     switch (next(record)) {
       case Next::kRecord:
+        ++report_.records;
         return true;
       case Next::kComment:
         continue;
       case Next::kBad:
-        result = badRecord();
+        result = badRecord(record.bad, record.type);
         return false;
       case Next::kEnd:
         result = -1;
@@ -97,38 +140,42 @@ bool RecordReader::nextRecord(ParsedRecord& record, int& result) {
 
 int RecordReader::storeData(std::int64_t address, const ParsedRecord& record) {
   if (address < 0 || address + record.count > kBufferLimit) {
-    if (!overflowShown_) {
-      overflowShown_ = true;
-      setTextPosition(kt_, 8, 4);
-      print(kt_, "Buffer overfllow.");
-      setTextPosition(kt_, 9, 4);
-      print(kt_, "Over fllow data was ignored.");
+    if (report_.ignoredRecords++ == 0) {
+      report_.firstIgnoredLine = report_.line;
+      showIgnoredData(kt_, kLoadMessageRow + report_.messageLines);
+      report_.messageLines += 2;
     }
     return 0;
   }
   if (record.count == 0) return 0;
   if (writeBlock(kt_, static_cast<std::int32_t>(address), record.data, record.count) != 0) {
-    exchangeFailed_ = true;
+    report_.end = End::kExchangeFailed;
     return -1;
   }
+  ++report_.dataRecords;
   lowest_ = std::min(lowest_, address);
   highestEnd_ = std::max(highestEnd_, address + record.count);
   return 0;
 }
 
-int RecordReader::badRecord() {
-  setTextPosition(kt_, 8, 4);
-  print(kt_, "Bad record type.");
-  setTextPosition(kt_, 9, 4);
-  print(kt_, "Press any key.");
-  readKey(kt_);
+int RecordReader::badRecord(BadRecord why, int type) {
+  report_.end = End::kBadRecord;
+  report_.bad = why;
+  report_.type = type;
+  showBadRecord(kt_, kLoadMessageRow + report_.messageLines);
+  ++report_.messageLines;
   return -2;
 }
 
 int RecordReader::finish(int result) {
   // After a failed exchange the store's box has been shown and nothing else is done.
-  if (exchangeFailed_) return -1;
-  if (makeCurrentAddressResident(kt_) != 0) return -1;
+  if (report_.end == End::kExchangeFailed) return -1;
+  if (makeCurrentAddressResident(kt_) != 0) {
+    report_.end = End::kExchangeFailed;
+    return -1;
+  }
+  if (result == -1 && report_.end == End::kTextEnded && report_.records > 0 && rules_.lenient)
+    result = 0;
   if (highestEnd_ > lowest_) {
     kt_.state.LoadStart = static_cast<std::int32_t>(lowest_);
     kt_.state.LoadEnd = static_cast<std::int32_t>(highestEnd_ - 1);

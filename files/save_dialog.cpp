@@ -17,6 +17,7 @@
 #include "files/intel_hex.h"
 #include "files/motorola.h"
 #include "files/open_file.h"
+#include "screen/failure_note.h"
 #include "screen/screen.h"
 
 namespace kt7 {
@@ -63,6 +64,8 @@ bool rewriteAgreed(Kt7& kt) {
   printAt(kt, 5, 10, " There is a same name file.");
   paintFrame(kt, 5, 8, 40, 3, 3);
   printAt(kt, 6, 10, "Do you wait to rewrite it? (Y/N)? ");
+  // Until the answer comes the file is kept: in a run where none can come, that is why it stops.
+  noteFailure(kt, FailureOf::word, {" There is a same name file."});
   char answer = 0;
   while (answer != 'Y' && answer != 'N') {
     answer = charOf(readKey(kt));
@@ -127,13 +130,16 @@ int saveDialog(Kt7& kt, const char* batchName, std::int32_t batchStart, std::int
         // There are no drives to save on.
         if (beginsWithDrive(name)) {
           printAt(kt, 4, 4, " Bad file name");
+          noteFailure(kt, FailureOf::word, {" Bad file name"});
           blank(kt, 3, 20, 25);
           s.BatchMode = 0;
           break;
         }
         bool exists = false;
         target = saveTarget(name, exists);
-        if (exists && !rewriteAgreed(kt)) {
+        // --overwrite answers the question for a batch, which has nobody to answer it.
+        const bool answered = s.BatchMode && kt.options.production.overwrite;
+        if (exists && !answered && !rewriteAgreed(kt)) {
           blank(kt, 3, 21, 28);
           s.BatchMode = 0;
           break;
@@ -145,7 +151,7 @@ int saveDialog(Kt7& kt, const char* batchName, std::int32_t batchStart, std::int
         printAt(kt, 5, 2, " Format = ");
         std::string label;
         if (s.BatchMode) {
-          format = formatOfName(name);
+          format = formatOfName(name, kt.options.lenientRecords);
           label = kFormatLabels[static_cast<int>(format)];
         } else {
           int choice = chooseFormat(kt, label, 6, 5);
@@ -180,6 +186,7 @@ int saveDialog(Kt7& kt, const char* batchName, std::int32_t batchStart, std::int
         step = Step::kConfirm;
         // A range outside the buffer goes back to its start without a word.
         if (start < 0 || end > s.BufferTop || start > end) {
+          noteFailure(kt, FailureOf::word, {"the range is not within the buffer"});
           s.BatchMode = 0;
           step = Step::kStart;
         }

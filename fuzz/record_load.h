@@ -2,16 +2,18 @@
 // What the Intel HEX and Motorola S fuzz targets share: any text as a file in a directory of the
 // fuzzer's own, loaded into a buffer store set up as start-up leaves it, then checked.
 // An input is one byte that chooses the load offset (from kOffsets, by its low three bits) and
-// the file's text. Besides the sanitizers' findings, this aborts when
-// - the result is not 0, -1 or -2, or "Bad record type." and its key wait do not go with -2
-//   (and nothing else waits for a key);
+// the file's text, loaded under the system's rules and under the lenient ones. Besides the
+// sanitizers' findings, this aborts when
+// - the result is not 0, -1 or -2, or "Bad record type." is shown without -2 or not with it, or
+//   the loader waits for a key (the load dialog waits under its lines);
 // - the load range is set outside 0 to 0xFFFFFF, or backwards, or a byte next to it (or, when
 //   nothing was stored, in the first 64 KiB) is no longer 0xFF;
 // - the same text behind comment lines that move it across the refill point of the 16 KiB
 //   block loads otherwise;
 // - a load that ended well does not come back the same through the format's writer: the range
 //   saved, the buffer cleared, the file loaded again gives result 0, the same range and the same
-//   bytes (for ranges of up to 64 KiB that the writer can place).
+//   bytes (for ranges of up to 64 KiB that the writer can place);
+// - a load that ended well under the system's rules loads otherwise under the lenient ones.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -28,11 +30,14 @@
 #include "app/spill_setup.h"
 #include "buffer/buffer_store.h"
 #include "core/kt7.h"
+#include "files/load_messages.h"
+#include "files/record_reader.h"
 #include "harness/test_pc.h"
+#include "platform/unwind.h"
 
 namespace kt7::fuzz {
 
-using Loader = int (*)(Kt7&, int, std::int32_t);
+using Loader = int (*)(Kt7&, int, std::int32_t, const RecordRules&, RecordReport&);
 using Saver = int (*)(Kt7&, int, std::int32_t, std::int32_t);
 
 inline constexpr std::int32_t kOffsets[8] = {
@@ -81,23 +86,26 @@ struct RecordStore {
   RecordStore(const RecordStore&) = delete;
   RecordStore& operator=(const RecordStore&) = delete;
 
-  // Loads the file at `path`, with a key ready for a "Bad record type." box; checks the result
-  // against what was shown.
-  int load(Loader loader, const std::string& path, std::int32_t offset) {
-    // A key left from a load that did not wait answers the next one's box.
-    shown.clear();
-    if (pc.keys.exhausted())
-      pc.keys.call([this] { shown = pc.console.text(8, 4, 16) + pc.console.text(9, 4, 14); })
-          .key(0x1C0D);
+  // Loads the file at `path` under `rules`; checks the result against what was shown. No key
+  // is scripted: a loader that waited would end here.
+  int load(Loader loader, const std::string& path, std::int32_t offset, const RecordRules& rules) {
+    pc.console.clear();  // only this load's lines are read back
     int fd = ::open(path.c_str(), O_RDONLY);
     checkRecords(fd >= 0, "cannot open the input file");
-    int result = loader(kt, fd, offset);
+    RecordReport report;
+    int result = 0;
+    try {
+      result = loader(kt, fd, offset, rules, report);
+    } catch (const platform::InputExhausted&) {
+      checkRecords(false, "the loader waited for a key");
+    }
     ::close(fd);
     checkRecords(result == 0 || result == -1 || result == -2, "a result other than 0, -1, -2");
-    bool waited = pc.keys.exhausted();
-    checkRecords(waited == (result == -2), "a key wait without a bad record, or none with one");
-    if (result == -2)
-      checkRecords(shown == "Bad record type.Press any key.", "-2 without \"Bad record type.\"");
+    const int row = kLoadMessageRow + (report.ignoredRecords > 0 ? 2 : 0);
+    const bool shown = pc.console.text(row, 4, 16) == "Bad record type.";
+    checkRecords(shown == (result == -2), "\"Bad record type.\" without -2, or -2 without it");
+    checkRecords(report.messageLines == (report.ignoredRecords > 0 ? 2 : 0) + (result == -2),
+                 "the lines shown do not add up");
     return result;
   }
 
@@ -109,7 +117,6 @@ struct RecordStore {
 
   test::TestPc pc;
   Kt7 kt{pc.pc};
-  std::string shown;  // rows 8 and 9 when the loader waited for its key
 };
 
 // Every byte from `from` to `to` (clipped to the buffer) still reads 0xFF.
@@ -131,12 +138,12 @@ struct Outcome {
 };
 
 inline Outcome loadOnce(RecordStore& store, Loader loader, const std::string& path,
-                        std::int32_t offset) {
+                        std::int32_t offset, const RecordRules& rules = {}) {
   AppState& s = store.kt.state;
   // Values no load sets, so that a range of one byte at 0 is seen as set.
   s.LoadStart = s.LoadEnd = -1;
   Outcome o;
-  o.result = store.load(loader, path, offset);
+  o.result = store.load(loader, path, offset, rules);
   o.start = s.LoadStart;
   o.end = s.LoadEnd;
   if (o.start == -1 && o.end == -1) {
@@ -181,6 +188,12 @@ inline int fuzzRecordLoad(const std::uint8_t* data, std::size_t size, Loader loa
 
   RecordStore store;
   const Outcome plain = loadOnce(store, loader, in, offset);
+  {
+    RecordStore other;
+    const Outcome lenient = loadOnce(other, loader, in, offset, RecordRules{.lenient = true});
+    checkRecords(plain.result != 0 || lenient == plain,
+                 "a load that ended well loads otherwise under the lenient rules");
+  }
   {
     // The same text behind comment lines, so that it starts somewhere from 600 characters
     // before the end of the first 16 KiB block to 11 before it: the block's refill must not

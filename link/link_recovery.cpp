@@ -10,8 +10,11 @@ namespace kt7 {
 namespace {
 
 // The box stays until the recovery is over.
-constexpr MessageBox kLinkErrorBox = {
-    .clear = {4, 7, 7, 48}, .rim = {4, 8, 7, 47}, .row = 5, .col = 10};
+constexpr MessageBox kLinkErrorBox = {.clear = {4, 7, 7, 48},
+                                      .rim = {4, 8, 7, 47},
+                                      .row = 5,
+                                      .col = 10,
+                                      .failureOf = FailureOf::link};
 
 void drainRing(Kt7& kt) {
   while (rxCount(kt) != 0) rxGet(kt);

@@ -8,6 +8,7 @@
 #include "ops/erase_engines.h"
 #include "ops/operation_screen.h"
 #include "ops/range_command.h"
+#include "screen/failure_note.h"
 #include "screen/screen.h"
 
 namespace kt7 {
@@ -15,6 +16,8 @@ namespace kt7 {
 int blankCheckEngine(Kt7& kt, std::int32_t start, std::int32_t end) {
   if (kt.state.WordDevice) end |= 1;
   const RangeCommand cmd = rangeCommand('B', start, end);
+  // No bar: a report off the screen hears of its start and its end.
+  beginBarlessProgress(kt, "BLANK CHECKKING", std::int64_t{end} - start + 1);
   char reply[kReplySize];
   if (sendCommand(kt, cmd.text) != 0) return -1;
   if (readReply(kt, reply) != 0) return -1;
@@ -24,6 +27,7 @@ int blankCheckEngine(Kt7& kt, std::int32_t start, std::int32_t end) {
     print(kt, " Cannot execute!\n");
     setTextPosition(kt, 9, 4);
     print(kt, "Press any key.");
+    noteOperationFailure(kt, "BLANK CHECK", {" Cannot execute!"});
     tripleBeep(kt);
     readChar(kt);
     return -1;
@@ -34,7 +38,7 @@ int blankCheckEngine(Kt7& kt, std::int32_t start, std::int32_t end) {
   if (reply[0] == 'T' || reply[0] == 'G') return 0;
   char verdict[kReplySize + 8];
   std::snprintf(verdict, sizeof verdict, "NG : %s\n", reply[0] != 0 ? reply + 1 : reply);
-  return engineFailure(kt, verdict, "Press any key.");
+  return engineFailure(kt, "BLANK CHECK", verdict, "Press any key.");
 }
 
 }  // namespace kt7

@@ -91,7 +91,7 @@ ReadTransfer receiveBlocks(Kt7& kt, std::int32_t start, std::int32_t end, const 
   }
   // Any echo that is not empty will do; its text is not compared.
   if (reply[0] == 0) {
-    engineFailure(kt, " Cannot execute!\n", "Press any key.");
+    engineFailure(kt, "READ", " Cannot execute!\n", "Press any key.");
     return ReadTransfer::kFailed;
   }
   if (sendCommand(kt, "Y") != 0) return ReadTransfer::kNotSent;
@@ -122,7 +122,12 @@ ReadTransfer receiveBlocks(Kt7& kt, std::int32_t start, std::int32_t end, const 
     addr = blockStartAddr;
     blockSum = 0;
     wait = unit * std::max(kAfterRetryUnits, kLateUnits);
-    sendChar(kt, 'n');
+    // A letter that could not go out has had the link recovered: nothing more of this read
+    // can come.
+    if (sendChar(kt, 'n') != 0) {
+      result = ReadTransfer::kStopped;
+      return false;
+    }
     return true;
   };
 
@@ -155,9 +160,13 @@ ReadTransfer receiveBlocks(Kt7& kt, std::int32_t start, std::int32_t end, const 
       continue;
     }
     if (count < end) {
+      countMoved(kt.progress, count + 1 - blockStartCount);
       blockStartCount = count + 1;
       blockStartAddr = addr;
-      sendChar(kt, 'g');
+      if (sendChar(kt, 'g') != 0) {
+        result = ReadTransfer::kStopped;
+        break;
+      }
       sum = static_cast<std::uint16_t>(sum + blockSum);
       blockSum = 0;
       wait = unit * kAfterBlockUnits;
@@ -168,6 +177,7 @@ ReadTransfer receiveBlocks(Kt7& kt, std::int32_t start, std::int32_t end, const 
   }
   if (count == std::int64_t{end} + 1) {
     sendChar(kt, 'e');
+    countMoved(kt.progress, count - blockStartCount);
     sum = static_cast<std::uint16_t>(sum + blockSum);
   }
   return result;

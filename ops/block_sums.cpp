@@ -26,7 +26,7 @@ SumBlock firstSumBlock(const AppState& s, std::int64_t start, std::int64_t end,
   return {start, end - start + 1 >= length ? start + length - 1 : end, bufferStart};
 }
 
-BlockSumOutcome sumBlock(Kt7& kt, SumBlock& block, bool more) {
+BlockSumOutcome sumBlock(Kt7& kt, SumBlock& block, bool more, const char* operation) {
   AppState& s = kt.state;
   const RangeCommand cmd = rangeCommand('s', block.start, block.end, more ? "c" : "");
   const char* command = cmd.text;
@@ -63,7 +63,7 @@ BlockSumOutcome sumBlock(Kt7& kt, SumBlock& block, bool more) {
       // Two characters the engine has no use for, then the sum in four hexadecimal digits.
       block.remoteSum = parseDigits(rest + 2, 4, 16);
       if (letter == 'F') {
-        engineFailure(kt, " Cannot execute!\n", "Press any key.");
+        engineFailure(kt, operation, " Cannot execute!\n", "Press any key.");
         return BlockSumOutcome::kFailed;
       }
       if (letter == 'N') return BlockSumOutcome::kDiffers;

@@ -27,8 +27,8 @@ std::int64_t sumBlockLength(const AppState& s);
 SumBlock firstSumBlock(const AppState& s, std::int64_t start, std::int64_t end,
                        std::int64_t bufferStart);
 // One block: the command ("c" appended when `more` blocks follow), then the buffer bytes added
-// while the programmer adds the chip's.
-BlockSumOutcome sumBlock(Kt7& kt, SumBlock& block, bool more);
+// while the programmer adds the chip's. `operation` names the operation in a failure's report.
+BlockSumOutcome sumBlock(Kt7& kt, SumBlock& block, bool more, const char* operation);
 // The sum of the block's buffer bytes; false after a window fault (its box shown).
 bool bufferSum(Kt7& kt, const SumBlock& block, std::uint16_t& sum);
 

@@ -1,5 +1,6 @@
 // The write engine and the data verify: one transfer that streams the range's lane bytes to the
 // programmer, paced by clear-to-send, while it watches for the programmer's letters.
+#include <cstdio>
 #include <cstring>
 
 #include "buffer/buffer_store.h"
@@ -19,6 +20,7 @@ namespace kt7 {
 namespace {
 
 struct TransferForm {
+  const char* operation;  // its name in a failure's report
   char command;
   const char* activity;
   const char* echoFirst;  // the echo differs from the command
@@ -34,9 +36,10 @@ bool verifyBusy(int c) {
   return c == 'v';
 }
 
-const TransferForm kWrite = {'W', "WRITING", "Can not execute.", "Pless any key.", writeBusy, true};
-const TransferForm kVerify = {'V',        "VERIFYING", " Cannot execute!\n", "Press any key.",
-                              verifyBusy, false};
+const TransferForm kWrite = {"WRITE",          'W',       "WRITING", "Can not execute.",
+                             "Pless any key.", writeBusy, true};
+const TransferForm kVerify = {"VERIFY",         'V',        "VERIFYING", " Cannot execute!\n",
+                              "Press any key.", verifyBusy, false};
 
 int transfer(Kt7& kt, std::int32_t start, std::int32_t end, std::int32_t bufferStart,
              const TransferForm& form) {
@@ -53,7 +56,7 @@ int transfer(Kt7& kt, std::int32_t start, std::int32_t end, std::int32_t bufferS
   if (sendCommand(kt, command) != 0) return -1;
   if (readReply(kt, reply) != 0) return -1;
   if (std::strcmp(reply, command) != 0) {
-    engineFailure(kt, form.echoFirst, form.echoSecond);
+    engineFailure(kt, form.operation, form.echoFirst, form.echoSecond);
     showTransferSum(kt);
     return -1;
   }
@@ -96,6 +99,7 @@ int transfer(Kt7& kt, std::int32_t start, std::int32_t end, std::int32_t bufferS
       // A byte the line refused as it hung up was not sent: the carrier test sees the line gone.
       if (room && writeTransmitRegister(kt, byte)) {
         s.CheckSum = static_cast<std::uint16_t>(s.CheckSum + byte);
+        countMoved(kt.progress, 1);
         addr = nextLaneAddress(walk, addr);
         if (addr >= threshold && cells < kBarCells) {
           drawBarCell(kt, cells++);
@@ -117,14 +121,15 @@ int transfer(Kt7& kt, std::int32_t start, std::int32_t end, std::int32_t bufferS
       if (c == 'F' || c == 'N') {
         // A reason cut short still shows what arrived of it.
         readReply(kt, rest);
-        setTextPosition(kt, 13, 4);
+        char verdict[kReplySize + 24] = {};
         if (form.addressInFailure)
-          print(kt, "l=%06lX", static_cast<unsigned long>(static_cast<std::uint32_t>(addr)));
-        print(kt, "NG : %s\n", rest);
-        setTextPosition(kt, 14, 4);
-        print(kt, "Press any key.");
-        tripleBeep(kt);
-        readChar(kt);
+          std::snprintf(verdict, sizeof verdict, "l=%06lX",
+                        static_cast<unsigned long>(static_cast<std::uint32_t>(addr)));
+        std::snprintf(verdict + std::strlen(verdict), sizeof verdict - std::strlen(verdict),
+                      "NG : %s\n", rest);
+        // A caller that wants every difference reads the chip back now, before the key wait.
+        if (form.command == 'V' && c == 'N' && kt.hooks.verifyDiffers) kt.hooks.verifyDiffers(kt);
+        engineFailure(kt, form.operation, verdict, "Press any key.");
         result = -1;
         break;
       }

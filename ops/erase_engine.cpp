@@ -33,6 +33,7 @@ int eraseEngine(Kt7& kt, std::int32_t start, std::int32_t end) {
       typeIn(s.DeviceTypeCode, 0xB5, 0xB9) || suffix[0] == 'c' || s.DeviceFlagChar == '@';
   const RangeCommand cmd = rangeCommand('E', start, end, suffix);
   const EventOperation op = {
+      .operation = "ERASE",
       .activity = "ERASING",
       .blankCells = 41,
       .command = cmd.text,

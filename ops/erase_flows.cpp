@@ -2,6 +2,7 @@
 
 #include "core/kt7.h"
 #include "link/command_link.h"
+#include "ops/chip_step_run.h"
 #include "ops/erase_engines.h"
 #include "ops/link_reset.h"
 #include "ops/operation_screen.h"
@@ -11,18 +12,6 @@
 
 namespace kt7 {
 namespace {
-
-// A signal during an engine ends the run: the link is reset first (without the recovery's key
-// wait), so that the shutdown finds the programmer at its commands, not in an erase.
-template <typename Run>
-int guarded(Kt7& kt, Run run) {
-  try {
-    return run();
-  } catch (const platform::Terminated&) {
-    resetLinkQuietly(kt);
-    throw;
-  }
-}
 
 // The whole device after a warning at row 4 and the prompt at row 6: false unless "Y".
 bool wholeDevice(Kt7& kt, const char* warning, std::int32_t& s, std::int32_t& e) {
@@ -35,11 +24,11 @@ bool wholeDevice(Kt7& kt, const char* warning, std::int32_t& s, std::int32_t& e)
 
 // The engine on the range, which becomes the stored range; the beep when it succeeded. The
 // engine greets the programmer itself, so nothing follows it.
-int runOnRange(Kt7& kt, int (*engine)(Kt7&, std::int32_t, std::int32_t), std::int32_t s,
-               std::int32_t e) {
+int runOnRange(Kt7& kt, ChipStepKind kind, int (*engine)(Kt7&, std::int32_t, std::int32_t),
+               std::int32_t s, std::int32_t e) {
   kt.state.RangeStart = s;
   kt.state.RangeEnd = e;
-  if (guarded(kt, [&] { return engine(kt, s, e); }) != 0) return -1;
+  if (runChipStep(kt, {kind, s, e, 0}, [&] { return engine(kt, s, e); }) != 0) return -1;
   beep(kt);
   return 0;
 }
@@ -104,7 +93,10 @@ int blankCheckFlow(Kt7& kt) {
   std::int32_t s = 0, e = 0;
   if (enterRomRange(kt, true, s, e) != 0) return -1;
   showCursor(kt, 0);
-  int result = guarded(kt, [&] { return blankCheckEngine(kt, s, e); }) == 0 ? 0 : -1;
+  int result = runChipStep(kt, {ChipStepKind::blankCheck, s, e, 0},
+                           [&] { return blankCheckEngine(kt, s, e); }) == 0
+                   ? 0
+                   : -1;
   if (result == 0) beep(kt);
   pingProgrammer(kt);
   return result;
@@ -121,7 +113,7 @@ int eraseFlow(Kt7& kt) {
   } else if (!wholeDevice(kt, "All data in flash memory will be erased!", s, e)) {
     return -1;
   }
-  return runOnRange(kt, &eraseEngine, s, e);
+  return runOnRange(kt, ChipStepKind::erase, &eraseEngine, s, e);
 }
 
 int protectFlow(Kt7& kt) {
@@ -134,7 +126,7 @@ int protectFlow(Kt7& kt) {
   } else if (!wholeDevice(kt, "All data in flash memory will be unprotected!", s, e)) {
     return -1;
   }
-  return runOnRange(kt, &protectEngine, s, e);
+  return runOnRange(kt, ChipStepKind::protect, &protectEngine, s, e);
 }
 
 }  // namespace kt7

@@ -99,7 +99,7 @@ int runEventOperation(Kt7& kt, const EventOperation& op) {
       readReply(kt, rest);
       char text[kReplySize + 8];
       std::snprintf(text, sizeof text, "NG : %s\n", rest);
-      return engineFailure(kt, text, "Press any key.");
+      return engineFailure(kt, op.operation, text, "Press any key.");
     }
     recoverLink(kt);
     return -1;

@@ -9,6 +9,7 @@ namespace kt7 {
 struct Kt7;
 
 struct EventOperation {
+  const char* operation;  // its name in a failure's report ("ERASE")
   const char* activity;   // at row 6, column 4
   int blankCells;         // rows 4, 5, 6 and 8 blanked over this many cells from column 4
   const char* command;    // the command line, sent after the greeting

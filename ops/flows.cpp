@@ -5,6 +5,7 @@
 #include "core/kt7.h"
 #include "link/command_link.h"
 #include "link/tick_counter.h"
+#include "ops/chip_step_run.h"
 #include "ops/engines.h"
 #include "ops/erase_engines.h"
 #include "ops/link_reset.h"
@@ -16,28 +17,24 @@
 namespace kt7 {
 namespace {
 
-using Engine = int (*)(Kt7&, std::int32_t, std::int32_t, std::int32_t);
+using EngineFn = int (*)(Kt7&, std::int32_t, std::int32_t, std::int32_t);
+
+struct Engine {
+  ChipStepKind kind;
+  EngineFn run;
+};
 
 // The verify the programmer's firmware offers, and the read its link mode calls for.
 Engine verifyOfFirmware(const Kt7& kt) {
-  return kt.state.FirmwareVersion >= 40 ? &sumVerifyEngine : &verifyEngine;
+  return {ChipStepKind::verify, kt.state.FirmwareVersion >= 40 ? &sumVerifyEngine : &verifyEngine};
 }
 Engine readOfLink(const Kt7& kt) {
-  return kt.state.BlockModeOn ? &blockReadEngine : &readEngine;
+  return {ChipStepKind::read, kt.state.BlockModeOn ? &blockReadEngine : &readEngine};
 }
+constexpr Engine kWrite = {ChipStepKind::write, &writeEngine};
 
-// A signal during an engine ends the run: the link is reset first (without the recovery's key
-// wait) so that the programmer, which may be in the middle of a stream, is back at its commands
-// and at 9,600 bits per second when the shutdown talks to it.
 int runEngine(Kt7& kt, Engine engine, std::int32_t s, std::int32_t e, std::int32_t b) {
-  try {
-    int result = engine(kt, s, e, b);
-    endProgress(kt, result);
-    return result;
-  } catch (const platform::Terminated&) {
-    resetLinkQuietly(kt);
-    throw;
-  }
+  return runChipStep(kt, {engine.kind, s, e, b}, [&] { return engine.run(kt, s, e, b); });
 }
 
 // Title, range, the engines in order with a pause and a cleared scale between them.
@@ -67,7 +64,7 @@ int dataFlow(Kt7& kt, const char* title, std::initializer_list<Engine> engines) 
 }  // namespace
 
 int writeFlow(Kt7& kt) {
-  return dataFlow(kt, " WRITE ", {&writeEngine});
+  return dataFlow(kt, " WRITE ", {kWrite});
 }
 
 int verifyFlow(Kt7& kt) {
@@ -80,15 +77,16 @@ int readFlow(Kt7& kt) {
 
 int blankWriteVerifyFlow(Kt7& kt) {
   // The blank check takes no buffer start.
-  Engine blankCheck = [](Kt7& k, std::int32_t s, std::int32_t e, std::int32_t) {
-    return blankCheckEngine(k, s, e);
-  };
+  Engine blankCheck = {ChipStepKind::blankCheck,
+                       [](Kt7& k, std::int32_t s, std::int32_t e, std::int32_t) {
+                         return blankCheckEngine(k, s, e);
+                       }};
   return dataFlow(kt, " BLANK_CHECK -> WRITE -> VERIFY ",
-                  {blankCheck, &writeEngine, verifyOfFirmware(kt)});
+                  {blankCheck, kWrite, verifyOfFirmware(kt)});
 }
 
 int writeVerifyFlow(Kt7& kt) {
-  return dataFlow(kt, " WRITE -> VERIFY ", {&writeEngine, verifyOfFirmware(kt)});
+  return dataFlow(kt, " WRITE -> VERIFY ", {kWrite, verifyOfFirmware(kt)});
 }
 
 int readVerifyFlow(Kt7& kt) {

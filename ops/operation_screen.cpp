@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/kt7.h"
+#include "screen/failure_note.h"
 #include "screen/screen.h"
 
 namespace kt7 {
@@ -43,6 +44,23 @@ void drawProgressScale(Kt7& kt, std::int64_t bytes, std::int64_t bytesPerCell) {
   p.bytes = bytes;
   p.bytesPerCell = bytesPerCell;
   p.cells = 0;
+  p.moved = 0;
+  p.barred = true;
+  p.began = kt.pc.clock.now();
+  p.running = true;
+  p.result = 0;
+  tellProgress(kt);
+}
+
+void beginBarlessProgress(Kt7& kt, const char* activity, std::int64_t bytes) {
+  OperationProgress& p = kt.progress;
+  if (p.paused != 0) return;
+  p.activity = activity;
+  p.bytes = bytes;
+  p.bytesPerCell = bytes;
+  p.cells = 0;
+  p.moved = 0;
+  p.barred = false;
   p.began = kt.pc.clock.now();
   p.running = true;
   p.result = 0;
@@ -80,11 +98,12 @@ void showTransferSum(Kt7& kt) {
   print(kt, "%04X", kt.state.CheckSum);
 }
 
-int engineFailure(Kt7& kt, const char* first, const char* second) {
+int engineFailure(Kt7& kt, const char* operation, const char* first, const char* second) {
   setTextPosition(kt, 13, 4);
   print(kt, "%s", first);
   setTextPosition(kt, 14, 4);
   print(kt, "%s", second);
+  noteOperationFailure(kt, operation, {first});
   tripleBeep(kt);
   readChar(kt);
   return -1;

@@ -4,6 +4,8 @@
 // also keeps Kt7::progress up to date and tells the progress hook, for a report off the screen.
 #include <cstdint>
 
+#include "core/operation_progress.h"
+
 namespace kt7 {
 
 struct Kt7;
@@ -19,6 +21,13 @@ void showActivity(Kt7& kt, const char* word);
 void drawProgressScale(Kt7& kt, std::int64_t bytes, std::int64_t bytesPerCell);
 // Bar cell k (from 0) on row 11, column 3 + k.
 void drawBarCell(Kt7& kt, int k);
+// The progress of an engine without a bar (the blank check), over `bytes` chip bytes, for a
+// report off the screen: its start now, its end at endProgress.
+void beginBarlessProgress(Kt7& kt, const char* activity, std::int64_t bytes);
+// `count` more data bytes went over the line (not counted for an engine run inside another).
+inline void countMoved(OperationProgress& p, std::int64_t count) {
+  if (p.paused == 0) p.moved += count;
+}
 // The engine that drew the scale has ended with `result`; nothing when none is running.
 void endProgress(Kt7& kt, int result);
 
@@ -36,8 +45,8 @@ class NestedProgress {
 };
 // CheckSum as four hexadecimal digits at row 10, column 70.
 void showTransferSum(Kt7& kt);
-// An engine's failure: `first` at row 13 and `second` at row 14, column 4, three beeps and a
-// key. Returns -1.
-int engineFailure(Kt7& kt, const char* first, const char* second);
+// The failure of `operation` ("VERIFY"): `first` at row 13 and `second` at row 14, column 4, noted
+// for a report off the screen, three beeps and a key. Returns -1.
+int engineFailure(Kt7& kt, const char* operation, const char* first, const char* second);
 
 }  // namespace kt7

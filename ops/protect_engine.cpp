@@ -12,6 +12,7 @@ int protectEngine(Kt7& kt, std::int32_t start, std::int32_t end) {
   const bool protect = s.SectorProtectMode == 1;
   const RangeCommand cmd = rangeCommand(protect ? '%' : '&', start, end);
   const EventOperation op = {
+      .operation = "PROTECT",
       .activity = "EXECUTING",
       .blankCells = 45,
       .command = cmd.text,

@@ -1,6 +1,7 @@
 #include "ops/range_entry.h"
 
 #include "core/kt7.h"
+#include "screen/failure_note.h"
 #include "screen/screen.h"
 
 namespace kt7 {
@@ -37,6 +38,7 @@ void rangeError(Kt7& kt, const char* message) {
   print(kt, "%s", message);
   setTextPosition(kt, 9, 10);
   print(kt, "Press any key.");
+  noteFailure(kt, FailureOf::word, {message});
   readChar(kt);
   clearWindow(kt, 7, 7, 10, 48, 0x07);
   showCursor(kt, 1);

@@ -21,7 +21,7 @@ int checkRead(Kt7& kt, std::int32_t start, std::int32_t end, std::int32_t buffer
   AppState& s = kt.state;
   ReadCheck& check = kt.readCheck;
   check = {};
-  if (!kt.readCheckWanted) {
+  if (!kt.options.readCheck) {
     check.outcome = ReadCheckOutcome::kOff;
     return 0;
   }
@@ -36,7 +36,7 @@ int checkRead(Kt7& kt, std::int32_t start, std::int32_t end, std::int32_t buffer
   SumBlock block = firstSumBlock(s, start, end, bufferStart);
   for (int tries = 0; block.start <= end;) {
     if (tries == 0) ++check.blocks;
-    switch (sumBlock(kt, block, block.end < end)) {
+    switch (sumBlock(kt, block, block.end < end, "READ")) {
       case BlockSumOutcome::kMatched:
         tries = 0;
         block.bufferStart = block.nextBufferStart;

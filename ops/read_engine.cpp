@@ -56,7 +56,7 @@ ReadTransfer receiveStream(Kt7& kt, std::int32_t start, std::int32_t end, const 
   if (sendCommand(kt, command) != 0) return ReadTransfer::kNotSent;
   if (readReply(kt, reply) != 0) return ReadTransfer::kNotSent;
   if (std::strcmp(reply, command) != 0) {
-    engineFailure(kt, " Cannot execute!\n", "Press any key.");
+    engineFailure(kt, "READ", " Cannot execute!\n", "Press any key.");
     return ReadTransfer::kFailed;
   }
   if (sendCommand(kt, "Y") != 0) return ReadTransfer::kNotSent;
@@ -85,6 +85,7 @@ ReadTransfer receiveStream(Kt7& kt, std::int32_t start, std::int32_t end, const 
       std::uint8_t b = static_cast<std::uint8_t>(rxGet(kt));
       kt.store.window[addr - s.WindowStart] = b;
       sum = static_cast<std::uint16_t>(sum + b);
+      countMoved(kt.progress, 1);
       addr = nextLaneAddress(walk, addr);
       if (cells && blockLen > 0 && (count + 1) % blockLen == 0 && *cells < kBarCells)
         drawBarCell(kt, (*cells)++);

@@ -24,7 +24,7 @@ int sumVerifyEngine(Kt7& kt, std::int32_t start, std::int32_t end, std::int32_t 
   SumBlock block = firstSumBlock(s, start, end, bufferStart);
   bool windowStep = true;
   while (block.start <= overallEnd) {
-    BlockSumOutcome outcome = sumBlock(kt, block, block.end < overallEnd);
+    BlockSumOutcome outcome = sumBlock(kt, block, block.end < overallEnd, "VERIFY");
     if (outcome == BlockSumOutcome::kFailed) {
       result = -1;
       // "F" and window faults skip the window step; so does a command that could not be sent.
@@ -60,6 +60,8 @@ int sumVerifyEngine(Kt7& kt, std::int32_t start, std::int32_t end, std::int32_t 
     } else {
       total = static_cast<std::uint16_t>(total + block.remoteSum);
     }
+    // The bytes compared, by their sums or one by one.
+    countMoved(kt.progress, block.end - block.start + 1);
     block.bufferStart = block.nextBufferStart;
     block.start = block.end + 1;
     block.end += blockLen;

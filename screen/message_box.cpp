@@ -1,5 +1,8 @@
 #include "screen/message_box.h"
 
+#include <iterator>
+
+#include "screen/failure_note.h"
 #include "screen/screen.h"
 
 namespace kt7 {
@@ -26,6 +29,12 @@ void showMessageBox(Kt7& kt, const MessageBox& box, std::initializer_list<const 
     setTextPosition(kt, row++, box.col);
     print(kt, "%s", line);
   }
+  // Every box ends with the line that asks for the key; at most three lines come before it.
+  const char* said[3] = {nullptr, nullptr, nullptr};
+  std::size_t n = 0;
+  for (const char* line : lines)
+    if (n + 1 < lines.size() && n < std::size(said)) said[n++] = line;
+  noteFailure(kt, box.failureOf, {said[0], said[1], said[2]});
   if (box.tripleBeep) tripleBeep(kt);
   if (box.wait == BoxKeyWait::character)
     readChar(kt);

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "core/failure_note.h"
+
 namespace kt7 {
 
 struct Kt7;
@@ -26,11 +28,13 @@ struct MessageBox {
   int row = 0, col = 0;     // the first line; each further one on the next row
   bool tripleBeep = false;  // sounded before the key wait
   BoxKeyWait wait = BoxKeyWait::key;
-  bool clearAfter = false;  // the cleared area is cleared again once the key has come
+  bool clearAfter = false;                // the cleared area is cleared again once the key has come
+  FailureOf failureOf = FailureOf::word;  // whose failure the box reports (screen/failure_note.h)
 };
 
-// Draws `box` with `lines` (each printed at its row, keeping the attributes of the cells), waits
-// for the key and clears the area again when the box says so.
+// Draws `box` with `lines` (each printed at its row, keeping the attributes of the cells), notes
+// the failure they report (all lines but the last, which asks for the key), waits for the key and
+// clears the area again when the box says so.
 void showMessageBox(Kt7& kt, const MessageBox& box, std::initializer_list<const char*> lines);
 
 }  // namespace kt7

@@ -73,6 +73,11 @@ std::uint32_t sectorCountOfCode(std::string_view code) {
   return count <= 0 ? 1 : static_cast<std::uint32_t>(count);
 }
 
+bool erasableCode(std::string_view code) {
+  if (code.size() < 20) return false;
+  return hexField(code.substr(0, 2)) >= 0xA0 || code[19] == '@';
+}
+
 // The commands' bodies; a friend of Firmware, so that they answer on its line and timers.
 struct EraseCommands {
   enum class Kind { Erase, Protect, Unprotect };
@@ -101,10 +106,7 @@ struct EraseCommands {
     const std::string& code = fw.parameterCode_;
     return code.empty() ? -1 : static_cast<int>(hexField(code.substr(0, 2)));
   }
-  static bool erasable(const Firmware& fw) {
-    const std::string& code = fw.parameterCode_;
-    return !code.empty() && (typeCode(fw) >= 0xA0 || code[19] == '@');
-  }
+  static bool erasable(const Firmware& fw) { return erasableCode(fw.parameterCode_); }
   static bool inChip(const Firmware& fw, std::uint32_t first, std::uint32_t last) {
     return first <= last && last < fw.chip_.size();
   }
@@ -134,7 +136,7 @@ struct EraseCommands {
     fw.chipWorkNs_ += work;
     const std::int64_t done = at + work;
     std::string rest = blank ? "" : addressText("%06X %02X", a, fw.chip_.read(a));
-    char letter = blank ? 'T' : 'N';
+    char letter = blank ? fw.options_.blankLetter : 'N';
     fw.schedule(done, [&fw, letter, rest](std::int64_t t) {
       finalLine(fw, letter, rest, fw.options_.cutBlank, t);
     });

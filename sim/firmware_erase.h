@@ -31,6 +31,11 @@ struct Sectors {
 // "0b" gives 43; 0 counts as 1.
 std::uint32_t sectorCountOfCode(std::string_view code);
 
+// The firmware erases a chip set up with this code: a type code of 0xA0 and above, or the flag
+// "@" at position 19. The programmer decides this for itself, as the real one does; a test holds
+// it to the program's own rule, so that the two cannot part unnoticed.
+bool erasableCode(std::string_view code);
+
 struct EraseState {
   // "B" has been echoed and waits for its go-ahead "Y" as the next line.
   bool blankPending = false;

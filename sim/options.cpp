@@ -288,6 +288,12 @@ const OptionEntry kOptions[] = {
        o.finalLetter = v[0];
        return true;
      }},
+    {"blankfinal", "T|G", "the letter of a blank check that found its range blank (default T)",
+     [](SimOptions& o, std::string_view v) {
+       if (v != "T" && v != "G") return false;
+       o.blankLetter = v[0];
+       return true;
+     }},
     {"finalcut", nullptr, "the final line of a write or verify stops after its letter",
      [](SimOptions& o, std::string_view) { return o.finalCut = true; }},
     {"nofinal", nullptr, "no final letter after all data of a write or verify",

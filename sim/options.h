@@ -64,6 +64,7 @@ struct SimOptions {
   long busyEvery = 2048;            // busy=N: a busy letter after every N data bytes
   std::optional<long> busyStray;    // busystray=K: the K-th busy letter is a stray byte
   char finalLetter = 'T';           // final=T|G
+  char blankLetter = 'T';           // blankfinal=T|G: the verdict of a blank range
   bool finalCut = false;            // finalcut: the final line stops after its letter
   bool noFinal = false;             // nofinal: no final letter after all data
   std::optional<long> failAt;       // failat=K: data byte K (from 0) fails

@@ -85,6 +85,12 @@ std::string ptyRefusal(const SimOptions& options) {
   return {};
 }
 
+std::vector<std::string> ptyRefusedOptions() {
+  std::vector<std::string> names;
+  for (const PtyLimit& limit : kPtyLimits) names.emplace_back(limit.option);
+  return names;
+}
+
 std::unique_ptr<PtyServer> PtyServer::open(const SimOptions& options, const ChipLookup& lookup,
                                            std::string& error) {
   error = ptyRefusal(options);

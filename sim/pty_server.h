@@ -27,6 +27,9 @@ namespace kt7::sim {
 // The first option in `options` that a pseudo-terminal cannot honour, with the reason, as a
 // message; empty when there is none.
 std::string ptyRefusal(const SimOptions& options);
+// The options a pseudo-terminal cannot honour, by name, in the order they are checked (for the
+// help of kt7-sim, so that it lists exactly what is refused).
+std::vector<std::string> ptyRefusedOptions();
 
 class PtyServer final : public FirmwareLine {
  public:

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "app/chip_lookup.h"
 #include "sim/options.h"
@@ -19,36 +20,83 @@ void onSignal(int) {
   stopRequested.store(true);
 }
 
+// The command line is wrong: said on standard error with the way to the help; exit code 2.
+int usageError(const std::string& what) {
+  std::fprintf(stderr, "kt7-sim: %s\nTry 'kt7-sim --help'.\n", what.c_str());
+  return 2;
+}
+
+// The refused options as a list wrapped before column 80.
+std::string refusedList() {
+  std::string text, line = " ";
+  std::vector<std::string> names = kt7::sim::ptyRefusedOptions();
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    std::string item = " " + names[i] + (i + 1 < names.size() ? "," : "");
+    if (line.size() + item.size() > 79) {
+      text += line + "\n";
+      line = " ";
+    }
+    line += item;
+  }
+  return text + line + "\n";
+}
+
+void printUsage() {
+  std::printf(
+      "Usage: kt7-sim [OPTIONS]\n"
+      "       kt7-sim --help | --version\n\n"
+      "Serves the simulated KT-7 on a pseudo-terminal in real time and prints its\n"
+      "device; run kt7 with KT7_COM1 set to it. SIGINT, SIGTERM or SIGHUP ends it.\n"
+      "The options below come as separate words or as one comma-separated list.\n\n"
+      "  --log                 after the device's name, print each command line the\n"
+      "                        programmer receives, one per line (control characters\n"
+      "                        as \\xNN)\n"
+      "  -V, --version         print the version and exit\n"
+      "  -h, --help            print this text and exit\n\n"
+      "%s"
+      "Refused here, for want of modem lines, breaks and line speeds on a\n"
+      "pseudo-terminal:\n%s\n"
+      "Exit codes: 0 after a signal (or --help, --version), 1 when the simulator\n"
+      "cannot start or its chip cannot be saved, 2 after a usage error (an unknown\n"
+      "option or simulator option).\n",
+      kt7::sim::simOptionsUsage().c_str(), refusedList().c_str());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::string text;
   bool logCommands = false;
+  bool help = false, version = false;
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--log") == 0) {
+    const std::string word = argv[i];
+    if (word == "--log") {
       logCommands = true;
       continue;
     }
-    if (std::strcmp(argv[i], "--help") == 0) {
-      std::printf(
-          "usage: kt7-sim [--log] [OPTIONS]\n"
-          "  --log  after the device's name, print each command line the programmer\n"
-          "         receives, one per line (control characters as \\xNN)\n%s"
-          "Refused here, for want of modem lines, breaks and line speeds on a "
-          "pseudo-terminal:\n  nocarrier, cts=low, carrierlost, hangup, clock=virtual, "
-          "patternnone, patternhigh, pcber, pcdrop, txstall, ctshold, blockerr\n",
-          kt7::sim::simOptionsUsage().c_str());
+    if (word == "--help" || word == "-h")
+      help = true;
+    else if (word == "--version" || word == "-V")
+      version = true;
+    else if (word.starts_with("-"))
+      return usageError("unknown option " + word);
+    if (help || version) {
+      // The information options answer alone, as kt7's do.
+      if (argc > 2)
+        return usageError(word + " takes no other words, and \"" + argv[i == 1 ? 2 : 1] +
+                          "\" came with it");
+      if (help)
+        printUsage();
+      else
+        std::printf("kt7-sim " KT7_VERSION "\n");
       return 0;
     }
     if (!text.empty()) text += ',';
-    text += argv[i];
+    text += word;
   }
   kt7::sim::SimOptions options;
   std::string error;
-  if (!kt7::sim::parseSimOptions(text, options, error)) {
-    std::fprintf(stderr, "kt7-sim: %s\n", error.c_str());
-    return 1;
-  }
+  if (!kt7::sim::parseSimOptions(text, options, error)) return usageError(error);
   auto server = kt7::sim::PtyServer::open(options, kt7::catalogueChipLookup(), error);
   if (!server) {
     std::fprintf(stderr, "kt7-sim: %s\n", error.c_str());

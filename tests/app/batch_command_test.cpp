@@ -40,8 +40,9 @@ const BatchCase kBatchCases[] = {
     {"a buffer start below 0", "T=D27C256", "W=0,FF,-10", 0, 2, kKeyEnter, 1, 0, 0, 0x7FFF, 0},
     {"combined operations", "T=D27C256", "bwv=0,ff", 1, 5, kKeyEnter, 1, 0, 0, 0xFF, 0},
     {"BUS=L,3 on a byte device", "T=D27C256", "BUS=L,3", 1, 0, 0, 4, 3, 0, 0x7FFF, 0},
-    {"BUS=L,3 on a word device", "T=D27C210", "BUS=L,3", 0, 10, 0, 4, 0, 0, 0x7FFF, 0},
-    {"BUS=B on a word device", "T=D27C210", "BUS=B", 0, 9, kKeyEnter, 2, 0, 0, 0x7FFF, 0},
+    // The first device of a batch run gets its whole range, here 128 KiB.
+    {"BUS=L,3 on a word device", "T=D27C210", "BUS=L,3", 0, 10, 0, 4, 0, 0, 0x1FFFF, 0},
+    {"BUS=B on a word device", "T=D27C210", "BUS=B", 0, 9, kKeyEnter, 2, 0, 0, 0x1FFFF, 0},
     {"BUS alone", "T=D27C256", "BUS", 0, 9, kKeyEnter, 1, 0, 0, 0x7FFF, 0},
     {"BUS=W,1 on a byte device", "T=D27C256", "bus=w,1", 1, 0, 0, 2, 1, 0, 0x7FFF, 0},
     {"SWAP with start after end", "T=D27C256", "SWAP=10,0", 0, 0, kKeyF5, 1, 0, 0, 0x7FFF, 0},
@@ -90,14 +91,18 @@ TEST(BatchCommand, BusSizeGrowsTheBufferToTheWholeBus) {
   EXPECT_EQ(rig.kt().state.BufferTop, 0x1FFFF);  // 32 KiB device on a 4-byte bus
 }
 
+// The selection opens over the menu lines, with the default device set up behind it, and Q is
+// never run.
 TEST(BatchCommand, UnknownPartOpensTheRomTypeSelection) {
   Rig rig("clock=virtual");
-  rig.run({"T=NOSUCHPART", "Q"});
+  EXPECT_EQ(rig.run({"T=NOSUCHPART", "Q"}).exitCode, 3);
   const AppState& s = rig.kt().state;
   EXPECT_EQ(s.BatchMode, 0);
   EXPECT_EQ(s.MenuItem, 0);
-  EXPECT_EQ(rig.row(2).find("1. ROM TYPE SELECT") == std::string::npos, true);
+  EXPECT_STREQ(s.DeviceName, "HN27C256HG");
+  EXPECT_EQ(rig.row(2).find("1. ROM_TYPE_SELECT"), std::string::npos) << rig.row(2);
   EXPECT_EQ(rig.text(2, 3, 17), " Select ROM type ");
+  EXPECT_EQ(rig.text(3, 3, 26), "Auto Selection by ID code.");
 }
 
 TEST(BatchCommand, QuitEndsTheRun) {

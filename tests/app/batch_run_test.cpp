@@ -47,6 +47,8 @@ struct BatchRun {
   std::vector<std::string> absent;  // texts not on it
   int highlight;                    // the highlighted MenuItem at the end; -1: none (a dialog)
   const char* ending = "";          // where the batch stopped, for a run that needed a key
+  const char* failure = "";         // why, in the screen's words, for a word that failed
+  const char* sim = "";             // more options of the simulated programmer
 };
 
 const BatchRun kBatchRuns[] = {
@@ -86,7 +88,18 @@ const BatchRun kBatchRuns[] = {
      {" VERIFY ", "ROM start address   = 000000"},
      {},
      -1,
-     "the batch stopped at \"V=0,FFFFF\"; the word after it did not run"},
+     "the batch stopped at \"V=0,FFFFF\"; the word after it did not run",
+     "V=0,FFFFF: the range does not fit the device or the buffer"},
+    {"a start above the end leaves the write's questions open",
+     {"T=D27C256", "W=10,0", "Q"},
+     nullptr,
+     3,
+     {},
+     {" WRITE ", "ROM start address   = 000000"},
+     {},
+     -1,
+     "the batch stopped at \"W=10,0\"; the word after it did not run",
+     "W=10,0: the start address is above the end address"},
     {"a buffer start below 0 leaves the write's questions open",
      {"T=D27C256", "W=0,FF,-10", "Q"},
      nullptr,
@@ -95,7 +108,8 @@ const BatchRun kBatchRuns[] = {
      {" WRITE ", "ROM start address   = 000000"},
      {},
      -1,
-     "the batch stopped at \"W=0,FF,-10\"; the word after it did not run"},
+     "the batch stopped at \"W=0,FF,-10\"; the word after it did not run",
+     "W=0,FF,-10: the range does not fit the device or the buffer"},
     {"BUS=L,3 on an 8-bit device",
      {"T=D27C256", "BUS=L,3", "Q"},
      nullptr,
@@ -112,7 +126,8 @@ const BatchRun kBatchRuns[] = {
      {"Long_Word/0"},
      {},
      10,
-     "the batch stopped at \"BUS=L,3\"; the word after it did not run"},
+     "the batch stopped at \"BUS=L,3\"; the word after it did not run",
+     "BUS=L,3: no such ROM No. for this device on this bus"},
     {"BUS=B on a 16-bit device opens the bus size selection",
      {"T=D27C210", "BUS=B", "Q"},
      nullptr,
@@ -121,7 +136,8 @@ const BatchRun kBatchRuns[] = {
      {"Select bus size on target."},
      {},
      -1,
-     "the batch stopped at \"BUS=B\"; the word after it did not run"},
+     "the batch stopped at \"BUS=B\"; the word after it did not run",
+     "BUS=B: a 16-bit device cannot be on a byte bus"},
     {"SWAP with its start after its end asks for the range",
      {"T=D27C256", "SWAP=10,0", "Q"},
      nullptr,
@@ -130,7 +146,8 @@ const BatchRun kBatchRuns[] = {
      {" Swap even and odd data in buffer. ", "Start address = "},
      {},
      -1,
-     "the batch stopped at \"SWAP=10,0\"; the word after it did not run"},
+     "the batch stopped at \"SWAP=10,0\"; the word after it did not run",
+     "SWAP=10,0: the range is not within the buffer"},
     {"TYPE=D2764 is T=D2764",
      {"TYPE=D2764", "W=0,FF,0", "Q"},
      nullptr,
@@ -147,7 +164,62 @@ const BatchRun kBatchRuns[] = {
      {"Byte/0"},
      {"Long_Word"},
      0,
-     "the batch stopped at \"XYZ\"; the 3 words after it did not run"},
+     "the batch stopped at \"XYZ\"; the 3 words after it did not run",
+     "XYZ: not a batch command"},
+    {"an unknown part opens the ROM type selection",
+     {"T=NoSuch", "W=0,FF,0", "Q"},
+     nullptr,
+     3,
+     {},
+     {" Select ROM type "},
+     {},
+     1,  // the list's bar, on its first choice, spans the menu row of item 1
+     "the batch stopped at \"T=NoSuch\"; the 2 words after it did not run",
+     "T=NoSuch: no device of that name"},
+    {"a verify that finds another byte names it",
+     {"T=D27C256", "V=0,FF,0", "Q"},
+     nullptr,
+     3,
+     {"V0000000000FF"},
+     {"NG : 000010 FF FF"},
+     {},
+     -1,
+     "the batch stopped at \"V=0,FF,0\"; the word after it did not run",
+     "VERIFY failed: NG : 000010 FF FF",
+     ",fw=30,failat=16"},
+    {"a refused upload that a key answers is not why a later word stopped",
+     {"T=M27C322", "XYZ"},
+     [](platform::ScriptedInput& k) { k.type("x"); },  // closes "Can not execute."
+     3,
+     {},
+     {"M27C322"},
+     {},
+     0,
+     "the batch stopped at its last word, \"XYZ\"",
+     "XYZ: not a batch command",
+     ",refuse=upload"},
+    {"a refused upload that a key answers is no failure of the last word",
+     {"T=M27C322"},
+     [](platform::ScriptedInput& k) { k.type("x"); },
+     3,
+     {},
+     {"M27C322"},
+     {},
+     0,
+     "the batch stopped at its last word, \"T=M27C322\"",
+     "",
+     ",refuse=upload"},
+    {"a refused upload that a key answers lets the batch go on",
+     {"T=M27C322", "Q"},
+     [](platform::ScriptedInput& k) { k.type("x"); },
+     0,
+     {},
+     {"M27C322"},
+     {},
+     13,
+     "",
+     "",
+     ",refuse=upload"},
     {"a batch without Q stays interactive",
      {"T=D27C256", "BUS=W"},
      [](platform::ScriptedInput& k) { k.type("q").key(kKeyEnter); },
@@ -161,7 +233,7 @@ const BatchRun kBatchRuns[] = {
 TEST(BatchRun, CommandLinesAndWhatTheyLeave) {
   for (const BatchRun& c : kBatchRuns) {
     SCOPED_TRACE(c.name);
-    Rig rig("clock=virtual,prog=0");
+    Rig rig(std::string("clock=virtual,prog=0") + c.sim);
     if (c.keys) c.keys(rig.keys());
     RunResult result = rig.run(c.args);
     EXPECT_EQ(result.exitCode, c.exitCode) << rig.screen().dumpText();
@@ -172,6 +244,7 @@ TEST(BatchRun, CommandLinesAndWhatTheyLeave) {
       EXPECT_FALSE(onScreen(rig, text)) << text << "\n" << rig.screen().dumpText();
     EXPECT_EQ(highlightedItem(rig), c.highlight) << rig.screen().dumpText();
     EXPECT_EQ(result.batchEnding, c.ending);
+    EXPECT_EQ(result.failure, c.failure);
     EXPECT_TRUE(rig.keys().exhausted());
     EXPECT_TRUE(rig.spillFiles().empty());
   }
@@ -183,13 +256,9 @@ TEST(BatchRun, CommandLinesAndWhatTheyLeave) {
 namespace kt7::test {
 namespace {
 
-// L goes through the load dialog's batch path; until F1 is wired to it the rows wait.
-bool loadDialogWired() {
-  return static_cast<bool>(programOperations().loadDialog);
-}
-
 TEST(BatchRun, LoadsAFileAtTheGivenAddress) {
-  if (!loadDialogWired()) GTEST_SKIP() << "F1 is not wired to the load dialog yet";
+  // L goes through the load dialog's batch path.
+  ASSERT_TRUE(programOperations().loadDialog) << "F1 is not wired to the load dialog";
   Rig rig("clock=virtual,prog=0");
   // Four bytes at 0 in Intel HEX; the batch offset puts them at 0x100.
   const std::string file = rig.tmpDir() + "/FILE.HEX";
@@ -207,7 +276,8 @@ TEST(BatchRun, LoadsAFileAtTheGivenAddress) {
 }
 
 TEST(BatchRun, LAloneOpensTheLoadDialog) {
-  if (!loadDialogWired()) GTEST_SKIP() << "F1 is not wired to the load dialog yet";
+  // L goes through the load dialog's batch path.
+  ASSERT_TRUE(programOperations().loadDialog) << "F1 is not wired to the load dialog";
   Rig rig("clock=virtual,prog=0");
   RunResult result = rig.run({"T=D27C256", "L", "W=0,FF,0", "Q"});
   EXPECT_EQ(result.exitCode, 3);

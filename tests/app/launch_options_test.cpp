@@ -27,7 +27,15 @@ TEST(LaunchOptions, AWordBeginningWithADashIsAnOption) {
   const Case cases[] = {
       {"-h is --help", {"-h"}, true, false, {}, ""},
       {"-V is --version", {"-V"}, false, true, {}, ""},
-      {"long forms", {"--help", "--version"}, true, true, {}, ""},
+      {"long forms", {"--help"}, true, false, {}, ""},
+      {"--version with a batch word",
+       {"--version", "T=D27C256"},
+       false,
+       true,
+       {},
+       "no other words"},
+      {"--help after an option", {"--sim", "--help"}, true, false, {}, "no other words"},
+      {"--help and --version", {"--help", "--version"}, true, true, {}, "no other words"},
       {"-v is no option", {"-v"}, false, false, {}, "unknown option -v"},
       {"a lone dash", {"-"}, false, false, {}, "unknown option -"},
       {"an unknown long option", {"--bogus"}, false, false, {}, "unknown option --bogus"},
@@ -63,6 +71,18 @@ TEST(LaunchOptions, NoReadCheckLeavesTheCheckOut) {
   EXPECT_FALSE(o.readCheck);
   EXPECT_EQ(o.args, (std::vector<std::string>{"T=D27C256", "R", "Q"}));
   EXPECT_NE(usageText().find("--no-read-check"), std::string::npos);
+}
+
+// --lenient-records is taken before the port and the batch words, and only there.
+TEST(LaunchOptions, LenientRecords) {
+  EXPECT_FALSE(parse({"T=D27C256"}).lenientRecords);
+  LaunchOptions before = parse({"--lenient-records", "--sim", "T=D27C256", "L=fw.hex"});
+  EXPECT_TRUE(before.lenientRecords);
+  EXPECT_EQ(before.error, "");
+  EXPECT_EQ(before.args, (std::vector<std::string>{"T=D27C256", "L=fw.hex"}));
+  EXPECT_NE(parse({"T=D27C256", "--lenient-records"}).error.find("options come first"),
+            std::string::npos);
+  EXPECT_NE(usageText().find("--lenient-records"), std::string::npos);
 }
 
 }  // namespace

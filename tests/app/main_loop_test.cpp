@@ -437,6 +437,8 @@ const FunctionKeyCase kFunctionKeyCases[] = {
     {"F6 address jump in place", kKeyF6, 0, 0, 0, "", {"jumpToAddress cursor"}, false},
     {"F7 matrix", kKeyF7, 0, 0, 0, "", {"matrixDialog cursor panel"}, true},
     {"F8 on an EPROM is dead", kKeyF8, 0x11, 0, 0, "", {}, true},
+    {"F8 on a flash type A0", kKeyF8, 0xA0, 0, 0, "", {"eraseFlow panel"}, true},
+    {"F8 on a flash type A5", kKeyF8, 0xA5, 0, 0, "", {"eraseFlow panel"}, true},
     {"F8 on a flash type B8", kKeyF8, 0xB8, 0, 0, "", {"eraseFlow panel"}, true},
     {"F8 on a flash type E7", kKeyF8, 0xE7, 0, 0, "", {"eraseFlow panel"}, true},
     {"F8 type 9F is dead", kKeyF8, 0x9F, 0, 0, "", {}, true},

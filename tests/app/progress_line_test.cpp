@@ -6,6 +6,8 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <csignal>
+
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -15,6 +17,7 @@
 
 #include "core/operation_progress.h"
 #include "harness/rig.h"
+#include "platform/unwind.h"
 
 namespace kt7::test {
 namespace {
@@ -29,8 +32,9 @@ struct LineCase {
 };
 
 OperationProgress progress(const char* activity, std::int64_t bytes, std::int64_t perCell,
-                           int cells, bool running, int result = 0) {
+                           int cells, bool running, int result = 0, std::int64_t moved = 0) {
   OperationProgress p;
+  p.moved = moved;
   p.activity = activity;
   p.bytes = bytes;
   p.bytesPerCell = perCell;
@@ -52,6 +56,12 @@ const LineCase kLines[] = {
      "kt7: READING 0% 0 bytes/s -:-- left"},
     {"more than an hour left", progress("WRITING", 40'000'000, 1'000'000, 1, true), 200 * kSecond,
      "kt7: WRITING 2% 10000 bytes/s 1:05:00 left"},
+    // An engine that moves data counts its bytes: its cells lag behind them.
+    {"failed, by the bytes sent before any cell",
+     progress("WRITING", 40000, 1000, 0, false, -1, 900), 110 * kSecond,
+     "kt7: WRITING 2% 90 bytes/s stopped"},
+    {"all sent, no final letter", progress("WRITING", 40000, 1000, 39, false, -1, 40000),
+     120 * kSecond, "kt7: WRITING 100% 2000 bytes/s stopped"},
     // A read draws its cells by the device, not by its range.
     {"cells of the device past a short range", progress("READING", 1000, 819, 2, true),
      101 * kSecond, "kt7: READING 100% 1000 bytes/s 0:00 left"},
@@ -91,7 +101,7 @@ class TimedLines : public std::streambuf {
 };
 
 const std::regex kLineForm(
-    R"(kt7: (WRITING|VERIFYING|READING) (\d+)% (\d+) bytes/s ((\d+:)?\d+:\d\d left|stopped))");
+    R"(kt7: (WRITING|VERIFYING|READING|BLANK CHECKKING) (\d+)% (\d+) bytes/s ((\d+:)?\d+:\d\d left|-:-- left|stopped))");
 
 struct Parsed {
   std::string activity;
@@ -190,6 +200,100 @@ TEST(ProgressLine, AFailedVerifySaysItStopped) {
   // The block that holds 0x4321 is the 21st: the 20 cells before it stand for 20 blocks of
   // 0x7FFF / 40 = 819 bytes, 16,380 of the 32,768.
   EXPECT_EQ(p.percent, 49) << text;
+}
+
+// Runs whose progress lines tell how the operation ended: a blank check (no bar) at its start and
+// its end, a write that failed by the bytes it sent, one whose final letter never came, and one
+// that a signal ended.
+struct EndingCase {
+  const char* name;
+  const char* sim;
+  std::vector<std::string> args;
+  int exitCode;
+  std::vector<std::string> lines;  // each line's activity, percentage and ending; rates apart
+  bool someRate;                   // the last line's rate is above 0
+};
+
+const EndingCase kEndings[] = {
+    {"a blank check that passes",
+     "chip=D27C256",
+     {"T=D27C256", "B", "Q"},
+     0,
+     {"BLANK CHECKKING 0% -:-- left", "BLANK CHECKKING 100% 0:00 left"},
+     true},
+    {"a blank check that fails",
+     "chip=D27C256,in=",
+     {"T=D27C256", "B", "Q"},
+     3,
+     {"BLANK CHECKKING 0% -:-- left", "BLANK CHECKKING 0% stopped"},
+     false},
+    {"a write that fails before its first cell",
+     "chip=AM29F002BT,failat=1000",
+     {"T=AM29F002BT", "W", "Q"},
+     3,
+     {"WRITING 0% stopped"},
+     true},
+    {"a write whose final letter never comes",
+     "chip=D27C256,nofinal",
+     {"T=D27C256", "W", "Q"},
+     3,
+     {"WRITING 100% stopped"},
+     true},
+};
+
+TEST(ProgressLine, HowAnOperationEnded) {
+  // A chip that holds data, for the options that end in "in=".
+  char path[] = "/tmp/kt7-chip-XXXXXX";
+  int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(write(fd, "\x00\x01", 2), 2);
+  close(fd);
+  for (const EndingCase& c : kEndings) {
+    SCOPED_TRACE(c.name);
+    std::string sim = c.sim;
+    if (sim.ends_with("in=")) sim += path;
+    Rig rig("clock=virtual,prog=0," + sim);
+    rig.pc.env["KT7_SILENCE"] = "2";
+    std::ostringstream err;
+    rig.pc.pc.progress = &err;
+    EXPECT_EQ(rig.run(c.args).exitCode, c.exitCode) << rig.screen().dumpText();
+    std::vector<std::string> shown;
+    long lastRate = -1;
+    std::istringstream lines(err.str());
+    for (std::string line; std::getline(lines, line);) {
+      Parsed p = parse(line);
+      ASSERT_GE(p.percent, 0) << line;
+      shown.push_back(p.activity + " " + std::to_string(p.percent) + "% " + p.left);
+      lastRate = p.rate;
+    }
+    EXPECT_EQ(shown, c.lines) << err.str();
+    EXPECT_EQ(lastRate > 0, c.someRate) << err.str();
+  }
+  unlink(path);
+}
+
+// A signal during a write ends it: its last line says it stopped, where it had come to.
+TEST(ProgressLine, ASignalDuringAWriteSaysItStopped) {
+  Rig rig("clock=virtual,prog=0,chip=AM29F002BT");
+  std::ostringstream err;
+  rig.pc.pc.progress = &err;
+  bool sent = false;
+  rig.pc.clock.onIdle([&] {
+    if (sent || !rig.hasProgrammer() || rig.kt().progress.cells < 3) return;
+    sent = true;
+    throw platform::Terminated{SIGTERM};
+  });
+  EXPECT_EQ(rig.run({"T=AM29F002BT", "W", "Q"}).exitCode, 128 + SIGTERM);
+  std::string text = err.str();
+  ASSERT_FALSE(text.empty());
+  std::string last = text.substr(0, text.size() - 1);
+  last = last.substr(last.rfind('\n') + 1);
+  Parsed p = parse(last);
+  EXPECT_EQ(p.activity, "WRITING") << text;
+  EXPECT_EQ(p.left, "stopped") << text;
+  EXPECT_GT(p.percent, 0) << text;
+  EXPECT_LT(p.percent, 100) << text;
+  EXPECT_TRUE(rig.spillFiles().empty());
 }
 
 // With the screen showing the bar, nothing is reported elsewhere.

@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "app/chip_lookup.h"
 #include "harness/rig.h"
 #include "screen/screen.h"
 
@@ -128,6 +129,71 @@ TEST(StartUp, ABatchRunSelectsItsOwnDeviceWithoutTheBanner) {
   EXPECT_EQ(interactive.run({"COM=1", "W=0,1"}).exitCode, 3);
   EXPECT_EQ(interactive.kt().state.BatchMode, 0);
   EXPECT_STREQ(interactive.kt().state.DeviceName, "HN27C256HG");
+}
+
+// Words that do not begin with "T" start no batch, and the operator learns that none of them ran;
+// a run without words, or one whose words start a batch, says nothing of the kind.
+TEST(StartUp, WordsBeforeAnyTAreSaidNotToRun) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    const char* said;  // the line on the error output, or ""
+  };
+  const Case cases[] = {
+      {"a load before the device",
+       {"L=a.hex", "T=AM29F002BT", "P", "Q"},
+       "kt7: batch mode starts only with a word beginning with T, and \"L=a.hex\" does not: the "
+       "4 words given were not run\n"},
+      {"one word after the port",
+       {"COM=2", "q"},
+       "kt7: batch mode starts only with a word beginning with T, and \"q\" does not: the word "
+       "given was not run\n"},
+      {"only the port", {"COM=2"}, ""},
+      {"a batch", {"t=D27C256", "R"}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig rig;
+    EXPECT_EQ(rig.run(c.args).exitCode, 3);
+    const std::string err = rig.errorOutput();
+    EXPECT_EQ(err.find("batch mode starts") == std::string::npos ? "" : err, c.said);
+  }
+  // Nothing of the words ran: no read, no write.
+  Rig rig;
+  rig.run({"L=a.hex", "T=AM29F002BT", "P", "Q"});
+  for (const std::string& command : rig.commands()) EXPECT_NE(command[0], 'W') << command;
+  EXPECT_STREQ(rig.kt().state.DeviceName, "HN27C256HG");
+}
+
+// A real line behind which nothing answers: after the system's message, one line names the device
+// that was tried and how to choose another.
+TEST(StartUp, ALineWithoutAnAnswerNamesItsDevice) {
+  struct Case {
+    const char* sim;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"silent", "Communication error occured!\n"},
+      {"nocarrier", "KT-7 not ready or not connected!\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sim);
+    Rig rig;
+    rig.pc.env["KT7_COM2"] = "/dev/ttyUSB7";
+    std::shared_ptr<sim::SimulatedProgrammer> behind;
+    rig.pc.lines = [&](const std::string& device, std::string& error) {
+      std::unique_ptr<platform::SerialLine> line;
+      if (device != "/dev/ttyUSB7") return line;
+      behind = sim::SimulatedProgrammer::create(rig.pc.clock, c.sim, catalogueChipLookup(), error);
+      if (behind) line = behind->line();
+      return line;
+    };
+    EXPECT_EQ(rig.run({"COM=2"}).exitCode, 1);
+    EXPECT_EQ(rig.errorOutput(),
+              std::string(c.message) +
+                  "kt7: COM2 is /dev/ttyUSB7; KT7_COM2=DEVICE chooses the programmer's serial "
+                  "line, --sim the simulated programmer\n");
+  }
 }
 
 // Start-up runs the operations it is given: the buffer view's layout, batch mode only where

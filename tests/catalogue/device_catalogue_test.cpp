@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "catalogue/parameter_code.h"
+
 namespace kt7 {
 namespace {
 
@@ -38,8 +40,9 @@ std::uint32_t deviceSize(const DeviceRecord& r) {
 bool isWordDevice(const DeviceRecord& r) {
   return r.parameterCode[13] == 'w';
 }
+// The program's own rule, held to the catalogue's rows of flash below.
 bool isErasable(const DeviceRecord& r) {
-  return (typeCode(r) & 0xF0) >= 0xA0 || r.parameterCode[19] == '@';
+  return isErasableCode(r.parameterCode);
 }
 bool offersProtection(const DeviceRecord& r) {
   return typeCode(r) >= 0xE8 && typeCode(r) <= 0xEA;

@@ -106,6 +106,21 @@ TEST(ApplyDeviceRecord, ReadsTheThreeVerifyLetters) {
   }
 }
 
+// The first device gets its whole range, also one of 128 KiB, the size DeviceEnd starts with
+// (a batch run selects no default device first): the range it starts with is 0 to 0x7FFF.
+TEST(ApplyDeviceRecord, TheFirstDeviceGetsItsWholeRange) {
+  for (const char* part : {"D27C100", "D27C256", "AM29F002BT"}) {
+    SCOPED_TRACE(part);
+    SimRig rig;
+    AppState& s = rig.state();
+    ASSERT_EQ(s.RangeEnd, 0x7FFF);
+    apply(rig, recordNamed(part));
+    EXPECT_EQ(s.RangeStart, 0);
+    EXPECT_EQ(s.RangeEnd, s.DeviceEnd);
+    EXPECT_EQ(s.RangeBufferStart, 0);
+  }
+}
+
 TEST(ApplyDeviceRecord, ADeviceOfTheSameSizeKeepsTheStoredRange) {
   SimRig rig;
   apply(rig, recordNamed("D27256"));

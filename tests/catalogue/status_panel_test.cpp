@@ -9,6 +9,7 @@
 #include "catalogue/device_catalogue.h"
 #include "catalogue/device_record_apply.h"
 #include "link/sim_rig.h"
+#include "screen/screen.h"
 
 namespace kt7 {
 namespace {
@@ -141,9 +142,47 @@ TEST(StatusPanel, FileAndLoadRangeAndCheckSum) {
   EXPECT_EQ(rig.text(15, 68, 10), "115200 bps");
 }
 
+// Nothing of a value is drawn outside its field: a long file name shows its first 12
+// characters, and neither it nor a number of more digits than its field reaches the frame in
+// column 80 or wraps onto the rows below.
+TEST(StatusPanel, ValuesStayInsideTheirFields) {
+  struct Case {
+    const char* name;
+    std::string fileName;
+    std::int32_t loadStart, loadEnd;
+    const char* shownName;
+  };
+  const Case kCases[] = {
+      {"12 characters", "ABCDEFGH.BIN", 0, 0x7FFF, "ABCDEFGH.BIN"},
+      {"13 characters", "ABCDEFGHI.BIN", 0, 0x7FFF, "ABCDEFGHI.BI"},
+      {"114 characters", std::string(110, 'n') + ".bin", 0, 0x7FFF, "nnnnnnnnnnnn"},
+      {"numbers of eight digits", "A.BIN", 0x10000000, 0x7FFFFFFF, "A.BIN       "},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    SimRig rig;
+    select(rig, "D2716");
+    for (int row = 1; row <= 25; ++row) writeText(rig.kt, row, 80, "|", 1, 0x07);
+    writeText(rig.kt, 13, 1, "<<<<<<<<<<", 10, 0x07);
+    const std::string below = rig.console.rowText(16);
+    rig.state().FileName = c.fileName;
+    rig.state().LoadStart = c.loadStart;
+    rig.state().LoadEnd = c.loadEnd;
+    rig.state().LinkSpeed = 1234567890;
+    refreshStatusPanel(rig.kt);
+    EXPECT_EQ(rig.text(12, 68, 12), c.shownName);
+    for (int row = 1; row <= 25; ++row) EXPECT_EQ(rig.text(row, 80, 1), "|") << row;
+    EXPECT_EQ(rig.text(13, 1, 10), "<<<<<<<<<<");
+    EXPECT_EQ(rig.console.rowText(16), below);
+    EXPECT_EQ(rig.state().FileName, c.fileName);  // the whole name is kept
+  }
+}
+
 TEST(StatusPanel, EraseLabelFollowsTheDeviceAndStaysHighlighted) {
   SimRig rig;
   select(rig, "MBM29F040");
+  EXPECT_EQ(rig.text(25, 55, 5), "ERASE");
+  select(rig, "P28F256");  // type code 0xA5, the lowest row of flash
   EXPECT_EQ(rig.text(25, 55, 5), "ERASE");
   select(rig, "MX26C512A");  // "@": erasable below type code 0xA0
   EXPECT_EQ(rig.text(25, 55, 5), "ERASE");

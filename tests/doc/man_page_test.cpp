@@ -75,5 +75,26 @@ TEST(ManPage, NamesEveryVariableOfTheHelp) {
   }
 }
 
+// Every option that --help names is in the manual page and the README.
+TEST(ManPage, NamesEveryOptionOfTheHelp) {
+  const std::string help = usageText();
+  std::set<std::string> names;
+  std::regex option(R"((--[a-z0-9][a-z0-9-]*))");
+  for (auto it = std::sregex_iterator(help.begin(), help.end(), option);
+       it != std::sregex_iterator(); ++it)
+    names.insert((*it)[1]);
+  EXPECT_GE(names.size(), 15u);
+  const std::string page = readSourceFile("doc/kt7.1");
+  const std::string readme = readSourceFile("README.md");
+  for (const std::string& n : names) {
+    SCOPED_TRACE(n);
+    // The page escapes its dashes.
+    std::string escaped;
+    for (char c : n) escaped += c == '-' ? std::string("\\-") : std::string(1, c);
+    EXPECT_NE(page.find(escaped), std::string::npos);
+    EXPECT_NE(readme.find("`" + n), std::string::npos);
+  }
+}
+
 }  // namespace
 }  // namespace kt7

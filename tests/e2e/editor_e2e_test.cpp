@@ -87,6 +87,57 @@ TEST(EditorOnTerminal, TypesBytesThroughEveryLayout) {
                                  << bytes.size() << " bytes)";
 }
 
+// FLEX at the memory window's end, as the operator met it: the top line begins at 00FFF8, eight
+// Rights put the cursor on its ninth cell, and what is typed there is the byte that cell shows
+// and "Current Address" names. A character typed in FLEX leaves the cursor on its byte.
+TEST(EditorOnTerminal, FlexAtTheWindowsEndTypesIntoTheCellUnderTheCursor) {
+  TempDir tmp;
+  auto pty = startKt7(tmp, {"--sim"});
+  passBanner(*pty);
+  pty->send(keys::kHome);
+  ASSERT_TRUE(pty->waitForText(1, 39, "< NORMAL/HEX >")) << pty->dump();
+  pty->send(keys::kF8);
+  ASSERT_TRUE(pty->waitForText(1, 39, "< FLEX/HEX >")) << pty->dump();
+  pty->send(keys::kF6);
+  pty->send("FFF8\r");
+  ASSERT_TRUE(pty->waitForText(3, 2, "00FFF8\u2502FF ")) << pty->dump();
+  for (int i = 0; i < 8; ++i) pty->send(keys::kRight);
+  ASSERT_TRUE(pty->waitForText(1, 55, "Current Address = 000000")) << pty->dump();
+  pty->send("12");
+  // The ninth cell of the top line shows the byte typed, and the cursor is back on it.
+  ASSERT_TRUE(pty->waitForText(3, 33, "12")) << pty->dump();
+  ASSERT_TRUE(pty->waitUntil([&] {
+    return pty->screen().cursorRow() == 3 && pty->screen().cursorCol() == 33;
+  })) << pty->screen().cursorRow()
+      << "," << pty->screen().cursorCol() << "\n"
+      << pty->dump();
+  EXPECT_EQ(pty->text(1, 55, 24), "Current Address = 000000");
+  // The byte went to address 0, which shows it at the start of its own line.
+  pty->send(keys::kF6);
+  pty->send("0\r");
+  ASSERT_TRUE(pty->waitForText(3, 2, "000000\u250212 FF ")) << pty->dump();
+
+  // Character entry: the cursor stays on the byte's character at column 57, not on the
+  // separator before it.
+  pty->send(keys::kTab);
+  pty->send("A");
+  ASSERT_TRUE(pty->waitForText(3, 2, "000000\u250241 FF ")) << pty->dump();
+  pty->send("B");
+  ASSERT_TRUE(pty->waitForText(3, 2, "000000\u250242 FF ")) << pty->dump();
+  ASSERT_TRUE(pty->waitUntil([&] {
+    return pty->screen().cursorRow() == 3 && pty->screen().cursorCol() == 57;
+  })) << pty->screen().cursorRow()
+      << "," << pty->screen().cursorCol() << "\n"
+      << pty->dump();
+
+  pty->send(keys::kEsc);
+  ASSERT_TRUE(pty->waitForText(24, 67, " [HOME]=EDIT ")) << pty->dump();
+  pty->send("q\r");
+  EXPECT_EQ(pty->waitForExit(), 0);
+  EXPECT_TRUE(pty->restored());
+  EXPECT_FALSE(tmp.hasSpillFiles());
+}
+
 // A full disk for the spill file, made by a file size limit of one window: an F4 whose last
 // window cannot be written shows its box, the view's redraw shows one more, and then the menu
 // has the keyboard again.

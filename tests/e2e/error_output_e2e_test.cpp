@@ -1,6 +1,7 @@
 // What the program has to say on its error output reaches the operator's terminal whole, after
 // the terminal is restored, and never breaks the screen while it is drawn.
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -11,6 +12,26 @@
 namespace kt7::e2e {
 namespace {
 
+// A pseudo-terminal pair of the test's own: the far side stands for a serial line behind which
+// nothing answers.
+struct SilentLine {
+  SilentLine() {
+    char name[128] = {};
+    ok = openpty(&master, &slave, name, nullptr, nullptr) == 0;
+    path = name;
+  }
+  ~SilentLine() {
+    if (!ok) return;
+    close(slave);
+    close(master);
+  }
+  SilentLine(const SilentLine&) = delete;
+  SilentLine& operator=(const SilentLine&) = delete;
+  bool ok = false;
+  int master = -1, slave = -1;
+  std::string path;
+};
+
 // A start-up that fails leaves its message on the restored screen.
 TEST(ErrorOutputOnTerminal, StartUpFailuresCanBeRead) {
   struct Case {
@@ -20,7 +41,13 @@ TEST(ErrorOutputOnTerminal, StartUpFailuresCanBeRead) {
     std::string message;
   };
   TempDir tmp;
+  SilentLine silent;
+  ASSERT_TRUE(silent.ok);
   const Case cases[] = {
+      {"a line nothing answers on: the device and how to choose another",
+       {},
+       "KT7_COM1=" + silent.path,
+       "kt7: COM1 is " + silent.path + "; KT7_COM1=DEVICE chooses"},
       {"port number too high", {"COM=5"}, "", "Bad port number."},
       {"no carrier", {"--sim=nocarrier,clock=virtual"}, "", "KT-7 not ready or not connected!"},
       {"programmer silent", {"--sim=silent,clock=virtual"}, "", "Communication error occured!"},
@@ -90,6 +117,22 @@ TEST(ErrorOutputOnTerminal, AFailureWhileTheScreenIsUpKeepsTheScreenWhole) {
                 "\u304d\u307e\u305b\u3093: No such file or directory"),
             0)
       << pty->dump();
+}
+
+// Words that start no batch are ignored, and the line that says so comes after the terminal is
+// restored, not into the screen.
+TEST(ErrorOutputOnTerminal, WordsThatStartNoBatchAreSaidNotToRun) {
+  TempDir tmp;
+  auto pty = startKt7(tmp, {"--sim", "L=a.hex", "T=D27C256", "R"});
+  passBanner(*pty);
+  EXPECT_EQ(pty->screen().find("batch mode"), 0) << pty->dump();
+  EXPECT_EQ(pty->text(2, 68, 10), "HN27C256HG");  // the default device: T=D27C256 did not run
+  pty->send("q\r");
+  EXPECT_EQ(pty->waitForExit(), 0);
+  EXPECT_TRUE(pty->restored());
+  EXPECT_GT(pty->screen().find("kt7: batch mode starts only with a word beginning with T, and"), 0)
+      << pty->dump();
+  EXPECT_GT(pty->screen().find("the 3 words given were not run"), 0) << pty->dump();
 }
 
 }  // namespace

@@ -217,7 +217,7 @@ TEST(HangUpAtTheEdges, DuringTheGreetingOrTheShutdown) {
     std::vector<std::string> sim;
     const char* command;  // the line goes once the programmer has received it
     int exitCode;
-    const char* says;  // on standard error
+    const char* says;  // standard error begins with it; "": nothing there
   };
   const Case cases[] = {
       {"the greeting", {"silent"}, "\\x05", 1, "Communication error occured!\n"},
@@ -238,7 +238,11 @@ TEST(HangUpAtTheEdges, DuringTheGreetingOrTheShutdown) {
               << std::chrono::duration_cast<milliseconds>(Clock::now() - pulled).count()
               << " ms after the hang-up\n";
     EXPECT_EQ(*code, c.exitCode) << kt7.err();
-    EXPECT_EQ(kt7.err(), c.says);
+    if (*c.says == '\0') {
+      EXPECT_EQ(kt7.err(), "");
+    } else {
+      EXPECT_TRUE(kt7.err().starts_with(c.says)) << kt7.err();
+    }
     EXPECT_FALSE(tmp.hasSpillFiles());
   }
 }

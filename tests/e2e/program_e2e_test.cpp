@@ -1,7 +1,9 @@
 // The built kt7 as an operator meets it: in a terminal of 80 x 25 against the simulated
 // programmer, its screen read back cell by cell; and from a shell without a terminal.
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -65,6 +67,10 @@ TEST(ProgramOnTerminal, DumpsItsFinalScreenAfterRestoringTheTerminal) {
   EXPECT_FALSE(pty->screen().altScreen());
   EXPECT_GT(pty->screen().find("\u2502 Q. QUIT"), 0) << pty->dump();
   EXPECT_GT(pty->screen().find("ROM_Type      HN27C256HG"), 0) << pty->dump();
+  // Its last line ends as a line does, so the shell's prompt starts at the left again.
+  EXPECT_TRUE(pty->output().ends_with("CLEAR\r\n"))
+      << pty->output().substr(pty->output().size() - 40);
+  EXPECT_EQ(pty->screen().cursorCol(), 1);
 }
 
 TEST(ProgramOnTerminal, SelectsTheChipInTheSocketByItsIdCode) {
@@ -313,31 +319,50 @@ TEST(ProgramOnTerminal, ReportsAChipFileItCannotWrite) {
   EXPECT_NE(shell.err.find("kt7: chip image"), std::string::npos) << shell.err;
 }
 
+// The failures the program itself names keep exit code 1, "Bad port number." among them; a
+// simulator option typed wrongly on the command line is a usage error (2), the same text in
+// KT7_COMn a start-up failure of that port (1).
 TEST(ProgramFromAShell, StartUpFailuresAndTheirMessages) {
   struct Case {
-    const char* command;
+    const char* env;  // assignments in front of the command: the program's environment
+    const char* words;
+    int exitCode;
     const char* err;
   };
   const std::string kt7 = KT7_BINARY;
   const Case cases[] = {
-      {"COM=5", "Bad port number.\n"},
-      {"--sim=nocarrier,clock=virtual", "KT-7 not ready or not connected!\n"},
-      {"--sim=silent,clock=virtual", "Communication error occured!\n"},
-      {"--sim=bogus", "kt7: unknown simulator option \"bogus\"\n"},
+      {"", "COM=5", 1, "Bad port number.\n"},
+      {"", "com=0", 1, "Bad port number.\n"},
+      {"", "--sim=clock=virtual COM=", 1, "Bad port number.\n"},
+      {"", "--sim=nocarrier,clock=virtual", 1, "KT-7 not ready or not connected!\n"},
+      {"", "--sim=silent,clock=virtual", 1, "Communication error occured!\n"},
+      {"KT7_COM1=sim:nocarrier,clock=virtual", "", 1, "KT-7 not ready or not connected!\n"},
+      {"", "--sim=bogus", 2, "kt7: unknown simulator option \"bogus\"\nTry 'kt7 --help'.\n"},
+      {"KT7_COM2=sim:bogus", "COM=2", 1, "kt7: unknown simulator option \"bogus\"\n"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.command);
+    SCOPED_TRACE(std::string(c.env) + " " + c.words);
     TempDir tmp;
-    Shell shell = runShell(kt7 + " " + c.command, tmp);
-    EXPECT_EQ(shell.exitCode, 1);
+    Shell shell = runShell(std::string(c.env) + " " + kt7 + " " + c.words, tmp);
+    EXPECT_EQ(shell.exitCode, c.exitCode);
     EXPECT_EQ(shell.err, c.err);
     EXPECT_EQ(shell.out, "");
     EXPECT_FALSE(tmp.hasSpillFiles());
   }
+  // A real line behind which nothing answers (a pseudo-terminal nobody reads): the device tried,
+  // and how to choose another.
+  char name[128] = {};
+  int master = -1, slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
   TempDir tmp;
-  Shell shell = runShell("KT7_COM1=sim:nocarrier,clock=virtual " + kt7, tmp);
+  Shell shell = runShell("KT7_COM1=" + std::string(name) + " " + kt7, tmp);
+  close(slave);
+  close(master);
   EXPECT_EQ(shell.exitCode, 1);
-  EXPECT_EQ(shell.err, "KT-7 not ready or not connected!\n");
+  EXPECT_EQ(shell.err, "Communication error occured!\nkt7: COM1 is " + std::string(name) +
+                           "; KT7_COM1=DEVICE chooses the programmer's serial line, --sim the "
+                           "simulated programmer\n");
+  EXPECT_FALSE(tmp.hasSpillFiles());
 }
 
 // Without a terminal nothing is drawn; the wait for the first key ends the run through the
@@ -351,6 +376,8 @@ TEST(ProgramFromAShell, HeadlessRunPrintsItsFinalScreen) {
   EXPECT_NE(shell.out.find(" KT-7 Control Program for IBM-PC/AT Ver.4.22 "), std::string::npos);
   EXPECT_NE(shell.out.find("000040 : FF FF"), std::string::npos);
   EXPECT_EQ(shell.out.find(" \n"), std::string::npos);  // trailing blanks removed
+  // The last row is a whole line too, so that a script's next output starts on its own line.
+  EXPECT_TRUE(shell.out.ends_with("CLEAR\n")) << shell.out;
   EXPECT_FALSE(tmp.hasSpillFiles());
 }
 
@@ -378,10 +405,12 @@ TEST(ProgramFromAShell, TalksToTheSimulatorOnAPseudoTerminal) {
   ASSERT_TRUE(sim.device().starts_with("/dev/")) << sim.device();
   TempDir tmp;
   Shell shell = runShell("KT7_COM1=" + sim.device() + " " + KT7_BINARY, tmp);
-  EXPECT_EQ(shell.exitCode, 3);  // started up, then waited for a key nobody pressed
+  // Started up, then waited for a key nobody pressed.
+  EXPECT_EQ(shell.exitCode, 3) << shell.err << shell.out;
   EXPECT_EQ(shell.err, kNoKeySource);
-  EXPECT_NE(shell.out.find("HN27C256HG"), std::string::npos);  // set up at start-up
-  EXPECT_NE(shell.out.find("115200 bps"), std::string::npos);  // the speed test came through
+  // Set up at start-up, and the speed test came through.
+  EXPECT_NE(shell.out.find("HN27C256HG"), std::string::npos) << shell.out;
+  EXPECT_NE(shell.out.find("115200 bps"), std::string::npos) << shell.out;
   EXPECT_FALSE(tmp.hasSpillFiles());
 }
 
@@ -412,11 +441,12 @@ TEST(ProgramFromAShell, InformationOptions) {
   EXPECT_EQ(list.exitCode, 0);
   EXPECT_EQ(std::count(list.out.begin(), list.out.end(), '\n'), 339);
   Shell bad = runShell(kt7 + " --frobnicate", tmp);
-  EXPECT_EQ(bad.exitCode, 1);
+  EXPECT_EQ(bad.exitCode, 2);
   EXPECT_NE(bad.err.find("--frobnicate"), std::string::npos);
 }
 
 // Short options and misplaced ones never reach the port: no device is opened, no greeting sent.
+// A usage error exits with 2, as the shell's own tools do, and prints nothing on standard output.
 TEST(ProgramFromAShell, ShortAndMisplacedOptions) {
   struct Case {
     const char* words;
@@ -427,9 +457,12 @@ TEST(ProgramFromAShell, ShortAndMisplacedOptions) {
   const Case cases[] = {
       {"-h", 0, "Usage: kt7", ""},
       {"-V", 0, "kt7 4.22\n", ""},
-      {"-v", 1, "", "unknown option -v"},
-      {"COM=1 --sim", 1, "", "options come first"},
-      {"T D27C256 -h", 1, "", "options come first"},
+      {"-v", 2, "", "unknown option -v\nTry 'kt7 --help'.\n"},
+      {"COM=1 --sim", 2, "", "options come first"},
+      {"T D27C256 -h", 2, "", "options come first"},
+      {"--version T=D27C256", 2, "", "--version takes no other words, and \"T=D27C256\""},
+      {"--sim -h", 2, "", "-h takes no other words, and \"--sim\""},
+      {"--help --version", 2, "", "--help takes no other words"},
   };
   const std::string kt7 = KT7_BINARY;
   for (const Case& c : cases) {
@@ -441,6 +474,9 @@ TEST(ProgramFromAShell, ShortAndMisplacedOptions) {
     EXPECT_NE(shell.out.find(c.out), std::string::npos) << shell.out;
     EXPECT_NE(shell.err.find(c.err), std::string::npos) << shell.err;
     EXPECT_EQ(shell.err.find("no-port"), std::string::npos) << shell.err;
+    if (c.exitCode != 0) {
+      EXPECT_EQ(shell.out, "");
+    }
   }
 }
 

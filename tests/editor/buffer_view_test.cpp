@@ -179,21 +179,36 @@ TEST(BufferView, FlexDecimalLine) {
   EXPECT_EQ(rig.text(1, 39, 12), "< FLEX/DEC >");
 }
 
-// A FLEX line that reaches past the window shows the buffer's own bytes there.
-TEST(BufferView, FlexLinePastTheWindowShowsTheBuffer) {
+// A FLEX line that reaches past the window goes on with the window's first bytes, as the cursor
+// wraps there, not with the buffer's bytes beyond it; a line that would begin below the window
+// begins at its end.
+TEST(BufferView, FlexLinePastTheWindowWrapsIntoIt) {
   BufferRig rig;
   rig.store(0x10000, {0x31, 0x32, 0x33});
   ASSERT_EQ(makeResident(rig.kt, 0), 0);
+  rig.store(0, {0x61, 0x62, 0x63});
   rig.store(0xFFFE, {0x41, 0x42});
   rig.state().CurrentAddress = 0xFFFE;
   showFullScreen(rig, 1, 0, 5, 2);
   EXPECT_EQ(rig.cells(3, 2, 27),
             "00FFFE\xB3"
-            "41 42 31 32 33\xB3"
-            "AB123");
+            "41 42 61 62 63\xB3"
+            "ABabc");
   // The line below starts past the window's end and wraps into it.
   EXPECT_EQ(rig.cells(4, 2, 6), "000003");
   EXPECT_EQ(rig.state().WindowStart, 0);
+
+  // The window at 0x10000, the cursor on the fourth byte of a line that would begin at 0xFFFE.
+  rig.store(0xFFFE, {0x46, 0x47});  // in the spill file once the window moves: not shown
+  rig.store(0x1FFFE, {0x44, 0x45});
+  rig.state().CurrentAddress = 0x10001;
+  rig.state().CursorHexColumn = static_cast<std::int16_t>(rig.state().HexStartColumn + 3 * 3);
+  formatViewLine(rig.kt, 3, 2, rig.state().CurrentAddress);
+  EXPECT_EQ(rig.cells(3, 2, 27),
+            "01FFFE\xB3"
+            "44 45 31 32 33\xB3"
+            "DE123");
+  EXPECT_EQ(rig.state().WindowStart, 0x10000);
 }
 
 TEST(BufferView, EditHint) {

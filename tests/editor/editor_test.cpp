@@ -190,6 +190,109 @@ TEST(Editor, NavigationInFlex) {
   EXPECT_EQ(rowStart(wrapped, 4, 6), "000000");
 }
 
+// At the memory window's edges in FLEX the picture and the cursor agree: the cell under the cursor
+// is the byte that typing changes and that "Current Address" names, and every cell of every line
+// shows the byte its line's address and its column name, wrapped within the window as the cursor
+// wraps. A line that crosses the window's end goes on with the window's first bytes.
+struct FlexEdgeCase {
+  const char* name;
+  int columns;
+  std::int32_t bufferTop;
+  const char* jump;  // ADRS, then Right this many times, then two digits typed
+  int rights;
+  std::int32_t address;  // where the digits land
+};
+
+const FlexEdgeCase kFlexEdges[] = {
+    {"16 columns, across the window's end", 16, 0xFFFF, "FFF8", 8, 0x0000},
+    {"18 columns, across the window's end", 18, 0xFFFF, "FFF8", 8, 0x0000},
+    {"18 columns, to the last byte past the end", 18, 0xFFFF, "FFF0", 17, 0x0001},
+    {"16 columns, in a line begun below the window's start", 16, 0x1FFFF, "1FFFD", 5, 0x10002},
+    {"18 columns, in a line begun below the window's start", 18, 0x1FFFF, "1FFFD", 7, 0x10004},
+};
+
+// What a FLEX view shows, read back: each line's address, then its hexadecimal fields.
+struct FlexPicture {
+  std::int32_t windowStart = 0;
+  std::vector<std::uint8_t> window;  // the memory window's bytes
+};
+
+TEST(Editor, FlexCursorAndCellsAgreeAtTheWindowEdges) {
+  for (const FlexEdgeCase& c : kFlexEdges) {
+    SCOPED_TRACE(c.name);
+    Session session;
+    Look before, after;
+    FlexPicture picture;
+    std::vector<std::uint8_t> typed(1);
+    const std::int32_t top = c.bufferTop;
+    session.then([top](Kt7& kt) { kt.state.BufferTop = top; });
+    session.keys({kKeyF7}).type(("\r" + std::to_string(c.columns) + "\r").c_str());
+    session.keys({kKeyHome, kKeyF8, kKeyF6}).type(c.jump).type("\r");
+    for (int i = 0; i < c.rights; ++i) session.keys({kKeyRight});
+    session.look(before).type("5c").look(after).then([&](Kt7& kt) {
+      picture.windowStart = kt.state.WindowStart;
+      picture.window.assign(kt.store.window.get(), kt.store.window.get() + kWindowSize);
+      readBufferBytes(kt, c.address, typed.data(), 1);
+    });
+    EXPECT_EQ(session.run(), 3);
+    // The cursor has not moved off its byte, and the address it names took the digits.
+    EXPECT_EQ(before.address, c.address);
+    EXPECT_EQ(after.address, c.address);
+    EXPECT_EQ(before.rows[0].substr(72, 6), hex6(c.address));
+    EXPECT_EQ(after.row, 3);
+    EXPECT_EQ(after.col, 9 + 3 * c.rights);
+    EXPECT_EQ(typed[0], 0x5C);
+    EXPECT_EQ(after.rows[2].substr(static_cast<std::size_t>(after.col - 1), 2), "5C");
+    // Every cell of the view shows the byte its line and column name within the window.
+    // The lines begin within the window and follow each other by their length, wrapping there.
+    std::string firstWrong;
+    std::int32_t previous = -1;
+    for (int row = 3; row <= 3 + 15 && firstWrong.empty(); ++row) {
+      const std::string& line = after.rows[static_cast<std::size_t>(row - 1)];
+      const auto start = static_cast<std::int32_t>(std::stol(line.substr(1, 6), nullptr, 16));
+      const std::int32_t expected =
+          picture.windowStart + ((previous + c.columns - picture.windowStart) & (kWindowSize - 1));
+      if (start < picture.windowStart || start >= picture.windowStart + kWindowSize)
+        firstWrong =
+            "row " + std::to_string(row) + " begins outside the window, at " + line.substr(1, 6);
+      else if (previous >= 0 && start != expected)
+        firstWrong = "row " + std::to_string(row) + " begins at " + line.substr(1, 6) + ", not " +
+                     hex6(expected);
+      previous = start;
+      for (int k = 0; k < c.columns && firstWrong.empty(); ++k) {
+        const std::int32_t index = (start + k - picture.windowStart) & (kWindowSize - 1);
+        char field[3];
+        std::snprintf(field, sizeof field, "%02X", picture.window[static_cast<std::size_t>(index)]);
+        if (line.substr(static_cast<std::size_t>(8 + 3 * k), 2) != field)
+          firstWrong = "row " + std::to_string(row) + ", byte " + std::to_string(k) + " of " +
+                       line.substr(1, 6) + " shows " + line.substr(8 + 3 * k, 2) + ", not " + field;
+      }
+    }
+    EXPECT_EQ(firstWrong, "");
+  }
+}
+
+// In FLEX a character typed leaves the cursor on the byte's character, not on the separator the
+// line's redraw re-coloured before it.
+TEST(Editor, FlexCharacterEntryStaysOnTheByte) {
+  for (int columns : {16, 10}) {
+    SCOPED_TRACE(columns);
+    Session session;
+    Look first, second;
+    std::vector<std::uint8_t> bytes;
+    session.keys({kKeyF7}).type(("\r" + std::to_string(columns) + "\r").c_str());
+    session.keys({kKeyHome, kKeyF8, kKeyTab}).type("A").look(first).type("B").look(second);
+    session.bytes(bytes, 2);
+    EXPECT_EQ(session.run(), 3);
+    const int ascii = 3 * columns + 9;
+    EXPECT_EQ(first.col, ascii);
+    EXPECT_EQ(second.col, ascii);
+    EXPECT_EQ(second.row, 3);
+    EXPECT_EQ(second.address, 0);
+    EXPECT_EQ(bytes, (std::vector<std::uint8_t>{'B', 0xFF}));
+  }
+}
+
 // The largest view: 22 lines of 18 bytes reach row 24 and column 80, in both radixes.
 TEST(Editor, TheLargestView) {
   for (bool decimal : {false, true}) {
@@ -266,6 +369,24 @@ TEST(Editor, DecimalEntry) {
   EXPECT_EQ(second.address, 1);
   EXPECT_EQ(second.col, 15);
   EXPECT_EQ(bytes, (std::vector<std::uint8_t>{212, 0xFF, 0xFF}));
+}
+
+// In FLEX a decimal byte typed whole keeps the cursor on it, back on its first digit: the next
+// digit goes over that one.
+TEST(Editor, DecimalEntryInFlexStaysOnTheByte) {
+  Session session;
+  Look whole;
+  std::vector<std::uint8_t> bytes;
+  session.keys({kKeyHome, kKeyF8, kKeyF9}).type("123").look(whole).type("4").bytes(bytes, 2);
+  EXPECT_EQ(session.run(), 3);
+  EXPECT_EQ(whole.address, 0);
+  EXPECT_EQ(whole.row, 3);
+  EXPECT_EQ(whole.col, 9);
+  EXPECT_EQ(rowStart(whole, 3, 15),
+            "000000\xB3"
+            "123 255 ");
+  // "4" over the first digit of 123: 423, stored as 255; the byte after it is untouched.
+  EXPECT_EQ(bytes, (std::vector<std::uint8_t>{255, 0xFF}));
 }
 
 // A typed byte marks the window changed and survives the window's trip to the spill file.

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 #include "buffer/buffer_rig.h"
@@ -55,6 +57,63 @@ TEST(LoadBinary, StoresTheFileFromTheLoadAddress) {
     EXPECT_EQ(rig.contents(c.address, c.size), data);
     EXPECT_EQ(rig.contents(c.address - 1, 1), Bytes{0xFF});
     EXPECT_EQ(rig.contents(c.address + c.size, 1), Bytes{0xFF});
+  }
+}
+
+// The buffer ends at 0xFFFFFF: a file is stored from the load address up to it and no further,
+// whatever the address and however long the file, and one byte more is read only to learn that
+// the file went on. A source without end ends there too, and the spill file never grows past
+// the buffer.
+TEST(LoadBinary, StoresUpToTheBuffersEndAndNoFurther) {
+  struct Case {
+    const char* name;
+    const char* device;  // a device to read instead of a file of `size` bytes
+    std::int64_t size;
+    std::int32_t address;
+    std::int32_t count;  // bytes stored
+    bool ignored;        // the file went on past the buffer's end
+  };
+  const Case kCases[] = {
+      {"five bytes, all five fit", nullptr, 5, 0xFFFFFB, 5, false},
+      {"five bytes, four fit", nullptr, 5, 0xFFFFFC, 4, true},
+      {"five bytes at the buffer's end", nullptr, 5, 0x1000000, 0, true},
+      {"five bytes near 2 GiB", nullptr, 5, 0x7FFFFFFC, 0, true},
+      {"an empty file beyond the buffer", nullptr, 0, 0x1000000, 0, false},
+      {"the whole buffer exactly", nullptr, 0x1000000, 0, 0x1000000, false},
+      {"a 20 MB file", nullptr, 20'000'000, 0, 0x1000000, true},
+      {"/dev/zero from 0", "/dev/zero", 0, 0, 0x1000000, true},
+      {"/dev/urandom from the middle", "/dev/urandom", 0, 0x800001, 0x7FFFFF, true},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    BufferRig rig;
+    const Bytes data = pattern(0x777, c.size);
+    OpenFile file(c.device != nullptr ? std::string(c.device) : rig.makeFile("image.bin", data));
+    ASSERT_GE(file.fd, 0);
+    std::int32_t count = -1;
+    bool ignored = !c.ignored;
+    ASSERT_EQ(loadBinary(rig.kt, file.fd, c.address, count, ignored), 0);
+    EXPECT_EQ(count, c.count);
+    EXPECT_EQ(ignored, c.ignored);
+    EXPECT_LE(rig.spillSize(), 0x1000000);
+    EXPECT_LE(rig.state().BufferTop, 0xFFFFFF);
+    EXPECT_EQ(rig.state().WindowStart, 0);  // back where CurrentAddress is
+    if (c.count == 0) {
+      EXPECT_EQ(rig.contents(0xFFFFF0, 16), Bytes(16, 0xFF));
+      continue;
+    }
+    // The first and the last bytes stored, and the blank one before them.
+    if (c.address > 0) {
+      EXPECT_EQ(rig.contents(c.address - 1, 1), Bytes{0xFF});
+    }
+    if (c.device == nullptr) {
+      const std::int64_t tail = std::min<std::int64_t>(c.count, 16);
+      EXPECT_EQ(rig.contents(c.address, tail), Bytes(data.begin(), data.begin() + tail));
+      EXPECT_EQ(rig.contents(0x1000000 - tail, tail),
+                Bytes(data.begin() + c.count - tail, data.begin() + c.count));
+    } else if (std::string(c.device) == "/dev/zero") {
+      EXPECT_EQ(rig.contents(0xFFFFF0, 16), Bytes(16, 0));
+    }
   }
 }
 

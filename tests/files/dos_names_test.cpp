@@ -102,6 +102,36 @@ TEST(DosNames, TheEndingChoosesTheFormat) {
   for (const Ending& e : kEndings) {
     SCOPED_TRACE(e.name);
     EXPECT_EQ(formatOfName(e.name), e.format);
+    EXPECT_EQ(formatOfName(e.name, true), e.format);  // the lenient rules keep these
+    EXPECT_EQ(lenientEnding(e.name), "");
+  }
+}
+
+// The endings of today's tools select a record format only under the lenient rules; otherwise
+// the name is a binary image, and the ending is there for the reason on standard error.
+TEST(DosNames, TodaysEndingsChooseTheFormatWhenLenient) {
+  struct Ending {
+    const char* name;
+    FileFormat format;
+    const char* ending;
+  };
+  const Ending kEndings[] = {
+      {"image.s19", FileFormat::kMotorola, ".s19"},
+      {"IMAGE.S28", FileFormat::kMotorola, ".S28"},
+      {"image.s37", FileFormat::kMotorola, ".s37"},
+      {"image.SRec", FileFormat::kMotorola, ".SRec"},
+      {"image.sx", FileFormat::kMotorola, ".sx"},
+      {"fw.ihex", FileFormat::kIntelHex, ".ihex"},
+      {"FW.IHX", FileFormat::kIntelHex, ".IHX"},
+      {"image.s20", FileFormat::kBinary, ""},
+      {"s19", FileFormat::kBinary, ""},
+      {"image.s19.bin", FileFormat::kBinary, ""},
+  };
+  for (const Ending& e : kEndings) {
+    SCOPED_TRACE(e.name);
+    EXPECT_EQ(formatOfName(e.name), FileFormat::kBinary);
+    EXPECT_EQ(formatOfName(e.name, true), e.format);
+    EXPECT_EQ(lenientEnding(e.name), e.ending);
   }
 }
 

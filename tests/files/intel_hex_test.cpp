@@ -82,15 +82,15 @@ const ReadCase kReads[] = {
      false,
      0xABCD,
      0xABCE},
-    // "G" counts 16 and "/" counts -1, so "0G" is 0x10 and "1/" is 0x0F.
-    {"characters that are no digits count by the same rule",
+    // Read by the bare digit rule, "0G" would be 0x10 and "1/" 0x0F, and the checksum right.
+    {"characters that are no digits make the record bad",
      ":020000000G1/DF\r\n" + kEnd,
      0,
-     0,
-     {{0, {0x10, 0x0F}}},
+     -2,
+     {{0, kBlank}},
      false,
      0,
-     1},
+     0},
     {"lines ended by line feeds alone",
      ":0300000041424337\n:00000001FF\n",
      0,
@@ -117,6 +117,8 @@ const ReadCase kReads[] = {
      2},
     {"an empty file", "", 0, -1, {}, false, 0, 0},
     {"a bad checksum", ":0300000041424336\r\n" + kEnd, 0, -2, {{0, kBlank}}, false, 0, 0},
+    // All eight bits of the sum count.
+    {"a checksum off by 0x80", ":03000000414243B7\r\n" + kEnd, 0, -2, {{0, kBlank}}, false, 0, 0},
     {"type 05 is a bad record, the data before it stays",
      ":0300000041424337\r\n:0400000500000000F7\r\n" + kEnd,
      0,
@@ -195,6 +197,130 @@ const ReadCase kReads[] = {
 
 TEST(LoadIntelHex, ReadsRecordsIntoTheBuffer) {
   expectReads(loadIntelHex, kReads);
+}
+
+// A character that is no hexadecimal digit makes its record bad wherever it stands. Each record
+// here has a checksum that comes right when every character counts by the bare rule c - 0x30
+// (- 0x37 from "A", - 0x57 from "a"): taken so, it would load bytes the file does not hold.
+TEST(LoadIntelHex, CharactersThatAreNoDigitsMakeTheRecordBad) {
+  struct Case {
+    const char* name;
+    const char* record;
+  };
+  const Case kCases[] = {
+      {"in the data", ":10000000000102G30405060708090A0B0C0D0E0F78"},
+      {"in the count", ":0G000000000102030405060708090A0B0C0D0E0F78"},
+      {"in the address", ":1000G000000102030405060708090A0B0C0D0E0F78"},
+      {"in the checksum", ":030000004142432N"},
+      {"a lower-case letter past f", ":10000000000102g30405060708090A0B0C0D0E0F78"},
+      {"a character below 0", ":020000000G1/DF"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    RecordFileRig rig;
+    const std::string text = ":0100200011CE\r\n" + std::string(c.record) + "\r\n" + kEnd;
+    EXPECT_EQ(rig.load(loadIntelHex, text, RecordRules{}), -2);
+    EXPECT_TRUE(rig.badRecordShown);
+    EXPECT_EQ(rig.report.bad, BadRecord::kNotHex);
+    EXPECT_EQ(rig.report.line, 2);
+    EXPECT_EQ(rig.contents(0, 16), Bytes(16, 0xFF));
+    EXPECT_EQ(rig.contents(0x20, 1), Bytes{0x11});  // the record before it stays
+  }
+}
+
+// The start linear address record (05) that linkers write into every image above 1 MiB, under
+// the system's rules and under the lenient ones.
+TEST(LoadIntelHex, AStartLinearAddressRecordIsSkippedOnlyWhenLenient) {
+  const std::string text =
+      ":020000040800F2\r\n:0300100041424327\r\n"
+      ":0400000508001000DF\r\n:0100200011CE\r\n" +
+      kEnd;
+  RecordFileRig strict;
+  EXPECT_EQ(strict.load(loadIntelHex, text, RecordRules{}, -0x08000000), -2);
+  EXPECT_TRUE(strict.badRecordShown);
+  EXPECT_EQ(strict.report.end, RecordReport::End::kBadRecord);
+  EXPECT_EQ(strict.report.bad, BadRecord::kStartOrCount);
+  EXPECT_EQ(strict.report.type, 0x05);
+  EXPECT_EQ(strict.report.line, 3);
+  EXPECT_EQ(strict.contents(0x10, 3), kAbc);
+  EXPECT_EQ(strict.contents(0x20, 1), kBlank);
+  EXPECT_EQ(strict.report.messageLines, 1);
+
+  RecordFileRig lenient;
+  EXPECT_EQ(lenient.load(loadIntelHex, text, RecordRules{.lenient = true}, -0x08000000), 0);
+  EXPECT_FALSE(lenient.badRecordShown);
+  EXPECT_EQ(lenient.report.end, RecordReport::End::kEndRecord);
+  EXPECT_EQ(lenient.report.messageLines, 0);
+  EXPECT_EQ(lenient.contents(0x10, 0x11), (Bytes{'A', 'B', 'C', 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                                 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x11}));
+  EXPECT_EQ(lenient.state().LoadStart, 0x10);
+  EXPECT_EQ(lenient.state().LoadEnd, 0x20);
+  // Other unknown types stay bad under the lenient rules.
+  RecordFileRig other;
+  EXPECT_EQ(
+      other.load(loadIntelHex, ":0400000600001000E6\r\n" + kEnd, RecordRules{.lenient = true}), -2);
+  EXPECT_EQ(other.report.bad, BadRecord::kType);
+}
+
+// How a text that ends without its end record comes out, under either rules: after whole records
+// the lenient rules take it as whole; a record cut off, or no record at all, stays a failure.
+TEST(LoadIntelHex, ATextThatEndsWithoutItsEndRecord) {
+  using End = RecordReport::End;
+  struct Case {
+    const char* name;
+    std::string text;
+    int strict, lenient;
+    End end;
+    int line;  // of the record cut off
+  };
+  const Case kCases[] = {
+      {"after whole records", ":0300000041424337\r\n:0100200011CE\r\n", -1, 0, End::kTextEnded, 0},
+      {"after whole records and blanks", ":0300000041424337\r\n\r\n  \r\n", -1, 0, End::kTextEnded,
+       0},
+      {"inside a record", ":0300000041424337\r\n\r\n:03001000444546", -1, -1, End::kInsideRecord,
+       3},
+      {"before any record", "; nothing here\r\n", -1, -1, End::kTextEnded, 0},
+      {"an empty file", "", -1, -1, End::kTextEnded, 0},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    RecordFileRig strict, lenient;
+    EXPECT_EQ(strict.load(loadIntelHex, c.text, RecordRules{}), c.strict);
+    EXPECT_EQ(lenient.load(loadIntelHex, c.text, RecordRules{.lenient = true}), c.lenient);
+    for (RecordFileRig* rig : {&strict, &lenient}) {
+      EXPECT_EQ(rig->report.end, c.end);
+      if (c.line != 0) {
+        EXPECT_EQ(rig->report.line, c.line);
+      }
+      EXPECT_EQ(rig->report.messageLines, 0);  // nothing on the screen
+    }
+    if (c.lenient == 0) {
+      EXPECT_EQ(lenient.report.dataRecords, strict.report.dataRecords);
+      EXPECT_EQ(lenient.state().LoadStart, strict.state().LoadStart);
+      EXPECT_EQ(lenient.state().LoadEnd, strict.state().LoadEnd);
+    }
+  }
+}
+
+// The line numbers the reasons name count line feeds, also across the 16 KiB blocks; the
+// records outside the buffer are counted with the line of the first.
+TEST(LoadIntelHex, TheReportNamesTheLines) {
+  RecordFileRig rig;
+  std::string text;
+  for (int i = 0; i < 3000; ++i) text += ":0100200011CE\r\n";  // 45,000 characters
+  text += ";\n:0200000400FFFB\n:02FFFF00000000\n:0200000400FFFB\n:02FFFF00000000\n";
+  text += ":0100200011CX\n" + kEnd;
+  EXPECT_EQ(rig.load(loadIntelHex, text, RecordRules{}), -2);
+  EXPECT_EQ(rig.report.records, 3004);
+  EXPECT_EQ(rig.report.dataRecords, 3000);
+  EXPECT_EQ(rig.report.ignoredRecords, 2);
+  EXPECT_EQ(rig.report.firstIgnoredLine, 3003);
+  EXPECT_EQ(rig.report.line, 3006);
+  EXPECT_EQ(rig.report.bad, BadRecord::kNotHex);
+  // The bad record's line comes under the overflow lines, which stay.
+  EXPECT_TRUE(rig.overflowShown());
+  EXPECT_EQ(rig.text(10, 4, 16), "Bad record type.");
+  EXPECT_EQ(rig.report.messageLines, 3);
 }
 
 // A data record of the pattern's `count` bytes at `address` (below 64 KiB), without its line end.

@@ -435,6 +435,99 @@ TEST(LoadDialog, AFailedBatchLoadStopsTheRest) {
   EXPECT_EQ(s.state().BatchMode, 0);
 }
 
+std::string replacedPath(std::string text, const std::string& path) {
+  for (std::size_t at; (at = text.find("PATH")) != std::string::npos;) text.replace(at, 4, path);
+  return text;
+}
+
+// What a load shows under the dialog stays until the operator has seen it: data left out because
+// the buffer ends at 0xFFFFFF, a bad record, or both, with "Press any key." under the lines. A
+// load that left data out still loads what fits; standard error says what happened.
+struct ShownLoad {
+  const char* name;
+  const char* file;
+  std::string text;
+  const char* offset;
+  std::vector<std::string> lines;  // from row 8, column 4 on
+  std::int32_t loadStart, loadEnd;
+  std::string reason;  // PATH stands for the file's path
+};
+
+const std::vector<std::string> kOverflowLines = {"Buffer overfllow.",
+                                                 "Over fllow data was ignored.", "Press any key."};
+
+const ShownLoad kShownLoads[] = {
+    {"an image of which four bytes fit", "FIVE.BIN", "12345", "FFFFFC", kOverflowLines, 0xFFFFFC,
+     0xFFFFFF,
+     "kt7: PATH: only its first 4 bytes fit the buffer from FFFFFC to FFFFFF; the rest was "
+     "ignored\n"},
+    {"an image at the buffer's end", "FIVE.BIN", "12345", "1000000", kOverflowLines, 0, 0,
+     "kt7: PATH: the load offset 1000000 lies beyond the buffer's end FFFFFF; nothing was "
+     "loaded\n"},
+    {"an image near 2 GiB", "FIVE.BIN", "12345", "7FFFFFFC", kOverflowLines, 0, 0,
+     "kt7: PATH: the load offset 7FFFFFFC lies beyond the buffer's end FFFFFF; nothing was "
+     "loaded\n"},
+    {"a record past the buffer", "PAST.HEX",
+     ":0200000400FFFB\n:02FFFF00000000\n:020000040000FA\n:0100200011CE\n:00000001FF\n", "", kOverflowLines, 0x20,
+     0x20,
+     "kt7: PATH: 1 data record outside the buffer (000000 to FFFFFF) was ignored, the first at "
+     "line 2\n"},
+    {"a bad checksum", "BAD.HEX", ":0100200011CE\n:0100300011CF\n:00000001FF\n", "",
+     {"Bad record type.", "Press any key."}, 0x20, 0x20,
+     "kt7: PATH: bad record at line 2: checksum error\n"},
+    {"a record past the buffer, then a bad one", "BOTH.S",
+     "S106002041424313\nS3070100000011AA3C\nS1040030XXCB\nS9030000FC\n", "",
+     {"Buffer overfllow.", "Over fllow data was ignored.", "Bad record type.", "Press any key."},
+     0x20, 0x22,
+     "kt7: PATH: 1 data record outside the buffer (000000 to FFFFFF) was ignored, the first at "
+     "line 2\nkt7: PATH: bad record at line 3: a character that is no hexadecimal digit\n"},
+    {"a start linear address record", "FW.HEX",
+     ":0100200011CE\n:0400000508001000DF\n:00000001FF\n", "", {"Bad record type.", "Press any key."},
+     0x20, 0x20,
+     "kt7: PATH: record type 05 at line 2; --lenient-records skips start and count records\n"},
+};
+
+TEST(LoadDialog, WhatALoadShowsStaysUntilAKey) {
+  for (const ShownLoad& c : kShownLoads) {
+    SCOPED_TRACE(c.name);
+    DialogSession s;
+    s.dir.make(c.file, c.text);
+    Look shown, after;
+    s.load(c.file).type(c.offset).key(kKeyEnter).type("Y").look(shown).key(kKeyEnter).look(after);
+    s.run();
+    for (std::size_t i = 0; i < c.lines.size(); ++i)
+      EXPECT_EQ(shown.text(8 + static_cast<int>(i), 4, static_cast<int>(c.lines[i].size())),
+                c.lines[i]);
+    EXPECT_EQ(shown.text(8 + static_cast<int>(c.lines.size()), 4, 20), std::string(20, ' '));
+    EXPECT_EQ(shown.cursorRow, 8 + static_cast<int>(c.lines.size()) - 1);
+    // The key took the lines away and gave the menu back.
+    EXPECT_EQ(after.text(8, 3, 18), "7. WRITE -> VERIFY");
+    EXPECT_EQ(s.state().LoadStart, c.loadStart);
+    EXPECT_EQ(s.state().LoadEnd, c.loadEnd);
+    EXPECT_EQ(s.rig.errorOutput(), replacedPath(c.reason, s.dir.path() + "/" + c.file));
+  }
+}
+
+// In batch mode a load that left data out fails: the batch ends before a chip is written
+// without them, the lines stay on the screen, and a run without keys ends with exit code 3.
+TEST(LoadDialog, ABatchLoadThatLeftDataOutStopsTheBatch) {
+  for (const ShownLoad& c : kShownLoads) {
+    SCOPED_TRACE(c.name);
+    DialogSession s(false);
+    s.dir.make(c.file, c.text);
+    const std::string offset = *c.offset != 0 ? std::string(",") + c.offset : "";
+    EXPECT_EQ(s.run({"T=D27C256", "L=" + std::string(c.file) + offset, "W", "Q"}), 3);
+    for (std::size_t i = 0; i < c.lines.size(); ++i)
+      EXPECT_EQ(s.rig.text(8 + static_cast<int>(i), 4, static_cast<int>(c.lines[i].size())),
+                c.lines[i]);
+    for (const std::string& command : s.rig.commands())
+      EXPECT_FALSE(command.size() > 1 && command[0] == 'W') << command;
+    EXPECT_EQ(s.state().BatchMode, 0);
+    EXPECT_EQ(s.state().LoadStart, c.loadStart);
+    EXPECT_EQ(s.rig.errorOutput(), replacedPath(c.reason, s.dir.path() + "/" + c.file));
+  }
+}
+
 // F1 in the editor, in full screen and in the panel: the view shows what was loaded, and in the
 // panel the menu lines and the status panel are back.
 TEST(LoadDialog, FromTheEditor) {

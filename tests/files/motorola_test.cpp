@@ -91,6 +91,8 @@ const ReadCase kReads[] = {
      0x22},
     {"an empty file", "", 0, -1, {}, false, 0, 0},
     {"a bad checksum", "S106002041424312\r\n" + kEnd, 0, -2, {{0x20, kBlank}}, false, 0, 0},
+    // All eight bits of the sum count.
+    {"a checksum off by 0x80", "S106002041424393\r\n" + kEnd, 0, -2, {{0x20, kBlank}}, false, 0, 0},
     {"an S4 record is bad, the data before it stays",
      "S106002041424313\r\nS404000001FA\r\n" + kEnd,
      0,
@@ -137,6 +139,74 @@ const ReadCase kReads[] = {
 
 TEST(LoadMotorola, ReadsRecordsIntoTheBuffer) {
   expectReads(loadMotorola, kReads);
+}
+
+// A character that is no hexadecimal digit makes its record bad wherever it stands; each record
+// here would pass its checksum with every character counted by the bare digit rule.
+TEST(LoadMotorola, CharactersThatAreNoDigitsMakeTheRecordBad) {
+  struct Case {
+    const char* name;
+    const char* record;
+  };
+  const Case kCases[] = {
+      {"in the data", "S10600204142G353"},
+      {"in the count", "S1/M002041424313"},
+      {"in the address", "S106001G41424313"},
+      {"in the checksum", "S10600204142430J"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    RecordFileRig rig;
+    const std::string text = "S104004011AA\r\n" + std::string(c.record) + "\r\n" + kEnd;
+    EXPECT_EQ(rig.load(loadMotorola, text, RecordRules{}), -2);
+    EXPECT_TRUE(rig.badRecordShown);
+    EXPECT_EQ(rig.report.bad, BadRecord::kNotHex);
+    EXPECT_EQ(rig.report.line, 2);
+    EXPECT_EQ(rig.contents(0x20, 3), Bytes(3, 0xFF));
+    EXPECT_EQ(rig.contents(0x40, 1), Bytes{0x11});  // the record before it stays
+  }
+}
+
+// The 24-bit count record S6 that today's tools write for more than 65,535 records, and the end
+// of a file that has no termination record, under the system's rules and the lenient ones.
+TEST(LoadMotorola, CountRecordsAndAMissingTerminationWhenLenient) {
+  using End = RecordReport::End;
+  struct Case {
+    const char* name;
+    std::string text;
+    int strict, lenient;
+    End strictEnd;
+  };
+  const Case kCases[] = {
+      {"S6 before the termination record", "S106002041424313\r\nS60401117079\r\n" + kEnd, -2, 0,
+       End::kBadRecord},
+      {"S5 as the last record", "S00600004844521B\r\nS106002041424313\r\nS5030001FB\r\n", -1, 0,
+       End::kTextEnded},
+      {"S6 as the last record", "S106002041424313\r\nS60401117079\r\n", -2, 0, End::kBadRecord},
+      {"a record cut off", "S106002041424313\r\nS1060030414243", -1, -1, End::kInsideRecord},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    RecordFileRig strict, lenient;
+    EXPECT_EQ(strict.load(loadMotorola, c.text, RecordRules{}), c.strict);
+    EXPECT_EQ(strict.report.end, c.strictEnd);
+    EXPECT_EQ(strict.badRecordShown, c.strict == -2);
+    if (c.strict == -2) {
+      EXPECT_EQ(strict.report.bad, BadRecord::kStartOrCount);
+      EXPECT_EQ(strict.report.type, '6');
+      EXPECT_EQ(strict.report.line, 2);
+    }
+    EXPECT_EQ(lenient.load(loadMotorola, c.text, RecordRules{.lenient = true}), c.lenient);
+    EXPECT_FALSE(lenient.badRecordShown);
+    EXPECT_EQ(lenient.contents(0x20, 3), kAbc);
+    EXPECT_EQ(lenient.state().LoadStart, 0x20);
+    EXPECT_EQ(lenient.state().LoadEnd, 0x22);
+  }
+  // Other unknown types stay bad.
+  RecordFileRig other;
+  EXPECT_EQ(other.load(loadMotorola, "S404000001FA\r\n" + kEnd, RecordRules{.lenient = true}), -2);
+  EXPECT_EQ(other.report.bad, BadRecord::kType);
+  EXPECT_EQ(other.report.type, '4');
 }
 
 const std::string kFs(64, 'F');

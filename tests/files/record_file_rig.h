@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "buffer/buffer_rig.h"
+#include "files/record_reader.h"
 
 namespace kt7::test {
 
@@ -38,20 +39,34 @@ inline std::string textOf(const Bytes& bytes) {
   return std::string(bytes.begin(), bytes.end());
 }
 
+// A loader under rules of the test's choice, with its report.
+using RulesLoader = int (*)(Kt7&, int, std::int32_t, const RecordRules&, RecordReport&);
+
 class RecordFileRig : public BufferRig {
  public:
-  // Loads `text` as a file with `loader`; a "Bad record type." box is answered with one key.
+  // Loads `text` as a file with `loader`. No key is scripted: a loader leaves its lines for the
+  // caller's key wait, and one that waited itself would end the test.
   int load(Loader loader, const std::string& text, std::int32_t offset = 0) {
     return loadFile(loader, makeFile("in.txt", bytesOf(text)), offset);
   }
   int loadFile(Loader loader, const std::string& path, std::int32_t offset = 0) {
-    waitedOn.clear();
-    if (keys().exhausted())
-      keys().call([this] { waitedOn = text(8, 4, 16) + text(9, 4, 14); }).key(0x1C0D);
     OpenFile file(path);
     EXPECT_GE(file.fd, 0) << path;
     int result = loader(kt, file.fd, offset);
-    badRecordShown = waitedOn == "Bad record type.Press any key.";
+    noteShown();
+    return result;
+  }
+  // The same under `rules`; what the load met is in `report`.
+  int load(RulesLoader loader, const std::string& text, const RecordRules& rules,
+           std::int32_t offset = 0) {
+    return loadFile(loader, makeFile("in.txt", bytesOf(text)), rules, offset);
+  }
+  int loadFile(RulesLoader loader, const std::string& path, const RecordRules& rules,
+               std::int32_t offset = 0) {
+    OpenFile file(path);
+    EXPECT_GE(file.fd, 0) << path;
+    int result = loader(kt, file.fd, offset, rules, report);
+    noteShown();
     return result;
   }
   // Saves [start, end] with `saver` into `name` in the test's directory; the file's text.
@@ -69,8 +84,11 @@ class RecordFileRig : public BufferRig {
            text(9, 4, 28) == "Over fllow data was ignored.";
   }
 
-  std::string waitedOn;
-  bool badRecordShown = false;
+  bool badRecordShown = false;  // "Bad record type." under the overflow lines, if any
+  RecordReport report;
+
+ private:
+  void noteShown() { badRecordShown = text(overflowShown() ? 10 : 8, 4, 16) == "Bad record type."; }
 };
 
 // Bytes a load must leave at an address; {0xFF} for an address it must not touch.
@@ -100,9 +118,7 @@ void expectReads(Loader loader, const ReadCase (&cases)[N]) {
       EXPECT_EQ(rig.contents(p.address, static_cast<std::int64_t>(p.bytes.size())), p.bytes)
           << std::hex << p.address;
     EXPECT_EQ(rig.badRecordShown, c.result == -2);
-    if (c.result != -2) {
-      EXPECT_EQ(rig.overflowShown(), c.overflow);  // the bad record's lines cover them
-    }
+    EXPECT_EQ(rig.overflowShown(), c.overflow);
     EXPECT_EQ(rig.state().LoadStart, c.loadStart);
     EXPECT_EQ(rig.state().LoadEnd, c.loadEnd);
     EXPECT_EQ(rig.state().WindowStart, 0);  // back where CurrentAddress is

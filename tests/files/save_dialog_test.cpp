@@ -57,6 +57,27 @@ TEST(SaveDialog, WritesTheChosenFormat) {
   }
 }
 
+// With --lenient-records a batch save goes by the endings of today's tools too.
+TEST(SaveDialog, TodaysEndingsChooseTheFormatWhenLenient) {
+  struct Case {
+    const char* name;
+    bool lenient;
+    std::string begins;
+  };
+  const Case kCases[] = {
+      {"OUT.s19", true, "S1070000FFFFFFFFFC"},
+      {"OUT.IHX", true, ":04000000FFFFFFFF00"},
+      {"OUT.s19", false, kFourBlank},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(std::string(c.name) + (c.lenient ? ", lenient" : ""));
+    DialogSession batch(false);
+    batch.rig.options.lenientRecords = c.lenient;
+    EXPECT_EQ(batch.run({"T=D27C256", std::string("S=") + c.name + ",0,3", "Q"}), 0);
+    EXPECT_EQ(batch.dir.read(c.name).substr(0, c.begins.size()), c.begins);
+  }
+}
+
 // An existing file is not rewritten unasked, in batch mode neither: "N" goes back to an empty
 // name, "Y" goes on. A name that differs only in case means that file, and no second one is
 // made beside it; hidden files are asked about too.

@@ -39,6 +39,7 @@ class FakeLine final : public platform::SerialLine, public platform::EventSource
   bool holdingEmpty = true;  // false: the transmitter never takes a byte
   bool dtr = false, rts = false, breakOn = false;
   int breaks = 0;
+  std::int64_t breakAt = -1;  // when the last break began
   bool isOpen = false;
   // From this time on the line has hung up: nothing more arrives, carrier reads as lost.
   std::optional<std::int64_t> hangsUpAt;
@@ -67,7 +68,10 @@ class FakeLine final : public platform::SerialLine, public platform::EventSource
   void setDtr(bool on) override { dtr = on; }
   void setRts(bool on) override { rts = on; }
   void setBreak(bool on) override {
-    if (on && !breakOn) ++breaks;
+    if (on && !breakOn) {
+      ++breaks;
+      breakAt = clock_.now();
+    }
     breakOn = on;
   }
   std::uint8_t lineErrors() override { return errors; }

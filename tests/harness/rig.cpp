@@ -24,9 +24,10 @@ Rig::Rig(std::string simOptions) : simOptions_(std::move(simOptions)) {
       error = name + ": not a simulated programmer";
       return line;
     }
-    std::string options = name.size() > 4 ? name.substr(4) : "";
+    std::string lineOptions = name.size() > 4 ? name.substr(4) : "";
     // Every run of the program powers a new programmer up; the last one stays for the test.
-    programmer_ = sim::SimulatedProgrammer::create(pc.clock, options, catalogueChipLookup(), error);
+    programmer_ =
+        sim::SimulatedProgrammer::create(pc.clock, lineOptions, catalogueChipLookup(), error);
     if (programmer_) line = programmer_->line();
     return line;
   };
@@ -42,6 +43,7 @@ Rig::~Rig() {
 RunResult Rig::run(std::vector<std::string> args) {
   kt_ = std::make_unique<Kt7>(pc.pc);
   kt_->args = std::move(args);
+  kt_->options = options;
   return runProgram(*kt_, ops);
 }
 

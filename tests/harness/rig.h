@@ -31,6 +31,8 @@ class Rig {
   // The operations start-up and the main loop run: the program's own unless a test puts
   // stand-ins in.
   Operations ops = programOperations();
+  // The command line's options for the next run.
+  ProgramOptions options;
 
   // The program instance of the last run (also during it, from a keys().call()).
   Kt7& kt() { return *kt_; }

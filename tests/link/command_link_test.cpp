@@ -42,20 +42,42 @@ TEST_F(CommandLinkTest, ReadLineTakesAtMostOneHundredCharacters) {
   }
 }
 
-// The limit is more than 6 ticks, counted from the wait for each character.
-TEST_F(CommandLinkTest, ReadLineTimesOutAfterMoreThanSixTicksPerCharacter) {
-  std::int64_t start = pc.clock.now();
-  line->arriveAt(start + ticks(6.9), "a");
-  line->arriveAt(start + ticks(6.9) + ticks(6.9), "b\r");
-  char reply[kReplySize];
-  EXPECT_EQ(readLine(kt, reply), 0);
-  EXPECT_STREQ(reply, "ab");
+// The limit is more than 6 ticks for readLine and more than 10 for readReply, counted from the
+// wait for each character; readReply's failure then recovers the link at once (its break), and
+// the recovery's window waits for a key.
+TEST_F(CommandLinkTest, ReadsTimeOutAfterMoreThanTheirTicksPerCharacter) {
+  struct Case {
+    const char* name;
+    int (*read)(Kt7&, char*);
+    double limit;
+    bool recovers;
+  };
+  const Case cases[] = {
+      {"readLine", &readLine, 6, false},
+      {"readReply", &readReply, 10, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::int64_t start = pc.clock.now();
+    line->arriveAt(start + ticks(c.limit + 0.9), "a");
+    line->arriveAt(start + ticks(c.limit + 0.9) + ticks(c.limit + 0.9), "b\r");
+    char reply[kReplySize];
+    EXPECT_EQ(c.read(kt, reply), 0);
+    EXPECT_STREQ(reply, "ab");
 
-  start = pc.clock.now();
-  line->arriveAt(start + ticks(7.05), "late\r");
-  EXPECT_EQ(readLine(kt, reply), -1);
-  EXPECT_GE(pc.clock.now() - start, ticks(7));
-  EXPECT_LT(pc.clock.now() - start, ticks(7.05));
+    start = pc.clock.now();
+    line->arriveAt(start + ticks(c.limit + 1.05), "late\r");
+    if (c.recovers) pc.keys.key(kKeyEnter);
+    EXPECT_EQ(c.read(kt, reply), -1);
+    const std::int64_t failedAt = c.recovers ? line->breakAt : pc.clock.now();
+    EXPECT_GE(failedAt - start, ticks(c.limit + 1));
+    EXPECT_LT(failedAt - start, ticks(c.limit + 1.05));
+    EXPECT_EQ(line->breaks, c.recovers ? 1 : 0);
+    EXPECT_TRUE(pc.keys.exhausted());
+    // The late line arrives after all (or the recovery drops it): the next case starts clean.
+    readLine(kt, reply);
+    line->breaks = 0;
+  }
 }
 
 TEST_F(CommandLinkTest, SendLineEndsWithCarriageReturn) {

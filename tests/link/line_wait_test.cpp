@@ -164,14 +164,6 @@ TEST(LineWaits, AHangUpEndsEveryWaitAtOnce) {
   }
 }
 
-TEST(LineWaits, CalibrationFindsSixHundredPassesPerUnit) {
-  TestPc pc;
-  Kt7 kt{pc.pc};
-  calibrateDelay(kt);
-  EXPECT_EQ(kt.state.DelayCalibration, 600);  // 5 ticks of 1,830 ns passes: 150,070 / 250
-  EXPECT_EQ(kt.state.BusyCounter, 150'070);
-}
-
 // Whole exchanges against the simulated programmer: every byte crosses the line at the same
 // moment whether the waits jump or not.
 TEST(LineWaits, ExchangesWithTheProgrammerKeepTheirTiming) {

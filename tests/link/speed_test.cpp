@@ -107,23 +107,30 @@ TEST(NegotiateSpeed, SilenceAfterManyFailuresFallsBackTo9600WithSmallBlocks) {
   expectBackAt9600WithSmallBlocks(rig);
 }
 
+// Block mode after the negotiation: "@b" with the block length the negotiation found, or alone
+// for firmware 20, which takes blocks of 256 bytes.
 TEST(NegotiateSpeed, EntersBlockModeWithTheNegotiatedLength) {
-  SimRig rig("patternerr=1");
-  rig.state().BlockModeOn = 1;
-  EXPECT_EQ(negotiateSpeed(rig.kt), 0);
-  EXPECT_EQ(rig.commands().back(), std::string("@b\x1F"));
-  EXPECT_TRUE(rig.programmer->firmware().blockMode());
-  EXPECT_EQ(rig.programmer->firmware().blockLength(), 32);
-  EXPECT_EQ(rig.state().BlockModeOn, 1);
-}
-
-TEST(NegotiateSpeed, Firmware20AsksForBlockModeWithoutALength) {
-  SimRig rig("fw=20");
-  rig.state().BlockModeOn = 1;
-  EXPECT_EQ(negotiateSpeed(rig.kt), 0);
-  EXPECT_EQ(rig.commands().back(), "@b");
-  EXPECT_EQ(rig.state().BlockMask, 0xFF);
-  EXPECT_EQ(rig.programmer->firmware().blockLength(), 256);
+  struct Case {
+    const char* options;
+    std::string command;
+    std::int16_t blockMask;
+    std::size_t blockLength;
+  };
+  const Case cases[] = {
+      {"patternerr=1", "@b\x1F", 0x1F, 32},
+      {"fw=20", "@b", 0xFF, 256},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options);
+    SimRig rig(c.options);
+    rig.state().BlockModeOn = 1;
+    EXPECT_EQ(negotiateSpeed(rig.kt), 0);
+    EXPECT_EQ(rig.commands().back(), c.command);
+    EXPECT_EQ(rig.state().BlockMask, c.blockMask);
+    EXPECT_TRUE(rig.programmer->firmware().blockMode());
+    EXPECT_EQ(rig.programmer->firmware().blockLength(), c.blockLength);
+    EXPECT_EQ(rig.state().BlockModeOn, 1);
+  }
 }
 
 TEST(NegotiateSpeed, BlockModeRefusedFourTimesIsSwitchedOff) {
@@ -172,47 +179,68 @@ TEST(SelectSpeed, ListsFiveSpeedsOrThreeForOldFirmware) {
   }
 }
 
-TEST(SelectSpeed, Firmware25WrapsFrom38400To9600) {
-  SimRig rig("fw=25");
-  rig.keys.key(kKeyDown).key(kKeyDown).key(kKeyDown);
-  EXPECT_THROW(selectSpeed(rig.kt), platform::InputExhausted);
-  EXPECT_EQ(rig.attr(4, 5), 0x70);
-  EXPECT_EQ(rig.attr(6, 5), 0x07);
-  EXPECT_EQ(rig.attr(5, 5), 0x07);
-}
-
-TEST(SelectSpeed, UpFromTheFirstEntryWrapsToTheLast) {
-  SimRig rig("fw=40");
-  rig.keys.key(kKeyUp).key(kKeyEnter);
-  selectSpeed(rig.kt);
-  EXPECT_EQ(rig.commands(), std::vector<std::string>{"X02f"});
-  EXPECT_EQ(rig.state().LinkSpeed, 115200);
-  EXPECT_EQ(rig.state().SpeedIndex, 4);
-  EXPECT_EQ(rig.programmer->wire().pcDivisor(), 1);
-  EXPECT_EQ(rig.programmer->wire().programmerDivisor(), 1);
-  EXPECT_EQ(rig.text(15, 68, 10), "115200 bps");
-}
-
-TEST(SelectSpeed, BothSidesSwitchAndTheLinkWorksAtTheNewSpeed) {
-  SimRig rig("fw=40");
-  rig.keys.key(kKeyDown).key(kKeyDown).key(kKeyEnter);
-  selectSpeed(rig.kt);
-  EXPECT_EQ(rig.commands(), std::vector<std::string>{"X07f"});
-  EXPECT_EQ(rig.state().LinkSpeed, 38400);
-  EXPECT_EQ(rig.state().SpeedIndex, 2);
-  EXPECT_EQ(rig.programmer->wire().pcDivisor(), 3);
-  EXPECT_EQ(rig.programmer->wire().programmerDivisor(), 3);
-}
-
-TEST(SelectSpeed, EscLeavesTheSpeedAsItWas) {
-  SimRig rig("fw=40");
-  rig.state().SpeedIndex = 0;
-  rig.keys.key(kKeyDown).key(kKeyEsc);
-  selectSpeed(rig.kt);
-  EXPECT_TRUE(rig.commands().empty());
-  EXPECT_EQ(rig.state().LinkSpeed, 9600);
-  EXPECT_EQ(rig.state().SpeedIndex, 0);
-  EXPECT_EQ(rig.programmer->wire().pcDivisor(), 12);
+// Each speed of the list, chosen: both ends switch to it, the link works there, and Baud_Rate says
+// it. The bar wraps at both ends of the list, and Esc leaves the speed as it was.
+TEST(SelectSpeed, BothSidesSwitchToTheChosenSpeed) {
+  struct Case {
+    const char* name;
+    const char* options;
+    std::vector<std::uint16_t> keys;
+    std::vector<std::string> commands;
+    std::int32_t speed;
+    std::int16_t index;
+    std::uint16_t divisor;
+  };
+  const Case cases[] = {
+      {"9600", "fw=40", {kKeyEnter}, {"X1Ff"}, 9600, 0, 12},
+      {"19200", "fw=40", {kKeyDown, kKeyEnter}, {"X0Ff"}, 19200, 1, 6},
+      {"38400", "fw=40", {kKeyDown, kKeyDown, kKeyEnter}, {"X07f"}, 38400, 2, 3},
+      {"57600", "fw=40", {kKeyDown, kKeyDown, kKeyDown, kKeyEnter}, {"X05f"}, 57600, 3, 2},
+      {"115200",
+       "fw=40",
+       {kKeyDown, kKeyDown, kKeyDown, kKeyDown, kKeyEnter},
+       {"X02f"},
+       115200,
+       4,
+       1},
+      {"Up from the first entry wraps to the last",
+       "fw=40",
+       {kKeyUp, kKeyEnter},
+       {"X02f"},
+       115200,
+       4,
+       1},
+      {"firmware 25: Down from 38400 wraps to 9600",
+       "fw=25",
+       {kKeyDown, kKeyDown, kKeyDown, kKeyDown, kKeyEnter},
+       {"X0Ff"},
+       19200,
+       1,
+       6},
+      {"Esc leaves the speed as it was", "fw=40", {kKeyDown, kKeyEsc}, {}, 9600, 0, 12},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SimRig rig(c.options);
+    rig.state().SpeedIndex = 0;
+    for (std::uint16_t key : c.keys) rig.keys.key(key);
+    selectSpeed(rig.kt);
+    EXPECT_EQ(rig.commands(), c.commands);
+    EXPECT_EQ(rig.state().LinkSpeed, c.speed);
+    EXPECT_EQ(rig.state().SpeedIndex, c.index);
+    EXPECT_EQ(rig.programmer->wire().pcDivisor(), c.divisor);
+    EXPECT_EQ(rig.programmer->wire().programmerDivisor(), c.divisor);
+    if (!c.commands.empty()) {
+      EXPECT_EQ(rig.text(15, 68, 10), (std::to_string(c.speed) + " bps   ").substr(0, 10));
+      // The programmer answers at the new speed.
+      rig.settle();
+      const char enq[] = {kEnq, 0};
+      char reply[kReplySize] = {};
+      EXPECT_EQ(sendLine(rig.kt, enq), 0);
+      EXPECT_EQ(readLine(rig.kt, reply), 0);
+      EXPECT_EQ(reply[0], kAck);
+    }
+  }
 }
 
 }  // namespace

@@ -8,25 +8,36 @@ namespace {
 
 using TickCounterTest = OnFakeLine;
 
-// A polling pass costs what it cost on the PC, so the calibration finds its usual 600 passes
-// per delay unit and a delay unit lasts about 1.1 ms in virtual time too.
-TEST_F(TickCounterTest, CalibrationMeasuresTheCostOfAnEmptyPoll) {
+// The calibration counts the polls of 5 ticks into BusyCounter and makes a delay unit 1/250 of
+// them: a fiftieth of a tick, about 1.1 ms, whatever a poll costs.
+TEST_F(TickCounterTest, CalibrationMakesADelayUnitAFiftiethOfATick) {
+  const std::int64_t began = pc.clock.now();
   calibrateDelay(kt);
-  EXPECT_NEAR(kt.state.DelayCalibration, 600, 1);
-  std::int64_t before = pc.clock.now();
-  delayUnits(kt, 10);
-  EXPECT_NEAR(static_cast<double>(pc.clock.now() - before), 5.0 * platform::kTickNs / 25.0,
-              platform::kVirtualPollNs * 600.0);
+  const std::int64_t counted = pc.clock.now() - began;
+  EXPECT_GE(counted, 5 * platform::kTickNs);
+  EXPECT_LE(counted, 6 * platform::kTickNs);
+  EXPECT_GT(kt.state.BusyCounter, 0);
+  EXPECT_EQ(kt.state.DelayCalibration, kt.state.BusyCounter / 250);
+  const std::int64_t before = pc.clock.now();
+  delayUnits(kt, 50);
+  EXPECT_NEAR(static_cast<double>(pc.clock.now() - before), static_cast<double>(platform::kTickNs),
+              platform::kTickNs / 50.0);
 }
 
-TEST_F(TickCounterTest, UncalibratedDelayMakesSixHundredPassesPerUnit) {
+// A delay of n units is n times DelayCalibration passes: 600 a unit before any calibration, and
+// no time at all for 0 units.
+TEST_F(TickCounterTest, ADelayIsItsUnitsOfCalibratedPasses) {
   ASSERT_EQ(kt.state.DelayCalibration, 600);
-  std::int64_t before = pc.clock.now();
-  delayUnits(kt, 3);
-  EXPECT_EQ(pc.clock.now() - before, 3 * 600 * platform::kVirtualPollNs);
-  before = pc.clock.now();
-  delayUnits(kt, 0);
-  EXPECT_EQ(pc.clock.now(), before);
+  for (std::int32_t calibration : {600, 37}) {
+    SCOPED_TRACE(calibration);
+    kt.state.DelayCalibration = calibration;
+    std::int64_t before = pc.clock.now();
+    delayUnits(kt, 3);
+    EXPECT_EQ(pc.clock.now() - before, 3 * calibration * platform::kVirtualPollNs);
+    before = pc.clock.now();
+    delayUnits(kt, 0);
+    EXPECT_EQ(pc.clock.now(), before);
+  }
 }
 
 TEST_F(TickCounterTest, WaitTicksLastsItsTicksAndLeavesTheCounterStopped) {

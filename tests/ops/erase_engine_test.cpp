@@ -1,6 +1,8 @@
 // The erase on the simulated chip: the command each device gets and the bar the operator sees.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "ops/erase_engines.h"
 #include "ops/erase_rig.h"
 #include "platform/scripted_input.h"
@@ -101,6 +103,33 @@ TEST(EraseEngine, TheCommandAndTheBarFollowTheDevice) {
     EXPECT_EQ(erasedBytes(rig), rig.programmer().chip().size());
     // The engine reports; the beep of success is the flow's.
     EXPECT_EQ(run.tones, 0);
+  }
+}
+
+// The devices that erase by sectors are the type codes 0xBA to 0xBF and 0xE7 to 0xEF: a range
+// of theirs is sent with "s"; the type codes just outside erase the range as sent.
+TEST(EraseEngine, SectorsForTheTypeCodesWithinTheLimits) {
+  struct Case {
+    int typeCode;
+    const char* command;
+  };
+  const Case cases[] = {
+      {0xB9, "E0000000000FF"},  {0xBA, "E0000000000FFs"}, {0xBF, "E0000000000FFs"},
+      {0xC0, "E0000000000FF"},  {0xE6, "E0000000000FF"},  {0xE7, "E0000000000FFs"},
+      {0xE8, "E0000000000FFs"}, {0xEF, "E0000000000FFs"}, {0xF0, "E0000000000FF"},
+  };
+  for (const Case& c : cases) {
+    char code[] = "E8JJ000801000w19J000";
+    std::snprintf(code, 3, "%02X", c.typeCode);
+    code[2] = 'J';
+    SCOPED_TRACE(code);
+    OpsRig rig("erasetime=1,chip=MBM29F200T");
+    OpsRig::EngineRun run;
+    rig.engine(
+        run, [&](Kt7& kt) { selectCode(kt, "MBM29F200T", code); },
+        [](Kt7& kt) { return eraseEngine(kt, 0, 0xFF); });
+    rig.run();
+    EXPECT_EQ(chipOperations(rig), std::vector<std::string>{c.command});
   }
 }
 

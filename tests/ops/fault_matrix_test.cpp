@@ -140,13 +140,13 @@ const Operation kStreamReadUnchecked = {
     .options = "noblock",
     .touches = Touches::BufferRange,
     .chip = Operation::Chip::UnlikeBuffer,
-    .setUp = [](Kt7& kt) { kt.readCheckWanted = false; },
+    .setUp = [](Kt7& kt) { kt.options.readCheck = false; },
     .run = [](Kt7& kt) { return readEngine(kt, kStart, kEnd, kStart); }};
 const Operation kBlockReadUnchecked = {
     .name = "block read without the check",
     .touches = Touches::BufferRange,
     .chip = Operation::Chip::UnlikeBuffer,
-    .setUp = [](Kt7& kt) { kt.readCheckWanted = false; },
+    .setUp = [](Kt7& kt) { kt.options.readCheck = false; },
     .run = [](Kt7& kt) { return blockReadEngine(kt, kStart, kEnd, kStart); }};
 const Operation kNegotiation = {
     .name = "speed negotiation",
@@ -381,6 +381,8 @@ const std::vector<Case>& matrix() {
       {&kBlockRead, "wrong echo", "refuse=R", {-1, {kLinkError}, false}},
       {&kBlockRead, "silence mid-way", "readstall=100", {-1, {kLinkError}, false}},
       {&kBlockRead, "hang-up mid-way", "hangup=@midway", kHungUp},
+      // A letter that cannot go out: after the link recovery the read ends there.
+      {&kBlockRead, "transmitter stuck after the go-ahead", "txstall=Y", kLinkRecovery},
       // A block with a byte missing times out and is asked again: the read still succeeds.
       {&kBlockRead, "dropped bytes", "drop=0.01,seed=10", {0, {}, false}},
       // Bit errors in data bytes pass the frames and the blocks unseen; the block sums find

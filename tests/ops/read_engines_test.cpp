@@ -242,6 +242,8 @@ TEST(BlockReadEngine, EchoFaults) {
       {"recho=retry", 0, 2},
       {"recho=partial", 0, 1},
       {"recho=empty", -1, 1},
+      // No echo at all: the command and three tries more, each after a ping, then the message.
+      {"silentfrom=R", -1, 4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.options);
@@ -292,7 +294,7 @@ TEST(BlockReadEngine, LateBytesAreNeverTakenForTheBlockAskedAgain) {
             run,
             [&](Kt7& kt) {
               if (blocks256) blocksOf256(kt);
-              kt.readCheckWanted = checked;
+              kt.options.readCheck = checked;
               patternOnChip(rig, 0x8000);
             },
             [](Kt7& kt) { return blockReadEngine(kt, 0, 0x9FF, 0); });

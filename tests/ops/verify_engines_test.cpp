@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <numeric>
 
 #include "ops/engines.h"
@@ -115,6 +116,43 @@ TEST(SumVerifyEngine, ABlockThatDiffersIsVerifiedByteByByte) {
       EXPECT_EQ(run.checkSum, static_cast<std::uint16_t>(chipSum(rig, 0, 0x332F) +
                                                          chipSum(rig, 0x3FFC, 0x1FFFF)));
     }
+  }
+}
+
+// A 16-bit device: its blocks hold whole words (a D27C220's first ends at 0x1997, not 0x1998),
+// and its words as a ROM of a wider bus come back from the buffer lanes they were written from,
+// block after block, so that a correctly written chip verifies by its sums alone.
+TEST(SumVerifyEngine, A16BitDeviceVerifiesByItsBlocks) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> bus;  // batch words between the device and the load
+  };
+  const Case cases[] = {
+      {"on its own bus", {}},
+      {"ROM No. 1 of a 32-bit bus", {"BUS=L,1"}},
+      {"ROM No. 0 of a 32-bit bus", {"BUS=L,0"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig rig("clock=virtual,prog=0,chip=D27C220");
+    const std::string image = rig.tmpDir() + "/image.bin";
+    {
+      std::ofstream out(image, std::ios::binary);
+      for (std::int64_t a = 0; a < 0x100000; ++a) out.put(static_cast<char>(opsPattern(a)));
+    }
+    std::vector<std::string> words = {"T=D27C220"};
+    words.insert(words.end(), c.bus.begin(), c.bus.end());
+    words.insert(words.end(), {"L=" + image, "W", "V", "Q"});
+    EXPECT_EQ(rig.run(words).exitCode, 0) << rig.screen().dumpText();
+    std::vector<std::string> sums;
+    for (const std::string& command : rig.commands())
+      if (command[0] == 's') sums.push_back(command);
+    ASSERT_EQ(sums.size(), 41u);
+    EXPECT_EQ(sums[0], "s000000001997c");
+    EXPECT_EQ(sums[1], "s00199800332Fc");
+    EXPECT_EQ(sums[40], "s03FFC003FFFF");
+    // No block needed the byte-by-byte verify.
+    for (const std::string& command : rig.commands()) EXPECT_NE(command, "x");
   }
 }
 

@@ -105,5 +105,38 @@ TEST(MessageBox, LinesAloneKeepTheCellsAttributes) {
   EXPECT_TRUE(rig.attrs(14, 1, 80, 0x07));
 }
 
+// A box notes the failure it reports, on one line and in its own words, before the key wait: the
+// line that asks for the key is no part of it.
+TEST(MessageBox, NotesTheFailureBeforeTheKeyWait) {
+  struct Case {
+    const char* name;
+    MessageBox box;
+    std::initializer_list<const char*> lines;
+    FailureOf of;
+    const char* noted;
+  };
+  const Case cases[] = {
+      {"one line",
+       kFramed,
+       {"Comunication error occured!", "Press any key."},
+       FailureOf::word,
+       "Comunication error occured!"},
+      {"a file's reason",
+       {.row = 5, .col = 10, .failureOf = FailureOf::link},
+       {" Can not create the file.", " Permission denied", " Press any key."},
+       FailureOf::link,
+       "Can not create the file. Permission denied"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::ScreenRig rig;
+    FailureNote atTheWait;
+    rig.script.call([&] { atTheWait = rig.kt.failure; }).key(keyCodeOf('z'));
+    showMessageBox(rig.kt, c.box, c.lines);
+    EXPECT_EQ(atTheWait.text, c.noted);
+    EXPECT_EQ(atTheWait.of, c.of);
+  }
+}
+
 }  // namespace
 }  // namespace kt7

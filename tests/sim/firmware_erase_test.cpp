@@ -2,11 +2,14 @@
 // of the wire as the program drives them.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "catalogue/parameter_code.h"
 #include "pc_side.h"
 #include "sim/firmware.h"
+#include "sim/firmware_erase.h"
 #include "sim/options.h"
 
 namespace kt7::sim {
@@ -96,16 +99,20 @@ TEST(BlankCheck, EchoesThenGivesItsVerdictAfterTheGoAhead) {
     std::uint32_t dirty;  // address of the one byte that is not erased; 0 for none
     const char* command;
     std::string verdict;
+    const char* options = "";
   };
   const Case cases[] = {
       {"blank chip", 0, "B000000007FFF", "T"},
       {"one byte written", 0x1234, "B000000007FFF", "N001234 00"},
       {"the byte outside the range", 0x1234, "B000000001233", "T"},
       {"the byte at the end of the range", 0x1234, "B000000001234", "N001234 00"},
+      {"blank, said with G", 0, "B000000007FFF", "G", "blankfinal=G"},
+      {"not blank, whatever a blank one gets", 0x1234, "B000000007FFF", "N001234 00",
+       "blankfinal=G"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Pc pc("", kEprom);
+    Pc pc(c.options, kEprom);
     if (c.dirty != 0) pc.chip().write(c.dirty, 0x00);
     EXPECT_EQ(pc.exchange(c.command), c.command);
     EXPECT_EQ(pc.exchange("Y"), c.verdict);
@@ -246,6 +253,25 @@ TEST(Erase, FailsWhereTheDeviceCannotErase) {
     EXPECT_EQ(pc.operation(c.command), c.answer);
     EXPECT_EQ(pc.holding(0, pc.chip().size() - 1, 0xFF), c.erased);
   }
+}
+
+// The programmer decides for itself which set-up erases, as the real one does; it must decide as
+// the program's own rule offers the erase, for every type code with and without the "@" flag.
+TEST(Erase, TheProgrammerErasesWhatTheProgramOffersToErase) {
+  int erasable = 0;
+  for (int type = 0; type <= 0xFF; ++type) {
+    for (char flag : {'0', '@'}) {
+      char code[] = "A5PJ000000000b19J000";
+      std::snprintf(code, 3, "%02X", type);
+      code[2] = 'P';
+      code[19] = flag;
+      SCOPED_TRACE(code);
+      EXPECT_EQ(sim::erasableCode(code), isErasableCode(code));
+      erasable += isErasableCode(code);
+    }
+  }
+  // 0xA0 to 0xFF, and every type with the flag.
+  EXPECT_EQ(erasable, 96 + 256);
 }
 
 TEST(Erase, ACutFinalLineStopsAfterItsLetter) {

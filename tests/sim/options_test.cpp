@@ -82,6 +82,7 @@ TEST(SimOptions, RefusesUnknownAndMalformedOptions) {
       {"ber=1e-6x", "bad value in simulator option \"ber=1e-6x\""},
       {"seed=-1", "bad value in simulator option \"seed=-1\""},
       {"clock=fast", "bad value in simulator option \"clock=fast\""},
+      {"blankfinal=N", "bad value in simulator option \"blankfinal=N\""},
       {"id=12345", "bad value in simulator option \"id=12345\""},
       {"id=12345G", "bad value in simulator option \"id=12345G\""},
       {"patternnone=1234", "bad value in simulator option \"patternnone=1234\""},

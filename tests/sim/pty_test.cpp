@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -22,6 +23,7 @@
 #include "harness/tool_run.h"
 #include "platform/termios_line.h"
 #include "sim/frame.h"
+#include "sim/options.h"
 
 namespace kt7::sim {
 namespace {
@@ -240,6 +242,54 @@ TEST(Kt7SimTool, RefusesWhatAPseudoTerminalCannotCarry) {
     EXPECT_NE(run.err.find("\"" + name), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("pseudo-terminal"), std::string::npos) << run.err;
   }
+}
+
+// kt7-sim keeps the command line's habits of kt7: --version and --help answer alone, and a
+// usage error (an unknown option, an unknown simulator option) exits with 2 before any device
+// is offered, while what cannot start keeps 1.
+TEST(Kt7SimTool, CommandLineConventions) {
+  struct Case {
+    std::vector<std::string> words;
+    int exitCode;
+    const char* out;  // standard output begins with it
+    const char* err;  // a part of standard error; "" when it must be empty
+  };
+  const Case cases[] = {
+      {{"--version"}, 0, "kt7-sim " KT7_VERSION "\n", ""},
+      {{"-V"}, 0, "kt7-sim " KT7_VERSION "\n", ""},
+      {{"--help"}, 0, "Usage: kt7-sim [OPTIONS]\n", ""},
+      {{"-h"}, 0, "Usage: kt7-sim [OPTIONS]\n", ""},
+      {{"--help", "chip=D27C256"}, 2, "", "--help takes no other words, and \"chip=D27C256\""},
+      {{"chip=D27C256", "--version"}, 2, "", "--version takes no other words"},
+      {{"--chip=D27C256"}, 2, "", "unknown option --chip=D27C256\nTry 'kt7-sim --help'.\n"},
+      {{"bogus"}, 2, "", "unknown simulator option \"bogus\""},
+      {{"fw=40", "in=/nonexistent/chip.bin"}, 1, "", "No such file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.words.front() + (c.words.size() > 1 ? " " + c.words.back() : ""));
+    std::vector<std::string> argv = {KT7_SIM_BINARY};
+    argv.insert(argv.end(), c.words.begin(), c.words.end());
+    test::ToolRun run = test::runTool(argv, std::chrono::seconds(30));
+    EXPECT_EQ(run.exitCode, c.exitCode);
+    EXPECT_TRUE(run.out.starts_with(c.out)) << run.out;
+    if (*c.out == '\0') {
+      EXPECT_EQ(run.out, "");
+    }
+    if (*c.err == '\0')
+      EXPECT_EQ(run.err, "");
+    else
+      EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
+  }
+  // The help lists every simulator option and says which are refused here, in 80 columns.
+  test::ToolRun help = test::runTool({KT7_SIM_BINARY, "--help"}, std::chrono::seconds(30));
+  EXPECT_NE(help.out.find(simOptionsUsage()), std::string::npos);
+  std::size_t refused = help.out.find("Refused here");
+  ASSERT_NE(refused, std::string::npos);
+  std::string list = help.out.substr(refused, help.out.find("\n\n", refused) - refused);
+  for (const std::string& name : ptyRefusedOptions())
+    EXPECT_NE(list.find(" " + name), std::string::npos) << name << " is not in\n" << list;
+  std::istringstream lines(help.out);
+  for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
 }
 
 // A chip image that is not a plain file of the chip's size is refused at once, in both

@@ -1,0 +1,46 @@
+#include "app/id_check.h"
+
+#include <cstdio>
+#include <ostream>
+#include <string>
+
+#include "app/refusal_box.h"
+#include "app/selected_record.h"
+#include "catalogue/chip_id.h"
+#include "catalogue/device_catalogue.h"
+#include "catalogue/device_setup.h"
+#include "core/kt7.h"
+
+namespace kt7 {
+int checkChipId(Kt7& kt) {
+  DeviceSelection& sel = kt.selection;
+  if (sel.idChecked || (sel.by != SelectedBy::name && sel.by != SelectedBy::menu)) return 0;
+  const DeviceRecord* record = selectedRecord(kt);
+  if (record == nullptr) return 0;
+  if (record->deviceId == 0) {
+    kt.pc.err << "kt7: warning: " << record->partName
+              << " has no ID code in the catalogue; its ID is not checked\n";
+    sel.idChecked = true;
+    return 0;
+  }
+  char expected[8];
+  std::snprintf(expected, sizeof expected, "%02X%04X", record->makerId & 0xFF,
+                static_cast<unsigned>(record->deviceId));
+  std::string found;
+  int read = readChipId(kt, found);
+  if (read < 0) return -1;
+  if (read > 0) found = "------";
+  // The ID command leaves the programmer set up for nothing in particular.
+  const std::string idRead = found;
+  if (setUpDevice(kt, sel.parameterCode) != 0) return -1;
+  sel.idRead = idRead;
+  if (idRead == expected) {
+    sel.idChecked = true;
+    return 0;
+  }
+  std::string line = std::string("expected ") + expected + ", found " + idRead;
+  showMessageBox(kt, kRefusalBox, {line.c_str(), "Press any key."});
+  return -1;
+}
+
+}  // namespace kt7

@@ -1,0 +1,164 @@
+#include "app/run_report.h"
+
+#include <nlohmann/json.hpp>
+
+#include "app/data_digest.h"
+#include "app/selected_record.h"
+#include "app/state_files.h"
+#include "catalogue/device_catalogue.h"
+#include "core/kt7.h"
+
+namespace kt7 {
+namespace {
+
+using nlohmann::ordered_json;
+
+const char* stepKey(ChipStepKind kind) {
+  switch (kind) {
+    case ChipStepKind::blankCheck:
+      return "blank check";
+    case ChipStepKind::write:
+      return "write";
+    case ChipStepKind::verify:
+      return "verify";
+    case ChipStepKind::read:
+      return "read";
+    case ChipStepKind::erase:
+      return "erase";
+    case ChipStepKind::protect:
+      return "protect";
+  }
+  return "";
+}
+
+const char* selectedByKey(SelectedBy by) {
+  switch (by) {
+    case SelectedBy::start:
+      return "start-up";
+    case SelectedBy::name:
+      return "name";
+    case SelectedBy::menu:
+      return "menu";
+    case SelectedBy::id:
+      return "id";
+  }
+  return "";
+}
+
+double seconds(std::int64_t ns) {
+  return static_cast<double>(ns) / 1e9;
+}
+
+void putDigest(ordered_json& j, const std::optional<DataDigest>& d) {
+  j["crc32"] = d ? ordered_json(crcText(d->crc32)) : ordered_json(nullptr);
+  j["sha256"] = d ? ordered_json(d->sha256) : ordered_json(nullptr);
+}
+
+ordered_json stepJson(const StepRecord& s) {
+  ordered_json j;
+  j["step"] = stepKey(s.step.kind);
+  j["result"] = s.result;
+  j["device_start"] = s.step.start;
+  j["device_end"] = s.step.end;
+  j["buffer_start"] = s.step.bufferStart;
+  j["duration_s"] = seconds(s.ended - s.began);
+  j["bytes"] = s.bytes;
+  j["checksum"] = s.checkSum;
+  putDigest(j, s.digest);
+  return j;
+}
+
+ordered_json wordJson(const WordRecord& w) {
+  ordered_json j;
+  j["word"] = w.word.empty() ? ordered_json(nullptr) : ordered_json(w.word);
+  j["action"] = w.action;
+  j["result"] = w.result;
+  j["failure"] = w.failure.empty() ? ordered_json(nullptr) : ordered_json(w.failure);
+  j["duration_s"] = seconds(w.ended - w.began);
+  if (!w.steps.empty()) {
+    const StepRecord& first = w.steps.front();
+    j["range"] = {{"device_start", first.step.start},
+                  {"device_end", first.step.end},
+                  {"buffer_start", first.step.bufferStart},
+                  {"bus_size", first.busSize},
+                  {"rom_no", first.romNumber}};
+  } else {
+    j["range"] = nullptr;
+  }
+  std::int64_t bytes = 0;
+  std::optional<DataDigest> digest = w.loaded;
+  for (const StepRecord& s : w.steps) {
+    bytes += s.bytes;
+    if (s.digest) digest = s.digest;
+  }
+  if (w.loaded) bytes = w.loaded->bytes;
+  j["bytes"] = bytes;
+  j["checksum"] = w.result == "not run" ? ordered_json(nullptr) : ordered_json(w.checkSum);
+  putDigest(j, digest);
+  if (!w.file.empty()) j["file"] = w.file;
+  if (w.serial)
+    j["serial"] = {
+        {"number", w.serial->number}, {"bytes", w.serial->text}, {"state", w.serial->result}};
+  ordered_json steps = ordered_json::array();
+  for (const StepRecord& s : w.steps) steps.push_back(stepJson(s));
+  j["steps"] = steps;
+  if (!w.differences.empty()) {
+    ordered_json list = ordered_json::array();
+    for (const ByteDifference& d : w.differences)
+      list.push_back({{"device_address", d.deviceAddress},
+                      {"buffer_address", d.bufferAddress},
+                      {"buffer", d.buffer},
+                      {"chip", d.chip},
+                      {"needs_erase", d.needsErase}});
+    j["differences"] = list;
+  }
+  return j;
+}
+
+ordered_json deviceJson(const Kt7& kt) {
+  const DeviceRecord* record = selectedRecord(kt);
+  if (record == nullptr) return nullptr;
+  char maker[8], device[8];
+  std::snprintf(maker, sizeof maker, "%02X", record->makerId & 0xFF);
+  std::snprintf(device, sizeof device, "%04X", static_cast<unsigned>(record->deviceId));
+  ordered_json j;
+  j["part"] = kt.state.DeviceName;
+  j["record"] = selectedRecordIndex(kt);
+  j["selected_by"] = selectedByKey(kt.selection.by);
+  j["maker_id"] = maker;
+  j["device_id"] = device;
+  j["id_read"] =
+      kt.selection.idRead.empty() ? ordered_json(nullptr) : ordered_json(kt.selection.idRead);
+  return j;
+}
+
+}  // namespace
+
+std::string reportText(const Kt7& kt, int exitCode) {
+  const AppState& s = kt.state;
+  ordered_json j;
+  j["report"] = "kt7";
+  j["schema"] = 1;
+  j["version"] = KT7_VERSION;
+  j["port"] = kt.record.port.empty() ? ordered_json(nullptr) : ordered_json(kt.record.port);
+  j["device"] = kt.record.device.empty() ? ordered_json(nullptr) : ordered_json(kt.record.device);
+  if (kt.screenBuilt)
+    j["programmer"] = {{"firmware", s.FirmwareVersion},
+                       {"block_mode", s.BlockModeOn != 0},
+                       {"link_speed", s.LinkSpeed}};
+  else
+    j["programmer"] = nullptr;
+  j["selected_device"] = kt.screenBuilt ? deviceJson(kt) : ordered_json(nullptr);
+  ordered_json words = ordered_json::array();
+  for (const WordRecord& w : kt.record.words) words.push_back(wordJson(w));
+  j["words"] = words;
+  j["exit_code"] = exitCode;
+  // Names the operator typed need not be UTF-8: a byte that is not becomes U+FFFD.
+  return j.dump(2, ' ', false, ordered_json::error_handler_t::replace) + "\n";
+}
+
+bool writeReport(const Kt7& kt, int exitCode, std::string& error) {
+  return replaceFile(kt.options.production.reportFile, reportText(kt, exitCode), error);
+}
+
+}  // namespace kt7

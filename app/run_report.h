@@ -1,0 +1,16 @@
+#pragma once
+// --report=FILE: the run as a JSON document, written when the run ends, however it ends, to a
+// temporary name and renamed, so that a reader never sees half of one. The README and the
+// manual page give its schema.
+#include <string>
+
+namespace kt7 {
+
+struct Kt7;
+
+// The document for the run's record and its exit code.
+std::string reportText(const Kt7& kt, int exitCode);
+// Writes it to the file --report named: false with `error` set.
+bool writeReport(const Kt7& kt, int exitCode, std::string& error);
+
+}  // namespace kt7

@@ -1,0 +1,17 @@
+#pragma once
+// How the selected device came to be chosen, beside the fields AppState keeps of it.
+#include <string>
+
+namespace kt7 {
+
+enum class SelectedBy { start, name, menu, id };
+
+struct DeviceSelection {
+  // The record's parameter code, as the catalogue holds it (its address names the record).
+  const char* parameterCode = nullptr;
+  SelectedBy by = SelectedBy::start;
+  std::string idRead;      // the six ID digits the programmer gave, normalised; empty: none read
+  bool idChecked = false;  // the ID check passed for this selection
+};
+
+}  // namespace kt7

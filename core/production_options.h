@@ -1,0 +1,33 @@
+#pragma once
+// The options a production line gives a run beside the screens: a report, hashes, every
+// difference of a failed verify, the ID check, serial numbers and unattended saves. Data only;
+// app/ acts on them through the hooks it gives the layers below.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace kt7 {
+
+enum class SerialFormat { le, be, bcd, ascii };
+
+// --serial=ADDR,FIRST[,WIDTH[,FORMAT]]
+struct SerialSpec {
+  std::int32_t address = 0;  // buffer address of the number's first byte
+  std::uint64_t first = 0;   // the number of the first chip
+  int width = 4;             // bytes in the buffer
+  SerialFormat format = SerialFormat::le;
+};
+
+struct ProductionOptions {
+  std::string reportFile;                   // --report=FILE, empty: none
+  bool hash = false;                        // --hash
+  std::optional<std::string> expectSha256;  // --expect-sha256=HEX, in lower case
+  bool diff = false;                        // --diff
+  bool checkId = false;                     // --check-id
+  std::optional<SerialSpec> serial;         // --serial
+  std::string serialFile;                   // --serial-file, or the default state file
+  std::string logFile;                      // --log=FILE, empty: none
+  bool overwrite = false;                   // --overwrite
+};
+
+}  // namespace kt7

@@ -1,0 +1,20 @@
+#pragma once
+// The command line's options that change how the program works (those that only choose what is
+// printed, or the programmer behind the port, stay with the launch).
+#include "core/production_options.h"
+
+namespace kt7 {
+
+struct ProgramOptions {
+  // --lenient-records: record files as today's tools write them. Start and count records that
+  // the system does not know (Intel HEX 05, Motorola S6) are skipped, a file that ends after
+  // whole records without its end record loads, and more name endings select the formats.
+  bool lenientRecords = false;
+  // Reads are checked against the programmer's block sums (firmware 40 and later) unless
+  // --no-read-check says otherwise.
+  bool readCheck = true;
+  // The options of a production line (--report, --hash, --serial ...).
+  ProductionOptions production;
+};
+
+}  // namespace kt7

@@ -1,0 +1,77 @@
+#pragma once
+// What a run did, as the report, the hash lines and the serial log tell it: one entry per batch
+// word (or per operation the operator started from the menu), with the chip steps inside it.
+// Data only; app/ fills it in and writes it out.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/chip_step.h"
+
+namespace kt7 {
+
+// Length, CRC-32 and SHA-256 of a run of bytes.
+struct DataDigest {
+  std::int64_t bytes = 0;
+  std::uint32_t crc32 = 0;
+  std::string sha256;  // 64 lower-case hexadecimal digits
+};
+
+// One byte where the chip differs from the buffer after a failed verify.
+struct ByteDifference {
+  std::int64_t deviceAddress = 0;
+  std::int64_t bufferAddress = 0;
+  std::uint8_t buffer = 0;
+  std::uint8_t chip = 0;
+  bool needsErase = false;  // the chip has a 0 where the buffer has a 1
+};
+
+struct StepRecord {
+  ChipStep step;
+  std::string result = "failed";      // "ok" or "failed"
+  std::int64_t began = 0, ended = 0;  // the program's clock
+  std::int64_t bytes = 0;             // bytes moved over the line
+  std::uint16_t checkSum = 0;
+  std::int16_t busSize = 1, romNumber = 0;
+  std::optional<DataDigest> digest;  // of the data concerned
+};
+
+// A serial number put into the buffer before a write.
+struct SerialUse {
+  std::uint64_t number = 0;
+  std::string text;                 // the bytes as they went into the buffer, in hexadecimal
+  std::string result = "reserved";  // "reserved" until the chip passed ("used") or failed ("freed")
+};
+
+struct WordRecord {
+  std::string word;                // as typed; empty for an operation started from the menu
+  std::string action;              // what it did, in words
+  std::string result = "not run";  // "ok", "failed" or "not run"
+  std::string failure;             // the failure line of the screen
+  std::int64_t began = 0, ended = 0;
+  std::vector<StepRecord> steps;
+  std::optional<DataDigest> loaded;  // the file's data after L
+  std::string file;                  // the file of L or S
+  std::optional<SerialUse> serial;
+  std::vector<ByteDifference> differences;
+  std::uint16_t checkSum = 0;
+  bool open = false;
+};
+
+struct RunRecord {
+  std::vector<WordRecord> words;
+  std::optional<StepRecord> step;  // the chip step under way
+  // The buffer from LoadStart to LoadEnd as the last load left it.
+  std::optional<DataDigest> image;
+  // The chip written last, until it passed or failed (after its verify, when the batch has one):
+  // the serial number that went into the buffer for it and the SHA-256 of its range.
+  bool chipPending = false;
+  bool chipAwaitsVerify = false;
+  std::optional<std::uint64_t> pendingSerial;
+  std::string pendingSha256;
+  std::string port;    // "COM1"
+  std::string device;  // the device behind it
+};
+
+}  // namespace kt7
