@@ -165,6 +165,7 @@ void closeStep(Kt7& kt, int result) {
   step.result = result == 0 ? "ok" : "failed";
   step.bytes = kt.progress.moved;
   step.checkSum = kt.state.CheckSum;
+  if (step.step.kind == ChipStepKind::read) step.readCheck = kt.readCheck;
   if (movesData(step.step.kind) && wantsDigests(kt.options.production)) {
     step.digest = digestOfStep(kt, step.step);
     if (kt.options.production.hash)

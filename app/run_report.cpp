@@ -54,6 +54,26 @@ void putDigest(ordered_json& j, const std::optional<DataDigest>& d) {
   j["sha256"] = d ? ordered_json(d->sha256) : ordered_json(nullptr);
 }
 
+const char* readCheckKey(ReadCheckOutcome outcome) {
+  switch (outcome) {
+    case ReadCheckOutcome::kNotMade:
+      return "not made";
+    case ReadCheckOutcome::kOff:
+      return "off";
+    case ReadCheckOutcome::kUnavailable:
+      return "unavailable";
+    case ReadCheckOutcome::kMatched:
+      return "matched";
+    case ReadCheckOutcome::kFailed:
+      return "failed";
+  }
+  return "not made";
+}
+
+ordered_json readCheckJson(const ReadCheck& c) {
+  return {{"outcome", readCheckKey(c.outcome)}, {"blocks", c.blocks}, {"rereads", c.rereads}};
+}
+
 ordered_json stepJson(const StepRecord& s) {
   ordered_json j;
   j["step"] = stepKey(s.step.kind);
@@ -65,6 +85,7 @@ ordered_json stepJson(const StepRecord& s) {
   j["bytes"] = s.bytes;
   j["checksum"] = s.checkSum;
   putDigest(j, s.digest);
+  if (s.readCheck) j["read_check"] = readCheckJson(*s.readCheck);
   return j;
 }
 

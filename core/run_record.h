@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/chip_step.h"
+#include "core/read_check_state.h"
 
 namespace kt7 {
 
@@ -34,7 +35,8 @@ struct StepRecord {
   std::int64_t bytes = 0;             // bytes moved over the line
   std::uint16_t checkSum = 0;
   std::int16_t busSize = 1, romNumber = 0;
-  std::optional<DataDigest> digest;  // of the data concerned
+  std::optional<DataDigest> digest;    // of the data concerned
+  std::optional<ReadCheck> readCheck;  // a read's check against the programmer's block sums
 };
 
 // A serial number put into the buffer before a write.

@@ -105,6 +105,10 @@ ReadTransfer receiveBlocks(Kt7& kt, std::int32_t start, std::int32_t end, const 
   sum = 0;
   std::uint16_t blockSum = 0;
   int allowance = kFirstAllowance;
+  // The block under way was asked again: what is left of the block given up may still come
+  // after the "n" (a programmer that was stopped sends it when it goes on, before it takes the
+  // letter), and then the block asked again follows it at the line's pace.
+  bool askedAgain = false;
   ReadTransfer result = ReadTransfer::kComplete;
 
   // A time-out or a line error: the block again, or "q" when the allowance is used up. A line
@@ -121,6 +125,7 @@ ReadTransfer receiveBlocks(Kt7& kt, std::int32_t start, std::int32_t end, const 
     count = blockStartCount;
     addr = blockStartAddr;
     blockSum = 0;
+    askedAgain = true;
     wait = unit * std::max(kAfterRetryUnits, kLateUnits);
     // A letter that could not go out has had the link recovered: nothing more of this read
     // can come.
@@ -146,19 +151,24 @@ ReadTransfer receiveBlocks(Kt7& kt, std::int32_t start, std::int32_t end, const 
     blockSum = static_cast<std::uint16_t>(blockSum + b);
     addr = nextLaneAddress(walk, addr);
     wait = unit * std::max(kNextByteUnits, kLateUnits);
-    if ((count & 0xFF & mask) != mask) {
+    const bool maskEnd = (count & 0xFF & mask) == mask;
+    if (!maskEnd && count != end) {
       ++count;
       continue;
     }
     // The end of a block. The programmer sends nothing more before the PC's letter, so a byte
     // already waiting means the count has slipped: the block is asked again, as after a line
-    // error.
+    // error. A block asked again must also stay quiet for a while: the rest of the one given up
+    // followed by the start of the new one has the block's length and its sum, but not its
+    // order.
     const bool lineError = lineErrors(kt) != 0;
     if (lineError) clearLineErrors(kt);
-    if (lineError || rxCount(kt) != 0) {
+    std::uint32_t quiet = unit * kLateUnits;
+    if (lineError || rxCount(kt) != 0 || (askedAgain && pollForByte(kt, quiet))) {
       if (!retryOrGiveUp()) break;
       continue;
     }
+    askedAgain = false;
     if (count < end) {
       countMoved(kt.progress, count + 1 - blockStartCount);
       blockStartCount = count + 1;
@@ -172,7 +182,7 @@ ReadTransfer receiveBlocks(Kt7& kt, std::int32_t start, std::int32_t end, const 
       wait = unit * kAfterBlockUnits;
       allowance = kBlockAllowance;
     }
-    if (bar) bar->blockDone(kt, count, mask);
+    if (bar && maskEnd) bar->blockDone(kt, count, mask);
     ++count;
   }
   if (count == std::int64_t{end} + 1) {

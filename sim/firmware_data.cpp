@@ -267,7 +267,7 @@ void Firmware::streamChunk(std::uint64_t generation, std::int64_t at) {
       before = static_cast<std::uint32_t>(pauseAt - 1 - readBytes_);
     done = line_.send(bytes, before, at);
     if (before < n) {
-      line_.holdDelivery(done, options_.readPauseNs);
+      line_.holdDelivery(done, options_.readPauseNs, options_.readPauseStops);
       done = line_.send(bytes + before, n - before, at);
     }
   }

@@ -28,8 +28,9 @@ class FirmwareLine {
   virtual std::uint32_t streamChunk() const { return 4; }
   // The bytes that would reach the PC after `from` and before `from + ns` reach it at `from +
   // ns`, all at once, as they reach a program that was stopped meanwhile. They have been sent:
-  // flushOutput cannot recall them.
-  virtual void holdDelivery(std::int64_t from, std::int64_t ns) = 0;
+  // flushOutput cannot recall them. With `input`, the programmer itself is stopped: the bytes
+  // the PC sends meanwhile reach it at `from + ns` too, after what it sent.
+  virtual void holdDelivery(std::int64_t from, std::int64_t ns, bool input) = 0;
   // The bytes queued from now on reach the PC in groups, at the multiples of `ns` (0: each as
   // it is complete), as a USB adapter's latency timer hands them over.
   virtual void handOverInGroups(std::int64_t ns) = 0;

@@ -54,6 +54,18 @@ bool parseOptionalCount(std::string_view text, long min, std::optional<long>& k)
   return true;
 }
 
+// K:MS of readpause= and readstop=.
+bool parseReadPause(std::string_view v, SimOptions& o) {
+  std::size_t colon = v.find(':');
+  long k = 0, ms = 0;
+  if (colon == std::string_view::npos || !parseInt(v.substr(0, colon), 1, 2'000'000'000, k) ||
+      !parseInt(v.substr(colon + 1), 1, 100'000'000, ms))
+    return false;
+  o.readPauseAt = k;
+  o.readPauseNs = ms * 1'000'000LL;
+  return true;
+}
+
 bool isHex(char c) {
   return std::isxdigit(static_cast<unsigned char>(c)) != 0;
 }
@@ -333,15 +345,13 @@ const OptionEntry kOptions[] = {
      "the K-th byte of the reads since power-up and those after it reach the PC MS "
      "milliseconds late, all at once, as to a program that was stopped (sent, so an \"n\" "
      "cannot recall them)",
+     [](SimOptions& o, std::string_view v) { return parseReadPause(v, o); }},
+    {"readstop", "K:MS",
+     "the programmer stops for MS at the K-th byte of the reads since power-up, as kt7-sim "
+     "stopped with a signal: what it sends meanwhile reaches the PC all at once when it goes "
+     "on, and what the PC sends meanwhile reaches the programmer only then",
      [](SimOptions& o, std::string_view v) {
-       std::size_t colon = v.find(':');
-       long k = 0, ms = 0;
-       if (colon == std::string_view::npos || !parseInt(v.substr(0, colon), 1, 2'000'000'000, k) ||
-           !parseInt(v.substr(colon + 1), 1, 100'000'000, ms))
-         return false;
-       o.readPauseAt = k;
-       o.readPauseNs = ms * 1'000'000LL;
-       return true;
+       return parseReadPause(v, o) && (o.readPauseStops = true);
      }},
     {"sumstray", "K", "a stray byte \"?\" comes in place of the letter of the K-th block sum",
      [](SimOptions& o, std::string_view v) { return parseOptionalCount(v, 1, o.sumStray); }},

@@ -81,6 +81,7 @@ struct SimOptions {
   std::int64_t ctsHoldNs = 0;       // ctshold=MS: CTS low that long after a go-ahead
   std::optional<long> readPauseAt;  // readpause=K:MS: the reads' K-th byte (from power-up) and
   std::int64_t readPauseNs = 0;     //   those after it reach the PC MS late
+  bool readPauseStops = false;      // readstop=K:MS: the programmer stopped, its input held too
   std::optional<long> sumStray;     // sumstray=K: a stray byte in place of the K-th sum's letter
   // The line's faults towards the programmer, and the PC's transmitter.
   double pcBitErrorRate = 0;  // pcber=RATE

@@ -71,6 +71,8 @@ const PtyLimit kPtyLimits[] = {
      "on a pseudo-terminal the transmitter is the program's own"},
     {"ctshold", [](const SimOptions& o) { return o.ctsHoldNs > 0; },
      "a pseudo-terminal has no clear-to-send line"},
+    {"readstop", [](const SimOptions& o) { return o.readPauseStops; },
+     "stop kt7-sim itself (kill -STOP, kill -CONT)"},
     {"blockerr", [](const SimOptions& o) { return o.blockError.has_value(); },
      "a pseudo-terminal carries no line errors"},
 };
@@ -168,7 +170,7 @@ std::int64_t PtyServer::handOverTime(std::int64_t due) {
   return lastHandOver_;
 }
 
-void PtyServer::holdDelivery(std::int64_t from, std::int64_t ns) {
+void PtyServer::holdDelivery(std::int64_t from, std::int64_t ns, bool /*input*/) {
   holdFrom_ = from;
   holdUntil_ = from + ns;
 }

@@ -63,7 +63,7 @@ class PtyServer final : public FirmwareLine {
   void setCarrier(bool, std::int64_t) override {}
   // No RTS to pause for: a block at a time.
   std::uint32_t streamChunk() const override { return 64; }
-  void holdDelivery(std::int64_t from, std::int64_t ns) override;
+  void holdDelivery(std::int64_t from, std::int64_t ns, bool input) override;
   void handOverInGroups(std::int64_t ns) override { groupNs_ = ns; }
 
  private:

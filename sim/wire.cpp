@@ -39,7 +39,7 @@ void Wire::advanceTo(std::int64_t t) {
   // Events in time order; at equal times a character is received before the transmitter moves
   // on and before a break is seen, and all come before the firmware's own timed actions.
   for (;;) {
-    std::int64_t receiveAt = programmerReceiver_.nextByteAt();
+    std::int64_t receiveAt = programmerReceiveAt();
     std::int64_t shiftAt = shifting_ ? shiftEnd_ : kNever;
     std::int64_t breakAt = breakOn_ && !breakDetected_ ? breakDetectAt_ : kNever;
     std::int64_t timerAt = firmware_->nextTimer();
@@ -47,6 +47,7 @@ void Wire::advanceTo(std::int64_t t) {
     if (at > t) break;
     FramedByte byte;
     if (at == receiveAt && programmerReceiver_.take(at, byte)) {
+      byte.at = std::max(byte.at, at);
       deliverToProgrammer(byte);
     } else if (at == shiftAt) {
       finishShift();
@@ -132,9 +133,16 @@ void Wire::handOverInGroups(std::int64_t ns) {
   groupings_.push_back({std::max(now_, outEnd_), ns});
 }
 
-void Wire::holdDelivery(std::int64_t from, std::int64_t ns) {
+std::int64_t Wire::programmerReceiveAt() {
+  const std::int64_t at = programmerReceiver_.nextByteAt();
+  // A stopped programmer takes what came meanwhile when it goes on.
+  return holdInput_ && at > holdFrom_ && at < holdUntil_ ? holdUntil_ : at;
+}
+
+void Wire::holdDelivery(std::int64_t from, std::int64_t ns, bool input) {
   holdFrom_ = from;
   holdUntil_ = from + ns;
+  holdInput_ = input;
 }
 
 std::int64_t Wire::realTimeEvent() {
@@ -150,7 +158,7 @@ std::int64_t Wire::realTimeEvent() {
       next = std::min(next, shiftEnd_ + static_cast<std::int64_t>(ahead) * frame);
     }
   } else {
-    next = std::min(next, programmerReceiver_.nextByteAt());
+    next = std::min(next, programmerReceiveAt());
   }
   // The group coming in is complete when it has its bytes, or its first has waited long enough,
   // or the programmer's last byte is in.
@@ -170,8 +178,7 @@ void Wire::updateNextEvent() {
     if (breakOn_ && !breakDetected_) nextEvent_ = std::min(nextEvent_, breakDetectAt_);
     return;
   }
-  nextEvent_ = std::min(
-      {firmware_->nextTimer(), programmerReceiver_.nextByteAt(), pcReceiver_.nextByteAt()});
+  nextEvent_ = std::min({firmware_->nextTimer(), programmerReceiveAt(), pcReceiver_.nextByteAt()});
   if (!handOver_.empty()) nextEvent_ = std::min(nextEvent_, handOver_.front().at);
   if (shifting_) nextEvent_ = std::min(nextEvent_, shiftEnd_);
   if (breakOn_ && !breakDetected_) nextEvent_ = std::min(nextEvent_, breakDetectAt_);

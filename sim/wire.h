@@ -57,7 +57,7 @@ class Wire final : public platform::SerialLine, public FirmwareLine, public plat
   void setCarrier(bool on, std::int64_t at) override;
   void markLineError(std::int64_t at) override;
   std::uint32_t streamChunk() const override { return realTime_ ? 64 : 4; }
-  void holdDelivery(std::int64_t from, std::int64_t ns) override;
+  void holdDelivery(std::int64_t from, std::int64_t ns, bool input) override;
   void handOverInGroups(std::int64_t ns) override;
 
   // The clock's look ahead: when the line next changes by itself.
@@ -86,6 +86,8 @@ class Wire final : public platform::SerialLine, public FirmwareLine, public plat
   void startShift(std::uint8_t byte, std::int64_t at);
   void deliverToProgrammer(const FramedByte& byte);
   void deliverOutput(std::int64_t t);
+  // When the programmer takes its next byte from the PC.
+  std::int64_t programmerReceiveAt();
   void updateNextEvent();
   void modemChanged();
 
@@ -130,6 +132,7 @@ class Wire final : public platform::SerialLine, public FirmwareLine, public plat
   };
   std::deque<HandOver> handOver_;
   std::int64_t holdFrom_ = kNever, holdUntil_ = kNever;
+  bool holdInput_ = false;  // the programmer's receiving held as well
   // The groups of handOverInGroups: from when (a byte's start on the line) each size holds.
   struct Grouping {
     std::int64_t from;

@@ -161,6 +161,42 @@ TEST(Report, OfAFailedVerifyNamesTheFailureAndTheWordsNotRun) {
   }
 }
 
+// A read's step says how its check against the programmer's block sums went: every block
+// compared and matched, left out by the operator, or failed on a line that spoils every reading.
+TEST(Report, OfAReadSaysHowItsCheckWent) {
+  struct Case {
+    const char* name;
+    const char* sim;
+    bool checked;
+    int exitCode;
+    const char* outcome;
+  };
+  const Case cases[] = {
+      {"checked", "", true, 0, "matched"},
+      {"left out", "", false, 0, "off"},
+      {"a programmer without sums", "fw=39", true, 0, "unavailable"},
+      {"bit errors beyond every reading", "ber=1e-3", true, 3, "failed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ImageRun run(c.sim);
+    run.rig.options.readCheck = c.checked;
+    EXPECT_EQ(run.rig.run({"T=D27C256", "R", "Q"}).exitCode, c.exitCode);
+    json r = readJson(run.reportPath);
+    ASSERT_FALSE(r.is_discarded());
+    const json& step = r["words"][1]["steps"][0];
+    EXPECT_EQ(step["step"], "read");
+    EXPECT_EQ(step["read_check"]["outcome"], c.outcome) << step;
+    if (std::string(c.outcome) == "matched") {
+      EXPECT_EQ(step["read_check"]["blocks"], 41);  // the verify's blocks of a whole device
+      EXPECT_EQ(step["read_check"]["rereads"], 0);
+    }
+    if (std::string(c.outcome) == "failed") {
+      EXPECT_GT(step["read_check"]["rereads"], 0);
+    }
+  }
+}
+
 // --diff: a verify that fails reads the whole range back and lists every difference, in the
 // report (all) and on the error output; the screen shows the programmer's NG as before.
 TEST(Diff, ListsEveryDifferingByte) {

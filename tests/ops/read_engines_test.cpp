@@ -268,26 +268,42 @@ TEST(BlockReadEngine, EchoFaults) {
 }
 
 // A pause of the PC (or of an adapter) in the middle of a read: the bytes the programmer sent
-// meanwhile reach the PC late, all at once, long after the block has timed out. None of them
-// may count as the block asked again: every read ends with exactly the chip's bytes, or fails
-// with the communication error. The block read must hold to it on its own (the check off) as
-// well as under the check of the block sums.
+// meanwhile reach the PC late, all at once, long after the block has timed out. A pause of the
+// programmer itself: the rest of the block comes at once when it goes on, and only then does it
+// take the "n", so the block asked again follows at the line's pace. None of the late bytes may
+// count as the block asked again: every read ends with exactly the chip's bytes, or fails with
+// the communication error. The block read must hold to it on its own (the check off) as well as
+// under the check of the block sums, whose sum cannot tell a block from its rotation.
 TEST(BlockReadEngine, LateBytesAreNeverTakenForTheBlockAskedAgain) {
   struct Pause {
     long at;  // the read's byte the pause begins with
     long ms;
+    const char* option = "readpause";
   };
   // Within a block, at its last and at its first byte, with 64- and 256-byte blocks.
-  const Pause pauses[] = {{1, 30},   {100, 5},   {100, 30},   {100, 100}, {256, 30},
-                          {257, 30}, {300, 250}, {700, 2000}, {64, 30},   {65, 60}};
+  const Pause pauses[] = {{1, 30},
+                          {100, 5},
+                          {100, 30},
+                          {100, 100},
+                          {256, 30},
+                          {257, 30},
+                          {300, 250},
+                          {700, 2000},
+                          {64, 30},
+                          {65, 60},
+                          {100, 2000, "readstop"},
+                          {300, 100, "readstop"},
+                          {256, 500, "readstop"},
+                          {1, 200, "readstop"}};
   int failed = 0, retried = 0;
   for (bool blocks256 : {false, true}) {
     for (const Pause& p : pauses) {
       for (bool checked : {false, true}) {
-        SCOPED_TRACE(std::to_string(p.at) + ":" + std::to_string(p.ms) +
-                     (blocks256 ? " in 256-byte blocks" : " in 64-byte blocks") +
+        const std::string option =
+            std::string(p.option) + "=" + std::to_string(p.at) + ":" + std::to_string(p.ms);
+        SCOPED_TRACE(option + (blocks256 ? " in 256-byte blocks" : " in 64-byte blocks") +
                      (checked ? ", checked" : ", unchecked"));
-        OpsRig rig("readpause=" + std::to_string(p.at) + ":" + std::to_string(p.ms));
+        OpsRig rig(option);
         OpsRig::EngineRun run;
         run.kept.resize(0x20000);
         rig.engine(
