@@ -195,19 +195,24 @@ void PtyServer::flushOutput(std::int64_t at) {
 std::int64_t PtyServer::nextWriteAt() const {
   if (out_.empty()) return kNever;
   // A group is complete when as many bytes as it holds have been due in a row, or when the
-  // programmer has nothing more to send after its last byte.
+  // programmer has nothing more to send after its last byte. It is handed over as its last byte
+  // begins: the pseudo-terminal's own delay, about a character time, stands for that byte's
+  // time on the line, as it does for the program's bytes the other way.
   const std::int64_t full =
       out_.front().due + std::min((kGroupBytes - 1) * frameNs(divisor_), kGroupSpanNs);
   const bool more = firmware_->nextTimer() <= out_.back().due;
-  return more ? full : std::min(full, out_.back().due);
+  return (more ? full : std::min(full, out_.back().due)) - frameNs(divisor_);
 }
 
 bool PtyServer::writeDue(std::int64_t now) {
   if (now < nextWriteAt()) return true;
+  // The bytes that have begun by now.
+  const std::int64_t begun = now + frameNs(divisor_);
   std::uint8_t bytes[256];
-  while (!out_.empty() && out_.front().due <= now) {
+  while (!out_.empty() && out_.front().due <= begun) {
     std::size_t n = 0;
-    while (n < sizeof bytes && n < out_.size() && out_[n].due <= now) bytes[n] = out_[n].byte, ++n;
+    while (n < sizeof bytes && n < out_.size() && out_[n].due <= begun)
+      bytes[n] = out_[n].byte, ++n;
     ssize_t written = ::write(master_, bytes, n);
     if (written < 0 && errno == EAGAIN) return false;  // full: the rest goes when there is room
     // Nobody has the device open (EIO): what was due is lost, as on a line without a receiver.
@@ -225,7 +230,7 @@ bool PtyServer::readInput() {
     if (n <= 0) return false;  // end of file or EIO: nobody has the device open
     // The bytes reach the programmer at the line's pace, each a character time after the one
     // before. One that finds the line idle has been on its way as long as the pseudo-terminal
-    // took to bring it, about a character time: it is in when it is read.
+    // took to bring it, about a character time (its time on the line): it is in when it is read.
     const std::int64_t now = clock_.now();
     for (ssize_t i = 0; i < n; ++i) {
       inEnd_ = std::max(inEnd_ + frameNs(divisor_), now);
@@ -304,9 +309,9 @@ void PtyServer::serve(const std::atomic<bool>& stop) {
     std::int64_t next = std::min(firmware_->nextTimer(), writeAt);
     if (!in_.empty()) next = std::min(next, in_.back().at);
     // A wait ends later than asked, by tens of microseconds on a virtual machine: the wait for
-    // the next group ends that much early and the rest is spun, so that the bytes reach the
-    // program when they are complete, as from a UART.
-    const std::int64_t wakeAt = next == writeAt ? next - lateNs_ : next;
+    // the next group ends half as much again early and the rest is spun, so that the bytes
+    // reach the program when they are complete, as from a UART.
+    const std::int64_t wakeAt = next == writeAt ? next - (lateNs_ + lateNs_ / 2) : next;
     const timespec timeout = timespecOf(std::clamp<std::int64_t>(wakeAt - now, 0, kPollLimitNs));
     // Without a program on the device the master reports a hang-up at once: it is looked at
     // only while one holds the device.
