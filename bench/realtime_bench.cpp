@@ -10,8 +10,8 @@
 //   realtime.sum_speedup.512K  data verify (firmware 39) / block-sum verify (firmware 40, the
 //                            programmer's default 250 ns a byte for its sums), both real
 // The block read is the read alone (--no-read-check); realtime.readcheck.512K is its check
-// against the programmer's block sums: the chip's own time for the sums / the time the check
-// adds to the read.
+// against the programmer's block sums, timed alone (its engine in this program, after a read
+// without it, as for the erase): the chip's own time for the sums / the check's.
 //   realtime.sumverify.4M    the line's time for 4 MiB (an MBM29F033) / its block-sum verify
 //   cpu.realtime.<op>.512K   kt7's CPU time (user + system) / the operation's wall time
 //   model.<op>.512K          the same batch run in virtual time (the program inside this one
@@ -61,7 +61,9 @@
 #include "core/kt7.h"
 #include "link/serial_port.h"
 #include "link/tick_counter.h"
+#include "ops/engines.h"
 #include "ops/erase_engines.h"
+#include "ops/read_check.h"
 #include "platform/console.h"
 #include "platform/headless_input.h"
 #include "platform/real_clock.h"
@@ -306,9 +308,11 @@ double threadCpuSeconds() {
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
-// The erase engine in real time in this program, on `device` (kt7-sim): started up and set up
-// as kt7 would be, then the whole device erased.
-Measured eraseInRealTime(const std::string& device, const std::string& dir) {
+// Engines in real time in this program, on `device` (kt7-sim): started up and set up as kt7
+// would be, then `work` run on the instance, which times what it measures with `time`.
+using Timed = std::function<Measured(const std::function<int()>&)>;
+Measured inRealTime(const std::string& device, const std::string& dir,
+                    const std::function<Measured(kt7::Kt7&, const Timed&)>& work) {
   kt7::platform::RealClock clock;
   kt7::platform::ScriptedInput keys{clock};
   kt7::platform::Console console{keys};
@@ -334,29 +338,65 @@ Measured eraseInRealTime(const std::string& device, const std::string& dir) {
   Measured m;
   keys.key(0x1C0D);  // closes the banner
   bool started = false;
+  const Timed time = [](const std::function<int()>& engine) {
+    Measured t;
+    const double cpu = threadCpuSeconds();
+    const auto start = Steady::now();
+    const int result = engine();
+    t.wall = std::chrono::duration<double>(Steady::now() - start).count();
+    t.cpu = threadCpuSeconds() - cpu;
+    t.ok = result == 0;
+    if (!t.ok) t.why = "the operation failed";
+    return t;
+  };
   try {
     if (kt7::startUp(kt) != 0) {
       m.why = "start-up failed: " + err.str();
       return m;
     }
     started = true;
-    if (kt7::selectByName(kt, kPart, 0) != 0) {
+    if (kt7::selectByName(kt, kPart, 0) != 0)
       m.why = "the device set-up failed";
-    } else {
-      const double cpu = threadCpuSeconds();
-      const auto start = Steady::now();
-      const int result = kt7::eraseEngine(kt, 0, static_cast<std::int32_t>(kBytes - 1));
-      m.wall = std::chrono::duration<double>(Steady::now() - start).count();
-      m.cpu = threadCpuSeconds() - cpu;
-      m.ok = result == 0;
-      if (!m.ok) m.why = "the erase failed";
-    }
+    else
+      m = work(kt, time);
   } catch (const kt7::platform::InputExhausted&) {
     m.ok = false;
     m.why = "a failure waited for a key";
   }
   if (started) kt7::shutDown(kt);
   return m;
+}
+
+// The whole device erased.
+Measured eraseInRealTime(const std::string& device, const std::string& dir) {
+  return inRealTime(device, dir, [](kt7::Kt7& kt, const Timed& time) {
+    return time([&] { return kt7::eraseEngine(kt, 0, static_cast<std::int32_t>(kBytes - 1)); });
+  });
+}
+
+// The whole device read without its check, then the check alone: the programmer's sums of the
+// blocks against those of the bytes read.
+Measured readCheckInRealTime(const std::string& device, const std::string& dir) {
+  return inRealTime(device, dir, [](kt7::Kt7& kt, const Timed& time) {
+    const auto end = static_cast<std::int32_t>(kBytes - 1);
+    kt.options.readCheck = false;
+    Measured m;
+    if (kt7::blockReadEngine(kt, 0, end, 0) != 0) {
+      m.why = "the read failed";
+      return m;
+    }
+    kt.options.readCheck = true;
+    // On a clean line no block is read again.
+    const kt7::ReadAgain noReadAgain = [](kt7::Kt7&, std::int32_t, std::int32_t,
+                                          const kt7::LaneWalk&,
+                                          std::uint16_t&) { return kt7::ReadTransfer::kFailed; };
+    m = time([&] { return kt7::checkRead(kt, 0, end, 0, noReadAgain); });
+    if (m.ok && kt.readCheck.outcome != kt7::ReadCheckOutcome::kMatched) {
+      m.ok = false;
+      m.why = "the check did not match";
+    }
+    return m;
+  });
 }
 
 // The simulated chip's own time for the same erase, in virtual time; 0 when it failed.
@@ -488,13 +528,11 @@ int main(int argc, char** argv) {
                                     {type, "R" + std::string(kRange), "Q"}, 1, false),
                    true);
     ok &= m.ok;
-    fs::remove(dir / "blocks.bin");
-    Usage checked = run({kt7, type, "R" + std::string(kRange), saved, "Q"}, env);
-    Measured check = difference(read, checked, 1, contents(dir / "blocks.bin") == image);
     auto unchecked = runVirtual(dir, options, {type, "R" + std::string(kRange), "Q"}, false);
     auto withCheck = runVirtual(dir, options, {type, "R" + std::string(kRange), "Q"}, true);
     const double checkChip =
         unchecked && withCheck ? withCheck->chipSeconds - unchecked->chipSeconds : 0;
+    Measured check = readCheckInRealTime(server.device, dir.string());
     printOperation("realtime.", "readcheck", check, checkChip, "the chip's own time for its sums");
     ok &= check.ok && checkChip > 0;
     Usage verifyBase = run({kt7, type, load, "Q"}, env);
