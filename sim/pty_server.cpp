@@ -35,6 +35,41 @@ constexpr unsigned long kTimerSlackNs = 10'000;
 // come.
 constexpr std::int64_t kMaxSpinNs = 200'000;
 
+std::int64_t steadyNow() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
+// How long the pseudo-terminal itself takes at least to bring a byte across, each way: measured
+// on it, from its own far side, before it is offered to a program.
+PtyServer::Crossing measureCrossing(int master, const char* path) {
+  PtyServer::Crossing least{kNever, kNever};
+  int slave = ::open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (slave < 0) return {};
+  termios t{};
+  if (tcgetattr(slave, &t) == 0) {
+    cfmakeraw(&t);
+    tcsetattr(slave, TCSANOW, &t);
+  }
+  auto cross = [](int from, int to) {
+    std::uint8_t byte = 0x55;
+    const std::int64_t start = steadyNow();
+    pollfd p{to, POLLIN, 0};
+    if (::write(from, &byte, 1) != 1 || ::poll(&p, 1, 100) <= 0) return kNever;
+    const std::int64_t took = steadyNow() - start;
+    return ::read(to, &byte, 1) == 1 ? took : kNever;
+  };
+  for (int i = 0; i < 32; ++i) {
+    least.toProgram = std::min(least.toProgram, cross(master, slave));
+    least.fromProgram = std::min(least.fromProgram, cross(slave, master));
+  }
+  ::close(slave);
+  if (least.toProgram == kNever) least.toProgram = 0;
+  if (least.fromProgram == kNever) least.fromProgram = 0;
+  return least;
+}
+
 timespec timespecOf(std::int64_t ns) {
   return {static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
 }
@@ -107,6 +142,8 @@ std::unique_ptr<PtyServer> PtyServer::open(const SimOptions& options, const Chip
     if (master >= 0) ::close(master);
     return nullptr;
   }
+  // Before any program has it, and before its opens are followed.
+  const Crossing crossing = measureCrossing(master, path);
   // The master cannot tell a close followed at once by the next program's open from one
   // session going on; the device's own open and close events can.
   int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
@@ -116,7 +153,10 @@ std::unique_ptr<PtyServer> PtyServer::open(const SimOptions& options, const Chip
     ::close(master);
     return nullptr;
   }
-  return std::unique_ptr<PtyServer>(new PtyServer(options, std::move(*chip), master, watch, path));
+  auto server =
+      std::unique_ptr<PtyServer>(new PtyServer(options, std::move(*chip), master, watch, path));
+  server->crossing_ = crossing;
+  return server;
 }
 
 PtyServer::PtyServer(const SimOptions& options, Chip chip, int master, int watch, std::string path)
@@ -195,19 +235,23 @@ void PtyServer::flushOutput(std::int64_t at) {
 std::int64_t PtyServer::nextWriteAt() const {
   if (out_.empty()) return kNever;
   // A group is complete when as many bytes as it holds have been due in a row, or when the
-  // programmer has nothing more to send after its last byte. It is handed over as its last byte
-  // begins: the pseudo-terminal's own delay, about a character time, stands for that byte's
-  // time on the line, as it does for the program's bytes the other way.
+  // programmer has nothing more to send after its last byte. It is handed over as early as the
+  // pseudo-terminal takes at least to bring it (no more than a character time): it reaches the
+  // program when it is complete, never before.
   const std::int64_t full =
       out_.front().due + std::min((kGroupBytes - 1) * frameNs(divisor_), kGroupSpanNs);
   const bool more = firmware_->nextTimer() <= out_.back().due;
-  return (more ? full : std::min(full, out_.back().due)) - frameNs(divisor_);
+  return (more ? full : std::min(full, out_.back().due)) - outLead();
+}
+
+std::int64_t PtyServer::outLead() const {
+  return std::min(frameNs(divisor_), crossing_.toProgram);
 }
 
 bool PtyServer::writeDue(std::int64_t now) {
   if (now < nextWriteAt()) return true;
-  // The bytes that have begun by now.
-  const std::int64_t begun = now + frameNs(divisor_);
+  // The bytes that are complete by the time they get across.
+  const std::int64_t begun = now + outLead();
   std::uint8_t bytes[256];
   while (!out_.empty() && out_.front().due <= begun) {
     std::size_t n = 0;
@@ -229,11 +273,12 @@ bool PtyServer::readInput() {
     if (n < 0 && errno == EAGAIN) return true;
     if (n <= 0) return false;  // end of file or EIO: nobody has the device open
     // The bytes reach the programmer at the line's pace, each a character time after the one
-    // before. One that finds the line idle has been on its way as long as the pseudo-terminal
-    // took to bring it, about a character time (its time on the line): it is in when it is read.
+    // before. One that finds the line idle was written at least as long ago as the
+    // pseudo-terminal takes to bring one: it is in a character time after that.
     const std::int64_t now = clock_.now();
+    const std::int64_t frame = frameNs(divisor_);
     for (ssize_t i = 0; i < n; ++i) {
-      inEnd_ = std::max(inEnd_ + frameNs(divisor_), now);
+      inEnd_ = std::max(inEnd_, now - std::min(frame, crossing_.fromProgram)) + frame;
       in_.push_back({inEnd_, buffer[i]});
     }
   }

@@ -55,6 +55,14 @@ class PtyServer final : public FirmwareLine {
   bool saveChip(std::string& error) const;
   // The first failure to write out=FILE after a session; empty when there was none.
   const std::string& saveError() const { return saveError_; }
+  // The least time the pseudo-terminal itself takes to bring a byte to the program and from it,
+  // measured when it is opened. The programmer's bytes go that much before they are complete on
+  // the line (a character time at most), and the program's are taken as written that long
+  // before they were read: the pseudo-terminal's own delay is no part of the line's.
+  struct Crossing {
+    std::int64_t toProgram = 0, fromProgram = 0;
+  };
+  const Crossing& crossing() const { return crossing_; }
 
   std::int64_t send(const std::uint8_t* bytes, std::size_t count, std::int64_t at) override;
   void flushOutput(std::int64_t at) override;
@@ -86,8 +94,11 @@ class PtyServer final : public FirmwareLine {
   // Writes the bytes that are due by now, once their group is complete; false when the
   // pseudo-terminal is full.
   bool writeDue(std::int64_t now);
-  // When the next group of bytes for the program is complete; kNever when none is queued.
+  // When the next group of bytes for the program is to be handed over; kNever when none is
+  // queued.
   std::int64_t nextWriteAt() const;
+  // How much before its bytes are complete a group is handed over.
+  std::int64_t outLead() const;
   // Hands the firmware the bytes from the program that have arrived by now.
   void deliverArrived(std::int64_t now);
 
@@ -105,6 +116,7 @@ class PtyServer final : public FirmwareLine {
   std::deque<Arriving> in_;  // from the program, still on the line
   std::int64_t inEnd_ = 0;
   std::int64_t lateNs_ = 50'000;  // how much later than asked the waits end, on average
+  Crossing crossing_;
   std::int64_t holdFrom_ = kNever, holdUntil_ = kNever;  // holdDelivery
   std::int64_t groupNs_ = 0;                             // handOverInGroups
   std::int64_t lastHandOver_ = 0;

@@ -169,7 +169,7 @@ TEST(PtyServer, TakesTheProgramsBytesAtTheLinesPace) {
 
 // Its bytes reach the program in groups, as from a UART's FIFO, and the last of a burst is not
 // held back: at 115,200 bits per second a reply line and a block of a block-mode read each come
-// in one piece.
+// in one piece, no sooner than the line allows.
 TEST(PtyServer, HandsARepliesBytesOverTogether) {
   auto server = openServer();
   ASSERT_TRUE(server);
@@ -189,8 +189,14 @@ TEST(PtyServer, HandsARepliesBytesOverTogether) {
   ASSERT_EQ(exchange(*line, "R00000000007F"), "R00000000007F\r");
   sendText(*line, "Y\r");
   EXPECT_EQ(firstRead(), std::string(64, '\xFF'));
+  // The pseudo-terminal's own delay, measured when it was opened, counts for the line's time,
+  // but a block never comes before its "g" and its 64 bytes can have gone over the line.
+  auto sent = Clock::now();
   sendText(*line, "g");
   EXPECT_EQ(firstRead(), std::string(64, '\xFF'));
+  EXPECT_GE(Clock::now() - sent, std::chrono::nanoseconds(65 * frameNs(1)));
+  EXPECT_LE(server->crossing().toProgram, 100'000'000);
+  EXPECT_LE(server->crossing().fromProgram, 100'000'000);
 }
 
 // A pseudo-terminal carries no RTS, so nothing holds a stream read back: the range's bytes come
