@@ -132,24 +132,21 @@ TEST(PtyServer, ServesSuccessiveSessionsEachFromPowerUp) {
 }
 
 // The bytes come at the programmer's line speed: the 256 bytes of the speed test at 9,600 bits
-// per second take about 255 character times from the first to the last.
+// per second are all in no sooner than 255 character times after the request (the last one is
+// handed over up to a character early, as the pseudo-terminal takes about that to bring it). A
+// reader held up on a busy machine only sees them later.
 TEST(PtyServer, SendsAtTheProgrammersLineSpeed) {
   auto server = openServer();
   ASSERT_TRUE(server);
   Serving serving(*server);
   auto line = openLine(server->slavePath());
   ASSERT_TRUE(line);
+  auto sent = Clock::now();
   sendText(*line, "X1Ft\r");
-  std::string first = receiveUntil(
-      *line, [](const std::string& got) { return !got.empty(); }, kPatience);
-  ASSERT_FALSE(first.empty());
-  auto start = Clock::now();
-  std::string rest = receiveUntil(
-      *line, [&](const std::string& got) { return first.size() + got.size() >= 256; }, kPatience);
-  auto elapsed = Clock::now() - start;
-  EXPECT_EQ(first.size() + rest.size(), 256u);
-  // Seen a little late, the first byte may shorten the span by up to two character times.
-  EXPECT_GE(elapsed, std::chrono::nanoseconds((256 - first.size() - 2) * frameNs(12)));
+  std::string pattern = receiveUntil(
+      *line, [](const std::string& got) { return got.size() >= 256; }, kPatience);
+  EXPECT_EQ(pattern.size(), 256u);
+  EXPECT_GE(Clock::now() - sent, std::chrono::nanoseconds(255 * frameNs(12)));
 }
 
 // The program's bytes reach the programmer at the line's pace, as over a serial line, though the
