@@ -89,79 +89,89 @@ void takeKey(Kt7& kt) {
   }
 }
 
+// What Enter does on a menu item: a chip operation's flow, a setting's dialog, or one of the
+// three items that are their own.
+struct MenuItemAction {
+  enum class Kind { kFlow, kSetting, kRepeat, kRomNumber, kQuit };
+  Kind kind;
+  std::function<int(Kt7&)> Operations::*flow = nullptr;
+  std::function<void(Kt7&)> Operations::*setting = nullptr;
+};
+
+using Kind = MenuItemAction::Kind;
+
+// Indexed by MenuItem, in the menu's order.
+constexpr MenuItemAction kMenuItems[] = {
+    {.kind = Kind::kSetting, .setting = &Operations::selectRomType},        // ROM_TYPE_SELECT
+    {.kind = Kind::kFlow, .flow = &Operations::blankCheckFlow},             // BLANK_CHECK
+    {.kind = Kind::kFlow, .flow = &Operations::writeFlow},                  // WRITE
+    {.kind = Kind::kFlow, .flow = &Operations::verifyFlow},                 // VERIFY
+    {.kind = Kind::kFlow, .flow = &Operations::readFlow},                   // READ
+    {.kind = Kind::kFlow, .flow = &Operations::blankWriteVerifyFlow},       // BLANK_CHECK -> ...
+    {.kind = Kind::kFlow, .flow = &Operations::writeVerifyFlow},            // WRITE -> VERIFY
+    {.kind = Kind::kFlow, .flow = &Operations::readVerifyFlow},             // READ -> VERIFY
+    {.kind = Kind::kRepeat},                                                // REPEAT
+    {.kind = Kind::kSetting, .setting = &Operations::selectBusSize},        // BUS_SIZE_SELECT
+    {.kind = Kind::kRomNumber},                                             // ROM_No. INCREMENT
+    {.kind = Kind::kSetting, .setting = &Operations::selectVerifyVoltage},  // VERIFY_VOLT_SELECT
+    {.kind = Kind::kSetting, .setting = &Operations::selectSpeed},          // BAUD_RATE_SELECT
+    {.kind = Kind::kQuit},                                                  // QUIT
+};
+static_assert(std::size(kMenuItems) == kQuitItem + 1 &&
+              kMenuItems[kRepeatItem].kind == Kind::kRepeat &&
+              kMenuItems[kRomNumberItem].kind == Kind::kRomNumber &&
+              kMenuItems[kQuitItem].kind == Kind::kQuit);
+
+// The next lane of the target bus, round to the first after the last.
+void nextRomNumber(Kt7& kt) {
+  AppState& s = kt.state;
+  if (s.RomNumber < s.BusSize / (s.WordDevice + 1) - 1)
+    ++s.RomNumber;
+  else
+    s.RomNumber = 0;
+}
+
+// A chip operation's flow: a failure ends batch mode, a success becomes what REPEAT runs. After
+// REPEAT the highlight goes back to it.
+void runFlow(Kt7& kt, const std::function<int(Kt7&)>& flow) {
+  AppState& s = kt.state;
+  if (flow) {
+    int result = flow(kt);
+    // A flow whose engine did not end its progress itself.
+    endProgress(kt, result);
+    if (result != 0)
+      s.BatchMode = 0;
+    else
+      s.LastOperation = s.MenuItem;
+  }
+  if (s.RepeatPending == 1) {
+    s.MenuItem = kRepeatItem;
+    s.RepeatPending = 0;
+  }
+}
+
 // Enter on the highlighted item. True when it was QUIT.
 bool executeMenuItem(Kt7& kt, const Operations& ops) {
   AppState& s = kt.state;
-  if (s.MenuItem == kRomNumberItem) {
-    if (s.RomNumber < s.BusSize / (s.WordDevice + 1) - 1)
-      ++s.RomNumber;
-    else
-      s.RomNumber = 0;
-    runOperation(ops.refreshStatusPanel, kt);
-    return false;
+  switch (kMenuItems[s.MenuItem].kind) {
+    case Kind::kQuit:
+      return true;
+    case Kind::kRomNumber:
+      nextRomNumber(kt);
+      runOperation(ops.refreshStatusPanel, kt);
+      return false;
+    case Kind::kRepeat:
+      s.MenuItem = s.LastOperation;
+      s.RepeatPending = 1;
+      break;
+    case Kind::kFlow:
+    case Kind::kSetting:
+      break;
   }
-  if (s.MenuItem == kQuitItem) return true;
-  if (s.MenuItem == kRepeatItem) {
-    s.MenuItem = s.LastOperation;
-    s.RepeatPending = 1;
-  }
-
   clearPanel(kt);
-  const std::function<int(Kt7&)>* flow = nullptr;
-  switch (s.MenuItem) {
-    case 0:
-      runOperation(ops.selectRomType, kt);
-      break;
-    case 1:
-      flow = &ops.blankCheckFlow;
-      break;
-    case 2:
-      flow = &ops.writeFlow;
-      break;
-    case 3:
-      flow = &ops.verifyFlow;
-      break;
-    case 4:
-      flow = &ops.readFlow;
-      break;
-    case 5:
-      flow = &ops.blankWriteVerifyFlow;
-      break;
-    case 6:
-      flow = &ops.writeVerifyFlow;
-      break;
-    case 7:
-      flow = &ops.readVerifyFlow;
-      break;
-    case 9:
-      runOperation(ops.selectBusSize, kt);
-      break;
-    case 11:
-      runOperation(ops.selectVerifyVoltage, kt);
-      break;
-    case 12:
-      runOperation(ops.selectSpeed, kt);
-      break;
-    default:
-      break;
-  }
-  if (s.MenuItem >= 1 && s.MenuItem <= 7) {
-    // A failure ends batch mode; a success becomes what REPEAT runs. An operation that is not
-    // wired in yet does neither.
-    if (flow != nullptr && *flow) {
-      int result = (*flow)(kt);
-      // A flow whose engine did not end its progress itself.
-      endProgress(kt, result);
-      if (result != 0)
-        s.BatchMode = 0;
-      else
-        s.LastOperation = s.MenuItem;
-    }
-    if (s.RepeatPending == 1) {
-      s.MenuItem = kRepeatItem;
-      s.RepeatPending = 0;
-    }
-  }
+  const MenuItemAction& action = kMenuItems[s.MenuItem];
+  if (action.kind == Kind::kSetting) runOperation(ops.*action.setting, kt);
+  if (action.kind == Kind::kFlow) runFlow(kt, ops.*action.flow);
   redrawPanel(kt);
   flushKeys(kt);
   return false;
@@ -211,79 +221,89 @@ void clearBufferPrompt(Kt7& kt, const Operations& ops) {
   redrawPanel(kt);
 }
 
-void dispatchScanCode(Kt7& kt, const Operations& ops) {
+// F8 and F9: a chip operation of its own, for a device that has it.
+void runKeyFlow(Kt7& kt, bool offered, const std::function<int(Kt7&)>& flow) {
+  if (!offered) return;
+  clearPanel(kt);
+  if (flow) endProgress(kt, flow(kt));
+  redrawPanel(kt);
+  flushKeys(kt);
+}
+
+void moveHighlight(Kt7& kt, int step) {
   AppState& s = kt.state;
-  switch (s.CurrentKey) {
-    case kKeyF1:
-      panelDialog(kt, ops, [&] {
-        if (ops.loadDialog) ops.loadDialog(kt, s.FileNameArg, s.BatchArg1);
-      });
-      break;
-    case kKeyF2:
-      panelDialog(kt, ops, [&] {
-        if (ops.saveDialog) ops.saveDialog(kt, s.FileNameArg, s.BatchArg1, s.BatchArg2);
-      });
-      break;
-    case kKeyF3:
-      panelDialog(kt, ops, [&] { runOperation(ops.moveCommand, kt, s.BatchArg1, s.BatchArg2); });
-      break;
-    case kKeyF4:
-      panelDialog(kt, ops, [&] { runOperation(ops.fillCommand, kt, s.BatchArg1, s.BatchArg2); });
-      break;
-    case kKeyF5:
-      clearPanel(kt);
-      runOperation(ops.swapCommand, kt, s.BatchArg1, s.BatchArg2);
-      showCursor(kt, 0);
-      redrawPanel(kt);
-      runOperation(ops.redrawViewAroundCursor, kt);
-      break;
-    case kKeyF6:
-      showCursor(kt, 1);
-      runOperation(ops.jumpToAddress, kt);
-      showCursor(kt, 0);
-      break;
-    case kKeyF7:
-      clearPanel(kt);
-      showCursor(kt, 1);
-      runOperation(ops.matrixDialog, kt);
-      showCursor(kt, 0);
-      redrawPanel(kt);
-      break;
-    case kKeyF8:
-      if (!deviceErasable(kt)) break;
-      clearPanel(kt);
-      if (ops.eraseFlow) endProgress(kt, ops.eraseFlow(kt));
-      redrawPanel(kt);
-      flushKeys(kt);
-      break;
-    case kKeyF9:
-      if (!deviceProtectable(kt)) break;
-      clearPanel(kt);
-      if (ops.protectFlow) endProgress(kt, ops.protectFlow(kt));
-      redrawPanel(kt);
-      flushKeys(kt);
-      break;
-    case kKeyF10:
-      clearBufferPrompt(kt, ops);
-      break;
-    case kKeyHome:
-      enterFullScreenEditor(kt, ops);
-      break;
-    case kKeyUp:
-      s.MenuItem = s.MenuItem == 0 ? kQuitItem : static_cast<std::int16_t>(s.MenuItem - 1);
-      break;
-    case kKeyDown:
-      s.MenuItem = s.MenuItem == kQuitItem ? 0 : static_cast<std::int16_t>(s.MenuItem + 1);
-      break;
-    case kKeyPgUp:
-      pageView(kt, ops, -1);
-      break;
-    case kKeyPgDn:
-      pageView(kt, ops, +1);
-      break;
-    default:
-      break;
-  }
+  s.MenuItem = static_cast<std::int16_t>((s.MenuItem + step + kQuitItem + 1) % (kQuitItem + 1));
+}
+
+// What the function keys and the other keys without a character do in the main menu.
+struct KeyAction {
+  std::uint16_t key;
+  void (*act)(Kt7& kt, const Operations& ops);
+};
+
+const KeyAction kKeyActions[] = {
+    {kKeyF1,
+     [](Kt7& kt, const Operations& ops) {
+       panelDialog(kt, ops, [&] {
+         runOperation(ops.loadDialog, kt, kt.state.FileNameArg, kt.state.BatchArg1);
+       });
+     }},
+    {kKeyF2,
+     [](Kt7& kt, const Operations& ops) {
+       panelDialog(kt, ops, [&] {
+         const AppState& s = kt.state;
+         runOperation(ops.saveDialog, kt, s.FileNameArg, s.BatchArg1, s.BatchArg2);
+       });
+     }},
+    {kKeyF3,
+     [](Kt7& kt, const Operations& ops) {
+       panelDialog(kt, ops, [&] {
+         runOperation(ops.moveCommand, kt, kt.state.BatchArg1, kt.state.BatchArg2);
+       });
+     }},
+    {kKeyF4,
+     [](Kt7& kt, const Operations& ops) {
+       panelDialog(kt, ops, [&] {
+         runOperation(ops.fillCommand, kt, kt.state.BatchArg1, kt.state.BatchArg2);
+       });
+     }},
+    {kKeyF5,
+     [](Kt7& kt, const Operations& ops) {
+       clearPanel(kt);
+       runOperation(ops.swapCommand, kt, kt.state.BatchArg1, kt.state.BatchArg2);
+       showCursor(kt, 0);
+       redrawPanel(kt);
+       runOperation(ops.redrawViewAroundCursor, kt);
+     }},
+    {kKeyF6,
+     [](Kt7& kt, const Operations& ops) {
+       showCursor(kt, 1);
+       runOperation(ops.jumpToAddress, kt);
+       showCursor(kt, 0);
+     }},
+    {kKeyF7,
+     [](Kt7& kt, const Operations& ops) {
+       clearPanel(kt);
+       showCursor(kt, 1);
+       runOperation(ops.matrixDialog, kt);
+       showCursor(kt, 0);
+       redrawPanel(kt);
+     }},
+    {kKeyF8,
+     [](Kt7& kt, const Operations& ops) { runKeyFlow(kt, deviceErasable(kt), ops.eraseFlow); }},
+    {kKeyF9, [](Kt7& kt,
+                const Operations& ops) { runKeyFlow(kt, deviceProtectable(kt), ops.protectFlow); }},
+    {kKeyF10, clearBufferPrompt},
+    {kKeyHome, enterFullScreenEditor},
+    {kKeyUp, [](Kt7& kt, const Operations&) { moveHighlight(kt, -1); }},
+    {kKeyDown, [](Kt7& kt, const Operations&) { moveHighlight(kt, +1); }},
+    {kKeyPgUp, [](Kt7& kt, const Operations& ops) { pageView(kt, ops, -1); }},
+    {kKeyPgDn, [](Kt7& kt, const Operations& ops) { pageView(kt, ops, +1); }},
+};
+
+void dispatchScanCode(Kt7& kt, const Operations& ops) {
+  for (const KeyAction& a : kKeyActions)
+    if (a.key == kt.state.CurrentKey) return a.act(kt, ops);
 }
 
 }  // namespace

@@ -26,9 +26,9 @@
 #include "buffer/buffer_store.h"
 #include "core/kt7.h"
 #include "platform/console.h"
-#include "platform/scripted_input.h"
 #include "platform/speaker.h"
 #include "platform/virtual_clock.h"
+#include "testing/scripted_input.h"
 
 extern char** environ;
 

@@ -49,7 +49,9 @@ int convert(const std::string& from, const std::string& to, const std::string& i
     loaded = kt7::loadBinary(kt, input, 0, count);
     end = count - 1;
   } else {
-    loaded = from == "ihex" ? kt7::loadIntelHex(kt, input, 0) : kt7::loadMotorola(kt, input, 0);
+    kt7::RecordReport report;
+    loaded = from == "ihex" ? kt7::loadIntelHex(kt, input, 0, {}, report)
+                            : kt7::loadMotorola(kt, input, 0, {}, report);
     start = kt.state.LoadStart;
     end = kt.state.LoadEnd;
   }

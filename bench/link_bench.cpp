@@ -14,10 +14,10 @@
 #include "link/program_upload.h"
 #include "link/serial_port.h"
 #include "platform/console.h"
-#include "platform/scripted_input.h"
 #include "platform/speaker.h"
 #include "platform/virtual_clock.h"
 #include "sim/simulated_programmer.h"
+#include "testing/scripted_input.h"
 
 namespace {
 

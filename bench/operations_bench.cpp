@@ -5,30 +5,22 @@
 //   verify.sum_speedup.4M   data verify time divided by block-sum verify time
 //   sim.speedup.*.4M  virtual time divided by the wall time it took
 // Every transfer is checked: the chip after a write, the buffer after a read. The same operations
-// in real time are realtime_bench.cpp's. Until the engines are part of the build, every figure is
-// "n/a".
+// in real time are realtime_bench.cpp's.
 #include <cstdio>
-#include <string>
-
-#include "bench/bench_support.h"
-
-#if __has_include("ops/engines.h")
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <string>
 
 #include "app/chip_lookup.h"
 #include "app/startup.h"
+#include "bench/bench_support.h"
 #include "catalogue/device_setup.h"
 #include "ops/engines.h"
 #include "platform/unwind.h"
 #include "sim/simulated_programmer.h"
-#define KT7_BENCH_HAS_ENGINES 1
-#endif
 
 namespace {
-
-#ifdef KT7_BENCH_HAS_ENGINES
 
 using kt7::bench::figure;
 using kt7::bench::notBuilt;
@@ -268,13 +260,10 @@ int measureAll(const std::string& dir) {
   return 0;
 }
 
-#endif
-
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc > 2 && std::string(argv[1]) == "peak") return kt7::bench::peakMain(argv + 2);
-#ifdef KT7_BENCH_HAS_ENGINES
   const char* base = argc > 1 ? argv[1] : std::getenv("TMPDIR");
   std::string pattern = std::string(base != nullptr ? base : "/tmp") + "/kt7-operations-XXXXXX";
   if (mkdtemp(pattern.data()) == nullptr) return 1;
@@ -282,16 +271,4 @@ int main(int argc, char** argv) {
   std::error_code ignored;
   std::filesystem::remove_all(pattern, ignored);
   return status;
-#else
-  // Every figure of this program, in the order it prints them.
-  const char* const figures[] = {
-      "link.write.512K",       "link.verify.512K",     "link.read.512K",
-      "link.blockread.512K",   "link.write.4M",        "link.verify.4M",
-      "link.read.4M",          "link.blockread.4M",    "link.blockread_ber.512K",
-      "verify.sum_speedup.4M", "sim.speedup.write.4M", "sim.speedup.verify.4M",
-      "sim.speedup.read.4M",
-  };
-  for (const char* name : figures) kt7::bench::notBuilt(name, "not built yet");
-  return 0;
-#endif
 }

@@ -67,12 +67,12 @@
 #include "platform/console.h"
 #include "platform/headless_input.h"
 #include "platform/real_clock.h"
-#include "platform/scripted_input.h"
 #include "platform/speaker.h"
 #include "platform/termios_line.h"
 #include "platform/unwind.h"
 #include "sim/options.h"
 #include "sim/simulated_programmer.h"
+#include "testing/scripted_input.h"
 
 namespace {
 

@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "buffer/buffer_store.h"
-#include "buffer/disk_full_box.h"
 #include "buffer/fd_io.h"
 #include "buffer/file_error_box.h"
 #include "core/kt7.h"
@@ -72,11 +71,8 @@ int saveBinary(Kt7& kt, int fd, std::int32_t start, std::int32_t end) {
   for (std::int64_t p = start; p <= end;) {
     if (!isResident(kt, p) && makeResident(kt, static_cast<std::int32_t>(p)) != 0) return -1;
     std::int64_t piece = std::min({kPieceLimit, s.WindowEnd - p + 1, end - p + 1});
-    if (!writeAll(fd, kt.state.BufferWindow + (p - s.WindowStart),
-                  static_cast<std::size_t>(piece))) {
-      showDiskFullBox(kt);
-      return -1;
-    }
+    if (!writeAll(fd, kt.state.BufferWindow + (p - s.WindowStart), static_cast<std::size_t>(piece)))
+      return kWriteFailed;
     p += piece;
   }
   return 0;

@@ -4,6 +4,8 @@
 // current position, a window at a time.
 #include <cstdint>
 
+#include "buffer/fd_io.h"  // kWriteFailed
+
 namespace kt7 {
 
 struct Kt7;
@@ -19,8 +21,9 @@ inline constexpr std::int64_t kBinaryLoadLimit = 0xFFFFFF;
 int loadBinary(Kt7& kt, int fd, std::int32_t loadAddress, std::int32_t& count, bool& ignored);
 // The same for a caller that knows the file fits (the move's own copy).
 int loadBinary(Kt7& kt, int fd, std::int32_t loadAddress, std::int32_t& count);
-// Writes the buffer bytes from `start` to `end` (start <= end) to the file. 0, or -1 after the
-// "Disk full." box or a failed window exchange.
+// Writes the buffer bytes from `start` to `end` (start <= end) to the file. 0; -1 after a failed
+// window exchange (the store's box was shown); kWriteFailed (buffer/fd_io.h) when a write failed,
+// which the caller tells the operator ("Disk full.").
 int saveBinary(Kt7& kt, int fd, std::int32_t start, std::int32_t end);
 
 }  // namespace kt7

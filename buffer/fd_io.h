@@ -7,6 +7,10 @@
 
 namespace kt7 {
 
+// What a writer of buffer data to a file returns when a write failed (a full disk, most often):
+// it has shown nothing, and its caller tells the operator ("Disk full.").
+inline constexpr int kWriteFailed = -2;
+
 // Writes all `size` bytes at the file's position (`offset` < 0) or at `offset`: false after an
 // error or a write that makes no progress (a full disk).
 bool writeAll(int fd, const void* bytes, std::size_t size, off_t offset = -1);

@@ -9,6 +9,8 @@
 #include "buffer/buffer_commands.h"
 #include "buffer/buffer_store.h"
 #include "buffer/command_form.h"
+#include "buffer/disk_full_box.h"
+#include "buffer/fd_io.h"
 #include "core/kt7.h"
 #include "core/temp_file.h"
 #include "screen/screen.h"
@@ -77,6 +79,10 @@ int moveRange(Kt7& kt, std::int32_t start, std::int32_t end, std::int32_t destin
     return -1;
   }
   int result = saveBinary(kt, copy.fd(), start, end);
+  if (result == kWriteFailed) {
+    showDiskFullBox(kt);
+    result = -1;
+  }
   if (result == 0) {
     std::int32_t count = 0;
     if (::lseek(copy.fd(), 0, SEEK_SET) != 0 ||

@@ -39,14 +39,7 @@ constexpr int kBusCount = static_cast<int>(std::size(kBusChoices));
 // `cursor` only while a key is awaited, Up and Down wrapping round. The choice taken with Enter,
 // or -1 for Esc; `cursor` keeps where the bar was.
 int chooseRow(Kt7& kt, int firstRow, int count, int& cursor) {
-  ScrollList list{.top = firstRow,
-                  .rows = count,
-                  .left = 5,
-                  .right = 40,
-                  .highlightCol = 5,
-                  .highlightWidth = 36,
-                  .count = count,
-                  .wrap = true};
+  ScrollList list = dialogChoiceList(firstRow, count);
   list.cursor = cursor;
   for (;;) {
     std::uint8_t scan = scanCodeOf(listKey(kt, list));

@@ -14,7 +14,7 @@ namespace {
 // fails too the key is dropped rather than written into the window under another address.
 std::uint8_t* byteUnderCursor(Kt7& kt) {
   if (makeCurrentAddressResident(kt) != 0) return nullptr;
-  return kt.store.window.get() + (kt.state.CurrentAddress - kt.state.WindowStart);
+  return kt.state.BufferWindow + (kt.state.CurrentAddress - kt.state.WindowStart);
 }
 
 void redrawCursorLine(Kt7& kt) {

@@ -56,8 +56,7 @@ void formatFlexLine(Kt7& kt, int row, int col, std::int64_t a) {
   const std::int64_t first = ((a - s.WindowStart) % size + size) % size;
   a = s.WindowStart + first;
   std::uint8_t bytes[kMaxBytesPerLine];
-  for (int k = 0; k < n; ++k)
-    bytes[k] = kt.store.window[static_cast<std::size_t>((first + k) % size)];
+  for (int k = 0; k < n; ++k) bytes[k] = s.BufferWindow[(first + k) % size];
 
   char text[4 * kMaxBytesPerLine + 16];
   int length = std::snprintf(text, sizeof text, "%06lX%c", hexOf(a), kSeparator);

@@ -84,11 +84,6 @@ bool putBlockAddress(RecordWriter& out, std::int64_t block, bool& linearStarted)
 
 }  // namespace
 
-int loadIntelHex(Kt7& kt, int fd, std::int32_t loadOffset) {
-  RecordReport report;
-  return loadIntelHex(kt, fd, loadOffset, RecordRules{}, report);
-}
-
 int loadIntelHex(Kt7& kt, int fd, std::int32_t loadOffset, const RecordRules& rules,
                  RecordReport& report) {
   RecordReader reader(kt, fd, ':', parseIntelRecord, rules, report);
@@ -130,12 +125,13 @@ int saveIntelHex(Kt7& kt, int fd, std::int32_t start, std::int32_t end) {
   RecordWriter out(kt, fd);
   bool linearStarted = false;
   if (start >= kWindowSize && !putBlockAddress(out, start & ~(kWindowSize - 1), linearStarted))
-    return -1;
+    return kWriteFailed;
   int result = forEachRecord(kt, start, end, [&](const RangeRecord& r) {
     if (r.blockStart && !putBlockAddress(out, r.address, linearStarted)) return false;
     return putRecord(out, 0x00, r.address, r.bytes, r.count);
   });
-  if (result != 0 || !putRecord(out, 0x01, 0, nullptr, 0) || !out.flush()) return -1;
+  if (result != 0 || !putRecord(out, 0x01, 0, nullptr, 0) || !out.flush())
+    return out.failed() ? kWriteFailed : -1;
   return makeCurrentAddressResident(kt);
 }
 

@@ -60,7 +60,6 @@ LoadOutcome loadByFormat(Kt7& kt, int fd, const std::string& path, std::int32_t 
   if (offset < 0) offset = 0;
   o.offset = offset;
   o.result = loadBinary(kt, fd, offset, o.count, o.ignored);
-  if (o.ignored) showIgnoredData(kt, kLoadMessageRow);
   // An offset beyond the buffer stores nothing and leaves the last load's range.
   if (o.result == 0 && offset <= kBinaryLoadLimit) {
     s.LoadStart = offset;
@@ -130,6 +129,7 @@ int loadDialog(Kt7& kt, const char* batchName, std::int32_t batchOffset) {
   }
   s.FileName = std::string(baseName(path));
   const LoadOutcome loaded = loadByFormat(kt, file.fd(), path, offset);
+  const int lines = showLoadMessages(kt, loaded.dataIgnored(), loaded.badRecord());
   // The reasons go out before the key wait, which may end a run that has no keys.
   for (const std::string& line : loadReasons(path, loaded, kt.options.lenientRecords))
     kt.pc.err << line << '\n';
@@ -141,8 +141,7 @@ int loadDialog(Kt7& kt, const char* batchName, std::int32_t batchOffset) {
   // image and the report.
   if (!failed && kt.hooks.loaded) kt.hooks.loaded(kt);
   // What the load showed stays until the operator has seen it.
-  if (const int lines = loaded.messageLines(); lines > 0)
-    waitUnderMessages(kt, kLoadMessageRow + lines);
+  if (lines > 0) waitUnderMessages(kt, kLoadMessageRow + lines);
   return failed ? -1 : 0;
 }
 

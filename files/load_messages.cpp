@@ -13,13 +13,14 @@ void printAt(Kt7& kt, int row, const char* text) {
 
 }  // namespace
 
-void showIgnoredData(Kt7& kt, int row) {
-  printAt(kt, row, "Buffer overfllow.");
-  printAt(kt, row + 1, "Over fllow data was ignored.");
-}
-
-void showBadRecord(Kt7& kt, int row) {
-  printAt(kt, row, "Bad record type.");
+int showLoadMessages(Kt7& kt, bool dataIgnored, bool badRecord) {
+  int row = kLoadMessageRow;
+  if (dataIgnored) {
+    printAt(kt, row++, "Buffer overfllow.");
+    printAt(kt, row++, "Over fllow data was ignored.");
+  }
+  if (badRecord) printAt(kt, row++, "Bad record type.");
+  return row - kLoadMessageRow;
 }
 
 void waitUnderMessages(Kt7& kt, int row) {

@@ -22,9 +22,9 @@ struct LoadOutcome {
 
   // Data outside the buffer were left out.
   bool dataIgnored() const { return ignored || records.ignoredRecords > 0; }
-  // The lines the load left from row 8 on (binary: the two overflow lines).
-  int messageLines() const {
-    return format == FileFormat::kBinary ? (ignored ? 2 : 0) : records.messageLines;
+  // A bad record ended the load.
+  bool badRecord() const {
+    return format != FileFormat::kBinary && records.end == RecordReport::End::kBadRecord;
   }
 };
 

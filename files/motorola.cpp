@@ -99,11 +99,6 @@ bool putRecord(RecordWriter& out, char type, int digits, std::int64_t address,
 
 }  // namespace
 
-int loadMotorola(Kt7& kt, int fd, std::int32_t loadOffset) {
-  RecordReport report;
-  return loadMotorola(kt, fd, loadOffset, RecordRules{}, report);
-}
-
 int loadMotorola(Kt7& kt, int fd, std::int32_t loadOffset, const RecordRules& rules,
                  RecordReport& report) {
   RecordReader reader(kt, fd, 'S', parseMotorolaRecord, rules, report);
@@ -143,7 +138,7 @@ int saveMotorola(Kt7& kt, int fd, std::int32_t start, std::int32_t end) {
   if (result != 0 ||
       !putRecord(out, static_cast<char>('9' - (digits - 4) / 2), digits, start, nullptr, 0) ||
       !out.flush())
-    return -1;
+    return out.failed() ? kWriteFailed : -1;
   return makeCurrentAddressResident(kt);
 }
 

@@ -7,7 +7,6 @@
 #include "buffer/buffer_store.h"
 #include "buffer/fd_io.h"
 #include "core/kt7.h"
-#include "files/load_messages.h"
 
 namespace kt7 {
 namespace {
@@ -33,7 +32,7 @@ RecordReader::RecordReader(Kt7& kt, int fd, char mark, RecordParser parser,
       parser_(parser),
       rules_(rules),
       report_(report),
-      block_(kt.store.workArea.get()) {
+      block_(kt.state.FileWorkArea) {
   report_ = RecordReport{};
 }
 
@@ -140,11 +139,7 @@ bool RecordReader::nextRecord(ParsedRecord& record, int& result) {
 
 int RecordReader::storeData(std::int64_t address, const ParsedRecord& record) {
   if (address < 0 || address + record.count > kBufferLimit) {
-    if (report_.ignoredRecords++ == 0) {
-      report_.firstIgnoredLine = report_.line;
-      showIgnoredData(kt_, kLoadMessageRow + report_.messageLines);
-      report_.messageLines += 2;
-    }
+    if (report_.ignoredRecords++ == 0) report_.firstIgnoredLine = report_.line;
     return 0;
   }
   if (record.count == 0) return 0;
@@ -162,8 +157,6 @@ int RecordReader::badRecord(BadRecord why, int type) {
   report_.end = End::kBadRecord;
   report_.bad = why;
   report_.type = type;
-  showBadRecord(kt_, kLoadMessageRow + report_.messageLines);
-  ++report_.messageLines;
   return -2;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // What the Intel HEX and Motorola S loaders share: the file text read through the 16 KiB work
 // block, the search for the next record with its comment lines, the digit conversion, and the
-// storing of data records with their limits, messages and load range.
+// storing of data records with their limits and load range. The loaders show nothing: what a
+// load met goes into its RecordReport, from which the load dialog tells the operator.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -29,14 +30,14 @@ enum class BadRecord {
   kStartOrCount,  // Intel HEX 05 or Motorola S6, which only the lenient rules skip
 };
 
-// What a record load met: the load dialog tells the operator from it.
+// What a record load met: the load dialog shows it and tells the reasons from it.
 struct RecordReport {
   enum class End {
     kEndRecord,      // the file's end record
     kTextEnded,      // the text ended after whole records, without an end record
     kInsideRecord,   // the text ended inside a record
     kReadError,      // a read failed (`readError`)
-    kBadRecord,      // "Bad record type." (`bad`, `type`, `line`)
+    kBadRecord,      // a bad record (`bad`, `type`, `line`): "Bad record type."
     kExchangeFailed  // a window could not be made resident (the store's box was shown)
   };
   End end = End::kEndRecord;
@@ -48,7 +49,6 @@ struct RecordReport {
   int ignoredRecords = 0;    // data records outside the buffer, not stored
   int firstIgnoredLine = 0;  // the line of the first of them
   int readError = 0;         // the errno value of a failed read
-  int messageLines = 0;      // lines shown from row 8, column 4 on; they wait for the caller's key
 };
 
 // One record's fields as the format's parser found them.
@@ -95,15 +95,14 @@ class RecordReader {
 
   // The next record into `record`, comment lines passed over: true. False when the load ends
   // here with `result`: -1 when the text ends (an empty file, a read error, data that stops
-  // before an end record), -2 after a bad record ("Bad record type." has been shown).
+  // before an end record), -2 after a bad record.
   bool nextRecord(ParsedRecord& record, int& result);
 
   // Stores a data record at `address` (its own address plus base and offset) unless it lies
-  // outside 0 to 0xFFFFFF, which shows the overflow lines once per load: 0, or -1 when a window
-  // could not be made resident.
+  // outside 0 to 0xFFFFFF, where it is counted as left out: 0, or -1 when a window could not be
+  // made resident.
   int storeData(std::int64_t address, const ParsedRecord& record);
-  // The last record read is bad for `why`: "Bad record type." under the lines shown so far, -2.
-  // The caller waits for the key (RecordReport::messageLines).
+  // The last record read is bad for `why`: -2.
   int badRecord(BadRecord why, int type);
   // Ends the load with `result`: CurrentAddress back in the window, then the load range. A text
   // that ended after whole records is a success under the lenient rules.

@@ -6,7 +6,6 @@
 #include <new>
 
 #include "buffer/buffer_store.h"
-#include "buffer/disk_full_box.h"
 #include "buffer/fd_io.h"
 #include "core/kt7.h"
 
@@ -26,10 +25,9 @@ constexpr auto kByteDigits = [] {
 }  // namespace
 
 RecordWriter::RecordWriter(Kt7& kt, int fd)
-    : kt_(kt),
-      fd_(fd),
+    : fd_(fd),
       own_(new (std::nothrow) char[kRecordTextPiece]),
-      block_(own_ ? own_.get() : reinterpret_cast<char*>(kt.store.workArea.get())),
+      block_(own_ ? own_.get() : reinterpret_cast<char*>(kt.state.FileWorkArea)),
       size_(own_ ? kRecordTextPiece : kFileWorkAreaSize) {}
 
 char* RecordWriter::room(int length) {
@@ -47,7 +45,6 @@ bool RecordWriter::flush() {
   if (failed_) return false;
   if (filled_ > 0 && !writeAll(fd_, block_, static_cast<std::size_t>(filled_))) {
     failed_ = true;
-    showDiskFullBox(kt_);
     return false;
   }
   filled_ = 0;
@@ -86,7 +83,7 @@ int forEachRecord(Kt7& kt, std::int32_t start, std::int32_t end,
     if (!isResident(kt, r) && makeResident(kt, static_cast<std::int32_t>(r)) != 0) return -1;
     std::int64_t last = std::min<std::int64_t>({r + kRecordBytes - 1, r | (kWindowSize - 1), end});
     int count = static_cast<int>(last - r + 1);
-    if (!emit({r, kt.store.window.get() + (r - s.WindowStart), count, blockStart})) return -1;
+    if (!emit({r, s.BufferWindow + (r - s.WindowStart), count, blockStart})) return -1;
     r = last + 1;
   }
   return 0;

@@ -1,7 +1,8 @@
 #pragma once
 // What the Intel HEX and Motorola S writers share: record lines collected in a block and
 // written out when it would not take another, whole records formatted in one step,
-// and the walk through a buffer range a window at a time, cut into data records.
+// and the walk through a buffer range a window at a time, cut into data records. The writers
+// show nothing: a write that failed is their result (kWriteFailed), for the caller to tell.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -14,7 +15,8 @@ struct Kt7;
 inline constexpr int kRecordBytes = 32;
 
 // The text goes to the file in pieces of kRecordTextPiece bytes, from a block of that size that
-// the writer holds while it lives; when that block cannot be had, through the 16 KiB work block.
+// the writer holds while it lives; when that block cannot be had, through the 16 KiB work block
+// (FileWorkArea).
 // Linux's page cache spends about twice as long on a file written 16 KiB at a time as on one
 // written in pieces of a few hundred KiB, and that cost is most of a save's time.
 inline constexpr int kRecordTextPiece = 256 * 1024;
@@ -24,15 +26,16 @@ class RecordWriter {
   RecordWriter(Kt7& kt, int fd);
 
   // Room for one line of at most `length` characters with its carriage return and line feed,
-  // after writing out the block when it has less; nullptr after a failed write ("Disk full.").
+  // after writing out the block when it has less; nullptr after a failed write.
   char* room(int length);
   // Ends the line started at room()'s pointer at `end` with carriage return and line feed.
   void endLine(char* end);
-  // Writes out what is left: false after "Disk full.".
+  // Writes out what is left: false after a failed write.
   bool flush();
+  // A write has failed; nothing more goes out.
+  bool failed() const { return failed_; }
 
  private:
-  Kt7& kt_;
   int fd_;
   std::unique_ptr<char[]> own_;
   char* block_;

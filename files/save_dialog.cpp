@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "buffer/binary_image.h"
 #include "buffer/disk_full_box.h"
 #include "buffer/file_error_box.h"
 #include "core/kt7.h"
@@ -14,9 +13,8 @@
 #include "files/file_dialogs.h"
 #include "files/file_name_field.h"
 #include "files/format_menu.h"
-#include "files/intel_hex.h"
-#include "files/motorola.h"
 #include "files/open_file.h"
+#include "files/save_file.h"
 #include "screen/failure_note.h"
 #include "screen/screen.h"
 
@@ -81,146 +79,127 @@ FileFormat formatOfChoice(int choice) {
                        : FileFormat::kBinary;
 }
 
-int writeByFormat(Kt7& kt, FileFormat format, int fd, std::int32_t start, std::int32_t end) {
-  switch (format) {
-    case FileFormat::kIntelHex:
-      return saveIntelHex(kt, fd, start, end);
-    case FileFormat::kMotorola:
-      return saveMotorola(kt, fd, start, end);
-    case FileFormat::kBinary:
-      break;
+// What the dialog has gathered, from the name to the range.
+struct SaveForm {
+  std::string name;    // as typed, or as the batch gave it
+  std::string target;  // the file it means
+  FileFormat format = FileFormat::kBinary;
+  std::int32_t start = 0, end = 0;
+};
+
+// The questions in order; each step answers with the one to ask next. kLeave: Esc at the name.
+enum class Step { kName, kFormat, kStart, kEnd, kConfirm, kWrite, kLeave };
+
+Step askName(Kt7& kt, SaveForm& f) {
+  AppState& s = kt.state;
+  if (!s.BatchMode) {
+    // The field starts empty, and shows no earlier name for the first keys to cut into.
+    f.name.clear();
+    blank(kt, 3, 20, kNameMax);
   }
-  return saveBinary(kt, fd, start, end);
+  setTextPosition(kt, 3, 2);
+  print(kt, " Save file name = %.30s", f.name.c_str());
+  if (!s.BatchMode && editFileName(kt, 3, 20, f.name, kNameMax) == kCharEsc) return Step::kLeave;
+  blank(kt, 4, 4, 34);
+  if (f.name.empty()) {
+    // A batch name left empty would come back here for ever.
+    s.BatchMode = 0;
+    return Step::kName;
+  }
+  // There are no drives to save on.
+  if (beginsWithDrive(f.name)) {
+    printAt(kt, 4, 4, " Bad file name");
+    noteFailure(kt, FailureOf::word, {" Bad file name"});
+    blank(kt, 3, 20, 25);
+    s.BatchMode = 0;
+    return Step::kName;
+  }
+  bool exists = false;
+  f.target = saveTarget(f.name, exists);
+  // --overwrite answers the question for a batch, which has nobody to answer it.
+  const bool answered = s.BatchMode && kt.options.production.overwrite;
+  if (exists && !answered && !rewriteAgreed(kt)) {
+    blank(kt, 3, 21, 28);
+    s.BatchMode = 0;
+    return Step::kName;
+  }
+  return Step::kFormat;
 }
 
-enum class Step { kName, kFormat, kStart, kEnd, kConfirm, kWrite };
-
-}  // namespace
-
-int saveDialog(Kt7& kt, const char* batchName, std::int32_t batchStart, std::int32_t batchEnd) {
-  AppState& s = kt.state;
-  std::int32_t start = s.DeviceStart;
-  std::int32_t end = s.BufferTop;
-  std::string name;
-  if (s.BatchMode) {
-    name = batchName != nullptr ? batchName : "";
-    if (batchStart != 0) start = batchStart;
-    if (batchEnd != 0) end = batchEnd;
-  }
-  std::string target;
-  FileFormat format = FileFormat::kBinary;
-  Step step = Step::kName;
-  while (step != Step::kWrite) {
-    switch (step) {
-      case Step::kName: {
-        if (!s.BatchMode) {
-          // The field starts empty, and shows no earlier name for the first keys to cut into.
-          name.clear();
-          blank(kt, 3, 20, kNameMax);
-        }
-        setTextPosition(kt, 3, 2);
-        print(kt, " Save file name = %.30s", name.c_str());
-        if (!s.BatchMode && editFileName(kt, 3, 20, name, kNameMax) == kCharEsc) return -1;
-        blank(kt, 4, 4, 34);
-        if (name.empty()) {
-          // A batch name left empty would come back here for ever.
-          s.BatchMode = 0;
-          break;
-        }
-        // There are no drives to save on.
-        if (beginsWithDrive(name)) {
-          printAt(kt, 4, 4, " Bad file name");
-          noteFailure(kt, FailureOf::word, {" Bad file name"});
-          blank(kt, 3, 20, 25);
-          s.BatchMode = 0;
-          break;
-        }
-        bool exists = false;
-        target = saveTarget(name, exists);
-        // --overwrite answers the question for a batch, which has nobody to answer it.
-        const bool answered = s.BatchMode && kt.options.production.overwrite;
-        if (exists && !answered && !rewriteAgreed(kt)) {
-          blank(kt, 3, 21, 28);
-          s.BatchMode = 0;
-          break;
-        }
-        step = Step::kFormat;
-        break;
-      }
-      case Step::kFormat: {
-        printAt(kt, 5, 2, " Format = ");
-        std::string label;
-        if (s.BatchMode) {
-          format = formatOfName(name, kt.options.lenientRecords);
-          label = kFormatLabels[static_cast<int>(format)];
-        } else {
-          int choice = chooseFormat(kt, label, 6, 5);
-          if (choice == kCharEsc) {
-            blank(kt, 5, 18, 25);
-            step = Step::kName;
-            break;
-          }
-          format = formatOfChoice(choice);
-        }
-        printAt(kt, 5, 11, label.c_str());
-        step = Step::kStart;
-        break;
-      }
-      case Step::kStart:
-        setTextPosition(kt, 7, 2);
-        print(kt, " Save top address = %06lX", static_cast<unsigned long>(start));
-        step = Step::kEnd;
-        if (!s.BatchMode && editHexField(kt, 7, 22, start, 6, false) == kCharEsc) {
-          blank(kt, 7, 2, 29);
-          blank(kt, 9, 2, 29);
-          step = Step::kFormat;
-        }
-        break;
-      case Step::kEnd:
-        setTextPosition(kt, 9, 2);
-        print(kt, " Save end address = %06lX", static_cast<unsigned long>(end));
-        if (!s.BatchMode && editHexField(kt, 9, 22, end, 6, false) == kCharEsc) {
-          step = Step::kStart;
-          break;
-        }
-        step = Step::kConfirm;
-        // A range outside the buffer goes back to its start without a word.
-        if (start < 0 || end > s.BufferTop || start > end) {
-          noteFailure(kt, FailureOf::word, {"the range is not within the buffer"});
-          s.BatchMode = 0;
-          step = Step::kStart;
-        }
-        break;
-      case Step::kConfirm: {
-        step = Step::kWrite;
-        if (s.BatchMode) break;
-        int answer = askYesNo(kt, 11, 2);
-        if (answer == kCharEsc) {
-          step = Step::kEnd;
-        } else if (answer != 0) {
-          clearWindow(kt, 3, 2, 9, 48, 0x07);
-          step = Step::kName;
-        }
-        break;
-      }
-      case Step::kWrite:
-        break;
+Step askFormat(Kt7& kt, SaveForm& f) {
+  printAt(kt, 5, 2, " Format = ");
+  std::string label;
+  if (kt.state.BatchMode) {
+    f.format = formatOfName(f.name, kt.options.lenientRecords);
+    label = kFormatLabels[static_cast<int>(f.format)];
+  } else {
+    int choice = chooseFormat(kt, label, 6, 5);
+    if (choice == kCharEsc) {
+      blank(kt, 5, 18, 25);
+      return Step::kName;
     }
+    f.format = formatOfChoice(choice);
   }
+  printAt(kt, 5, 11, label.c_str());
+  return Step::kStart;
+}
 
+Step askStart(Kt7& kt, SaveForm& f) {
+  setTextPosition(kt, 7, 2);
+  print(kt, " Save top address = %06lX", static_cast<unsigned long>(f.start));
+  if (!kt.state.BatchMode && editHexField(kt, 7, 22, f.start, 6, false) == kCharEsc) {
+    blank(kt, 7, 2, 29);
+    blank(kt, 9, 2, 29);
+    return Step::kFormat;
+  }
+  return Step::kEnd;
+}
+
+Step askEnd(Kt7& kt, SaveForm& f) {
+  AppState& s = kt.state;
+  setTextPosition(kt, 9, 2);
+  print(kt, " Save end address = %06lX", static_cast<unsigned long>(f.end));
+  if (!s.BatchMode && editHexField(kt, 9, 22, f.end, 6, false) == kCharEsc) return Step::kStart;
+  // A range outside the buffer goes back to its start without a word.
+  if (f.start < 0 || f.end > s.BufferTop || f.start > f.end) {
+    noteFailure(kt, FailureOf::word, {"the range is not within the buffer"});
+    s.BatchMode = 0;
+    return Step::kStart;
+  }
+  return Step::kConfirm;
+}
+
+Step confirmSave(Kt7& kt, SaveForm&) {
+  if (kt.state.BatchMode) return Step::kWrite;
+  int answer = askYesNo(kt, 11, 2);
+  if (answer == kCharEsc) return Step::kEnd;
+  if (answer != 0) {
+    clearWindow(kt, 3, 2, 9, 48, 0x07);
+    return Step::kName;
+  }
+  return Step::kWrite;
+}
+
+using StepFunction = Step (*)(Kt7&, SaveForm&);
+// Indexed by Step, up to kConfirm.
+constexpr StepFunction kSteps[] = {askName, askFormat, askStart, askEnd, confirmSave};
+
+// The file created (or emptied) and written; a failure ends batch mode.
+int writeSaveFile(Kt7& kt, const SaveForm& f) {
+  AppState& s = kt.state;
   // A name with wildcards names no file that can be made.
-  if (hasWildcards(target)) {
+  if (hasWildcards(f.target)) {
     showFileErrorBox(kt, " Can not create the file.", EINVAL);
     s.BatchMode = 0;
     return -1;
   }
-  OpenFile file(hostPath(target), O_WRONLY | O_CREAT | O_TRUNC);
+  OpenFile file(hostPath(f.target), O_WRONLY | O_CREAT | O_TRUNC);
   if (file.fd() < 0) {
     showFileErrorBox(kt, " Can not create the file.", file.error());
     s.BatchMode = 0;
     return -1;
   }
-  int result = writeByFormat(kt, format, file.fd(), start, end) == 0 ? 0 : -1;
+  int result = saveByFormat(kt, f.format, file.fd(), f.start, f.end);
   // A close that fails lost the last of the data on its way to the disk.
   if (file.close() != 0 && result == 0) {
     showDiskFullBox(kt);
@@ -228,6 +207,26 @@ int saveDialog(Kt7& kt, const char* batchName, std::int32_t batchStart, std::int
   }
   if (result != 0) s.BatchMode = 0;
   return result;
+}
+
+}  // namespace
+
+int saveDialog(Kt7& kt, const char* batchName, std::int32_t batchStart, std::int32_t batchEnd) {
+  const AppState& s = kt.state;
+  SaveForm form;
+  form.start = s.DeviceStart;
+  form.end = s.BufferTop;
+  if (s.BatchMode) {
+    form.name = batchName != nullptr ? batchName : "";
+    if (batchStart != 0) form.start = batchStart;
+    if (batchEnd != 0) form.end = batchEnd;
+  }
+  Step step = Step::kName;
+  while (step != Step::kWrite) {
+    if (step == Step::kLeave) return -1;
+    step = kSteps[static_cast<int>(step)](kt, form);
+  }
+  return writeSaveFile(kt, form);
 }
 
 }  // namespace kt7

@@ -10,8 +10,8 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/pc.h"
-#include "platform/scripted_input.h"
-#include "platform/speaker.h"
+#include "testing/recording_speaker.h"
+#include "testing/scripted_input.h"
 
 namespace kt7::fuzz {
 

@@ -17,7 +17,7 @@
 
 #include "platform/console.h"
 #include "platform/key_parser.h"
-#include "platform/scripted_input.h"
+#include "testing/scripted_input.h"
 
 namespace {
 
@@ -48,7 +48,7 @@ bool validEvent(const KeyEvent& e) {
 
 // The one key that a byte typed outside a sequence gives; 0 for bytes with other rules.
 std::uint16_t plainKey(std::uint8_t byte) {
-  if (byte >= 0x20 && byte < 0x7F) return kt7::platform::keyCodeOf(static_cast<char>(byte));
+  if (byte >= 0x20 && byte < 0x7F) return kt7::keyCodeOf(static_cast<char>(byte));
   if (byte == '\r' || byte == '\n') return 0x1C0D;
   if (byte == '\t') return 0x0F09;
   if (byte == 0x7F || byte == 0x08) return 0x0E08;
@@ -128,7 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<KeyEvent> letter;
   takeAll(parser, letter);
   check(letter.size() == 1 && letter[0].kind == KeyEvent::Kind::Key &&
-            letter[0].code == kt7::platform::keyCodeOf('a') && !letter[0].shifted,
+            letter[0].code == kt7::keyCodeOf('a') && !letter[0].shifted,
         "a plain letter after the time-out was not that letter");
   return 0;
 }

@@ -4,8 +4,9 @@
 // An input is one byte that chooses the load offset (from kOffsets, by its low three bits) and
 // the file's text, loaded under the system's rules and under the lenient ones. Besides the
 // sanitizers' findings, this aborts when
-// - the result is not 0, -1 or -2, or "Bad record type." is shown without -2 or not with it, or
-//   the loader waits for a key (the load dialog waits under its lines);
+// - the result is not 0, -1 or -2, or the report tells of a bad record without -2 or not with
+//   it, or the loader draws on the screen or waits for a key (the load dialog shows what the
+//   load met and waits under its lines);
 // - the load range is set outside 0 to 0xFFFFFF, or backwards, or a byte next to it (or, when
 //   nothing was stored, in the first 64 KiB) is no longer 0xFF;
 // - the same text behind comment lines that move it across the refill point of the 16 KiB
@@ -30,7 +31,6 @@
 #include "app/spill_setup.h"
 #include "buffer/buffer_store.h"
 #include "core/kt7.h"
-#include "files/load_messages.h"
 #include "files/record_reader.h"
 #include "harness/test_pc.h"
 #include "platform/unwind.h"
@@ -86,10 +86,11 @@ struct RecordStore {
   RecordStore(const RecordStore&) = delete;
   RecordStore& operator=(const RecordStore&) = delete;
 
-  // Loads the file at `path` under `rules`; checks the result against what was shown. No key
-  // is scripted: a loader that waited would end here.
+  // Loads the file at `path` under `rules`; checks the result against the report, and that the
+  // loader left the screen alone. No key is scripted: a loader that waited would end here.
   int load(Loader loader, const std::string& path, std::int32_t offset, const RecordRules& rules) {
-    pc.console.clear();  // only this load's lines are read back
+    pc.console.clear();
+    const std::string before = pc.console.dumpText();
     int fd = ::open(path.c_str(), O_RDONLY);
     checkRecords(fd >= 0, "cannot open the input file");
     RecordReport report;
@@ -101,11 +102,9 @@ struct RecordStore {
     }
     ::close(fd);
     checkRecords(result == 0 || result == -1 || result == -2, "a result other than 0, -1, -2");
-    const int row = kLoadMessageRow + (report.ignoredRecords > 0 ? 2 : 0);
-    const bool shown = pc.console.text(row, 4, 16) == "Bad record type.";
-    checkRecords(shown == (result == -2), "\"Bad record type.\" without -2, or -2 without it");
-    checkRecords(report.messageLines == (report.ignoredRecords > 0 ? 2 : 0) + (result == -2),
-                 "the lines shown do not add up");
+    const bool bad = report.end == RecordReport::End::kBadRecord;
+    checkRecords(bad == (result == -2), "a bad record without -2, or -2 without one");
+    checkRecords(pc.console.dumpText() == before, "the loader drew on the screen");
     return result;
   }
 

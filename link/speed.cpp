@@ -180,18 +180,10 @@ void selectSpeed(Kt7& kt) {
   paintFrame(kt, 3, 4, 38, count + 2, 3);
   // Every entry fits inside the frame; the cursor starts on the first one, not on the speed in
   // use, and wraps round at the ends.
-  ScrollList list{.top = 4,
-                  .rows = count,
-                  .left = 5,
-                  .right = 40,
-                  .highlightCol = 5,
-                  .highlightWidth = 36,
-                  .count = count,
-                  .wrap = true,
-                  .drawEntry = [](Kt7& k, int row, int entry) {
-                    setTextPosition(k, row, 6);
-                    print(k, "%s", kSpeedLabels[entry]);
-                  }};
+  ScrollList list = dialogChoiceList(4, count, [](Kt7& k, int row, int entry) {
+    setTextPosition(k, row, 6);
+    print(k, "%s", kSpeedLabels[entry]);
+  });
   drawListRows(kt, list);
   for (;;) {
     switch (scanCodeOf(listKey(kt, list))) {

@@ -36,10 +36,20 @@ bool verifyBusy(int c) {
   return c == 'v';
 }
 
-const TransferForm kWrite = {"WRITE",          'W',       "WRITING", "Can not execute.",
-                             "Pless any key.", writeBusy, true};
-const TransferForm kVerify = {"VERIFY",         'V',        "VERIFYING", " Cannot execute!\n",
-                              "Press any key.", verifyBusy, false};
+const TransferForm kWrite = {.operation = "WRITE",
+                             .command = 'W',
+                             .activity = "WRITING",
+                             .echoFirst = "Can not execute.",
+                             .echoSecond = "Pless any key.",
+                             .passedOver = writeBusy,
+                             .addressInFailure = true};
+const TransferForm kVerify = {.operation = "VERIFY",
+                              .command = 'V',
+                              .activity = "VERIFYING",
+                              .echoFirst = " Cannot execute!\n",
+                              .echoSecond = "Press any key.",
+                              .passedOver = verifyBusy,
+                              .addressInFailure = false};
 
 int transfer(Kt7& kt, std::int32_t start, std::int32_t end, std::int32_t bufferStart,
              const TransferForm& form) {

@@ -69,16 +69,9 @@ int enterRomRange(Kt7& kt, bool oddEnd, std::int32_t& start, std::int32_t& end) 
       step = Step::Start;
       continue;
     }
-    if (!unattended) {
-      int r = askYesNo(kt, 8, 4);
-      if (r == 27) {
-        step = Step::End;
-        continue;
-      }
-      if (r != 0) {
-        step = Step::Start;
-        continue;
-      }
+    if (const RangeAnswer answer = confirmRange(kt, unattended); answer != RangeAnswer::kTaken) {
+      step = answer == RangeAnswer::kBack ? Step::End : Step::Start;
+      continue;
     }
     st.RangeStart = s;
     st.RangeEnd = e;

@@ -58,6 +58,14 @@ bool takeRangeValue(Kt7& kt, int row, bool unattended, std::int32_t stored, std:
   return takeValue(kt, row, unattended, stored, value);
 }
 
+RangeAnswer confirmRange(Kt7& kt, bool unattended) {
+  if (unattended) return RangeAnswer::kTaken;
+  const int answer = askYesNo(kt, 8, 4);
+  return answer == 0    ? RangeAnswer::kTaken
+         : answer == 27 ? RangeAnswer::kBack
+                        : RangeAnswer::kRestart;
+}
+
 std::int64_t lastBufferAddress(const Kt7& kt, std::int64_t start, std::int64_t end,
                                std::int64_t bufferStart) {
   const AppState& s = kt.state;
@@ -125,16 +133,11 @@ int enterRange(Kt7& kt, std::int32_t& start, std::int32_t& end, std::int32_t& bu
       b -= b % 2;
       showValue(kt, 6, b);
     }
+    if (const RangeAnswer answer = confirmRange(kt, unattended); answer != RangeAnswer::kTaken) {
+      step = answer == RangeAnswer::kBack ? Step::Buffer : Step::Start;
+      continue;
+    }
     if (!unattended) {
-      int r = askYesNo(kt, 8, 4);
-      if (r == 27) {
-        step = Step::Buffer;
-        continue;
-      }
-      if (r != 0) {
-        step = Step::Start;
-        continue;
-      }
       st.RangeStart = s;
       st.RangeEnd = e;
       st.RangeBufferStart = b;

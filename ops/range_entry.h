@@ -22,4 +22,10 @@ void showRangeField(Kt7& kt, int row, const char* label, std::int32_t value);
 void showRangeValue(Kt7& kt, int row, std::int32_t value);
 bool takeRangeValue(Kt7& kt, int row, bool unattended, std::int32_t stored, std::int32_t& value);
 
+// The last step of both entries: "Are you sure?" under the fields (row 8, column 4), asked only
+// when the range was typed. kTaken for Y (and, unattended, without a question); kBack for Esc,
+// which goes back to the last field; kRestart for N, which starts again at the first.
+enum class RangeAnswer { kTaken, kBack, kRestart };
+RangeAnswer confirmRange(Kt7& kt, bool unattended);
+
 }  // namespace kt7

@@ -5,7 +5,7 @@
 
 #include "platform/console.h"
 #include "platform/cp437.h"
-#include "platform/scripted_input.h"
+#include "platform/key_codes.h"
 
 namespace kt7::platform {
 namespace {

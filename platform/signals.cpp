@@ -6,16 +6,18 @@
 #include <cerrno>
 #include <csignal>
 
+#include "platform/termination_state.h"
 #include "platform/unwind.h"
 
 namespace kt7::platform {
+
+TerminationState g_termination;
+
 namespace {
 
 constexpr int kTerminating[] = {SIGINT, SIGTERM, SIGHUP};
 
-volatile std::sig_atomic_t g_signal = 0;
 volatile std::sig_atomic_t g_windowChanged = 0;
-bool g_thrown = false;
 int g_wake[2] = {-1, -1};
 
 int g_terminationGuards = 0;
@@ -34,7 +36,7 @@ void wake() {
 }
 
 extern "C" void onTerminating(int sig) {
-  if (g_signal == 0) g_signal = sig;
+  if (g_termination.signal == 0) g_termination.signal = sig;
   wake();
 }
 
@@ -83,13 +85,13 @@ WindowChangeSignal::~WindowChangeSignal() {
 }
 
 int terminationSignal() {
-  return g_signal;
+  return g_termination.signal;
 }
 
 void throwIfTerminated() {
-  if (g_signal == 0 || g_thrown) return;
-  g_thrown = true;
-  throw Terminated{g_signal};
+  if (g_termination.signal == 0 || g_termination.thrown) return;
+  g_termination.thrown = true;
+  throw Terminated{g_termination.signal};
 }
 
 void watchTermination(Clock& clock) {
@@ -111,11 +113,6 @@ void drainSignalWake() {
   if (g_wake[0] < 0) return;
   while (read(g_wake[0], buffer, sizeof buffer) > 0) {
   }
-}
-
-void forgetTerminationForTests() {
-  g_signal = 0;
-  g_thrown = false;
 }
 
 }  // namespace kt7::platform

@@ -41,7 +41,4 @@ bool takeWindowChange();
 int signalWakeFd();
 void drainSignalWake();
 
-// Forgets a terminating signal. Only for tests, which raise signals in one process.
-void forgetTerminationForTests();
-
 }  // namespace kt7::platform

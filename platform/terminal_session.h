@@ -49,8 +49,7 @@ class TerminalSession {
   ConsoleBackend& backend();
   // The beep: the Linux console's tone or the bell; silent with KT7_BEEP=off.
   Speaker& speaker();
-  // How Shift is read on this terminal, and that as one line for the help text.
-  ShiftMode shiftMode() const { return mode_; }
+  // How Shift is read on this terminal, as one line for the help text.
   const char* modeName() const { return shiftModeName(mode_); }
   bool drawsScreen() const { return draws_; }
 

@@ -1,6 +1,7 @@
 #include "screen/scroll_list.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "core/kt7.h"
 #include "screen/screen.h"
@@ -21,6 +22,19 @@ std::uint16_t nextKey(Kt7& kt) {
 }
 
 }  // namespace
+
+ScrollList dialogChoiceList(int top, int count,
+                            std::function<void(Kt7&, int row, int entry)> drawEntry) {
+  return ScrollList{.top = top,
+                    .rows = count,
+                    .left = 5,
+                    .right = 40,
+                    .highlightCol = 5,
+                    .highlightWidth = 36,
+                    .count = count,
+                    .wrap = true,
+                    .drawEntry = std::move(drawEntry)};
+}
 
 // A jump to the other end redraws every row; a step past the edge scrolls by one.
 bool listUp(Kt7& kt, ScrollList& list) {

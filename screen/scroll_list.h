@@ -24,6 +24,11 @@ struct ScrollList {
   int firstShown = 0;  // the entry on the top row
 };
 
+// The list of a settings dialog's frame (verify voltage, bus size, link speed): `count` choices
+// from row `top` on, all of them shown, the bar over columns 5 to 40, wrapping round.
+ScrollList dialogChoiceList(int top, int count,
+                            std::function<void(Kt7&, int row, int entry)> drawEntry = {});
+
 // Rows on the screen: `rows`, or fewer when there are fewer entries.
 int visibleRows(const ScrollList& list);
 // Puts the cursor on `entry`, scrolling it onto the top row (or as high as the list allows)

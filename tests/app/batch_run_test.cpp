@@ -9,8 +9,8 @@
 
 #include "app/operations.h"
 #include "harness/rig.h"
-#include "platform/scripted_input.h"
 #include "screen/screen.h"
+#include "testing/scripted_input.h"
 
 namespace kt7::test {
 namespace {

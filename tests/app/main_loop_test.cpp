@@ -15,8 +15,6 @@
 namespace kt7 {
 namespace {
 
-using platform::keyCodeOf;
-
 // What the stand-in operations saw, for the running test.
 struct Recorder {
   std::vector<std::string> calls;

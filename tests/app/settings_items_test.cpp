@@ -12,8 +12,6 @@
 namespace kt7::test {
 namespace {
 
-using platform::keyCodeOf;
-
 // Keys that choose a device through "1. ROM_TYPE_SELECT": down to the ROM type line, Enter,
 // then Enter on the first record of its list unless the line is a direct one.
 void chooseRomType(Rig& rig, int line, bool direct) {

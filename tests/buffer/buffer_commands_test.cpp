@@ -172,7 +172,7 @@ TEST(MoveRange, StopsAtAFailedExchange) {
 // The forms, driven by keys.
 
 std::uint16_t key(char ch) {
-  return platform::keyCodeOf(ch);
+  return keyCodeOf(ch);
 }
 
 TEST(FillCommand, FormAsksAndFills) {

@@ -44,7 +44,7 @@ TEST(SetUpDevice, AnEchoWrongInItsLastCharacterShowsTheBox) {
 
 TEST(SetUpDevice, TheBoxClosesWithOneKey) {
   SimRig rig("refuse=T");
-  rig.keys.key(platform::keyCodeOf('x'));
+  rig.keys.key(keyCodeOf('x'));
   EXPECT_EQ(setUpDevice(rig.kt, kD2716Code), -1);
   EXPECT_TRUE(rig.keys.exhausted());
   for (int row = 12; row <= 15; ++row) {
@@ -55,7 +55,7 @@ TEST(SetUpDevice, TheBoxClosesWithOneKey) {
 
 TEST(SetUpDevice, ASilentProgrammerFailsAfterTheLinkRecovery) {
   SimRig rig("silentfrom=T");
-  rig.keys.key(platform::keyCodeOf('x'));  // closes the "Comunication error occured!" window
+  rig.keys.key(keyCodeOf('x'));  // closes the "Comunication error occured!" window
   EXPECT_EQ(setUpDevice(rig.kt, kD2716Code), -1);
   EXPECT_TRUE(rig.keys.exhausted());
   EXPECT_EQ(rig.programmer->log().count(sim::SimEventKind::Break), 1);
@@ -73,14 +73,14 @@ TEST(SetUpDevice, AnAmpersandCodeUploadsItsProgramAfterTheEcho) {
 
 TEST(SetUpDevice, NoUploadWithoutTheEcho) {
   SimRig rig("refuse=T");
-  rig.keys.key(platform::keyCodeOf('x'));
+  rig.keys.key(keyCodeOf('x'));
   EXPECT_EQ(setUpDevice(rig.kt, "B8JJ000000800b19J00F&"), -1);
   EXPECT_TRUE(rig.commandsStartingWith("$").empty());
 }
 
 TEST(SetUpDevice, AFailedUploadDoesNotFailTheSetUp) {
   SimRig rig("refuse=upload");
-  rig.keys.key(platform::keyCodeOf('x'));  // closes "Can not execute."
+  rig.keys.key(keyCodeOf('x'));  // closes "Can not execute."
   EXPECT_EQ(setUpDevice(rig.kt, "B8JJ000000800b19J00F&"), 0);
   EXPECT_EQ(rig.programmer->log().uploads.at(0).verdict, 'F');
 }
@@ -155,7 +155,7 @@ TEST(AutoSelectById, EveryRefusedRecordShowsItsOwnBoxBeforeTheIdBox) {
   const int matches = recordsWithId(0x0089, 0x008C);
   ASSERT_GT(matches, 1);
   SimRig rig("id=89008C,refuse=T");
-  for (int i = 0; i < matches; ++i) rig.keys.key(platform::keyCodeOf('x'));
+  for (int i = 0; i < matches; ++i) rig.keys.key(keyCodeOf('x'));
   // One key per "Can not set up." box; the ID box then waits with nothing left to press.
   EXPECT_THROW(autoSelectById(rig.kt, 0), platform::InputExhausted);
   EXPECT_EQ(static_cast<int>(rig.commandsStartingWith("T").size()), matches);
@@ -165,7 +165,7 @@ TEST(AutoSelectById, EveryRefusedRecordShowsItsOwnBoxBeforeTheIdBox) {
 
 TEST(AutoSelectById, TheBoxClosesWithOneKeyAndNothingIsSelected) {
   SimRig rig("id=7F1234");
-  rig.keys.key(platform::keyCodeOf('x'));
+  rig.keys.key(keyCodeOf('x'));
   EXPECT_EQ(autoSelectById(rig.kt, 0), -1);
   for (int row = 4; row <= 7; ++row)
     EXPECT_EQ(rig.text(row, 8, 41), std::string(41, ' ')) << "row " << row;
@@ -214,7 +214,7 @@ TEST(SelectByName, AnUnknownNameAndTheEndRecordAreNeverSelected) {
 
 TEST(SelectByName, ARefusedSetUpStillCountsAsFoundButSelectsNothing) {
   SimRig rig("refuse=T");
-  rig.keys.key(platform::keyCodeOf('x'));
+  rig.keys.key(keyCodeOf('x'));
   EXPECT_EQ(selectByName(rig.kt, "D2716", 0), 0);
   EXPECT_STREQ(rig.state().DeviceName, "");
   EXPECT_EQ(rig.commands(), std::vector<std::string>{"T11UJ000000000b00J000"});
@@ -224,7 +224,7 @@ TEST(SelectDefaultDevice, AppliesTheDefaultWhateverTheProgrammerSays) {
   for (const char* options : {"", "refuse=T"}) {
     SCOPED_TRACE(options);
     SimRig rig(options);
-    rig.keys.key(platform::keyCodeOf('x'));
+    rig.keys.key(keyCodeOf('x'));
     selectDefaultDevice(rig.kt);
     EXPECT_EQ(rig.commands(), std::vector<std::string>{"T25QM03B403B4nb19J000"});
     EXPECT_STREQ(rig.state().DeviceName, "HN27C256HG");

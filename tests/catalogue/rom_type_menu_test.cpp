@@ -118,7 +118,7 @@ TEST(RomTypeMenu, TheFirstLineSelectsByIdCode) {
 TEST(RomTypeMenu, AFailedIdSelectionStaysInTheRedrawnMenu) {
   SimRig rig("id=7F1234");
   press(rig, kKeyEnter);
-  press(rig, platform::keyCodeOf('x'));  // closes the ID box
+  press(rig, keyCodeOf('x'));  // closes the ID box
   runUntilIdle(rig);
   expectRomTypeTitle(rig);
   expectRomTypeRows(rig, 0);
@@ -129,7 +129,7 @@ TEST(RomTypeMenu, ADirectLineSelectsItsRecordEvenWhenTheSetUpIsRefused) {
   SimRig rig("refuse=T");
   press(rig, kKeyDown);
   press(rig, kKeyEnter);
-  press(rig, platform::keyCodeOf('x'));  // closes "Can not set up."
+  press(rig, keyCodeOf('x'));  // closes "Can not set up."
   selectRomType(rig.kt);
   EXPECT_TRUE(rig.keys.exhausted());
   EXPECT_EQ(rig.commands(), std::vector<std::string>{"T11UJ000000000b00J000"});
@@ -214,7 +214,7 @@ TEST(AlgorithmList, AFailedSetUpRedrawsTheSameRowsWithTheCursorKept) {
   press(rig, kKeyEnter);
   press(rig, kKeyDown, 15);
   press(rig, kKeyEnter);
-  press(rig, platform::keyCodeOf('x'));  // closes "Can not set up."
+  press(rig, keyCodeOf('x'));  // closes "Can not set up."
   runUntilIdle(rig);
   EXPECT_EQ(rig.commands(),
             std::vector<std::string>{std::string("T") +

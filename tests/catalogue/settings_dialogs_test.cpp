@@ -139,7 +139,7 @@ TEST(VerifyVoltageDialog, ARefusedLineShowsCanNotSetUp) {
     first = rig.text(13, 6, 15);
     second = rig.text(14, 6, 14);
   });
-  press(rig, platform::keyCodeOf('x'));
+  press(rig, keyCodeOf('x'));
   selectVerifyVoltage(rig.kt);
   EXPECT_TRUE(rig.keys.exhausted());
   EXPECT_EQ(first, "Can not set up.");
@@ -157,7 +157,7 @@ TEST(VerifyVoltageDialog, ALinkFailureKeepsTheVoltages) {
   std::string window;
   press(rig, kKeyEnter);
   rig.keys.call([&] { window = rig.text(5, 10, 27); });
-  press(rig, platform::keyCodeOf('x'));
+  press(rig, keyCodeOf('x'));
   selectVerifyVoltage(rig.kt);
   EXPECT_EQ(window, "Comunication error occured!");
   EXPECT_EQ(volts(rig), (std::vector<float>{5.0f, 0, 0}));

@@ -9,13 +9,11 @@
 
 #include "buffer/buffer_store.h"
 #include "harness/rig.h"
-#include "platform/scripted_input.h"
 #include "screen/screen.h"
+#include "testing/scripted_input.h"
 
 namespace kt7::test {
 namespace {
-
-using platform::keyCodeOf;
 
 // Where the editor stands when the test looks.
 struct Look {

@@ -9,13 +9,11 @@
 #include "core/kt7.h"
 #include "harness/rig.h"
 #include "harness/spill_faults.h"
-#include "platform/scripted_input.h"
 #include "screen/screen.h"
+#include "testing/scripted_input.h"
 
 namespace kt7::test {
 namespace {
-
-using platform::keyCodeOf;
 
 constexpr const char* kWriteFailure = " Can not write on temporaly file.";
 

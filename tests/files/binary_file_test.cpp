@@ -11,6 +11,7 @@
 
 #include "buffer/buffer_rig.h"
 #include "buffer/buffer_store.h"
+#include "files/save_file.h"
 #include "platform/key_codes.h"
 
 namespace kt7::test {
@@ -176,6 +177,10 @@ TEST(SaveBinary, FullDiskShowsItsBoxAndFails) {
   BufferRig rig;
   OpenFile full("/dev/full", O_WRONLY);
   ASSERT_GE(full.fd, 0);
+  // saveBinary itself draws nothing and waits for nothing.
+  const std::string before = rig.pc.console.dumpText();
+  EXPECT_EQ(saveBinary(rig.kt, full.fd, 0, 0xFFFF), kWriteFailed);
+  EXPECT_EQ(rig.pc.console.dumpText(), before);
   rig.keys().call([&] {
     EXPECT_EQ(rig.text(5, 10, 10), "Disk full.");
     EXPECT_EQ(rig.text(6, 10, 14), "Press any key.");
@@ -184,7 +189,8 @@ TEST(SaveBinary, FullDiskShowsItsBoxAndFails) {
     EXPECT_EQ(rig.cell(5, 41).attr, 0x30);
   });
   rig.keys().key(kKeyEnter);
-  EXPECT_EQ(saveBinary(rig.kt, full.fd, 0, 0xFFFF), -1);
+  // The save dialog's writing step shows the box; saveBinary only says that the write failed.
+  EXPECT_EQ(saveByFormat(rig.kt, FileFormat::kBinary, full.fd, 0, 0xFFFF), -1);
   EXPECT_TRUE(rig.keys().exhausted());
   EXPECT_EQ(rig.text(5, 10, 10), "Disk full.");  // the caller clears the box
 }

@@ -18,8 +18,8 @@
 
 #include "buffer/buffer_store.h"
 #include "harness/rig.h"
-#include "platform/scripted_input.h"
 #include "screen/screen.h"
+#include "testing/scripted_input.h"
 
 namespace kt7::test {
 

@@ -1,6 +1,6 @@
 #pragma once
 // A buffer rig for the record-file readers and writers: text files in the test's directory,
-// loaded or saved through an open descriptor, and what the loader showed.
+// loaded or saved through an open descriptor, and what the load dialog showed of the load.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -12,12 +12,14 @@
 #include <vector>
 
 #include "buffer/buffer_rig.h"
+#include "files/load_messages.h"
 #include "files/record_reader.h"
 
 namespace kt7::test {
 
 using Bytes = std::vector<std::uint8_t>;
-using Loader = int (*)(Kt7&, int, std::int32_t);
+// A loader, under rules of the caller's choice, with its report.
+using Loader = int (*)(Kt7&, int, std::int32_t, const RecordRules&, RecordReport&);
 using Saver = int (*)(Kt7&, int, std::int32_t, std::int32_t);
 
 // An open file that closes itself.
@@ -39,33 +41,39 @@ inline std::string textOf(const Bytes& bytes) {
   return std::string(bytes.begin(), bytes.end());
 }
 
-// A loader under rules of the test's choice, with its report.
-using RulesLoader = int (*)(Kt7&, int, std::int32_t, const RecordRules&, RecordReport&);
+// What a load reported, and how many lines the load dialog showed of it.
+struct ShownReport : RecordReport {
+  int messageLines = 0;
+};
 
 class RecordFileRig : public BufferRig {
  public:
-  // Loads `text` as a file with `loader`. No key is scripted: a loader leaves its lines for the
-  // caller's key wait, and one that waited itself would end the test.
+  // Loads `text` as a file with `loader` under the system's rules, and shows what the load met
+  // as the load dialog does. No key is scripted: the dialog's key wait comes after these lines,
+  // and a loader that waited itself would end the test.
   int load(Loader loader, const std::string& text, std::int32_t offset = 0) {
     return loadFile(loader, makeFile("in.txt", bytesOf(text)), offset);
   }
   int loadFile(Loader loader, const std::string& path, std::int32_t offset = 0) {
-    OpenFile file(path);
-    EXPECT_GE(file.fd, 0) << path;
-    int result = loader(kt, file.fd, offset);
-    noteShown();
-    return result;
+    return loadFile(loader, path, RecordRules{}, offset);
   }
   // The same under `rules`; what the load met is in `report`.
-  int load(RulesLoader loader, const std::string& text, const RecordRules& rules,
+  int load(Loader loader, const std::string& text, const RecordRules& rules,
            std::int32_t offset = 0) {
     return loadFile(loader, makeFile("in.txt", bytesOf(text)), rules, offset);
   }
-  int loadFile(RulesLoader loader, const std::string& path, const RecordRules& rules,
+  int loadFile(Loader loader, const std::string& path, const RecordRules& rules,
                std::int32_t offset = 0) {
     OpenFile file(path);
     EXPECT_GE(file.fd, 0) << path;
+    const std::string before = pc.console.dumpText();
     int result = loader(kt, file.fd, offset, rules, report);
+    // The loader itself shows nothing (the store's box for a failed exchange is the store's).
+    if (report.end != RecordReport::End::kExchangeFailed) {
+      EXPECT_EQ(pc.console.dumpText(), before) << "the loader wrote on the screen";
+    }
+    report.messageLines = showLoadMessages(kt, report.ignoredRecords > 0,
+                                           report.end == RecordReport::End::kBadRecord);
     noteShown();
     return result;
   }
@@ -85,7 +93,7 @@ class RecordFileRig : public BufferRig {
   }
 
   bool badRecordShown = false;  // "Bad record type." under the overflow lines, if any
-  RecordReport report;
+  ShownReport report;
 
  private:
   void noteShown() { badRecordShown = text(overflowShown() ? 10 : 8, 4, 16) == "Bad record type."; }

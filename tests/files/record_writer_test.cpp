@@ -5,6 +5,7 @@
 #include "files/intel_hex.h"
 #include "files/motorola.h"
 #include "files/record_file_rig.h"
+#include "files/save_file.h"
 
 namespace kt7::test {
 namespace {
@@ -12,19 +13,27 @@ namespace {
 struct Writer {
   const char* name;
   Saver save;
+  FileFormat format;
 };
 
-const Writer kWriters[] = {{"Intel HEX", saveIntelHex}, {"Motorola S", saveMotorola}};
+const Writer kWriters[] = {{"Intel HEX", saveIntelHex, FileFormat::kIntelHex},
+                           {"Motorola S", saveMotorola, FileFormat::kMotorola}};
 
-// A full disk shows "Disk full." once and fails; the box stays for the caller to clear.
+// A full disk shows "Disk full." once and fails; the box stays for the caller to clear. The
+// save dialog's writing step shows it: the writer itself draws nothing and waits for nothing,
+// a failed write is its result alone.
 TEST(RecordWriters, FullDiskShowsItsBoxAndFails) {
   for (const Writer& w : kWriters) {
     SCOPED_TRACE(w.name);
     RecordFileRig rig;
     OpenFile full("/dev/full", O_WRONLY);
     ASSERT_GE(full.fd, 0);
+    const std::string before = rig.pc.console.dumpText();
+    EXPECT_EQ(w.save(rig.kt, full.fd, 0, 0x3FFFF), kWriteFailed);
+    EXPECT_EQ(rig.pc.console.dumpText(), before);
+
     rig.answerBoxes(1);
-    EXPECT_EQ(w.save(rig.kt, full.fd, 0, 0x3FFFF), -1);
+    EXPECT_EQ(saveByFormat(rig.kt, w.format, full.fd, 0, 0x3FFFF), -1);
     EXPECT_EQ(rig.boxMessages,
               std::vector<std::string>{std::string("Disk full.") + std::string(23, ' ')});
     EXPECT_TRUE(rig.keys().exhausted());

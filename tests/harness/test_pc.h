@@ -8,9 +8,9 @@
 
 #include "platform/console.h"
 #include "platform/pc.h"
-#include "platform/scripted_input.h"
-#include "platform/speaker.h"
 #include "platform/virtual_clock.h"
+#include "testing/recording_speaker.h"
+#include "testing/scripted_input.h"
 
 namespace kt7::test {
 

@@ -20,8 +20,10 @@ namespace fs = std::filesystem;
 // From the bottom up: a folder may include its own files and those of the folders before it.
 const char* const kLayers[] = {"platform", "core",  "screen", "link", "catalogue",
                                "buffer",   "files", "editor", "ops",  "app"};
-// Beside the layers: the simulated programmer, and the programs and benchmarks on top.
+// Beside the layers: the simulated programmer, the test doubles of platform/ (which no program
+// links), and the programs and benchmarks on top.
 const char* const kSim = "sim";
+const char* const kTesting = "testing";
 const char* const kTopFolders[] = {"tools", "bench"};
 
 int layerOf(const std::string& folder) {
@@ -40,6 +42,9 @@ bool isTop(const std::string& folder) {
 std::string refusal(const std::string& from, const std::string& to) {
   if (from == to) return "";
   if (from == kSim) return to == "platform" ? "" : "sim/ includes only platform/";
+  if (from == kTesting) return to == "platform" ? "" : "testing/ includes only platform/";
+  if (to == kTesting)
+    return from == "bench" ? "" : "only tests/, fuzz/ and bench/ include testing/";
   if (to == kSim)
     return from == "app" || isTop(from) ? "" : "only app/, tools/, bench/ and tests/ include sim/";
   if (isTop(from)) return layerOf(to) >= 0 ? "" : "not a folder of the program";
@@ -57,6 +62,7 @@ std::vector<std::string> violations(const fs::path& root, int& includesSeen) {
   includesSeen = 0;
   std::vector<std::string> folders(std::begin(kLayers), std::end(kLayers));
   folders.push_back(kSim);
+  folders.push_back(kTesting);
   folders.insert(folders.end(), std::begin(kTopFolders), std::end(kTopFolders));
   for (const std::string& folder : folders) {
     if (!fs::is_directory(root / folder)) continue;
@@ -89,15 +95,17 @@ struct Rule {
 };
 
 const Rule kRules[] = {
-    {"screen", "screen", true},   {"core", "platform", true},  {"screen", "core", true},
-    {"link", "screen", true},     {"catalogue", "link", true}, {"files", "buffer", true},
-    {"ops", "editor", true},      {"app", "ops", true},        {"app", "sim", true},
-    {"tools", "sim", true},       {"bench", "app", true},      {"sim", "platform", true},
-    {"platform", "core", false},  {"core", "screen", false},   {"screen", "link", false},
-    {"link", "catalogue", false}, {"buffer", "app", false},    {"buffer", "files", false},
-    {"editor", "ops", false},     {"catalogue", "sim", false}, {"ops", "sim", false},
-    {"sim", "core", false},       {"sim", "app", false},       {"app", "harness", false},
-    {"screen", "", false},        {"tools", "tests", false},
+    {"screen", "screen", true},     {"core", "platform", true},  {"screen", "core", true},
+    {"link", "screen", true},       {"catalogue", "link", true}, {"files", "buffer", true},
+    {"ops", "editor", true},        {"app", "ops", true},        {"app", "sim", true},
+    {"tools", "sim", true},         {"bench", "app", true},      {"sim", "platform", true},
+    {"platform", "core", false},    {"core", "screen", false},   {"screen", "link", false},
+    {"link", "catalogue", false},   {"buffer", "app", false},    {"buffer", "files", false},
+    {"editor", "ops", false},       {"catalogue", "sim", false}, {"ops", "sim", false},
+    {"sim", "core", false},         {"sim", "app", false},       {"app", "harness", false},
+    {"screen", "", false},          {"tools", "tests", false},   {"testing", "platform", true},
+    {"bench", "testing", true},     {"tools", "testing", false}, {"app", "testing", false},
+    {"platform", "testing", false}, {"testing", "core", false},  {"testing", "sim", false},
 };
 
 TEST(IncludeOrder, RuleOfEachPairOfFolders) {

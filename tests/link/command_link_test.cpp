@@ -140,7 +140,7 @@ TEST(SendCommand, AStalledTransmitterFailsAndTheRecoveryFreesIt) {
   ASSERT_EQ(readReply(rig.kt, reply), 0);
   std::int64_t before = rig.clock.now();
   std::string window;
-  rig.keys.call([&] { window = rig.text(5, 10, 27); }).key(platform::keyCodeOf('x'));
+  rig.keys.call([&] { window = rig.text(5, 10, 27); }).key(keyCodeOf('x'));
   EXPECT_EQ(sendCommand(rig.kt, "@v"), -1);
   EXPECT_EQ(window, "Comunication error occured!");
   ASSERT_TRUE(rig.tap->firstBreakAt);

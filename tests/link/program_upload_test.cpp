@@ -67,7 +67,7 @@ TEST(UploadProgram, WaitsWhileClearToSendIsHeldLow) {
   SimRig rig("cts=low");
   // The programmer never asserts CTS; after two seconds its carrier goes.
   rig.tap->carrierDropsAt = rig.clock.now() + 2'000'000'000;
-  rig.keys.key(platform::keyCodeOf('x'));  // closes "Comunication error occured!"
+  rig.keys.key(keyCodeOf('x'));  // closes "Comunication error occured!"
   EXPECT_EQ(uploadProgram(rig.kt, 0xE7), -1);
   EXPECT_GE(rig.clock.now(), *rig.tap->carrierDropsAt);
   EXPECT_TRUE(imageBytesSent(rig, "$02FF0404").empty());
@@ -78,7 +78,7 @@ TEST(UploadProgram, WaitsWhileClearToSendIsHeldLow) {
 
 TEST(UploadProgram, ARefusalMidwayStopsTheSendingAtOnce) {
   SimRig rig("uploadfail=100");
-  rig.keys.key(platform::keyCodeOf('x'));
+  rig.keys.key(keyCodeOf('x'));
   EXPECT_EQ(uploadProgram(rig.kt, 0xE7), -1);
   EXPECT_EQ(rig.programmer->log().uploads.at(0).bytes, 100u);
   EXPECT_EQ(rig.programmer->log().uploads.at(0).verdict, 'F');
@@ -128,7 +128,7 @@ TEST(UploadProgram, FailuresShowTheirMessageBeepAndWaitForAKey) {
 TEST(UploadProgram, TheWaitForClearToSendEndsOnEscOrSilence) {
   {
     SimRig rig("cts=low");
-    rig.keys.after(3'000'000'000).key(kKeyEsc).key(platform::keyCodeOf('x'));
+    rig.keys.after(3'000'000'000).key(kKeyEsc).key(keyCodeOf('x'));
     EXPECT_EQ(uploadProgram(rig.kt, 0xE7), -1);
     EXPECT_GE(rig.clock.now(), 3'000'000'000);
     EXPECT_EQ(rig.programmer->log().count(sim::SimEventKind::Break), 1);
@@ -150,7 +150,7 @@ TEST(UploadProgram, TheWaitForClearToSendEndsOnEscOrSilence) {
 TEST(UploadProgram, AnUnexpectedAnswerRecoversTheLink) {
   SimRig rig;
   rig.tap->stray = TapLine::Stray{std::strlen("$02FF0404") + 1 + 50, '?'};
-  rig.keys.key(platform::keyCodeOf('x'));
+  rig.keys.key(keyCodeOf('x'));
   EXPECT_EQ(uploadProgram(rig.kt, 0xE7), -1);
   EXPECT_EQ(rig.programmer->log().count(sim::SimEventKind::Break), 1);
   EXPECT_EQ(rig.tones(), 0);
@@ -159,7 +159,7 @@ TEST(UploadProgram, AnUnexpectedAnswerRecoversTheLink) {
 
 TEST(UploadProgram, ASilentProgrammerFailsAfterTheLinkRecovery) {
   SimRig rig("silentfrom=$");
-  rig.keys.key(platform::keyCodeOf('x'));
+  rig.keys.key(keyCodeOf('x'));
   EXPECT_EQ(uploadProgram(rig.kt, 0xE7), -1);
   EXPECT_TRUE(imageBytesSent(rig, "$02FF0404").empty());
   EXPECT_EQ(rig.programmer->log().count(sim::SimEventKind::Break), 1);

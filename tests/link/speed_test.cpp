@@ -148,7 +148,7 @@ TEST(NegotiateSpeed, BlockModeRefusedFourTimesIsSwitchedOff) {
 TEST(NegotiateSpeed, ATestCommandThatCannotGoOutFails) {
   SimRig rig;
   rig.tap->blockTransmitter = true;
-  rig.keys.key(platform::keyCodeOf('x'));  // closes "Comunication error occured!"
+  rig.keys.key(keyCodeOf('x'));  // closes "Comunication error occured!"
   EXPECT_EQ(negotiateSpeed(rig.kt), -1);
   EXPECT_EQ(rig.state().LinkSpeed, 9600);
   EXPECT_EQ(rig.state().SpeedIndex, 0);

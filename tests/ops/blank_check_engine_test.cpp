@@ -3,7 +3,7 @@
 
 #include "ops/erase_engines.h"
 #include "ops/ops_rig.h"
-#include "platform/scripted_input.h"
+#include "testing/scripted_input.h"
 
 namespace kt7::test {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "ops/erase_engines.h"
 #include "ops/erase_rig.h"
-#include "platform/scripted_input.h"
+#include "testing/scripted_input.h"
 
 namespace kt7::test {
 namespace {

@@ -6,9 +6,10 @@
 
 #include "ops/erase_rig.h"
 #include "platform/key_codes.h"
-#include "platform/scripted_input.h"
 #include "platform/signals.h"
 #include "sim/firmware_erase.h"
+#include "testing/scripted_input.h"
+#include "testing/termination_reset.h"
 
 namespace kt7::test {
 namespace {

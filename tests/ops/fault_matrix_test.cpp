@@ -18,9 +18,9 @@
 #include "ops/engines.h"
 #include "ops/erase_engines.h"
 #include "ops/ops_rig.h"
-#include "platform/scripted_input.h"
 #include "platform/unwind.h"
 #include "screen/screen.h"
+#include "testing/scripted_input.h"
 
 namespace kt7::test {
 namespace {
@@ -37,7 +37,7 @@ class KeyWaitAnswerer final : public platform::ConsoleBackend {
     if (screens.size() >= kMaxKeyWaits) throw platform::InputExhausted{};
     screens.push_back(console.dumpText());
     clock_.waitUntil(clock_.now() + 50'000'000);
-    console.pushKey(platform::keyCodeOf('x'));
+    console.pushKey(keyCodeOf('x'));
   }
   bool canGiveKeys() const override { return false; }
 
@@ -202,10 +202,10 @@ struct Outcome {
 
 // How a case must end.
 struct Expect {
-  int result;
+  int result = 0;
   // What the screen showed at each key wait, in order (a text each screen must contain).
-  std::vector<const char*> keyWaits;
-  bool recovered;  // the link back at 9,600 on both ends
+  std::vector<const char*> keyWaits = {};
+  bool recovered = false;  // the link back at 9,600 on both ends
   // Random faults: the seed (chosen so that the fault strikes inside the operation) picks the
   // byte that is hit, so the case asks for the result, for the messages to be the operation's
   // own failures, and for the link to be where the panel says, recovered or not.
@@ -225,9 +225,25 @@ struct Case {
   Expect expect;
 };
 
-const Expect kLinkRecovery = {-1, {kLinkError}, true};
+// The common endings, by name.
+const Expect kLinkRecovery = {.result = -1, .keyWaits = {kLinkError}, .recovered = true};
+// A random fault that struck: a failure, with the operation's own messages.
+const Expect kHitAtRandom = {.result = -1, .randomHit = true};
+const Expect kSucceeds = {.result = 0};
+// A success whose data may hold the bits the line flipped.
+const Expect kDataAsTheyCame = {.result = 0, .dataMayDiffer = true};
+// A failure with this one message, the link left where it is.
+Expect fails(const char* message) {
+  return {.result = -1, .keyWaits = {message}};
+}
+// A negotiation whose patterns came through with errors at the top speed: it keeps the speed
+// with shorter blocks.
+const Expect kShorterBlocks = {.result = 0, .also = [](const Outcome& o) {
+                                 EXPECT_EQ(o.linkSpeed, 115200);
+                                 EXPECT_LT(o.blockMask, 0x3F);
+                               }};
 // The line hung up (a pulled cable): the communication error at once, whatever the wait.
-const Expect kHungUp = {-1, {kLinkError}, false, false, false, {}, true};
+const Expect kHungUp = {.result = -1, .keyWaits = {kLinkError}, .lineGone = true};
 
 // CheckSum is the sum of the buffer's bytes from the range's start that went out: those the
 // programmer received, and perhaps the one or two still on their way when the line went.
@@ -252,198 +268,181 @@ const std::vector<Case>& matrix() {
       // watch the carrier (a programmer that is gone is the silence case).
       {&kSetUp, "silence after the command", "silentfrom=T25QM13", kLinkRecovery},
       {&kSetUp, "hang-up in the command", "hangup=@midway", kHungUp},
-      {&kSetUp, "wrong echo", "refuse=T25QM13", {-1, {"Can not set up."}, false}},
-      {&kSetUp, "bit errors", "ber=0.02,seed=10", {-1, {}, false, true}},
-      {&kSetUp, "dropped bytes", "drop=0.1,seed=10", {-1, {}, false, true}},
+      {&kSetUp, "wrong echo", "refuse=T25QM13", fails("Can not set up.")},
+      {&kSetUp, "bit errors", "ber=0.02,seed=10", kHitAtRandom},
+      {&kSetUp, "dropped bytes", "drop=0.1,seed=10", kHitAtRandom},
 
       // Upload. The simulated programmer refuses an image only with "F"; "N" takes the same
       // branch of the program. No line errors are looked at.
       {&kUpload, "silence after the command", "silentfrom=$", kLinkRecovery},
-      {&kUpload, "wrong echo", "refuse=$", {-1, {"Can not execute."}, false}},
+      {&kUpload, "wrong echo", "refuse=$", fails("Can not execute.")},
       {&kUpload, "carrier lost mid-way", "carrierlost=@midway", kLinkRecovery},
       {&kUpload, "hang-up mid-way", "hangup=@midway", kHungUp},
       {&kUpload, "clear-to-send held low", "cts=low", kLinkRecovery},
-      {&kUpload, "bit errors", "ber=0.02,seed=10", {-1, {}, false, true}},
-      {&kUpload, "dropped bytes", "drop=0.1,seed=10", {-1, {}, false, true}},
-      {&kUpload, "\"F\" at the header", "refuse=upload", {-1, {"Can not execute."}, false}},
-      {&kUpload, "\"F\" mid-way", "uploadfail=100", {-1, {"Can not execute."}, false}},
+      {&kUpload, "bit errors", "ber=0.02,seed=10", kHitAtRandom},
+      {&kUpload, "dropped bytes", "drop=0.1,seed=10", kHitAtRandom},
+      {&kUpload, "\"F\" at the header", "refuse=upload", fails("Can not execute.")},
+      {&kUpload, "\"F\" mid-way", "uploadfail=100", fails("Can not execute.")},
 
       // Write. Line errors are for block-mode reads only.
       {&kWrite, "silence after the command", "silentfrom=W", kLinkRecovery},
-      {&kWrite, "wrong echo", "refuse=W", {-1, {"Can not execute."}, false}},
+      {&kWrite, "wrong echo", "refuse=W", fails("Can not execute.")},
       {&kWrite, "carrier lost mid-way", "carrierlost=@midway", kLinkRecovery},
       {&kWrite,
        "hang-up mid-way",
        "hangup=@midway",
-       {-1, {kLinkError}, false, false, false, sumOfWhatWentOut(100), true}},
+       {.result = -1, .keyWaits = {kLinkError}, .also = sumOfWhatWentOut(100), .lineGone = true}},
       {&kWrite, "clear-to-send held low", "cts=low", kLinkRecovery},
-      {&kWrite, "bit errors", "ber=0.01,seed=10", {-1, {}, false, true}},
-      {&kWrite, "dropped bytes", "drop=0.1,seed=10", {-1, {}, false, true}},
+      {&kWrite, "bit errors", "ber=0.01,seed=10", kHitAtRandom},
+      {&kWrite, "dropped bytes", "drop=0.1,seed=10", kHitAtRandom},
       // Row 13 names the next address to be sent (bytes were on their way), then the reason.
-      {&kWrite, "\"F\" mid-way", "failat=100,failletter=F", {-1, {"NG : 000164 BD FF"}, false}},
-      {&kWrite, "\"N\" mid-way", "failat=100,failletter=N", {-1, {"NG : 000164 BD FF"}, false}},
+      {&kWrite, "\"F\" mid-way", "failat=100,failletter=F", fails("NG : 000164 BD FF")},
+      {&kWrite, "\"N\" mid-way", "failat=100,failletter=N", fails("NG : 000164 BD FF")},
 
       // Data verify, as the write.
       {&kVerify, "silence after the command", "silentfrom=V", kLinkRecovery},
-      {&kVerify, "wrong echo", "refuse=V", {-1, {" Cannot execute!"}, false}},
+      {&kVerify, "wrong echo", "refuse=V", fails(" Cannot execute!")},
       {&kVerify, "carrier lost mid-way", "carrierlost=@midway", kLinkRecovery},
       {&kVerify,
        "hang-up mid-way",
        "hangup=@midway",
-       {-1, {kLinkError}, false, false, false, sumOfWhatWentOut(100), true}},
+       {.result = -1, .keyWaits = {kLinkError}, .also = sumOfWhatWentOut(100), .lineGone = true}},
       {&kVerify, "clear-to-send held low", "cts=low", kLinkRecovery},
-      {&kVerify, "bit errors", "ber=0.01,seed=10", {-1, {}, false, true}},
-      {&kVerify, "dropped bytes", "drop=0.1,seed=10", {-1, {}, false, true}},
-      {&kVerify, "\"F\" mid-way", "failat=100,failletter=F", {-1, {"NG : 000164 BD BD"}, false}},
-      {&kVerify, "\"N\" mid-way", "failat=100,failletter=N", {-1, {"NG : 000164 BD BD"}, false}},
+      {&kVerify, "bit errors", "ber=0.01,seed=10", kHitAtRandom},
+      {&kVerify, "dropped bytes", "drop=0.1,seed=10", kHitAtRandom},
+      {&kVerify, "\"F\" mid-way", "failat=100,failletter=F", fails("NG : 000164 BD BD")},
+      {&kVerify, "\"N\" mid-way", "failat=100,failletter=N", fails("NG : 000164 BD BD")},
 
       // Block-sum verify. Its commands are not echoed and it sends no data, so neither a wrong
       // echo nor clear-to-send apply.
       {&kSumVerify, "silence after the command", "silentfrom=s", kLinkRecovery},
       {&kSumVerify, "carrier lost mid-way", "carrierlost=@midway", kLinkRecovery},
       {&kSumVerify, "hang-up mid-way", "hangup=@midway", kHungUp},
-      {&kSumVerify, "bit errors", "ber=0.01,seed=7", {-1, {}, false, true}},
-      {&kSumVerify, "dropped bytes", "drop=0.1,seed=10", {-1, {}, false, true}},
-      {&kSumVerify, "\"F\" for the first block", "sumf=1", {-1, {" Cannot execute!"}, false}},
+      {&kSumVerify, "bit errors", "ber=0.01,seed=7", kHitAtRandom},
+      {&kSumVerify, "dropped bytes", "drop=0.1,seed=10", kHitAtRandom},
+      {&kSumVerify, "\"F\" for the first block", "sumf=1", fails(" Cannot execute!")},
       // A byte in place of a block's letter: the link is recovered, and nothing after it can
       // make the verify pass (no fallback to the data verify, no further block).
       {&kSumVerify,
        "a stray byte for the first block's letter",
        "sumstray=1",
-       {-1,
-        {kLinkError},
-        true,
-        false,
-        false,
-        [](const Outcome& o) {
-          EXPECT_EQ(o.commands, (std::vector<std::string>{"s000100000432c", "\x05"}));
-        }}},
+       {.result = -1,
+        .keyWaits = {kLinkError},
+        .recovered = true,
+        .also =
+            [](const Outcome& o) {
+              EXPECT_EQ(o.commands, (std::vector<std::string>{"s000100000432c", "\x05"}));
+            }}},
       {&kSumVerify,
        "a stray byte for the last block's letter",
        "sumstray=2",
-       {-1,
-        {kLinkError},
-        true,
-        false,
-        false,
-        [](const Outcome& o) {
-          EXPECT_EQ(o.commands,
-                    (std::vector<std::string>{"s000100000432c", "s0004330004FF", "\x05"}));
-        }}},
+       {.result = -1,
+        .keyWaits = {kLinkError},
+        .recovered = true,
+        .also =
+            [](const Outcome& o) {
+              EXPECT_EQ(o.commands,
+                        (std::vector<std::string>{"s000100000432c", "s0004330004FF", "\x05"}));
+            }}},
       // The block's data are equal: the byte-by-byte fallback passes and the second block is
       // still summed.
       {&kSumVerify,
        "\"N\" for the first block",
        "sumn=1",
-       {0,
-        {},
-        false,
-        false,
-        false,
-        [](const Outcome& o) {
-          EXPECT_EQ(o.commands, (std::vector<std::string>{"s000100000432c", "x", "V000100000432",
-                                                          "s0004330004FF"}));
-        }}},
+       {.result = 0,
+        .also =
+            [](const Outcome& o) {
+              EXPECT_EQ(o.commands, (std::vector<std::string>{"s000100000432c", "x",
+                                                              "V000100000432", "s0004330004FF"}));
+            }}},
 
       // Stream read. No letters ("F"/"N") come during a read and nothing is sent that
       // clear-to-send could pace. The read does not watch the carrier: a programmer that has
       // lost it sends nothing, which is the silence case (the simulated one would go on
       // streaming). Line errors are looked at in block mode only.
       {&kStreamRead, "silence after the command", "silentfrom=R", kLinkRecovery},
-      {&kStreamRead, "wrong echo", "refuse=R", {-1, {" Cannot execute!"}, false}},
+      {&kStreamRead, "wrong echo", "refuse=R", fails(" Cannot execute!")},
       {&kStreamRead, "silence mid-way", "readstall=100", kLinkRecovery},
       {&kStreamRead, "hang-up at the go-ahead", "hangup=@midway", kHungUp},
-      {&kStreamRead, "dropped bytes", "drop=0.1,seed=10", {-1, {}, false, true}},
+      {&kStreamRead, "dropped bytes", "drop=0.1,seed=10", kHitAtRandom},
       // Bit errors in a data byte pass the stream's 8-N-1 frames unseen; the programmer's block
       // sums find them. A block is read again until its sum agrees, three times at most: on a
       // line this noisy no reading of a whole block comes through, and the read fails.
-      {&kStreamRead, "bit errors", "ber=0.0005,seed=7", {-1, {kLinkError}, false}},
+      {&kStreamRead, "bit errors", "ber=0.0005,seed=7", fails(kLinkError)},
       {&kStreamRead,
        "a bit error in the first block",
        "ber=0.00004,seed=9",
-       {0,
-        {},
-        false,
-        false,
-        false,
-        [](const Outcome& o) {
-          EXPECT_EQ(o.commands, (std::vector<std::string>{"R0001000004FF", "Y", "s000100000432c",
-                                                          "x", "R000100000432", "Y",
-                                                          "s000100000432c", "s0004330004FF"}));
-        }}},
+       {.result = 0,
+        .also =
+            [](const Outcome& o) {
+              EXPECT_EQ(o.commands, (std::vector<std::string>{
+                                        "R0001000004FF", "Y", "s000100000432c", "x",
+                                        "R000100000432", "Y", "s000100000432c", "s0004330004FF"}));
+            }}},
       // Without the check, the data as they came: a success that may hold wrong bytes.
-      {&kStreamReadUnchecked, "bit errors", "ber=0.0005,seed=7", {0, {}, false, false, true}},
+      {&kStreamReadUnchecked, "bit errors", "ber=0.0005,seed=7", kDataAsTheyCame},
 
       // Block read. As the stream read for letters, clear-to-send and the carrier. Its
       // command is tried three times; any echo that is not empty counts, so a refusal is taken
       // for one and the read then finds no block.
-      {&kBlockRead, "silence after the command", "silentfrom=R", {-1, {" Cannot execute!"}, false}},
-      {&kBlockRead, "wrong echo", "refuse=R", {-1, {kLinkError}, false}},
-      {&kBlockRead, "silence mid-way", "readstall=100", {-1, {kLinkError}, false}},
+      {&kBlockRead, "silence after the command", "silentfrom=R", fails(" Cannot execute!")},
+      {&kBlockRead, "wrong echo", "refuse=R", fails(kLinkError)},
+      {&kBlockRead, "silence mid-way", "readstall=100", fails(kLinkError)},
       {&kBlockRead, "hang-up mid-way", "hangup=@midway", kHungUp},
       // A letter that cannot go out: after the link recovery the read ends there.
       {&kBlockRead, "transmitter stuck after the go-ahead", "txstall=Y", kLinkRecovery},
       // A block with a byte missing times out and is asked again: the read still succeeds.
-      {&kBlockRead, "dropped bytes", "drop=0.01,seed=10", {0, {}, false}},
+      {&kBlockRead, "dropped bytes", "drop=0.01,seed=10", kSucceeds},
       // Bit errors in data bytes pass the frames and the blocks unseen; the block sums find
       // them, and the blocks that differ are read again until they agree.
       {&kBlockRead,
        "bit errors",
        "ber=0.0005,seed=10",
-       {0,
-        {},
-        false,
-        false,
-        false,
-        [](const Outcome& o) {
-          EXPECT_NE(std::find(o.commands.begin(), o.commands.end(), "x"), o.commands.end());
-        }}},
-      {&kBlockReadUnchecked, "bit errors", "ber=0.0005,seed=10", {0, {}, false, false, true}},
+       {.result = 0,
+        .also =
+            [](const Outcome& o) {
+              EXPECT_NE(std::find(o.commands.begin(), o.commands.end(), "x"), o.commands.end());
+            }}},
+      {&kBlockReadUnchecked, "bit errors", "ber=0.0005,seed=10", kDataAsTheyCame},
       {&kBlockRead,
        "a line error at block 2",
        "blockerr=2",
-       {0,
-        {},
-        false,
-        false,
-        false,
-        [](const Outcome& o) { EXPECT_EQ(o.letters.find('n'), 1u) << o.letters; }}},
-      {&kBlockRead, "line errors beyond the allowance", "blockerr=2:60", {-1, {kLinkError}, false}},
+       {.result = 0,
+        .also = [](const Outcome& o) { EXPECT_EQ(o.letters.find('n'), 1u) << o.letters; }}},
+      {&kBlockRead, "line errors beyond the allowance", "blockerr=2:60", fails(kLinkError)},
 
       // Blank check. Its verdict is a line ("N" for a chip that is not blank; the simulated
       // programmer sends no "F", which takes the same branch); no data, so no clear-to-send; no
       // line errors looked at.
       {&kBlankCheck, "silence after the command", "silentfrom=B", kLinkRecovery},
-      {&kBlankCheck, "wrong echo", "refuse=B", {-1, {" Cannot execute!"}, false}},
+      {&kBlankCheck, "wrong echo", "refuse=B", fails(" Cannot execute!")},
       {&kBlankCheck, "carrier lost mid-way", "carrierlost=@midway", kLinkRecovery},
       {&kBlankCheck, "hang-up mid-way", "hangup=@midway", kHungUp},
-      {&kBlankCheck, "bit errors", "ber=0.01,seed=10", {-1, {}, false, true}},
-      {&kBlankCheck, "dropped bytes", "drop=0.1,seed=10", {-1, {}, false, true}},
-      {&kBlankCheckWritten, "\"N\": not blank", "", {-1, {"NG : 000100 "}, false}},
+      {&kBlankCheck, "bit errors", "ber=0.01,seed=10", kHitAtRandom},
+      {&kBlankCheck, "dropped bytes", "drop=0.1,seed=10", kHitAtRandom},
+      {&kBlankCheckWritten, "\"N\": not blank", "", fails("NG : 000100 ")},
 
       // Erase. No echo: its command follows a greeting, which a wrong answer fails. No data,
       // no line errors.
       {&kErase, "silence after the command", "silentfrom=E", kLinkRecovery},
-      {&kErase, "wrong answer to its greeting", "enq=@greeting:nak", {-1, {kLinkError}, true}},
+      {&kErase, "wrong answer to its greeting", "enq=@greeting:nak", kLinkRecovery},
       {&kErase, "carrier lost mid-way", "carrierlost=@midway", kLinkRecovery},
       {&kErase, "hang-up mid-way", "hangup=@midway", kHungUp},
-      {&kErase, "bit errors", "ber=0.005,seed=5", {-1, {}, false, true}},
-      {&kErase, "dropped bytes", "drop=0.05,seed=9", {-1, {}, false, true}},
-      {&kErase, "\"F\": a byte stays", "noerase", {-1, {"NG : 000000 FF "}, false}},
-      {&kEraseAnEprom,
-       "\"N\": the device does not erase",
-       "",
-       {-1, {"NG : Device can not be erased"}, false}},
+      {&kErase, "bit errors", "ber=0.005,seed=5", kHitAtRandom},
+      {&kErase, "dropped bytes", "drop=0.05,seed=9", kHitAtRandom},
+      {&kErase, "\"F\": a byte stays", "noerase", fails("NG : 000000 FF ")},
+      {&kEraseAnEprom, "\"N\": the device does not erase", "",
+       fails("NG : Device can not be erased")},
 
       // Protect, as the erase.
       {&kProtect, "silence after the command", "silentfrom=%", kLinkRecovery},
-      {&kProtect, "wrong answer to its greeting", "enq=@greeting:nak", {-1, {kLinkError}, true}},
+      {&kProtect, "wrong answer to its greeting", "enq=@greeting:nak", kLinkRecovery},
       {&kProtect, "carrier lost mid-way", "carrierlost=@midway", kLinkRecovery},
       {&kProtect, "hang-up mid-way", "hangup=@midway", kHungUp},
-      {&kProtect, "bit errors", "ber=0.005,seed=5", {-1, {}, false, true}},
-      {&kProtect, "dropped bytes", "drop=0.05,seed=9", {-1, {}, false, true}},
-      {&kProtect, "\"F\"", "protectfail=F", {-1, {"NG : 000000 Protection failed"}, false}},
-      {&kProtect, "\"N\"", "protectfail=N", {-1, {"NG : 000000 Protection failed"}, false}},
+      {&kProtect, "bit errors", "ber=0.005,seed=5", kHitAtRandom},
+      {&kProtect, "dropped bytes", "drop=0.05,seed=9", kHitAtRandom},
+      {&kProtect, "\"F\"", "protectfail=F", fails("NG : 000000 Protection failed")},
+      {&kProtect, "\"N\"", "protectfail=N", fails("NG : 000000 Protection failed")},
 
       // Speed negotiation: its test patterns are raw bytes and its block-mode command an echo;
       // no letters, no data, no carrier watched (as the set-up), no line errors looked at.
@@ -451,45 +450,22 @@ const std::vector<Case>& matrix() {
        "silence after the command",
        "patternnone=9600,patternnone=19200,patternnone=38400,patternnone=57600,"
        "patternnone=115200",
-       {0, {}, true, false, false, [](const Outcome& o) { EXPECT_EQ(o.blockMask, 0x07); }}},
+       {.result = 0,
+        .recovered = true,
+        .also = [](const Outcome& o) { EXPECT_EQ(o.blockMask, 0x07); }}},
       // Block mode refused four times: switched off with "@n".
       {&kNegotiation,
        "wrong echo",
        "refuse=@b",
-       {0,
-        {},
-        false,
-        false,
-        false,
-        [](const Outcome& o) {
-          EXPECT_EQ(o.blockModeOn, 0);
-          EXPECT_EQ(o.commands.back(), "@n");
-        }}},
+       {.result = 0,
+        .also =
+            [](const Outcome& o) {
+              EXPECT_EQ(o.blockModeOn, 0);
+              EXPECT_EQ(o.commands.back(), "@n");
+            }}},
       // Patterns that came through with errors at the top speed: shorter blocks.
-      {&kNegotiation,
-       "bit errors",
-       "ber=0.0005,seed=10",
-       {0,
-        {},
-        false,
-        false,
-        false,
-        [](const Outcome& o) {
-          EXPECT_EQ(o.linkSpeed, 115200);
-          EXPECT_LT(o.blockMask, 0x3F);
-        }}},
-      {&kNegotiation,
-       "dropped bytes",
-       "drop=0.005,seed=10",
-       {0,
-        {},
-        false,
-        false,
-        false,
-        [](const Outcome& o) {
-          EXPECT_EQ(o.linkSpeed, 115200);
-          EXPECT_LT(o.blockMask, 0x3F);
-        }}},
+      {&kNegotiation, "bit errors", "ber=0.0005,seed=10", kShorterBlocks},
+      {&kNegotiation, "dropped bytes", "drop=0.005,seed=10", kShorterBlocks},
   };
   return cases;
 }

@@ -5,11 +5,12 @@
 
 #include "ops/engines.h"
 #include "ops/ops_rig.h"
-#include "platform/scripted_input.h"
 #include "platform/signals.h"
 #include "screen/screen.h"
 #include "sim/frame.h"
 #include "sim/options.h"
+#include "testing/scripted_input.h"
+#include "testing/termination_reset.h"
 
 namespace kt7::test {
 namespace {

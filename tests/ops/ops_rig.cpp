@@ -6,8 +6,8 @@
 #include "catalogue/device_setup.h"
 #include "catalogue/status_panel.h"
 #include "link/command_link.h"
-#include "platform/scripted_input.h"
 #include "screen/screen.h"
+#include "testing/scripted_input.h"
 
 namespace kt7::test {
 

@@ -8,8 +8,8 @@
 #include "ops/erase_engines.h"
 #include "ops/erase_rig.h"
 #include "platform/key_codes.h"
-#include "platform/scripted_input.h"
 #include "sim/firmware_erase.h"
+#include "testing/scripted_input.h"
 
 namespace kt7::test {
 namespace {

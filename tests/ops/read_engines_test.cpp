@@ -6,8 +6,8 @@
 #include "link/serial_port.h"
 #include "ops/engines.h"
 #include "ops/ops_rig.h"
-#include "platform/scripted_input.h"
 #include "sim/frame.h"
+#include "testing/scripted_input.h"
 
 namespace kt7::test {
 namespace {
@@ -34,7 +34,6 @@ TEST(ReadEngine, StoresTheStreamAndDrawsTheBar) {
     SCOPED_TRACE(c.name);
     OpsRig rig("noblock");
     OpsRig::EngineRun run;
-    run.kept.resize(0x20000);
     run.kept.resize(0x20000);
     rig.engine(
         run, [&](Kt7&) { patternOnChip(rig, 0x8000); },
@@ -191,7 +190,6 @@ TEST(BlockReadEngine, ErrorsAskForTheBlockAgain) {
     OpsRig rig(c.options);
     OpsRig::EngineRun run;
     run.kept.resize(0x20000);
-    run.kept.resize(0x20000);
     rig.engine(
         run,
         [&](Kt7& kt) {
@@ -249,7 +247,6 @@ TEST(BlockReadEngine, EchoFaults) {
     SCOPED_TRACE(c.options);
     OpsRig rig(c.options);
     OpsRig::EngineRun run;
-    run.kept.resize(0x20000);
     run.kept.resize(0x20000);
     rig.engine(
         run, [&](Kt7&) { patternOnChip(rig, 0x8000); },

@@ -6,7 +6,7 @@
 #include "ops/engines.h"
 #include "ops/flows.h"
 #include "ops/ops_rig.h"
-#include "platform/scripted_input.h"
+#include "testing/scripted_input.h"
 
 namespace kt7::test {
 namespace {

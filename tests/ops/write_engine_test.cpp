@@ -4,7 +4,7 @@
 
 #include "ops/engines.h"
 #include "ops/ops_rig.h"
-#include "platform/scripted_input.h"
+#include "testing/scripted_input.h"
 
 namespace kt7::test {
 namespace {

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
-#include "platform/scripted_input.h"
 #include "platform/unwind.h"
 #include "platform/virtual_clock.h"
+#include "testing/scripted_input.h"
 
 namespace kt7::platform {
 namespace {

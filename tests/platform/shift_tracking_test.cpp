@@ -11,6 +11,7 @@
 #include "platform/signals.h"
 #include "platform/terminal_backend.h"
 #include "platform/unwind.h"
+#include "testing/termination_reset.h"
 
 namespace kt7::platform {
 namespace {

@@ -7,6 +7,7 @@
 
 #include "platform/unwind.h"
 #include "platform/virtual_clock.h"
+#include "testing/termination_reset.h"
 
 namespace kt7::platform {
 namespace {

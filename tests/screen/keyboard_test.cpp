@@ -27,7 +27,7 @@ TEST(Keyboard, FlushDropsWaitingKeysOnly) {
   flushKeys(rig.kt);
   EXPECT_FALSE(keyReady(rig.kt));
   // A key still to come is not dropped.
-  EXPECT_EQ(readKey(rig.kt), platform::keyCodeOf('z'));
+  EXPECT_EQ(readKey(rig.kt), keyCodeOf('z'));
 }
 
 TEST(Keyboard, ShiftFlags) {

@@ -5,14 +5,12 @@
 #include <string>
 
 #include "core/kt7.h"
-#include "platform/scripted_input.h"
 #include "screen/screen.h"
 #include "screen/screen_rig.h"
+#include "testing/scripted_input.h"
 
 namespace kt7 {
 namespace {
-
-using platform::keyCodeOf;
 
 constexpr MessageBox kFramed = {.clear = {4, 7, 7, 30}, .rim = {4, 8, 7, 29}, .row = 5, .col = 10};
 

@@ -11,8 +11,6 @@
 namespace kt7 {
 namespace {
 
-using platform::keyCodeOf;
-
 constexpr int kRow = 5, kCol = 4;
 const std::string kPrompt = " Are you sure? (Y/N) Y";
 

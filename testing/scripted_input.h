@@ -2,7 +2,8 @@
 // The test backend of the console: the operator's keys and shift changes as a script. An event
 // without a delay happens when the program next waits for input; an event with a delay happens
 // that long after the event before it, whether or not the program waits. When the program waits
-// and the script has nothing left, the run ends (InputExhausted).
+// and the script has nothing left, the run ends (InputExhausted). For tests, fuzz targets and
+// benchmarks; the program never links it.
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -10,6 +11,7 @@
 
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/key_codes.h"  // the names of the keys a script gives
 
 namespace kt7::platform {
 
@@ -57,8 +59,5 @@ class ScriptedInput final : public ConsoleBackend, public EventSource {
   std::int64_t nextDelay_ = -1;
   std::int64_t lastDelivery_ = 0;
 };
-
-// The KeyCode of a character as a PC keyboard gives it (scan code in the high byte).
-std::uint16_t keyCodeOf(char ch);
 
 }  // namespace kt7::platform
