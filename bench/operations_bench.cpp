@@ -159,8 +159,8 @@ void efficiency(const std::string& name, const Session& s, const Run& r, std::in
   std::snprintf(text, sizeof text, "(line %.2f s at %d bps / ", line, s.kt.state.LinkSpeed);
   std::string words = text + seconds(r);
   if (!wrong.empty())
-    words += "; " + wrong + ": a bit error inside a character passes 8N1 unseen, and a block " +
-             "has no sum";
+    words += "; " + wrong + ": a bit error inside a character passes 8N1 unseen, and the " +
+             "read is not checked against the block sums here";
   figure(name, line / r.virtualSeconds, words + ")");
 }
 
@@ -188,6 +188,9 @@ Run measureBlockRead(const std::string& dir, const Device& d, const std::string&
     notBuilt(name, "the programmer refused block mode");
   } else {
     s.fillBuffer(d.bytes, true);
+    // On a line set to spoil bytes the read is measured as it comes, without the check against
+    // the block sums (--no-read-check), which would read the spoilt blocks again or fail.
+    if (spoiled) s.kt.options.readCheck = false;
     r = timed(s, kt7::blockReadEngine, d.bytes);
     efficiency(name, s, r, d.bytes, wrongBytes(s.bufferErrors(d.bytes), "buffer"), spoiled);
   }
