@@ -10,7 +10,10 @@
 namespace kt7::platform {
 namespace {
 // The idle hooks redraw the screen and read the keyboard; a few dozen times a second is plenty.
+// They run at the end of any wait that comes after that time; a wait is cut short for them only
+// when nothing else has woken the program for longer (each wake-up costs more than the hooks).
 constexpr std::int64_t kHookPeriodNs = 25'000'000;
+constexpr std::int64_t kHookWakeNs = 100'000'000;
 // The longest wait at the end of a pass: what no source announces (a modem line that changes
 // while nobody waits for it) is still seen this soon. Longer than a block of 64 bytes takes at
 // 115,200 bits per second, so that a read wakes once a block, when its bytes have come.
@@ -87,8 +90,8 @@ std::int64_t RealClock::skipIdlePasses(std::int64_t passNs, std::int64_t limit,
   if (limit <= 0) return 0;
   // After the pass's own time is taken: handing over what is held is no part of it.
   prepareWait();
-  std::int64_t until = std::min(
-      {deadline, nextEvent(passBegan), start + kMaxPassWaitNs, lastHooks_ + kHookPeriodNs});
+  std::int64_t until =
+      std::min({deadline, nextEvent(passBegan), start + kMaxPassWaitNs, lastHooks_ + kHookWakeNs});
   // The budget's end: this pass and `limit` more.
   if (limit < (until - passBegan) / kRealPassNs) until = passBegan + (limit + 1) * kRealPassNs;
   // The pass's start is known to within the time of two clock reads, and its first look may

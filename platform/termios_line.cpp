@@ -193,10 +193,10 @@ void TermiosLine::beforeWait() {
 }
 
 std::int64_t TermiosLine::now() const {
-  if (clock_) return clock_->now();
+  if (clock_) return lastNow_ = clock_->now();
   timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+  return lastNow_ = static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
 }
 
 int TermiosLine::queueLimit() const {
@@ -310,7 +310,8 @@ void TermiosLine::transmit(std::uint8_t byte) {
   if (hungUp_) return;
   // Held until the kernel takes it; the holding register reads as full while it refuses them.
   held_ += static_cast<char>(byte);
-  sentBy_ = std::max(sentBy_, now()) + characterNs_;
+  // The look that found room was a moment ago: its time will do.
+  sentBy_ = std::max(sentBy_, lastNow_) + characterNs_;
   // On a clock whose waits hand them over, the bytes of a pass go to the device in one write
   // before the program waits: a write costs the program far more than the byte.
   if (!clock_ || refused_ || held_.size() >= static_cast<std::size_t>(queueLimit())) writeHeld();

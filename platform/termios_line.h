@@ -69,6 +69,7 @@ class TermiosLine final : public SerialLine, public EventSource {
  private:
   TermiosLine(int fd, CarrierMode carrier, Clock* clock);
   std::int64_t now() const;
+  mutable std::int64_t lastNow_ = 0;  // the time now() gave last
   // Bytes written and not yet sent, the held ones included.
   int queued();
   // The queue's length at most, and what is left of it when a waiting sender is woken.
