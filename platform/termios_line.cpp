@@ -308,13 +308,17 @@ bool TermiosLine::lastCharacterOut() {
 
 void TermiosLine::transmit(std::uint8_t byte) {
   if (hungUp_) return;
+  // The look that found room was a moment ago: its time will do.
+  const bool lineIdle = held_.empty() && sentBy_ <= lastNow_;
   // Held until the kernel takes it; the holding register reads as full while it refuses them.
   held_ += static_cast<char>(byte);
-  // The look that found room was a moment ago: its time will do.
   sentBy_ = std::max(sentBy_, lastNow_) + characterNs_;
-  // On a clock whose waits hand them over, the bytes of a pass go to the device in one write
-  // before the program waits: a write costs the program far more than the byte.
-  if (!clock_ || refused_ || held_.size() >= static_cast<std::size_t>(queueLimit())) writeHeld();
+  // On a clock whose waits hand them over, the bytes sent while others are on their way go to
+  // the device in one write before the program waits: a write costs the program far more than
+  // the byte. One that finds the line idle goes at once (a block's "g", a command's first
+  // character): what answers it may begin the sooner.
+  if (!clock_ || refused_ || lineIdle || held_.size() >= static_cast<std::size_t>(queueLimit()))
+    writeHeld();
 }
 
 int TermiosLine::receive(std::uint8_t* buffer, int capacity) {

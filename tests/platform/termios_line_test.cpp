@@ -283,21 +283,23 @@ TEST_F(PacedLine, AFailedWriteIsAHangUp) {
   EXPECT_FALSE(line->carrierDetect());
 }
 
-// The bytes sent in a pass reach the device together, when the clock is about to wait, in one
-// write instead of one a byte (the senders look at the line status before each byte, which must
-// not send them either); the transmitter is not empty meanwhile.
+// A byte that finds the line idle goes to the device at once (a block's "g"); those sent while
+// it is on its way reach the device together, when the clock is about to wait, in one write
+// instead of one a byte (the senders look at the line status before each byte, which must not
+// send them either); the transmitter is not empty meanwhile.
 TEST_F(PacedLine, HandsTheBytesOfAPassOverBeforeTheWait) {
   for (std::uint8_t b : {0x01, 0x02, 0x03}) {
     ASSERT_TRUE(line->transmitHoldingEmpty());
     EXPECT_EQ(line->transmitterEmpty(), b == 0x01);
     line->transmit(b);
   }
+  EXPECT_EQ(farSide(pty.master, 1), 1u);
   clock.t += 10 * kCharacterNs;  // the line's own pace would have sent them by now
   EXPECT_FALSE(line->transmitterEmpty());
   pollfd p{pty.master, POLLIN, 0};
   EXPECT_EQ(poll(&p, 1, 50), 0) << "the bytes went before the wait";
   clock.skipIdlePasses(kCharacterNs, 1, kNoEvent);
-  EXPECT_EQ(farSide(pty.master, 3), 3u);
+  EXPECT_EQ(farSide(pty.master, 2), 2u);
   EXPECT_TRUE(line->transmitterEmpty());
 }
 
