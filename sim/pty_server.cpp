@@ -34,6 +34,11 @@ constexpr unsigned long kTimerSlackNs = 10'000;
 // What is spun at most before a group goes: waits that end later than this are taken as they
 // come.
 constexpr std::int64_t kMaxSpinNs = 200'000;
+// After the last byte of a burst (a block, a reply) has gone, the programmer looks at its
+// receiver without sleeping for this long, as a programmer's UART has the answer the moment its
+// stop bit is in: waking from a sleep takes longer than a character on a busy or virtual machine,
+// and the program's "g" or next command comes well within this time.
+constexpr std::int64_t kListenNs = 1'000'000;
 
 std::int64_t steadyNow() {
   timespec ts{};
@@ -182,6 +187,7 @@ void PtyServer::powerUp() {
   holdFrom_ = holdUntil_ = kNever;
   groupNs_ = 0;
   lastHandOver_ = 0;
+  listenUntil_ = 0;
   divisor_ = kPowerOnDivisor;
   firmware_ = std::make_unique<Firmware>(options_, chip_, *this, clock_.now());
   eventsLogged_ = 0;
@@ -261,6 +267,7 @@ bool PtyServer::writeDue(std::int64_t now) {
     if (written < 0 && errno == EAGAIN) return false;  // full: the rest goes when there is room
     // Nobody has the device open (EIO): what was due is lost, as on a line without a receiver.
     out_.erase(out_.begin(), out_.begin() + (written > 0 ? written : static_cast<ssize_t>(n)));
+    if (out_.empty()) listenUntil_ = now + kListenNs;
   }
   return true;
 }
@@ -357,7 +364,12 @@ void PtyServer::serve(const std::atomic<bool>& stop) {
     // the next group ends half as much again early and the rest is spun, so that the bytes
     // reach the program when they are complete, as from a UART.
     const std::int64_t wakeAt = next == writeAt ? next - (lateNs_ + lateNs_ / 2) : next;
-    const timespec timeout = timespecOf(std::clamp<std::int64_t>(wakeAt - now, 0, kPollLimitNs));
+    // Listening for the answer to a burst just sent: a look, not a wait.
+    const bool listening =
+        holders_ > 0 && room && out_.empty() && in_.empty() && now < listenUntil_;
+    const timespec timeout =
+        listening ? timespec{0, 0}
+                  : timespecOf(std::clamp<std::int64_t>(wakeAt - now, 0, kPollLimitNs));
     // Without a program on the device the master reports a hang-up at once: it is looked at
     // only while one holds the device.
     pollfd p[2] = {
@@ -365,7 +377,7 @@ void PtyServer::serve(const std::atomic<bool>& stop) {
         {holders_ > 0 ? master_ : -1, static_cast<short>(POLLIN | (room ? 0 : POLLOUT)), 0}};
     int ready = ::ppoll(p, 2, &timeout, nullptr);
     if (ready < 0 && errno != EINTR) return;
-    if (ready == 0) {
+    if (ready == 0 && !listening) {
       const std::int64_t woke = clock_.now();
       if (wakeAt > now)
         lateNs_ = (7 * lateNs_ + std::clamp<std::int64_t>(woke - wakeAt, 0, kMaxSpinNs)) / 8;

@@ -120,6 +120,7 @@ class PtyServer final : public FirmwareLine {
   std::int64_t holdFrom_ = kNever, holdUntil_ = kNever;  // holdDelivery
   std::int64_t groupNs_ = 0;                             // handOverInGroups
   std::int64_t lastHandOver_ = 0;
+  std::int64_t listenUntil_ = 0;  // the receiver is looked at without sleeping until then
   // When a byte complete on the line at `due` is handed over: later while a hold lasts, and at
   // the end of its group for the gaps= option.
   std::int64_t handOverTime(std::int64_t due);
