@@ -4,15 +4,8 @@
 //                     the link speed) divided by the operation's virtual time; 1.0 is the limit
 //   verify.sum_speedup.4M   data verify time divided by block-sum verify time
 //   sim.speedup.*.4M  virtual time divided by the wall time it took
-// and cpu.write.512K: the built kt7's CPU time divided by its wall time during a 512 KiB write in
-// real time against kt7-sim on a pseudo-terminal. Every transfer in virtual time is checked: the
-// chip after a write, the buffer after a read; the real-time write by the run's exit code.
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+// Every transfer is checked: the chip after a write, the buffer after a read. The same operations
+// in real time are realtime_bench.cpp's.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -37,7 +30,6 @@ using kt7::bench::notBuilt;
 // the line's own character time.
 constexpr const char* kSimSettings = "prog=0";
 constexpr const char* kBerSettings = "prog=0,ber=1e-5";
-constexpr const char* kRealTimeSettings = "prog=0";
 
 struct Device {
   const char* size;  // in the figures' names
@@ -167,8 +159,8 @@ void efficiency(const std::string& name, const Session& s, const Run& r, std::in
   std::snprintf(text, sizeof text, "(line %.2f s at %d bps / ", line, s.kt.state.LinkSpeed);
   std::string words = text + seconds(r);
   if (!wrong.empty())
-    words += "; " + wrong + ": a bit error inside a character passes 8N1 unseen, and a block " +
-             "has no sum";
+    words += "; " + wrong + ": a bit error inside a character passes 8N1 unseen, and the " +
+             "read is not checked against the block sums here";
   figure(name, line / r.virtualSeconds, words + ")");
 }
 
@@ -196,6 +188,9 @@ Run measureBlockRead(const std::string& dir, const Device& d, const std::string&
     notBuilt(name, "the programmer refused block mode");
   } else {
     s.fillBuffer(d.bytes, true);
+    // On a line set to spoil bytes the read is measured as it comes, without the check against
+    // the block sums (--no-read-check), which would read the spoilt blocks again or fail.
+    if (spoiled) s.kt.options.readCheck = false;
     r = timed(s, kt7::blockReadEngine, d.bytes);
     efficiency(name, s, r, d.bytes, wrongBytes(s.bufferErrors(d.bytes), "buffer"), spoiled);
   }
@@ -231,70 +226,6 @@ DeviceRuns measureDevice(const std::string& dir, const Device& d, bool sums) {
   return runs;
 }
 
-// The built kt7 writes a blank 512 KiB device in real time against kt7-sim on a pseudo-terminal
-// (a batch run: device, write, quit); its CPU time divided by its wall time.
-void measureCpu(const std::string& dir) {
-  const std::string name = "cpu.write.512K";
-  const std::filesystem::path here = std::filesystem::read_symlink("/proc/self/exe").parent_path();
-  const std::string kt7Binary = (here / "kt7").string(), simBinary = (here / "kt7-sim").string();
-  if (!std::filesystem::exists(kt7Binary) || !std::filesystem::exists(simBinary)) {
-    notBuilt(name, "kt7 or kt7-sim not built beside the benchmark");
-    return;
-  }
-  const std::string options = std::string(kRealTimeSettings) + ",chip=" + kSmall.part;
-  // kt7-sim prints the device to open on its first line, then serves until a signal ends it.
-  int lines[2];
-  if (pipe2(lines, O_CLOEXEC) != 0) return;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, lines[1], 1);
-  const std::string simErrors = dir + "/sim-errors.txt";
-  posix_spawn_file_actions_addopen(&actions, 2, simErrors.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0600);
-  std::vector<char*> args = {const_cast<char*>(simBinary.c_str()),
-                             const_cast<char*>(options.c_str()), nullptr};
-  pid_t sim = 0;
-  int spawned = posix_spawn(&sim, simBinary.c_str(), &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(lines[1]);
-  std::string device;
-  char c = 0;
-  while (spawned == 0 && read(lines[0], &c, 1) == 1 && c != '\n') device += c;
-  close(lines[0]);
-  // A programmer gone silent ends the run after 30 s rather than the default 300.
-  kt7::bench::ProcessRun run;
-  if (spawned == 0 && !device.empty())
-    run = kt7::bench::runProcess({kt7Binary, "T=AM29F040", "W=0,7FFFF,0", "Q"},
-                                 dir + "/cpu-errors.txt",
-                                 {"KT7_COM1=" + device, "TMP=" + dir, "KT7_SILENCE=30"});
-  if (spawned == 0) {
-    kill(sim, SIGTERM);
-    int status = 0;
-    while (waitpid(sim, &status, 0) < 0 && errno == EINTR) {
-    }
-    // What kt7-sim said, when it did not end as asked or the write failed.
-    if (!run.ok || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-      std::ifstream errors(simErrors);
-      for (std::string line; std::getline(errors, line);)
-        std::fprintf(stderr, "# kt7-sim: %s\n", line.c_str());
-    }
-  }
-  if (device.empty()) {
-    notBuilt(name, "kt7-sim did not start");
-    return;
-  }
-  if (!run.ok) {
-    notBuilt(name, "the batch write failed");
-    return;
-  }
-  char words[240];
-  std::snprintf(words, sizeof words,
-                "(kt7 %.2f s of CPU / %.1f s wall, the whole batch run T W Q against kt7-sim %s; "
-                "the line alone needs %.1f s for the data at 115200 bps)",
-                run.cpuSeconds, run.seconds, options.c_str(), kSmall.bytes * 10.0 / 115200);
-  figure(name, run.cpuSeconds / run.seconds, words);
-}
-
 void speedup(const char* name, const Run& r) {
   if (!r.ok || r.wallSeconds <= 0) {
     notBuilt(name, "the operation failed");
@@ -326,10 +257,6 @@ int measureAll(const std::string& dir) {
   } else {
     notBuilt("verify.sum_speedup.4M", "a verify failed");
   }
-  if (std::getenv("KT7_BENCH_NO_CPU") == nullptr)
-    measureCpu(dir);
-  else
-    notBuilt("cpu.write.512K", "left out: KT7_BENCH_NO_CPU is set");
   speedup("sim.speedup.write.4M", large.write);
   speedup("sim.speedup.verify.4M", large.verify);
   speedup("sim.speedup.read.4M", large.read);

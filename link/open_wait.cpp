@@ -10,8 +10,11 @@
 
 namespace kt7 {
 namespace {
+// How often the wait looks at the keys (Esc ends it), and, in a run where no key can come, at
+// the carrier and the silence: each look wakes a real-time wait, which costs more than the look.
 constexpr std::int64_t kKeyLookNs = 20'000'000;
-}
+constexpr std::int64_t kNoKeysLookNs = 100'000'000;
+}  // namespace
 
 std::int64_t silenceLimitNs(LinkContext& kt) {
   std::optional<std::string> text = kt.env ? kt.env("KT7_SILENCE") : std::nullopt;
@@ -31,13 +34,19 @@ void beginOpenWait(LinkContext& kt, OpenWait& wait) {
 }
 
 void openWaitActivity(LinkContext& kt, OpenWait& wait) {
-  wait.quietSince = kt.clock.now();
+  (void)kt;
+  // Noted now, timed at the next look: a sender notes every byte.
+  wait.active = true;
 }
 
 bool openWaitEnds(LinkContext& kt, OpenWait& wait) {
   std::int64_t now = kt.clock.now();
+  if (wait.active) {
+    wait.quietSince = now;
+    wait.active = false;
+  }
   if (now < wait.nextKeyLook) return false;
-  wait.nextKeyLook = now + kKeyLookNs;
+  wait.nextKeyLook = now + (kt.console.keySource() ? kKeyLookNs : kNoKeysLookNs);
   // A signal is acted on within the wait, not only when the program next idles.
   platform::throwIfTerminated();
   if (!carrierPresent(kt)) return true;

@@ -14,7 +14,8 @@ inline constexpr std::int64_t kDefaultSilenceNs = 300'000'000'000;
 
 struct OpenWait {
   std::int64_t quietSince = 0;   // clock time of the last byte either way
-  std::int64_t nextKeyLook = 0;  // keys are looked at a few dozen times a second
+  bool active = false;           // a byte has gone either way since quietSince was taken
+  std::int64_t nextKeyLook = 0;  // keys are looked at 50 times a second (10 when none can come)
   std::int64_t silenceNs = kDefaultSilenceNs;
 };
 

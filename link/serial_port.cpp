@@ -138,8 +138,9 @@ int transmitterEmpty(LinkContext& kt) {
 std::uint8_t readLineStatus(LinkContext& kt) {
   std::uint8_t status = 0;
   if (line(kt)) {
+    // Whether the transmitter is empty is asked by those who wait for it (transmitterEmpty): a
+    // line then tells the clock when it will be, which the senders' looks need not wake for.
     if (line(kt)->transmitHoldingEmpty()) status |= kLsrTransmitHoldingEmpty;
-    if (line(kt)->transmitterEmpty()) status |= kLsrTransmitterEmpty;
     status |= line(kt)->lineErrors() & 0x0E;
   }
   kt.clock.poll((status & kLsrTransmitHoldingEmpty) == 0);

@@ -47,7 +47,8 @@ void clearLineErrors(LinkContext& kt);
 // Nonzero when everything has been sent.
 int transmitterEmpty(LinkContext& kt);
 void disableRxInterrupt(LinkContext& kt);
-// The line status register at LineStatusPort, as the senders read it.
+// The line status register at LineStatusPort, as the senders read it: room in the transmit
+// holding register and the line errors (whether the transmitter is empty: transmitterEmpty).
 std::uint8_t readLineStatus(LinkContext& kt);
 // One byte into the transmit holding register at PortBase; the caller has seen it empty. False
 // when the line hung up as the byte was written: it was not sent.

@@ -45,21 +45,38 @@ struct Pattern {
   int firstMismatch = 0;  // the position of the first wrong byte; -1 for position 0
 };
 
+// The wait for each further byte of the pattern, in delay units: 10 would be 11 ms, less than a
+// USB adapter's latency timer (16 ms, it hands received bytes over in packets) or a busy PC's
+// delays, which would cut a pattern that is coming perfectly well.
+constexpr int kPatternByteUnits = 20;
+
 // The test pattern 0, 1, ..., 255 as far as it comes: about 110 ms for the first byte and
-// 11 ms for each further one, in delay units so that the wait fits every speed.
+// 22 ms for each further one, in delay units so that the wait fits every speed.
 Pattern receivePattern(LinkContext& kt) {
   AppState& s = kt.state;
   Pattern p;
   s.BusyCounter = s.DelayCalibration * 100;
   while (p.received < kPatternLength) {
     if (!awaitRingByte(kt, s.BusyCounter)) break;
-    s.BusyCounter = s.DelayCalibration * 10;
+    s.BusyCounter = s.DelayCalibration * kPatternByteUnits;
     int byte = rxGet(kt);
     p.sum = static_cast<std::uint16_t>(p.sum + byte);
     if (p.firstMismatch == 0 && byte != p.received) p.firstMismatch = p.received ? p.received : -1;
     ++p.received;
   }
   return p;
+}
+
+// The rest of a pattern that stopped short (a programmer or a PC held up on a busy machine) may
+// still be on its way: it is dropped until the line has been quiet as long as a byte was waited
+// for, so that no test and no command after it takes it for its own answer.
+void dropPatternRest(LinkContext& kt) {
+  AppState& s = kt.state;
+  for (int dropped = 0; dropped < 4 * kPatternLength; ++dropped) {
+    s.BusyCounter = s.DelayCalibration * kPatternByteUnits;
+    if (!awaitRingByte(kt, s.BusyCounter)) return;
+    rxGet(kt);
+  }
 }
 
 // Block mode at the negotiated block length, confirmed by the echo; "@n" after four failures.
@@ -111,6 +128,7 @@ std::int16_t negotiateSpeed(LinkContext& kt) {
     setDivisor(kt, divisorOf(e));
 
     Pattern p = receivePattern(kt);
+    if (p.received < kPatternLength) dropPatternRest(kt);
     if (static_cast<std::int16_t>(p.sum) > 0) {
       if (e.code > 2) {
         s.SpeedIndex += 1;

@@ -8,6 +8,7 @@
 #include "link/serial_port.h"
 #include "ops/byte_lanes.h"
 #include "ops/engine_waits.h"
+#include "ops/lane_sum.h"
 #include "ops/operation_screen.h"
 #include "ops/range_command.h"
 
@@ -46,8 +47,8 @@ BlockSumOutcome sumBlock(Kt7& kt, SumBlock& block, bool more, const char* operat
     if (addr <= walk.last) {
       if (!isResident(kt, addr) && makeResident(kt, static_cast<std::int32_t>(addr)) != 0)
         return BlockSumOutcome::kFailed;
-      localSum = static_cast<std::uint16_t>(localSum + *windowAt(s, addr));
-      addr = nextLaneAddress(walk, addr);
+      // Adding is work at memory speed: a span of bytes, then one look at the line.
+      addLaneSpan(kt, walk, addr, localSum);
     }
     if (rxCount(kt) != 0) {
       letter = rxGet(kt);
@@ -94,10 +95,10 @@ bool bufferSum(Kt7& kt, const SumBlock& block, std::uint16_t& sum) {
   AppState& s = kt.state;
   const LaneWalk walk = laneWalk(s, block.start, block.end, block.bufferStart);
   sum = 0;
-  for (std::int64_t addr = walk.first; addr <= walk.last; addr = nextLaneAddress(walk, addr)) {
+  for (std::int64_t addr = walk.first; addr <= walk.last;) {
     if (!isResident(kt, addr) && makeResident(kt, static_cast<std::int32_t>(addr)) != 0)
       return false;
-    sum = static_cast<std::uint16_t>(sum + *windowAt(s, addr));
+    addLaneSpan(kt, walk, addr, sum, walk.last - addr + 1);
   }
   return true;
 }

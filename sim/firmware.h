@@ -55,6 +55,9 @@ class Firmware {
   const std::string& parameterCode() const { return parameterCode_; }
   // The three verify-voltage letters in force: the set-up code's, or the last accepted "P".
   const std::string& verifyLetters() const { return verifyLetters_; }
+  // The time the chip has spent on work of its own since power-up (block sums, blank checks,
+  // erase and protection steps), as the options set it: what a benchmark measures against.
+  std::int64_t chipWorkNs() const { return chipWorkNs_; }
 
  private:
   enum class Mode {
@@ -169,6 +172,7 @@ class Firmware {
     std::uint64_t generation = 0;  // a newer start makes older chunk timers stale
   } read_;
   long sumCommands_ = 0;
+  std::int64_t chipWorkNs_ = 0;
   long readCommands_ = 0;
   long readBytes_ = 0;  // bytes of reads sent since power-up
 

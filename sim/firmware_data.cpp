@@ -10,7 +10,8 @@ namespace {
 
 // A stream goes out this many bytes at a time, so that it stops within a few bytes of RTS
 // dropping or of an "n".
-constexpr std::uint32_t kChunk = 4;
+// The most bytes of a read queued at a time (the line says how many).
+constexpr std::uint32_t kMaxChunk = 64;
 
 bool hexDigits(std::string_view text) {
   return std::all_of(text.begin(), text.end(),
@@ -173,7 +174,9 @@ void Firmware::onBlockSum(std::string_view line, std::int64_t at) {
   if (options_.sumStray && *options_.sumStray == k) letter = '?';
   char text[16];
   std::snprintf(text, sizeof text, "%c%02X%04X", letter, static_cast<unsigned>(k & 0xFF), sum);
-  reply(text, at + static_cast<std::int64_t>(end - start + 1) * options_.sumNsPerByte);
+  const std::int64_t work = static_cast<std::int64_t>(end - start + 1) * options_.sumNsPerByte;
+  chipWorkNs_ += work;
+  reply(text, at + work);
 }
 
 void Firmware::onRead(std::string_view line, std::int64_t at) {
@@ -242,7 +245,7 @@ void Firmware::streamChunk(std::uint64_t generation, std::int64_t at) {
   }
   bool blocks = mode_ == Mode::Blocks;
   std::uint32_t limit = blocks ? read_.blockEnd : read_.end;
-  std::uint32_t n = std::min(kChunk, limit - read_.next + 1);
+  std::uint32_t n = std::min({line_.streamChunk(), kMaxChunk, limit - read_.next + 1});
   if (options_.readStall) {
     std::uint32_t room = static_cast<std::uint32_t>(
         std::max<long>(0, *options_.readStall - static_cast<long>(read_.sent)));
@@ -253,7 +256,7 @@ void Firmware::streamChunk(std::uint64_t generation, std::int64_t at) {
     }
     n = std::min(n, room);
   }
-  std::uint8_t bytes[kChunk];
+  std::uint8_t bytes[kMaxChunk];
   for (std::uint32_t i = 0; i < n; ++i) bytes[i] = chip_.read(read_.next + i);
   std::int64_t done = at;
   if (!silent_) {

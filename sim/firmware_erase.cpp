@@ -132,7 +132,9 @@ struct EraseCommands {
     const bool blank = a > last;
     // The check reads up to the first byte that is not erased.
     const std::int64_t checked = std::int64_t{blank ? last : a} - first + 1;
-    const std::int64_t done = at + checked * fw.options_.blankNsPerByte;
+    const std::int64_t work = checked * fw.options_.blankNsPerByte;
+    fw.chipWorkNs_ += work;
+    const std::int64_t done = at + work;
     std::string rest = blank ? "" : addressText("%06X %02X", a, fw.chip_.read(a));
     char letter = blank ? fw.options_.blankLetter : 'N';
     fw.schedule(done, [&fw, letter, rest](std::int64_t t) {
@@ -200,6 +202,7 @@ struct EraseCommands {
   }
 
   static void start(Firmware& fw, Run run, std::int64_t at) {
+    fw.chipWorkNs_ += static_cast<std::int64_t>(run.regions.size()) * run.stepNs;
     auto shared = std::make_shared<const Run>(std::move(run));
     fw.schedule(at + shared->stepNs, [&fw, shared](std::int64_t t) { step(fw, shared, 0, t); });
   }

@@ -22,6 +22,10 @@ class FirmwareLine {
   virtual void setCarrier(bool on, std::int64_t at) = 0;
   // The last byte queued arrives with a parity error; a line that cannot carry one ignores it.
   virtual void markLineError(std::int64_t /*at*/) {}
+  // How many bytes of a read the firmware queues at a time: few, so that it pauses within a few
+  // bytes when the PC drops RTS; a line that cannot carry RTS, or one in real time where each
+  // of the program's wake-ups costs far more than the bytes, takes a block's worth.
+  virtual std::uint32_t streamChunk() const { return 4; }
   // The bytes that would reach the PC after `from` and before `from + ns` reach it at `from +
   // ns`, all at once, as they reach a program that was stopped meanwhile. They have been sent:
   // flushOutput cannot recall them. With `input`, the programmer itself is stopped: the bytes

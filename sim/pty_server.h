@@ -55,18 +55,32 @@ class PtyServer final : public FirmwareLine {
   bool saveChip(std::string& error) const;
   // The first failure to write out=FILE after a session; empty when there was none.
   const std::string& saveError() const { return saveError_; }
+  // The least time the pseudo-terminal itself takes to bring a byte to the program and from it,
+  // measured when it is opened. The programmer's bytes go that much before they are complete on
+  // the line (a character time at most), and the program's are taken as written that long
+  // before they were read: the pseudo-terminal's own delay is no part of the line's.
+  struct Crossing {
+    std::int64_t toProgram = 0, fromProgram = 0;
+  };
+  const Crossing& crossing() const { return crossing_; }
 
   std::int64_t send(const std::uint8_t* bytes, std::size_t count, std::int64_t at) override;
   void flushOutput(std::int64_t at) override;
   void setSpeed(std::uint16_t divisor, std::int64_t) override { divisor_ = divisor; }
   void setClearToSend(bool, std::int64_t) override {}
   void setCarrier(bool, std::int64_t) override {}
+  // No RTS to pause for: a block at a time.
+  std::uint32_t streamChunk() const override { return 64; }
   void holdDelivery(std::int64_t from, std::int64_t ns, bool input) override;
   void handOverInGroups(std::int64_t ns) override { groupNs_ = ns; }
 
  private:
   struct Paced {
     std::int64_t start, due;  // its character time on the line; it goes out when complete
+    std::uint8_t byte;
+  };
+  struct Arriving {
+    std::int64_t at;  // when it has come over the line to the programmer
     std::uint8_t byte;
   };
 
@@ -77,8 +91,16 @@ class PtyServer final : public FirmwareLine {
   bool readInput();
   // Follows the opening and closing of the device; a session ends when its last holder closes.
   void followOpens();
-  // Writes the bytes that are due by now; false when the pseudo-terminal is full.
+  // Writes the bytes that are due by now, once their group is complete; false when the
+  // pseudo-terminal is full.
   bool writeDue(std::int64_t now);
+  // When the next group of bytes for the program is to be handed over; kNever when none is
+  // queued.
+  std::int64_t nextWriteAt() const;
+  // How much before its bytes are complete a group is handed over.
+  std::int64_t outLead() const;
+  // Hands the firmware the bytes from the program that have arrived by now.
+  void deliverArrived(std::int64_t now);
 
   SimOptions options_;
   Chip chip_;
@@ -91,9 +113,14 @@ class PtyServer final : public FirmwareLine {
   std::uint16_t divisor_ = kPowerOnDivisor;
   std::deque<Paced> out_;
   std::int64_t outEnd_ = 0;
+  std::deque<Arriving> in_;  // from the program, still on the line
+  std::int64_t inEnd_ = 0;
+  std::int64_t lateNs_ = 50'000;  // how much later than asked the waits end, on average
+  Crossing crossing_;
   std::int64_t holdFrom_ = kNever, holdUntil_ = kNever;  // holdDelivery
   std::int64_t groupNs_ = 0;                             // handOverInGroups
   std::int64_t lastHandOver_ = 0;
+  std::int64_t listenUntil_ = 0;  // the receiver is looked at without sleeping until then
   // When a byte complete on the line at `due` is handed over: later while a hold lasts, and at
   // the end of its group for the gaps= option.
   std::int64_t handOverTime(std::int64_t due);

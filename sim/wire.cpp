@@ -5,6 +5,19 @@
 #include "sim/frame.h"
 
 namespace kt7::sim {
+namespace {
+
+// The transmit FIFO in real time, and how few bytes are left in it when a sender waiting for
+// room is woken.
+constexpr std::size_t kFifoBytes = 64;
+constexpr std::size_t kFifoLow = 16;
+// The bytes for the PC come in groups in real time, as a UART's receive FIFO and its driver
+// hand them over: 64 at most (a block at 115,200 bits per second), spread over 6 ms at most,
+// the last of a burst when it is complete.
+constexpr std::int64_t kGroupBytes = 64;
+constexpr std::int64_t kGroupSpanNs = 6'000'000;
+
+}  // namespace
 
 Wire::Wire(platform::Clock& clock, const SimOptions& options)
     : clock_(clock),
@@ -13,6 +26,7 @@ Wire::Wire(platform::Clock& clock, const SimOptions& options)
       pcFaults_(options.pcBitErrorRate, options.pcDropRate, ~options.seed),
       stallFrom_(options.transmitterStallFrom),
       now_(clock.now()),
+      realTime_(!clock.isVirtual()),
       hangUpAt_(options.hangUpAt) {
   clock_.addEventSource(*this);
 }
@@ -58,9 +72,10 @@ void Wire::startShift(std::uint8_t byte, std::int64_t at) {
 
 void Wire::finishShift() {
   shifting_ = false;
-  if (holdingFull_) {
-    holdingFull_ = false;
-    startShift(holding_, shiftEnd_);
+  if (!holding_.empty()) {
+    const std::uint8_t byte = holding_.front();
+    holding_.pop_front();
+    startShift(byte, shiftEnd_);
   }
 }
 
@@ -130,7 +145,39 @@ void Wire::holdDelivery(std::int64_t from, std::int64_t ns, bool input) {
   holdInput_ = input;
 }
 
+std::int64_t Wire::realTimeEvent() {
+  std::int64_t next = firmware_->nextTimer();
+  if (shifting_) {
+    // The last byte the program has sent is at the programmer (the ones before it are taken in
+    // their order whenever the line is brought up to date), and the transmitter is empty.
+    const std::int64_t frame = frameNs(pcDivisor_);
+    next = std::min(next, shiftEnd_ + static_cast<std::int64_t>(holding_.size()) * frame);
+    if (waitingForRoom_) {
+      // The FIFO down to kFifoLow.
+      const std::size_t ahead = holding_.size() > kFifoLow ? holding_.size() - kFifoLow - 1 : 0;
+      next = std::min(next, shiftEnd_ + static_cast<std::int64_t>(ahead) * frame);
+    }
+  } else {
+    next = std::min(next, programmerReceiveAt());
+  }
+  // The group coming in is complete when it has its bytes, or its first has waited long enough,
+  // or the programmer's last byte is in.
+  const std::int64_t first = pcReceiver_.nextByteAt();
+  if (first != kNever) {
+    const std::int64_t span =
+        std::min((kGroupBytes - 1) * frameNs(pcReceiver_.divisor()), kGroupSpanNs);
+    next = std::min(next, std::max(first, std::min(first + span, pcReceiver_.lastEnd())));
+  }
+  return next;
+}
+
 void Wire::updateNextEvent() {
+  if (realTime_) {
+    nextEvent_ = realTimeEvent();
+    if (!handOver_.empty()) nextEvent_ = std::min(nextEvent_, handOver_.front().at);
+    if (breakOn_ && !breakDetected_) nextEvent_ = std::min(nextEvent_, breakDetectAt_);
+    return;
+  }
   nextEvent_ = std::min({firmware_->nextTimer(), programmerReceiveAt(), pcReceiver_.nextByteAt()});
   if (!handOver_.empty()) nextEvent_ = std::min(nextEvent_, handOver_.front().at);
   if (shifting_) nextEvent_ = std::min(nextEvent_, shiftEnd_);
@@ -162,12 +209,17 @@ void Wire::setDivisor(std::uint16_t divisor) {
 
 bool Wire::transmitHoldingEmpty() {
   sync();
-  return !holdingFull_ && !stalled_ && !hungUp_;
+  const bool room = holding_.size() < (realTime_ ? kFifoBytes : 1) && !stalled_ && !hungUp_;
+  if (room == waitingForRoom_) {
+    waitingForRoom_ = !room;
+    updateNextEvent();
+  }
+  return room;
 }
 
 bool Wire::transmitterEmpty() {
   sync();
-  return hungUp_ || (!holdingFull_ && !shifting_ && !stalled_);
+  return hungUp_ || (holding_.empty() && !shifting_ && !stalled_);
 }
 
 void Wire::transmit(std::uint8_t byte) {
@@ -175,12 +227,14 @@ void Wire::transmit(std::uint8_t byte) {
   if (stalled_ || hungUp_) return;  // a stuck transmitter or a dead line takes nothing
   if (!shifting_) {
     startShift(byte, now_);
-    updateNextEvent();
-  } else {
+  } else if (holding_.size() < (realTime_ ? kFifoBytes : 1)) {
+    holding_.push_back(byte);
+  } else if (!realTime_) {
     // Written over a full holding register, the older byte is lost, as on a UART.
-    holding_ = byte;
-    holdingFull_ = true;
+    holding_.back() = byte;
   }
+  // (Over a full FIFO the new byte is lost.)
+  updateNextEvent();
 }
 
 int Wire::receive(std::uint8_t* buffer, int capacity) {

@@ -56,6 +56,7 @@ class Wire final : public platform::SerialLine, public FirmwareLine, public plat
   void setClearToSend(bool on, std::int64_t at) override;
   void setCarrier(bool on, std::int64_t at) override;
   void markLineError(std::int64_t at) override;
+  std::uint32_t streamChunk() const override { return realTime_ ? 64 : 4; }
   void holdDelivery(std::int64_t from, std::int64_t ns, bool input) override;
   void handOverInGroups(std::int64_t ns) override;
 
@@ -77,7 +78,8 @@ class Wire final : public platform::SerialLine, public FirmwareLine, public plat
   // Brings the line up to now; cheap when nothing is due.
   void sync() {
     now_ = clock_.now();
-    if (now_ >= nextEvent_) advanceTo(now_);
+    // In real time not every event is announced: the line is brought up to date at every look.
+    if (realTime_ || now_ >= nextEvent_) advanceTo(now_);
   }
   void advanceTo(std::int64_t t);
   void finishShift();
@@ -97,10 +99,19 @@ class Wire final : public platform::SerialLine, public FirmwareLine, public plat
   std::int64_t now_ = 0;
   std::int64_t nextEvent_ = kNever;
 
+  // In real time the clock waits for the line's events, and each wake-up of the program costs
+  // far more than a byte: the PC's UART has a transmit FIFO, as a 16550 has, and the line
+  // announces only what the program waits for (room to send, the last byte it sent at the
+  // programmer, a group of bytes in), not every character; it is brought up to date at every
+  // look. In virtual time the UART has its one holding register, and every character is an
+  // event.
+  bool realTime_;
+  bool waitingForRoom_ = false;  // the last look found no room to send
+  std::int64_t realTimeEvent();
+
   // The PC's UART.
   std::uint16_t pcDivisor_ = kPowerOnDivisor;
-  bool holdingFull_ = false;
-  std::uint8_t holding_ = 0;
+  std::deque<std::uint8_t> holding_;  // the holding register, or the FIFO in real time
   bool shifting_ = false;
   std::int64_t shiftEnd_ = 0;
   // Stuck since the programmer received the line txstall= names, until the port is opened again.

@@ -19,14 +19,18 @@
 namespace kt7::platform {
 namespace {
 
-// The bytes queued at most: as many as a UART's transmit FIFO holds, enough to keep the line
-// busy while the sender sleeps, few enough that a stream stops soon after the programmer has
-// said stop.
-constexpr int kOutputQueueLimit = 16;
-// A waiting sender is woken when the queue is down to this and refills it in one go: one
-// wake-up per dozen bytes (each costs far more than the bytes), with four characters' time to
-// spare before the line runs dry.
-constexpr int kOutputQueueLow = 4;
+// The bytes queued at most, and how few are left when a waiting sender is woken to refill the
+// queue in one go. On a line that reports its modem lines the programmer paces the sender with
+// clear-to-send, which takes effect only behind what is queued: no more than a UART's transmit
+// FIFO, woken with four characters' time to spare. A line without them (a pseudo-terminal, an
+// adapter that cannot tell) has no such pacing, and only the programmer's refusal stops a
+// stream, the bytes still queued going out as from a USB adapter's own buffer: a queue of 128
+// wakes the sender once every 112 bytes (each wake-up costs far more than the bytes) with 1.4 ms
+// to spare at 115,200 bits per second, which also keeps the line busy on a loaded machine.
+constexpr int kPacedQueueLimit = 16;
+constexpr int kPacedQueueLow = 4;
+constexpr int kUnpacedQueueLimit = 128;
+constexpr int kUnpacedQueueLow = 16;
 // Carrier detect and clear-to-send are read once for all the looks of one pass.
 constexpr std::int64_t kModemCacheNs = 20'000;
 // While clear-to-send is low nothing announces its rise: it is looked at again this soon
@@ -134,6 +138,7 @@ std::unique_ptr<TermiosLine> TermiosLine::openDevice(const std::string& path, st
 
 TermiosLine::~TermiosLine() {
   if (clock_) clock_->removeEventSource(*this);
+  writeHeld();
   if (lowLatencySet_) {
     serial_struct serial{};
     if (ioctl(fd_, TIOCGSERIAL, &serial) == 0) {
@@ -171,6 +176,7 @@ bool TermiosLine::writeHeld() {
       continue;
     }
     if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+      refused_ = true;
       heldRetryAt_ = now() + kHeldRetryNs;
       return false;
     }
@@ -178,20 +184,34 @@ bool TermiosLine::writeHeld() {
     hangUp();
     return false;
   }
+  refused_ = false;
   return true;
 }
 
+void TermiosLine::beforeWait() {
+  if (!held_.empty()) writeHeld();
+}
+
 std::int64_t TermiosLine::now() const {
-  if (clock_) return clock_->now();
+  if (clock_) return lastNow_ = clock_->now();
   timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+  return lastNow_ = static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
+int TermiosLine::queueLimit() const {
+  return hasModemLines_ ? kPacedQueueLimit : kUnpacedQueueLimit;
+}
+
+int TermiosLine::queueLow() const {
+  return hasModemLines_ ? kPacedQueueLow : kUnpacedQueueLow;
 }
 
 int TermiosLine::queued() {
   std::int64_t t = now();
   int paced = sentBy_ > t ? static_cast<int>((sentBy_ - t + characterNs_ - 1) / characterNs_) : 0;
-  paced += static_cast<int>(held_.size());
+  // Held bytes are in the pace from when they were sent; refused ones stay queued beyond it.
+  paced = std::max(paced, static_cast<int>(held_.size()));
   // A pseudo-terminal's count is always 0.
   if (pseudoTerminal_) return paced;
   int kernel = 0;
@@ -205,10 +225,13 @@ int TermiosLine::queued() {
 std::int64_t TermiosLine::nextEventAt() const {
   std::int64_t t = now();
   std::int64_t next = kNoEvent;
-  for (std::int64_t at : {sentBy_ - kOutputQueueLow * characterNs_, sentBy_})
-    if (at > t) next = std::min(next, at);
+  // The queue running low matters to a sender waiting for room, its end to a wait for the
+  // transmitter to empty; a loop that only reads is not woken for either.
+  if (waitingForRoom_ && sentBy_ - queueLow() * characterNs_ > t)
+    next = sentBy_ - queueLow() * characterNs_;
+  if (waitingForEmpty_ && sentBy_ > t) next = std::min(next, sentBy_);
   if (waitingForCts_) next = std::min(next, std::max(t, modemReadAt_ + kCtsLookNs));
-  if (!held_.empty()) next = std::min(next, std::max(t, heldRetryAt_));
+  if (refused_) next = std::min(next, std::max(t, heldRetryAt_));
   return next;
 }
 
@@ -236,11 +259,14 @@ void TermiosLine::open(std::uint16_t divisor) {
 }
 
 void TermiosLine::close() {
+  writeHeld();
   setDtr(false);
   setRts(false);
 }
 
 void TermiosLine::setDivisor(std::uint16_t divisor) {
+  // What was sent goes at the speed it was sent at.
+  writeHeld();
   termios t{};
   tcgetattr(fd_, &t);
   cfsetispeed(&t, speedOf(divisor));
@@ -251,14 +277,23 @@ void TermiosLine::setDivisor(std::uint16_t divisor) {
 }
 
 bool TermiosLine::transmitHoldingEmpty() {
-  if (hungUp_ || !writeHeld()) return false;
-  return queued() < kOutputQueueLimit;
+  const bool room = !hungUp_ && !(refused_ && !writeHeld()) && queued() < queueLimit();
+  waitingForRoom_ = !room;
+  return room;
 }
 
 bool TermiosLine::transmitterEmpty() {
+  const bool empty = lastCharacterOut();
+  waitingForEmpty_ = !empty;
+  return empty;
+}
+
+bool TermiosLine::lastCharacterOut() {
   // A line that has gone sends nothing more: there is nothing to wait for.
   if (hungUp_) return true;
-  if (!writeHeld() || queued() > 0) return false;
+  // Held bytes go when the clock waits, refused ones as soon as the device takes them.
+  if (refused_) writeHeld();
+  if (!held_.empty() || queued() > 0) return false;
   unsigned int lsr = 0;
   if (!hasLineStatus_ || ioctl(fd_, TIOCSERGETLSR, &lsr) != 0) {
     hasLineStatus_ = false;
@@ -273,10 +308,17 @@ bool TermiosLine::transmitterEmpty() {
 
 void TermiosLine::transmit(std::uint8_t byte) {
   if (hungUp_) return;
-  // Held until the kernel takes it; the holding register reads as full meanwhile.
+  // The look that found room was a moment ago: its time will do.
+  const bool lineIdle = held_.empty() && sentBy_ <= lastNow_;
+  // Held until the kernel takes it; the holding register reads as full while it refuses them.
   held_ += static_cast<char>(byte);
-  sentBy_ = std::max(sentBy_, now()) + characterNs_;
-  writeHeld();
+  sentBy_ = std::max(sentBy_, lastNow_) + characterNs_;
+  // On a clock whose waits hand them over, the bytes sent while others are on their way go to
+  // the device in one write before the program waits: a write costs the program far more than
+  // the byte. One that finds the line idle goes at once (a block's "g", a command's first
+  // character): what answers it may begin the sooner.
+  if (!clock_ || refused_ || lineIdle || held_.size() >= static_cast<std::size_t>(queueLimit()))
+    writeHeld();
 }
 
 int TermiosLine::receive(std::uint8_t* buffer, int capacity) {
@@ -331,6 +373,7 @@ void TermiosLine::setRts(bool on) {
 }
 
 void TermiosLine::setBreak(bool on) {
+  writeHeld();
   ioctl(fd_, on ? TIOCSBRK : TIOCCBRK, 0);
 }
 

@@ -1,12 +1,13 @@
 #pragma once
 // A serial line on a tty device through termios. The modem lines come from TIOCMGET (a device
 // that cannot report them, such as a pseudo-terminal or some USB adapters, counts as always
-// connected and ready); the output
-// queue is kept short so that a programmer's refusal stops a stream within a few bytes. The
-// queue is counted at the line's own pace as well as by the kernel: a pseudo-terminal takes
-// bytes as fast as they come and reports no queue, and a real port's hardware buffer is not in
-// the kernel's count. On a real clock the line tells the clock's waits when its queue runs low
-// and gives its descriptor, so that a waiting loop sleeps until there is something to do.
+// connected and ready); the output queue is kept as short as a UART's FIFO where clear-to-send
+// can pace the sender, and as long as a USB adapter's buffer where it cannot. The queue is
+// counted at the line's own pace as well as by the kernel: a pseudo-terminal takes bytes as fast
+// as they come and reports no queue, and a real port's hardware buffer is not in the kernel's
+// count. On a real clock the line tells the clock's waits when its queue runs low
+// and gives its descriptor, so that a waiting loop sleeps until there is something to do; the
+// bytes sent meanwhile go to the device in one write when the clock is about to wait.
 // A byte the kernel cannot take yet (its queue is full: the far end has stopped reading) stays in
 // the holding register until it can; a hang-up (end of file or EIO, a write or an ioctl that
 // fails for good) is what it would be on a real port: the carrier is gone, for good.
@@ -62,12 +63,20 @@ class TermiosLine final : public SerialLine, public EventSource {
   // The clock's waits: the queue running low (or empty), clear-to-send to look at again.
   std::int64_t nextEventAt() const override;
   int readableDescriptor(std::int64_t since) const override;
+  // The bytes sent since the last wait go to the device, in one write.
+  void beforeWait() override;
 
  private:
   TermiosLine(int fd, CarrierMode carrier, Clock* clock);
   std::int64_t now() const;
+  mutable std::int64_t lastNow_ = 0;  // the time now() gave last
   // Bytes written and not yet sent, the held ones included.
   int queued();
+  // The queue's length at most, and what is left of it when a waiting sender is woken.
+  int queueLimit() const;
+  int queueLow() const;
+  // Everything written is out on the line (transmitterEmpty without its note for the clock).
+  bool lastCharacterOut();
   // Writes the held bytes; false while some are still held.
   bool writeHeld();
   void hangUp();
@@ -88,14 +97,17 @@ class TermiosLine final : public SerialLine, public EventSource {
   bool exclusive_ = false;      // TIOCEXCL set by us
   bool lowLatencySet_ = false;  // ASYNC_LOW_LATENCY set by us
   bool hungUp_ = false;
-  std::string held_;              // bytes the kernel has not taken yet, in order
+  std::string held_;              // bytes not written to the device yet, in order
+  bool refused_ = false;          // the kernel refused the held ones last time (its queue is full)
   std::int64_t heldRetryAt_ = 0;  // when a held byte is offered again
   int frameBase_ = 0, overrunBase_ = 0, parityBase_ = 0;
   std::int64_t characterNs_;
   std::int64_t sentBy_ = 0;  // when the last byte written is out at the line's pace
   int modemStatus_ = 0;
   std::int64_t modemReadAt_;
-  bool waitingForCts_ = false;  // the last look found clear-to-send low
+  bool waitingForCts_ = false;    // the last look found clear-to-send low
+  bool waitingForRoom_ = false;   // the last look found the queue full
+  bool waitingForEmpty_ = false;  // the last look found the transmitter still sending
   std::int64_t lastReceive_;
   std::int64_t lastEmptyRead_;  // the last look at the input that found nothing
 };

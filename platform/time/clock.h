@@ -15,6 +15,11 @@ inline constexpr std::int64_t kTickNs = 54'925'494;
 // program was first written for, so that the delay calibration finds its usual 600 passes.
 inline constexpr std::int64_t kVirtualPollNs = 1'830;
 
+// What computation over memory costs in virtual time, a byte: about what adding a buffer's bytes
+// costs on a PC of today, so that a loop that computes is not charged as if it looked at the
+// line once a byte.
+inline constexpr std::int64_t kVirtualComputeNsPerByte = 1;
+
 // No event due, no deadline.
 inline constexpr std::int64_t kNoEvent = std::numeric_limits<std::int64_t>::max();
 
@@ -34,6 +39,9 @@ class EventSource {
     (void)since;
     return -1;
   }
+  // The clock is about to wait: what the source holds back for the wait's sake goes now (a line
+  // hands the bytes sent in this pass to its device in one go).
+  virtual void beforeWait() {}
 
  protected:
   ~EventSource() = default;
@@ -48,6 +56,10 @@ class Clock {
   // A virtual clock advances by one look's cost either way; a real clock does not wait here
   // (the pass waits at its end, in skipIdlePasses).
   virtual void poll(bool idle) = 0;
+  // Work done over `bytes` bytes of memory between looks (adding up a block of the buffer): a
+  // virtual clock charges it kVirtualComputeNsPerByte a byte; a real clock notes that the loop
+  // worked, so that nothing of its looks counts as idling.
+  virtual void compute(std::int64_t bytes) { (void)bytes; }
   // Waits until `deadline`; a virtual clock jumps there.
   virtual void waitUntil(std::int64_t deadline) = 0;
   virtual bool isVirtual() const = 0;
@@ -65,7 +77,7 @@ class Clock {
   void onIdle(std::function<void()> hook) { idleHooks_.push_back(std::move(hook)); }
 
   // A source of events registers itself for its lifetime and removes itself before it dies.
-  void addEventSource(const EventSource& source) { sources_.push_back(&source); }
+  void addEventSource(EventSource& source) { sources_.push_back(&source); }
   void removeEventSource(const EventSource& source) {
     sources_.erase(std::remove(sources_.begin(), sources_.end(), &source), sources_.end());
   }
@@ -82,14 +94,18 @@ class Clock {
   }
 
  protected:
-  const std::vector<const EventSource*>& eventSources() const { return sources_; }
+  const std::vector<EventSource*>& eventSources() const { return sources_; }
+  // Every source's beforeWait, once a wait is certain.
+  void prepareWait() {
+    for (EventSource* s : sources_) s->beforeWait();
+  }
   void runIdleHooks() {
     for (auto& hook : idleHooks_) hook();
   }
 
  private:
   std::vector<std::function<void()>> idleHooks_;
-  std::vector<const EventSource*> sources_;
+  std::vector<EventSource*> sources_;
 };
 
 }  // namespace kt7::platform

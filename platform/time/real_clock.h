@@ -17,10 +17,13 @@ class RealClock final : public Clock {
  public:
   std::int64_t now() override;
   void poll(bool idle) override;
+  void compute(std::int64_t) override { idleLooks_ = 0; }
   void waitUntil(std::int64_t deadline) override;
   std::int64_t skipIdlePasses(std::int64_t passNs, std::int64_t limit,
                               std::int64_t deadline) override;
   bool isVirtual() const override { return false; }
+  // How often a run of idle looks that no wait ended made the clock sleep (see real_clock.cpp).
+  std::int64_t guardSleeps() const { return guardSleeps_; }
 
  private:
   void maybeRunHooks();
@@ -28,7 +31,8 @@ class RealClock final : public Clock {
   void waitForInput(std::int64_t since, std::int64_t until);
 
   std::int64_t lastHooks_ = 0;
-  int idleLooks_ = 0;          // idle looks since the last wait
+  int idleLooks_ = 0;  // idle looks in a row, since the last wait, work or busy look
+  std::int64_t guardSleeps_ = 0;
   std::int64_t creditNs_ = 0;  // waited time not yet counted as passes
   bool slackLowered_ = false;
 };

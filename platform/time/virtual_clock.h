@@ -8,6 +8,9 @@ class VirtualClock final : public Clock {
  public:
   std::int64_t now() override { return now_; }
   void poll(bool idle) override;
+  void compute(std::int64_t bytes) override {
+    if (bytes > 0) now_ += bytes * kVirtualComputeNsPerByte;
+  }
   void waitUntil(std::int64_t deadline) override;
   std::int64_t skipIdlePasses(std::int64_t passNs, std::int64_t limit,
                               std::int64_t deadline) override;

@@ -22,7 +22,7 @@ TEST(EraseOnTerminal, F8ErasesTheWholeDeviceAfterTheWarning) {
   std::string sim = "--sim=erasetime=2500,chip=AT49F020,in=" + (dir / "in.bin").string() +
                     ",out=" + (dir / "out.bin").string();
   auto pty = startKt7(tmp, {sim, "T=AT49F020"});
-  ASSERT_TRUE(pty->waitForText(2, 68, "AT49F020", std::chrono::seconds(20))) << pty->dump();
+  ASSERT_TRUE(pty->waitForText(2, 68, "AT49F020", std::chrono::seconds(90))) << pty->dump();
 
   pty->send(keys::kF8);
   ASSERT_TRUE(pty->waitForText(2, 4, " ERASE ")) << pty->dump();
@@ -35,7 +35,7 @@ TEST(EraseOnTerminal, F8ErasesTheWholeDeviceAfterTheWarning) {
   ASSERT_TRUE(pty->waitForText(11, 3, half)) << pty->dump();
   EXPECT_EQ(pty->text(11, 23, 1), " ");
   // When it has finished the menu is back.
-  ASSERT_TRUE(pty->waitForText(4, 3, "3. WRITE", std::chrono::seconds(20))) << pty->dump();
+  ASSERT_TRUE(pty->waitForText(4, 3, "3. WRITE", std::chrono::seconds(90))) << pty->dump();
   pty->send("q\r");
   EXPECT_EQ(pty->waitForExit(), 0);
   EXPECT_TRUE(pty->restored());

@@ -10,28 +10,12 @@
 #include <vector>
 
 #include "e2e/pty_screen.h"
+#include "harness/temp_dir.h"
 
 namespace kt7::e2e {
 
 // A temporary directory of the test's own, for the spill file; gone afterwards.
-struct TempDir {
-  TempDir() {
-    char pattern[] = "/tmp/kt7-e2e-XXXXXX";
-    path = mkdtemp(pattern);
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path, ignored);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  bool hasSpillFiles() const {
-    for (const auto& entry : std::filesystem::directory_iterator(path))
-      if (entry.path().filename().string().starts_with("$TMP")) return true;
-    return false;
-  }
-  std::string path;
-};
+using test::TempDir;
 
 inline std::vector<std::string> kt7Environment(const TempDir& tmp) {
   return {"KT7_BEEP=off", "TMP=" + tmp.path};

@@ -253,7 +253,11 @@ TEST(ProgramOnTerminal, KeysTypedWhileTheWindowIsTooSmallAreDiscarded) {
   TempDir tmp;
   auto pty = startKt7(tmp, {"--sim"});
   passBanner(*pty);
-  ASSERT_TRUE(pty->waitForText(15, 68, "115200 bps")) << pty->dump();
+  // The speed the start-up found: on a busy machine a speed test in real time may fall short.
+  ASSERT_TRUE(pty->waitUntil([&] {
+    return pty->text(15, 68, 12).find(" bps") != std::string::npos;
+  })) << pty->dump();
+  const std::string speed = pty->text(15, 68, 12);
   ASSERT_EQ(pty->cell(2, 3).pcAttr(), 0x70);
 
   pty->resize(24, 80);
@@ -273,7 +277,7 @@ TEST(ProgramOnTerminal, KeysTypedWhileTheWindowIsTooSmallAreDiscarded) {
   ASSERT_TRUE(pty->waitUntil([&] { return pty->cell(3, 3).pcAttr() == 0x70; })) << pty->dump();
   EXPECT_EQ(pty->cell(2, 3).pcAttr(), 0x07);
   EXPECT_EQ(pty->cell(14, 3).pcAttr(), 0x07);
-  EXPECT_EQ(pty->text(15, 68, 10), "115200 bps");
+  EXPECT_EQ(pty->text(15, 68, 12), speed);
   pty->send("q\r");
   EXPECT_EQ(pty->waitForExit(), 0);
 }

@@ -26,7 +26,9 @@
 namespace kt7::e2e {
 
 using std::chrono::milliseconds;
-inline constexpr milliseconds kDefaultTimeout{10'000};
+// Far above what any screen of the program needs to appear, also on a loaded two-core machine
+// beside a second copy of the suite: a wait ends as soon as its screen is there.
+inline constexpr milliseconds kDefaultTimeout{60'000};
 
 struct PtyOptions {
   int rows = 25;

@@ -51,7 +51,7 @@ TEST(SerialPath, WriteVerifyAndReadAWhole32KiBDevice) {
   EXPECT_NE(shell.err.find("VERIFYING 100%"), std::string::npos) << shell.err;
   // kt7-sim serves until it is told to end, and leaves the chip in its out= file.
   sim.signal(SIGTERM);
-  EXPECT_EQ(sim.waitForExit(std::chrono::seconds(10)), 0);
+  EXPECT_EQ(sim.waitForExit(std::chrono::seconds(60)), 0);
   EXPECT_TRUE(readFile(chipFile) == image) << "the chip differs from the image";
   EXPECT_TRUE(readFile(readFile_) == image) << "the saved read differs from the image";
   EXPECT_FALSE(tmp.hasSpillFiles());

@@ -3,6 +3,7 @@
 // keyboard: the port is open at 9,600 bits per second and every operation can be called
 // directly. The line passes through a tap that records what crossed it and can drop carrier.
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,9 +31,13 @@ class TapLine final : public platform::SerialLine, public platform::EventSource 
   ~TapLine() override { clock_.removeEventSource(*this); }
   TapLine(const TapLine&) = delete;
   TapLine& operator=(const TapLine&) = delete;
-  // The carrier drop is an event of its own for waits in virtual time.
+  // The carrier drop and the hand-over of held bytes are events of their own for waits in
+  // virtual time.
   std::int64_t nextEventAt() const override {
-    return carrierDropsAt && clock_.now() < *carrierDropsAt ? *carrierDropsAt : platform::kNoEvent;
+    std::int64_t next =
+        carrierDropsAt && clock_.now() < *carrierDropsAt ? *carrierDropsAt : platform::kNoEvent;
+    if (!held_.empty()) next = std::min(next, handOverAt(held_.front().at));
+    return next;
   }
 
   std::vector<Byte> sent;      // bytes the PC wrote to its transmitter
@@ -52,6 +57,9 @@ class TapLine final : public platform::SerialLine, public platform::EventSource 
   bool stuckAt9600 = false;
   // When the PC first raised a break (the start of a link recovery).
   std::optional<std::int64_t> firstBreakAt;
+  // Received bytes reach the PC only at the multiples of this, as a USB adapter's latency timer
+  // hands them over in packets; 0: as they come.
+  std::int64_t handOverEveryNs = 0;
 
   void open(std::uint16_t divisor) override { inner_->open(stuckAt9600 ? 12 : divisor); }
   void close() override { inner_->close(); }
@@ -73,7 +81,19 @@ class TapLine final : public platform::SerialLine, public platform::EventSource 
       received.push_back({clock_.now(), buffer[0]});
       return 1;
     }
-    int n = inner_->receive(buffer, capacity);
+    int n = 0;
+    if (handOverEveryNs > 0) {
+      // Taken as they come, handed over at the end of their packet's time.
+      std::uint8_t in[256];
+      for (int got; (got = inner_->receive(in, sizeof in)) > 0;)
+        for (int i = 0; i < got; ++i) held_.push_back({clock_.now(), in[i]});
+      while (n < capacity && !held_.empty() && handOverAt(held_.front().at) <= clock_.now()) {
+        buffer[n++] = held_.front().value;
+        held_.pop_front();
+      }
+    } else {
+      n = inner_->receive(buffer, capacity);
+    }
     for (int i = 0; i < n; ++i) received.push_back({clock_.now(), buffer[i]});
     return n;
   }
@@ -92,8 +112,13 @@ class TapLine final : public platform::SerialLine, public platform::EventSource 
   void clearLineErrors() override { inner_->clearLineErrors(); }
 
  private:
+  std::int64_t handOverAt(std::int64_t arrived) const {
+    return (arrived / handOverEveryNs + 1) * handOverEveryNs;
+  }
+
   std::unique_ptr<platform::SerialLine> inner_;
   platform::Clock& clock_;
+  std::deque<Byte> held_;
 };
 
 class SimRig {

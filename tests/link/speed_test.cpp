@@ -51,6 +51,22 @@ TEST(NegotiateSpeed, ReachesTheFastestSpeedThatPassesAndSizesTheBlocks) {
   }
 }
 
+// A USB adapter hands received bytes over in packets, 16 ms apart (its latency timer): the
+// patterns still come through whole, and nothing of one is left to be taken for the next
+// pattern or for the answer to the next command.
+TEST(NegotiateSpeed, PatternsInPacketsComeThroughWhole) {
+  SimRig rig;
+  rig.tap->handOverEveryNs = 16'000'000;
+  EXPECT_EQ(negotiateSpeed(rig.kt), 0);
+  EXPECT_EQ(speedTests(rig), (std::vector<std::string>{"X07t", "X05t", "X02t", "X02t", "X02t"}));
+  EXPECT_EQ(rig.state().LinkSpeed, 115200);
+  EXPECT_EQ(rig.state().BlockMask, 0x3F);
+  char reply[kReplySize] = {};
+  ASSERT_EQ(sendLine(rig.kt, "S"), 0);
+  ASSERT_EQ(readLine(rig.kt, reply), 0);
+  EXPECT_STREQ(reply, "S070031");
+}
+
 // The negotiation's way out when nothing better was found: one break, both ends at 9,600 bits
 // per second, 8-byte blocks, and AppState naming that speed.
 void expectBackAt9600WithSmallBlocks(SimRig& rig) {

@@ -8,6 +8,7 @@
 #include "platform/signals.h"
 #include "screen/screen.h"
 #include "sim/frame.h"
+#include "sim/options.h"
 #include "testing/scripted_input.h"
 #include "testing/termination_reset.h"
 
@@ -108,6 +109,13 @@ TEST(Flows, TheBlockSumVerifyOfA4MiBDeviceSendsNoData) {
     blocks += c.starts_with("s");
   }
   EXPECT_EQ(blocks, 41);
+  // The time is the programmer's: its sums and the short lines. The engine adds up its own 4 MiB
+  // meanwhile, at memory speed, not as 4 Mi looks at the line.
+  const std::int64_t lineChars = 40 * (15 + 8) + (14 + 8);
+  const std::int64_t programmer =
+      std::int64_t{0x400000} * sim::SimOptions{}.sumNsPerByte + lineChars * sim::frameNs(1);
+  EXPECT_GT(run.took, programmer);
+  EXPECT_LT(run.took, programmer + programmer / 50);
 }
 
 TEST(Flows, AWriteAtFullSpeedTakesTheLinesTime) {

@@ -356,5 +356,33 @@ TEST(ReadEngines, GroupsOfBytes16MsApartReadExactly) {
   }
 }
 
+// A read over a buffer that holds other data, of a device larger than the buffer's window: the
+// check's sums move the window, and the bytes the read put into the window it ends in are kept,
+// not taken back from the spill file. The read passes its check and the buffer is the chip.
+TEST(ReadEngines, AReadOverOtherDataKeepsItsLastWindowForTheCheck) {
+  for (bool stream : {false, true}) {
+    SCOPED_TRACE(stream ? "stream" : "blocks");
+    OpsRig rig(stream ? "chip=AM29F040,noblock" : "chip=AM29F040");
+    OpsRig::EngineRun run;
+    run.kept.resize(0x80000);
+    rig.engine(
+        run,
+        [&](Kt7& kt) {
+          selectPart(kt, "AM29F040");
+          patternOnChip(rig, 0x80000);
+          fillBuffer(kt, 0, 0x80000,
+                     [](std::int64_t a) { return static_cast<std::uint8_t>(~opsPattern(a)); });
+        },
+        [&](Kt7& kt) {
+          return stream ? readEngine(kt, 0, 0x7FFFF, 0) : blockReadEngine(kt, 0, 0x7FFFF, 0);
+        });
+    rig.run();
+    EXPECT_EQ(run.result, 0);
+    EXPECT_EQ(rig.kt().readCheck.outcome, ReadCheckOutcome::kMatched);
+    EXPECT_EQ(rig.kt().readCheck.rereads, 0);
+    EXPECT_TRUE(run.buffer(0, 0x80000) == rig.chip(0, 0x80000)) << "the buffer differs";
+  }
+}
+
 }  // namespace
 }  // namespace kt7::test

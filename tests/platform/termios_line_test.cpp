@@ -22,7 +22,11 @@ class SteppedClock final : public Clock {
   std::int64_t now() override { return t; }
   void poll(bool) override {}
   void waitUntil(std::int64_t deadline) override { t = std::max(t, deadline); }
-  std::int64_t skipIdlePasses(std::int64_t, std::int64_t, std::int64_t) override { return 0; }
+  // A wait as the real clock begins one: the sources hand over what they hold.
+  std::int64_t skipIdlePasses(std::int64_t, std::int64_t, std::int64_t) override {
+    prepareWait();
+    return 0;
+  }
   bool isVirtual() const override { return false; }
   std::int64_t t = 1'000'000'000;
 };
@@ -156,31 +160,37 @@ class PacedLine : public ::testing::Test {
 };
 
 // A pseudo-terminal takes every byte at once and reports no queue; the line still lets bytes go
-// at its own speed, 16 at most on their way, so that the sender keeps to the line's pace and a
-// stream stops soon after a refusal. The clock's waits are woken when 4 are left, then when all
-// are out.
+// at its own speed. It has no clear-to-send to pace the sender with, so 128 may be on their way,
+// as in a USB adapter's buffer: the sender keeps to the line's pace, wakes once every 112 bytes
+// (the clock's waits are woken when 16 are left, then when all are out), and a stream stops
+// soon after a refusal.
 TEST_F(PacedLine, PacesItsQueueAtTheLineSpeed) {
   const std::int64_t start = clock.t;
   int sent = 0;
-  while (sent < 100 && line->transmitHoldingEmpty())
+  while (sent < 1000 && line->transmitHoldingEmpty())
     line->transmit(static_cast<std::uint8_t>(sent++));
-  EXPECT_EQ(sent, 16);
+  EXPECT_EQ(sent, 128);
   EXPECT_FALSE(line->transmitterEmpty());
-  EXPECT_EQ(farSide(pty.master, 16), 16u);
-  EXPECT_EQ(clock.nextEvent(clock.t), start + 12 * kCharacterNs);
+  clock.skipIdlePasses(kCharacterNs, 1, kNoEvent);  // the wait hands them over
+  EXPECT_EQ(farSide(pty.master, 128), 128u);
+  EXPECT_EQ(clock.nextEvent(clock.t), start + 112 * kCharacterNs);
 
   clock.t = start + kCharacterNs;
   EXPECT_TRUE(line->transmitHoldingEmpty());
-  clock.t = start + 12 * kCharacterNs;
-  EXPECT_EQ(clock.nextEvent(clock.t), start + 16 * kCharacterNs);
+  clock.t = start + 112 * kCharacterNs;
+  EXPECT_EQ(clock.nextEvent(clock.t), start + 128 * kCharacterNs);
   EXPECT_FALSE(line->transmitterEmpty());
-  clock.t = start + 16 * kCharacterNs;
+  clock.t = start + 128 * kCharacterNs;
   EXPECT_TRUE(line->transmitterEmpty());
   EXPECT_EQ(clock.nextEvent(clock.t), kNoEvent);
 
-  // At 9,600 bits per second a character takes twelve times as long.
+  // At 9,600 bits per second a character takes twelve times as long. The line's events are for
+  // whoever waits on its transmitter: a loop that only reads (for the letter after a block) is
+  // not woken for the byte it has just sent.
   line->setDivisor(12);
   line->transmit(0x55);
+  EXPECT_EQ(clock.nextEvent(clock.t), kNoEvent);
+  EXPECT_FALSE(line->transmitterEmpty());
   EXPECT_EQ(clock.nextEvent(clock.t), clock.t + 1'041'666);
 
   // The line leaves the clock when it goes.
@@ -228,6 +238,7 @@ TEST_F(PacedLine, AFullKernelQueueHoldsTheSenderBack) {
   clock.t += 20 * kCharacterNs;
   ASSERT_TRUE(line->transmitHoldingEmpty());
   line->transmit(static_cast<std::uint8_t>(sent++ * 7));
+  clock.skipIdlePasses(kCharacterNs, 1, kNoEvent);  // the wait hands it over
   clock.t += 20 * kCharacterNs;
   EXPECT_TRUE(line->transmitterEmpty());
   readAll();
@@ -262,12 +273,34 @@ TEST_F(PacedLine, AHangUpIsALostCarrier) {
   EXPECT_TRUE(line->hungUp());
 }
 
-// A write that fails for good is a hang-up too, seen by the sender at once.
+// A write that fails for good is a hang-up too, seen by the sender as soon as its bytes go:
+// before it waits.
 TEST_F(PacedLine, AFailedWriteIsAHangUp) {
   pty.closeMaster();
   line->transmit(0x41);
+  clock.skipIdlePasses(kCharacterNs, 1, kNoEvent);
   EXPECT_TRUE(line->hungUp());
   EXPECT_FALSE(line->carrierDetect());
+}
+
+// A byte that finds the line idle goes to the device at once (a block's "g"); those sent while
+// it is on its way reach the device together, when the clock is about to wait, in one write
+// instead of one a byte (the senders look at the line status before each byte, which must not
+// send them either); the transmitter is not empty meanwhile.
+TEST_F(PacedLine, HandsTheBytesOfAPassOverBeforeTheWait) {
+  for (std::uint8_t b : {0x01, 0x02, 0x03}) {
+    ASSERT_TRUE(line->transmitHoldingEmpty());
+    EXPECT_EQ(line->transmitterEmpty(), b == 0x01);
+    line->transmit(b);
+  }
+  EXPECT_EQ(farSide(pty.master, 1), 1u);
+  clock.t += 10 * kCharacterNs;  // the line's own pace would have sent them by now
+  EXPECT_FALSE(line->transmitterEmpty());
+  pollfd p{pty.master, POLLIN, 0};
+  EXPECT_EQ(poll(&p, 1, 50), 0) << "the bytes went before the wait";
+  clock.skipIdlePasses(kCharacterNs, 1, kNoEvent);
+  EXPECT_EQ(farSide(pty.master, 2), 2u);
+  EXPECT_TRUE(line->transmitterEmpty());
 }
 
 }  // namespace

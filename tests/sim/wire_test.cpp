@@ -324,5 +324,82 @@ TEST(WireStall, TransmitterStopsAfterTheNamedCommandUntilReopened) {
   EXPECT_EQ(pc.exchange("\x05"), "\x06");
 }
 
+// A clock that moves only when the test moves it, real or virtual by the test's choice.
+class SteppedClock final : public platform::Clock {
+ public:
+  explicit SteppedClock(bool isVirtual) : virtual_(isVirtual) {}
+  std::int64_t now() override { return t; }
+  void poll(bool) override {}
+  void waitUntil(std::int64_t deadline) override { t = std::max(t, deadline); }
+  std::int64_t skipIdlePasses(std::int64_t, std::int64_t, std::int64_t) override { return 0; }
+  bool isVirtual() const override { return virtual_; }
+  std::int64_t t = 0;
+
+ private:
+  bool virtual_;
+};
+
+// In real time each wake-up costs the program far more than a character, so the wire announces
+// only what the program waits for: the PC's UART takes 64 bytes ahead (a FIFO) and wakes a
+// waiting sender when 16 are left, a command's line is announced when its last character is at
+// the programmer, and the reply comes in as a group. In virtual time nothing of it changes:
+// one holding register, an event for every character.
+TEST(WireInRealTime, AnnouncesWhatTheProgramWaitsFor) {
+  for (bool isVirtual : {true, false}) {
+    SCOPED_TRACE(isVirtual ? "virtual time" : "real time");
+    SteppedClock clock(isVirtual);
+    std::string error;
+    auto sim = SimulatedProgrammer::create(clock, "", testChips, error);
+    ASSERT_TRUE(sim) << error;
+    auto line = sim->line();
+    line->open(12);  // the programmer's speed at power-up
+    const std::int64_t frame = frameNs(12);
+
+    int taken = 0;
+    while (taken < 100 && line->transmitHoldingEmpty()) {
+      line->transmit('Z');
+      ++taken;
+    }
+    EXPECT_EQ(taken, isVirtual ? 2 : 65);
+    if (!isVirtual) {
+      EXPECT_EQ(clock.nextEvent(clock.t), 48 * frame);
+    }
+    clock.t += 100 * frame;
+    EXPECT_TRUE(line->transmitHoldingEmpty());
+    line->transmit('\r');  // ends the line of Z's, which is refused
+    clock.t += 10 * frame;
+    std::uint8_t refusal[256];
+    EXPECT_EQ(line->receive(refusal, sizeof refusal), 2);
+
+    // A command, then the waits of a program for its reply: each wait ends at the next event.
+    const std::int64_t sent = clock.t;
+    for (std::uint8_t c : {'S', '\r'}) {
+      EXPECT_TRUE(line->transmitHoldingEmpty());  // the second into the holding register
+      line->transmit(c);
+    }
+    std::string reply;
+    int wakeUps = 0;
+    while (reply.find("S070031\r") == std::string::npos && wakeUps < 100) {
+      const std::int64_t next = clock.nextEvent(clock.t);
+      ASSERT_NE(next, platform::kNoEvent) << reply;
+      clock.t = next;
+      ++wakeUps;
+      std::uint8_t bytes[64];
+      int n = line->receive(bytes, sizeof bytes);
+      reply.append(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(n));
+    }
+    EXPECT_NE(reply.find("S070031\r"), std::string::npos) << reply;
+    // The reply is complete when its eight characters have followed the command's two,
+    // whichever way the program was woken.
+    EXPECT_GE(clock.t, sent + 10 * frame - frame / 10);
+    EXPECT_LE(clock.t, sent + 10 * frame);
+    if (isVirtual) {
+      EXPECT_GE(wakeUps, 8);
+    } else {
+      EXPECT_LE(wakeUps, 3);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kt7::sim
