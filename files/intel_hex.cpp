@@ -32,13 +32,7 @@ ParseResult parseIntelRecord(const std::uint8_t* text, int available, ParsedReco
   record.count = static_cast<int>(count);
   record.data[0] = record.data[1] = 0;  // an address record too short for its value reads 0
   unsigned sum = count + high + low + type;
-  const std::uint8_t* at = text + 9;
-  for (unsigned i = 0; i < count; ++i, at += 2) {
-    const unsigned byte = recordByte(at);
-    digits |= byte;
-    sum += byte;
-    record.data[i] = static_cast<std::uint8_t>(byte);
-  }
+  const std::uint8_t* at = readRecordData(text + 9, record.count, record, sum, digits);
   const unsigned checksum = recordByte(at);
   digits |= checksum;
   sum += checksum;

@@ -63,12 +63,7 @@ ParseResult parseMotorolaRecord(const std::uint8_t* text, int available, ParsedR
   }
   record.address = address;
   record.count = static_cast<int>(count) - length - 1;
-  for (int i = 0; i < record.count; ++i, at += 2) {
-    const unsigned byte = recordByte(at);
-    digits |= byte;
-    sum += byte;
-    record.data[i] = static_cast<std::uint8_t>(byte);
-  }
+  at = readRecordData(at, record.count, record, sum, digits);
   const unsigned checksum = recordByte(at);
   digits |= checksum;
   record.bad = digits > 0xFF ? BadRecord::kNotHex : BadRecord::kChecksum;

@@ -85,6 +85,18 @@ inline constexpr auto kRecordDigits = [] {
 inline unsigned recordByte(const std::uint8_t* text) {
   return kRecordDigits[text[0]] * 16u + kRecordDigits[text[1]];
 }
+// The `count` data bytes of a record from `at` into `record.data`, each added to `sum` and
+// gathered into `digits`; returns where the text goes on (its checksum).
+inline const std::uint8_t* readRecordData(const std::uint8_t* at, int count, ParsedRecord& record,
+                                          unsigned& sum, unsigned& digits) {
+  for (int i = 0; i < count; ++i, at += 2) {
+    const unsigned byte = recordByte(at);
+    digits |= byte;
+    sum += byte;
+    record.data[i] = static_cast<std::uint8_t>(byte);
+  }
+  return at;
+}
 
 class RecordReader {
  public:

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "e2e/headless_kt7.h"
+#include "e2e/image_bytes.h"
 #include "e2e/kt7_on_terminal.h"
 #include "harness/sim_process.h"
 
@@ -35,17 +36,7 @@ constexpr milliseconds kPatience{60'000};
 constexpr milliseconds kRunLimit{120'000};
 
 std::vector<char> image(std::uint32_t seed) {
-  std::vector<char> bytes(0x8000);
-  for (char& b : bytes) {
-    seed = seed * 1664525u + 1013904223u;
-    b = static_cast<char>(seed >> 24);
-  }
-  return bytes;
-}
-
-std::vector<char> fileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  return randomBytes(0x8000, seed);
 }
 
 // Busy processes for the time of a run, as many as the machine has cores (two to eight).

@@ -9,24 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "e2e/image_bytes.h"
 #include "e2e/shell_run.h"
 
 namespace kt7::e2e {
 namespace {
 
 std::vector<char> chipImage() {
-  std::vector<char> bytes(0x8000);
-  std::uint32_t seed = 11;
-  for (char& b : bytes) {
-    seed = seed * 1664525u + 1013904223u;
-    b = static_cast<char>(seed >> 24);
-  }
-  return bytes;
-}
-
-std::vector<char> fileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  return randomBytes(0x8000, 11);
 }
 
 TEST(ReadCheck, AReadOverBitErrorsIsExactOrFailsOpenly) {

@@ -7,25 +7,12 @@
 #include <iterator>
 #include <vector>
 
+#include "e2e/image_bytes.h"
 #include "e2e/shell_run.h"
 #include "harness/sim_process.h"
 
 namespace kt7::e2e {
 namespace {
-
-std::vector<char> randomBytes(std::size_t n, std::uint32_t seed) {
-  std::vector<char> bytes(n);
-  for (char& b : bytes) {
-    seed = seed * 1664525u + 1013904223u;
-    b = static_cast<char>(seed >> 24);
-  }
-  return bytes;
-}
-
-std::vector<char> readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // The whole 32 KiB device through the termios backend and kt7-sim: an image loaded into the
 // buffer is written and its data verified (every byte sent and compared by the programmer),
@@ -52,8 +39,8 @@ TEST(SerialPath, WriteVerifyAndReadAWhole32KiBDevice) {
   // kt7-sim serves until it is told to end, and leaves the chip in its out= file.
   sim.signal(SIGTERM);
   EXPECT_EQ(sim.waitForExit(std::chrono::seconds(60)), 0);
-  EXPECT_TRUE(readFile(chipFile) == image) << "the chip differs from the image";
-  EXPECT_TRUE(readFile(readFile_) == image) << "the saved read differs from the image";
+  EXPECT_TRUE(fileBytes(chipFile) == image) << "the chip differs from the image";
+  EXPECT_TRUE(fileBytes(readFile_) == image) << "the saved read differs from the image";
   EXPECT_FALSE(tmp.hasSpillFiles());
 }
 
