@@ -22,12 +22,14 @@
 #include <string>
 #include <vector>
 
+#include "app/chip_lookup.h"
 #include "buffer/buffer_store.h"
 #include "buffer/spill_setup.h"
 #include "core/kt7.h"
 #include "platform/console/console.h"
 #include "platform/console/speaker.h"
 #include "platform/time/virtual_clock.h"
+#include "sim/simulated_programmer.h"
 #include "testing/scripted_input.h"
 
 extern char** environ;
@@ -157,6 +159,16 @@ struct Instance {
   }
   ~Instance() { removeSpillFile(kt); }
 
+  // COM1 is the simulated programmer with `options`, made when the program opens the port.
+  void simulate(const std::string& options) {
+    env["KT7_COM1"] = "sim";
+    openLine = [this, options](const std::string&,
+                               std::string& error) -> std::unique_ptr<platform::SerialLine> {
+      programmer = sim::SimulatedProgrammer::create(clock, options, catalogueChipLookup(), error);
+      return programmer ? programmer->line() : nullptr;
+    };
+  }
+
   std::map<std::string, std::string> env;
   std::function<std::unique_ptr<platform::SerialLine>(const std::string& device,
                                                       std::string& error)>
@@ -182,6 +194,7 @@ struct Instance {
                     return openLine(device, error);
                   }};
   Kt7 kt{pc};
+  std::shared_ptr<sim::SimulatedProgrammer> programmer;  // once the port is open
 };
 
 // One figure: its name, its value and the words that explain it.

@@ -47,18 +47,11 @@ std::uint8_t patternByte(std::int64_t a) {
 struct Session {
   kt7::bench::Instance instance;
   kt7::Kt7& kt = instance.kt;
-  std::string options;
-  std::shared_ptr<kt7::sim::SimulatedProgrammer> programmer;
+  std::shared_ptr<kt7::sim::SimulatedProgrammer>& programmer = instance.programmer;
   bool started = false;
 
-  Session(const std::string& tempDir, std::string simOptions)
-      : instance(tempDir), options(std::move(simOptions)) {
-    instance.env["KT7_COM1"] = "sim";
-    instance.openLine = [this](const std::string&, std::string& error) {
-      programmer = kt7::sim::SimulatedProgrammer::create(instance.clock, options,
-                                                         kt7::catalogueChipLookup(), error);
-      return programmer ? programmer->line() : nullptr;
-    };
+  Session(const std::string& tempDir, const std::string& simOptions) : instance(tempDir) {
+    instance.simulate(simOptions);
   }
   ~Session() {
     if (started) kt7::shutDown(kt);

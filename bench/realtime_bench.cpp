@@ -203,13 +203,8 @@ struct VirtualRun {
 std::optional<VirtualRun> runVirtual(const std::string& dir, const std::string& options,
                                      const std::vector<std::string>& words, bool readCheck = true) {
   kt7::bench::Instance instance(dir);
-  instance.env["KT7_COM1"] = "sim";
-  std::shared_ptr<kt7::sim::SimulatedProgrammer> programmer;
-  instance.openLine = [&](const std::string&, std::string& error) {
-    programmer = kt7::sim::SimulatedProgrammer::create(instance.clock, options,
-                                                       kt7::catalogueChipLookup(), error);
-    return programmer ? programmer->line() : nullptr;
-  };
+  instance.simulate(options);
+  const auto& programmer = instance.programmer;
   kt7::ProgramOptions programOptions;
   programOptions.readCheck = readCheck;
   kt7::RunResult result = kt7::runKt7(instance.pc, words, programOptions);
@@ -402,13 +397,8 @@ Measured readCheckInRealTime(const std::string& device, const std::string& dir) 
 // The simulated chip's own time for the same erase, in virtual time; 0 when it failed.
 double virtualEraseChipSeconds(const std::string& dir, const std::string& options) {
   kt7::bench::Instance instance(dir);
-  instance.env["KT7_COM1"] = "sim";
-  std::shared_ptr<kt7::sim::SimulatedProgrammer> programmer;
-  instance.openLine = [&](const std::string&, std::string& error) {
-    programmer = kt7::sim::SimulatedProgrammer::create(instance.clock, options,
-                                                       kt7::catalogueChipLookup(), error);
-    return programmer ? programmer->line() : nullptr;
-  };
+  instance.simulate(options);
+  const auto& programmer = instance.programmer;
   instance.keys.key(0x1C0D);  // closes the banner
   double seconds = 0;
   try {
