@@ -44,6 +44,8 @@ bool valueOption(std::string_view arg, LaunchOptions& options, std::string& erro
     if (needValue()) p.serialFile = value;
   } else if (name == "--log") {
     if (needValue()) p.logFile = value;
+  } else if (name == "--devices") {
+    if (needValue()) options.devicesFile = value;
   } else if (name == "--list-devices") {
     if (needValue()) options.listPattern = value;
   } else if (name == "--find-id") {
@@ -131,7 +133,8 @@ LaunchOptions parseLaunchOptions(int argc, const char* const* argv) {
 
 std::string usageText() {
   return R"(Usage: kt7 [OPTIONS] [COM=n] [BATCH COMMAND ...]
-       kt7 --list-devices[=PATTERN] | --find-id=MMDDDD | --help | --version
+       kt7 [--devices=FILE] --list-devices[=PATTERN] | --find-id=MMDDDD
+       kt7 --help | --version
 
 The control program of the KT-7 device programmer on a serial line. Its screen
 is 80 x 25: the terminal window must be at least 80 columns by 25 rows (the
@@ -155,6 +158,11 @@ Options (before COM= and the batch commands; any other "-" word is refused):
   --list-devices=PATTERN  only the records whose part name matches (* ? [..],
                     any case)
   --find-id=MMDDDD  the records that carry this ID (maker, then device)
+  --devices=FILE    device records of your own (TOML), each a copy of a
+                    built-in record with another name, ID, label or size;
+                    found by T=NAME and by ID after the built-in ones, and
+                    listed after them (see the README's "Adding a device
+                    record")
   -V, --version     print the version and exit
   -h, --help        print this text and exit
 
@@ -228,7 +236,7 @@ with T; numbers are hexadecimal):
 Exit codes:
   0 after QUIT, 1 after a start-up failure (its message on standard error),
   2 after a usage error (an unknown or misplaced option, a bad --sim= option,
-  a word beside --help or --version), 3 when a run without a terminal needed
+  a word beside --help or --version, a --devices file that is refused), 3 when a run without a terminal needed
   a key, 128 + n after signal n.
 )";
 }

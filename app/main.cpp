@@ -15,6 +15,7 @@
 #include "app/run.h"
 #include "app/serial_state.h"
 #include "catalogue/device_list.h"
+#include "catalogue/user_devices.h"
 #include "platform/console/console.h"
 #include "platform/console/headless_input.h"
 #include "platform/console/speaker.h"
@@ -44,9 +45,29 @@ std::string simOptionsOf(const std::string& device) {
   return device.size() > 4 ? device.substr(4) : "";
 }
 
+// The device records of --devices=FILE, read before anything is opened: the exit code of a
+// file that is refused, or nothing.
+std::optional<int> readDeviceFile(const LaunchOptions& launch,
+                                  std::shared_ptr<const UserDeviceTable>& user) {
+  if (!launch.devicesFile) return std::nullopt;
+  auto table = std::make_shared<UserDeviceTable>();
+  std::string error;
+  if (!readUserDevices(*launch.devicesFile, *table, error)) {
+    // One line per reason, each as the shell's tools give a file's errors.
+    std::istringstream reasons(error);
+    for (std::string line; std::getline(reasons, line);) std::cerr << "kt7: " << line << '\n';
+    std::cerr << "kt7: the device file " << *launch.devicesFile
+              << " is refused; nothing was opened\n";
+    return kUsageError;
+  }
+  user = std::move(table);
+  return std::nullopt;
+}
+
 // The exit code of a command line that asks for something no port is needed for (a mistake,
 // the help, the version, the catalogue), or nothing.
-std::optional<int> answerAlone(const LaunchOptions& launch) {
+std::optional<int> answerAlone(const LaunchOptions& launch,
+                               std::shared_ptr<const UserDeviceTable>& user) {
   if (!launch.error.empty()) {
     std::cerr << "kt7: " << launch.error << "\nTry 'kt7 --help'.\n";
     return kUsageError;
@@ -60,18 +81,19 @@ std::optional<int> answerAlone(const LaunchOptions& launch) {
     std::cout << "kt7 " KT7_VERSION "\n";
     return 0;
   }
+  if (std::optional<int> refused = readDeviceFile(launch, user)) return *refused;
   if (launch.listDevices) {
-    printDeviceList(std::cout);
+    printDeviceList(std::cout, user.get());
     return 0;
   }
   // A search that finds nothing says so, and ends as a failed look-up does.
   if (launch.listPattern) {
-    if (printDevicesNamed(std::cout, *launch.listPattern) > 0) return 0;
+    if (printDevicesNamed(std::cout, *launch.listPattern, user.get()) > 0) return 0;
     std::cerr << "kt7: no part name matches " << *launch.listPattern << '\n';
     return 1;
   }
   if (launch.findId) {
-    if (printDevicesWithId(std::cout, *launch.findId) > 0) return 0;
+    if (printDevicesWithId(std::cout, *launch.findId, user.get()) > 0) return 0;
     std::cerr << "kt7: no device has the ID " << *launch.findId << '\n';
     return 1;
   }
@@ -115,10 +137,12 @@ std::optional<int> chooseClock(const LaunchOptions& launch, const EnvLookup& env
 }
 
 // The program's options from the command line and the environment.
-ProgramOptions programOptionsOf(const LaunchOptions& launch, const EnvLookup& env) {
+ProgramOptions programOptionsOf(const LaunchOptions& launch, const EnvLookup& env,
+                                std::shared_ptr<const UserDeviceTable> user) {
   ProgramOptions options{.lenientRecords = launch.lenientRecords,
                          .readCheck = launch.readCheck,
-                         .production = launch.production};
+                         .production = launch.production,
+                         .userDevices = std::move(user)};
   if (options.production.serial && options.production.serialFile.empty())
     options.production.serialFile = defaultSerialFile(env);
   return options;
@@ -150,7 +174,8 @@ int saveSimulatedChips(const std::vector<std::shared_ptr<sim::SimulatedProgramme
 }
 
 // One run on the console of this process: the terminal when there is one, else headless.
-int runOnConsole(const LaunchOptions& launch, const EnvLookup& env, platform::Clock& clock) {
+int runOnConsole(const LaunchOptions& launch, const EnvLookup& env, platform::Clock& clock,
+                 const std::shared_ptr<const UserDeviceTable>& user) {
   platform::TerminationSignals signals;
   platform::watchTermination(clock);
   platform::HeadlessInput headless;
@@ -166,7 +191,7 @@ int runOnConsole(const LaunchOptions& launch, const EnvLookup& env, platform::Cl
   std::ostringstream heldErrors;
   std::ostream& errors = terminal ? static_cast<std::ostream&>(heldErrors) : std::cerr;
   bool drawn = terminal && terminal->drawsScreen();
-  sim::ChipLookup chips = catalogueChipLookup();
+  sim::ChipLookup chips = catalogueChipLookup(user);
   // Kept beyond the run, so that a chip that cannot be written to out=FILE is reported.
   std::vector<std::shared_ptr<sim::SimulatedProgrammer>> simulators;
 
@@ -193,7 +218,7 @@ int runOnConsole(const LaunchOptions& launch, const EnvLookup& env, platform::Cl
   // is the terminal the keys come from (in raw mode there, lines would not begin at its left).
   if (!drawn && (!terminal || !isatty(STDERR_FILENO))) pc.progress = &std::cerr;
 
-  RunResult result = runKt7(pc, launch.args, programOptionsOf(launch, env));
+  RunResult result = runKt7(pc, launch.args, programOptionsOf(launch, env, user));
   terminal.reset();  // the terminal is itself again before anything more is printed
   console.setBackend(headless);
   reportEnd(result, heldErrors.str());
@@ -205,12 +230,13 @@ int runOnConsole(const LaunchOptions& launch, const EnvLookup& env, platform::Cl
 
 int run(int argc, char** argv) {
   LaunchOptions launch = parseLaunchOptions(argc, argv);
-  if (std::optional<int> answered = answerAlone(launch)) return *answered;
+  std::shared_ptr<const UserDeviceTable> user;
+  if (std::optional<int> answered = answerAlone(launch, user)) return *answered;
   int port = portNumberOf(launch.args);
   EnvLookup env = environmentOf(launch, port);
   std::unique_ptr<platform::Clock> clock;
   if (std::optional<int> refused = chooseClock(launch, env, port, clock)) return *refused;
-  return runOnConsole(launch, env, *clock);
+  return runOnConsole(launch, env, *clock, user);
 }
 
 }  // namespace kt7

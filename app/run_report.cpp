@@ -144,7 +144,9 @@ ordered_json deviceJson(const Kt7& kt) {
   std::snprintf(device, sizeof device, "%04X", static_cast<unsigned>(record->deviceId));
   ordered_json j;
   j["part"] = kt.state.DeviceName;
-  j["record"] = selectedRecordIndex(kt);
+  // The operator's own records have no index: their file and line name them.
+  const std::string origin = selectedRecordOrigin(kt);
+  j["record"] = origin.empty() ? ordered_json(selectedRecordIndex(kt)) : ordered_json(origin);
   j["selected_by"] = selectedByKey(kt.selection.by);
   j["maker_id"] = maker;
   j["device_id"] = device;

@@ -1,6 +1,7 @@
 #include "app/selected_record.h"
 
 #include "catalogue/device_catalogue.h"
+#include "catalogue/user_devices.h"
 #include "core/kt7.h"
 
 namespace kt7 {
@@ -23,7 +24,16 @@ int selectedRecordIndex(const Kt7& kt) {
 const DeviceRecord* selectedRecord(const Kt7& kt) {
   if (kt.selection.parameterCode == defaultDevice().parameterCode) return &defaultDevice();
   int i = selectedRecordIndex(kt);
-  return i < 0 ? nullptr : &catalogueRecord(i);
+  if (i >= 0) return &catalogueRecord(i);
+  const UserDevice* user =
+      userDeviceOfCode(kt.options.userDevices.get(), kt.selection.parameterCode);
+  return user ? &user->record : nullptr;
+}
+
+std::string selectedRecordOrigin(const Kt7& kt) {
+  const UserDevice* user =
+      userDeviceOfCode(kt.options.userDevices.get(), kt.selection.parameterCode);
+  return user ? userDeviceOrigin(*user) : "";
 }
 
 }  // namespace kt7

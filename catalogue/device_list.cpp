@@ -10,47 +10,72 @@
 
 #include "catalogue/device_catalogue.h"
 #include "catalogue/parameter_code.h"
+#include "catalogue/user_devices.h"
 
 namespace kt7 {
 
 namespace {
 
-int printRecords(std::ostream& out, const std::function<bool(const DeviceRecord&)>& keep) {
+using Keep = std::function<bool(const DeviceRecord&)>;
+
+// The columns every record has, from the part name on.
+void printColumns(std::ostream& out, const DeviceRecord& r) {
+  const char* code = r.parameterCode;
+  char line[128];
+  std::snprintf(line, sizeof line, "%s\t%X\t%d\t%s\t%04X\t%04X\t", r.partName,
+                static_cast<unsigned>(deviceSizeOf(code)), isWordCode(code) ? 16 : 8,
+                isErasableCode(code) ? "yes" : "no", r.makerId, r.deviceId);
+  out << line;
+}
+
+int printRecords(std::ostream& out, const UserDeviceTable* user, const Keep& keep) {
   int printed = 0;
   for (int i = 0; i < kEndRecord; ++i) {
     const DeviceRecord& r = catalogueRecord(i);
     if (!keep(r)) continue;
     ++printed;
-    const char* code = r.parameterCode;
-    char line[128];
-    std::snprintf(line, sizeof line, "%d\t%s\t%X\t%d\t%s\t%04X\t%04X\t", i, r.partName,
-                  static_cast<unsigned>(deviceSizeOf(code)), isWordCode(code) ? 16 : 8,
-                  isErasableCode(code) ? "yes" : "no", r.makerId, r.deviceId);
-    out << line;
+    out << i << '\t';
+    printColumns(out, r);
     int entry = romTypeOfRecord(i);
     if (entry > 0)
       out << entry << '\n';
     else
       out << "-\n";
   }
+  if (user == nullptr) return printed;
+  // After the built-in ones, as the scans reach them: no index, no ROM type; where they come
+  // from, what they copy and which of the set-up code's fields they change.
+  for (const UserDevice& d : user->devices) {
+    if (!keep(d.record)) continue;
+    ++printed;
+    out << "user\t";
+    printColumns(out, d.record);
+    out << "-\t" << userDeviceOrigin(d) << "\tcopies " << d.copiedFrom;
+    if (!d.codeChanges.empty()) {
+      out << "\tchanges ";
+      for (std::size_t k = 0; k < d.codeChanges.size(); ++k)
+        out << (k ? "," : "") << d.codeChanges[k];
+    }
+    out << '\n';
+  }
   return printed;
 }
 
 }  // namespace
 
-void printDeviceList(std::ostream& out) {
-  printRecords(out, [](const DeviceRecord&) { return true; });
+void printDeviceList(std::ostream& out, const UserDeviceTable* user) {
+  printRecords(out, user, [](const DeviceRecord&) { return true; });
 }
 
-int printDevicesNamed(std::ostream& out, const std::string& pattern) {
-  return printRecords(out, [&](const DeviceRecord& r) {
+int printDevicesNamed(std::ostream& out, const std::string& pattern, const UserDeviceTable* user) {
+  return printRecords(out, user, [&](const DeviceRecord& r) {
     return fnmatch(pattern.c_str(), r.partName, FNM_CASEFOLD) == 0;
   });
 }
 
-int printDevicesWithId(std::ostream& out, const std::string& id) {
+int printDevicesWithId(std::ostream& out, const std::string& id, const UserDeviceTable* user) {
   const std::string wanted = normaliseId(id);
-  return printRecords(out, [&](const DeviceRecord& r) {
+  return printRecords(out, user, [&](const DeviceRecord& r) {
     char carried[8];
     std::snprintf(carried, sizeof carried, "%02X%04X", r.makerId & 0xFF,
                   static_cast<unsigned>(r.deviceId));

@@ -10,6 +10,7 @@
 #include "catalogue/device_record_apply.h"
 #include "catalogue/parameter_code.h"
 #include "catalogue/status_panel.h"
+#include "catalogue/user_devices.h"
 #include "core/kt7.h"
 #include "link/command_link.h"
 #include "link/program_upload.h"
@@ -83,6 +84,14 @@ int autoSelectById(Kt7& kt, int variant) {
         return i;
       }
     }
+    // The operator's own records only when no built-in record would do.
+    const UserDevice* user = findUserDeviceById(kt.options.userDevices.get(), maker, device);
+    if (user != nullptr && setUpDevice(kt, user->record.parameterCode) == 0) {
+      applyRecord(kt, user->record);
+      kt.selection.by = SelectedBy::id;
+      kt.selection.idRead = id;
+      return kCatalogueSize;
+    }
   }
   showMessageBox(kt, kNoIdMatchBox, {"Can not setting by ID code.", "Press any key."});
   return -1;
@@ -91,9 +100,14 @@ int autoSelectById(Kt7& kt, int variant) {
 int selectByName(Kt7& kt, const char* name, int variant) {
   int i = 0;
   while (!samePart(catalogueRecord(i).partName, name) && catalogueRecord(i).partName[0] != '0') ++i;
-  // The end record's name begins with "0": it ends the scan and is never chosen.
-  if (catalogueRecord(i).partName[0] == '0') return -1;
-  const DeviceRecord& chosen = catalogueRecord(variantOf(i, variant));
+  // The end record's name begins with "0": it ends the scan and is never chosen. Then the
+  // operator's own records, each of a name of its own (no variants).
+  const UserDevice* user = nullptr;
+  if (catalogueRecord(i).partName[0] == '0') {
+    user = findUserDevice(kt.options.userDevices.get(), name);
+    if (user == nullptr) return -1;
+  }
+  const DeviceRecord& chosen = user ? user->record : catalogueRecord(variantOf(i, variant));
   if (setUpDevice(kt, chosen.parameterCode) == 0) {
     applyRecord(kt, chosen);
     kt.selection.by = SelectedBy::name;

@@ -1,9 +1,15 @@
 #pragma once
 // The command line's options that change how the program works (those that only choose what is
 // printed, or the programmer behind the port, stay with the launch).
+#include <memory>
+
 #include "core/production_options.h"
 
 namespace kt7 {
+
+// The device records of the operator's own (--devices=FILE); the catalogue layer reads and
+// searches them, the instance only holds them.
+struct UserDeviceTable;
 
 struct ProgramOptions {
   // --lenient-records: record files as today's tools write them. Start and count records that
@@ -15,6 +21,8 @@ struct ProgramOptions {
   bool readCheck = true;
   // The options of a production line (--report, --hash, --serial ...).
   ProductionOptions production;
+  // --devices=FILE, read before the port was opened; empty without the option.
+  std::shared_ptr<const UserDeviceTable> userDevices;
 };
 
 }  // namespace kt7
