@@ -5,10 +5,12 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/chip_lookup.h"
+#include "catalogue/user_devices.h"
 #include "sim/options.h"
 #include "sim/pty_server.h"
 
@@ -48,6 +50,8 @@ void printUsage() {
       "Serves the simulated KT-7 on a pseudo-terminal in real time and prints its\n"
       "device; run kt7 with KT7_COM1 set to it. SIGINT, SIGTERM or SIGHUP ends it.\n"
       "The options below come as separate words or as one comma-separated list.\n\n"
+      "  --devices=FILE        the device records of kt7 --devices=FILE, so that\n"
+      "                        chip=NAME may name one of them\n"
       "  --log                 after the device's name, print each command line the\n"
       "                        programmer receives, one per line (control characters\n"
       "                        as \\xNN)\n"
@@ -68,10 +72,16 @@ int main(int argc, char** argv) {
   std::string text;
   bool logCommands = false;
   bool help = false, version = false;
+  std::string devicesFile;
   for (int i = 1; i < argc; ++i) {
     const std::string word = argv[i];
     if (word == "--log") {
       logCommands = true;
+      continue;
+    }
+    if (word.starts_with("--devices=")) {
+      devicesFile = word.substr(10);
+      if (devicesFile.empty()) return usageError("--devices needs a value after \"=\"");
       continue;
     }
     if (word == "--help" || word == "-h")
@@ -97,7 +107,20 @@ int main(int argc, char** argv) {
   kt7::sim::SimOptions options;
   std::string error;
   if (!kt7::sim::parseSimOptions(text, options, error)) return usageError(error);
-  auto server = kt7::sim::PtyServer::open(options, kt7::catalogueChipLookup(), error);
+  std::shared_ptr<kt7::UserDeviceTable> user;
+  if (!devicesFile.empty()) {
+    user = std::make_shared<kt7::UserDeviceTable>();
+    if (!kt7::readUserDevices(devicesFile, *user, error)) {
+      for (std::size_t from = 0; from < error.size();) {
+        std::size_t end = error.find('\n', from);
+        if (end == std::string::npos) end = error.size();
+        std::fprintf(stderr, "kt7-sim: %s\n", error.substr(from, end - from).c_str());
+        from = end + 1;
+      }
+      return usageError("the device file " + devicesFile + " is refused");
+    }
+  }
+  auto server = kt7::sim::PtyServer::open(options, kt7::catalogueChipLookup(user), error);
   if (!server) {
     std::fprintf(stderr, "kt7-sim: %s\n", error.c_str());
     return 1;
