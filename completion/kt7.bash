@@ -84,11 +84,12 @@ _kt7_program() {
   printf '%s' "$program"
 }
 
-# The part names of the catalogue, once each.
+# The part names of the catalogue, once each; with the operator's own records when the line
+# names their file (_kt7_devices: "--devices=FILE", or empty).
 _kt7_parts() {
   local program=$1
   [[ $program == *kt7-sim ]] && program=${program%-sim}
-  "$program" --list-devices 2>/dev/null | cut -f2 | sort -u
+  "$program" ${_kt7_devices:+"$_kt7_devices"} --list-devices 2>/dev/null | cut -f2 | sort -u
 }
 
 # The options of a --help text: lines "  --name", "  --name=VALUE", "  --name[=VALUE]" (after
@@ -242,13 +243,14 @@ _kt7_batch_words() {
 _kt7() {
   COMPREPLY=()
   _kt7_matches=()
-  local _kt7_words _kt7_cut
+  local _kt7_words _kt7_cut _kt7_devices=""
   _kt7_split_line
   local cur=${_kt7_words[-1]} program i word options=1 port=0 started=0
   program=$(_kt7_program)
   for ((i = 1; i < ${#_kt7_words[@]} - 1; i++)); do
     word=${_kt7_words[i]}
     if ((options)) && [[ $word == -* ]]; then
+      [[ $word == --devices=?* ]] && _kt7_devices=$word
       # These answer alone and end the run: nothing may follow them.
       [[ $word == @(-h|--help|-V|--version|--list-devices*) ]] && return
       continue
@@ -273,15 +275,17 @@ _kt7() {
 _kt7_sim() {
   COMPREPLY=()
   _kt7_matches=()
-  local _kt7_words _kt7_cut
+  local _kt7_words _kt7_cut _kt7_devices=""
   _kt7_split_line
-  local cur=${_kt7_words[-1]} program i
+  local cur=${_kt7_words[-1]} program i options=1
   program=$(_kt7_program)
   for ((i = 1; i < ${#_kt7_words[@]} - 1; i++)); do
     [[ ${_kt7_words[i]} == @(-h|--help|-V|--version) ]] && return
+    [[ ${_kt7_words[i]} == --devices=?* ]] && _kt7_devices=${_kt7_words[i]}
+    [[ ${_kt7_words[i]} == -* ]] || options=0
   done
   if [[ $cur == -* ]]; then
-    ((${#_kt7_words[@]} == 2)) && _kt7_option_words "$cur" "$program"
+    ((options)) && _kt7_option_words "$cur" "$program"
   else
     _kt7_sim_list "" "$cur" "$("$program" --help 2>/dev/null | _kt7_sim_options)" "$program"
   fi

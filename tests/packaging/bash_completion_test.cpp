@@ -79,6 +79,25 @@ TEST(BashCompletion, PartNamesAfterTheWordBreaks) {
   EXPECT_EQ(complete("kt7 T=NOSUCH"), std::vector<std::string>{});
 }
 
+// With --devices=FILE on the line the operator's own part names are offered beside the
+// built-in ones, by kt7 and by kt7-sim; without it, not.
+TEST(BashCompletion, PartNamesOfTheDeviceFile) {
+  TempDir tmp;
+  const std::string file = tmp.path + "/bench.toml";
+  std::ofstream(file) << "[[device]]\nname = \"MBM27C512XY\"\ncopy = \"Am27C512\"\n"
+                         "[[device]]\nname = \"QX29\"\ncopy = \"AM29F040\"\n";
+  std::vector<std::string> mbm = partsBeginningWith("MBM27C512");
+  mbm.push_back("MBM27C512XY");
+  EXPECT_EQ(sorted(complete("kt7 --devices=" + file + " T=MBM27C512")), sorted(mbm));
+  EXPECT_EQ(complete("kt7 --devices=" + file + " COM=2 T=qx"), std::vector<std::string>{"QX29"});
+  EXPECT_EQ(complete("kt7 --devices=" + file + " --sim=chip=QX"), std::vector<std::string>{"QX29"});
+  EXPECT_EQ(complete("kt7-sim --devices=" + file + " chip=QX"), std::vector<std::string>{"QX29"});
+  EXPECT_EQ(complete("kt7 T=QX"), std::vector<std::string>{});
+  EXPECT_EQ(complete("kt7-sim chip=QX"), std::vector<std::string>{});
+  // A file that is refused offers no part names at all, as the program would take none.
+  EXPECT_EQ(complete("kt7 --devices=" + tmp.path + " T=MBM27C512"), std::vector<std::string>{});
+}
+
 // A shell whose COMP_WORDBREAKS has no "=" hands over the whole word, and gets whole words back;
 // one with a "," in it, the piece after the last comma.
 TEST(BashCompletion, FollowsTheShellsWordBreaks) {
@@ -134,7 +153,9 @@ TEST(BashCompletion, OptionsAndTheirValues) {
       // kt7-sim offers none of what it refuses on a pseudo-terminal.
       {"kt7-sim noc", {}},
       {"kt7-sim cloc", {}},
-      {"kt7-sim -", {"--log", "--version", "--help"}},
+      {"kt7-sim -", {"--devices=", "--log", "--version", "--help"}},
+      {"kt7-sim --log -", {"--devices=", "--log", "--version", "--help"}},
+      {"kt7-sim chip=D27C256 -", {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
