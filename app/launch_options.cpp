@@ -236,8 +236,8 @@ with T; numbers are hexadecimal):
 Exit codes:
   0 after QUIT, 1 after a start-up failure (its message on standard error),
   2 after a usage error (an unknown or misplaced option, a bad --sim= option,
-  a word beside --help or --version, a --devices file that is refused), 3 when a run without a terminal needed
-  a key, 128 + n after signal n.
+  a word beside --help or --version, a --devices file that is refused), 3
+  when a run without a terminal needed a key, 128 + n after signal n.
 )";
 }
 
