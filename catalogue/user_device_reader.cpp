@@ -451,6 +451,22 @@ void refuseDuplicates(const std::vector<UserDevice>& devices, std::vector<std::s
   }
 }
 
+// The reasons quote the file, which may hold anything: a control character is shown as \xNN,
+// so that each reason stays one line of plain text.
+std::string printable(const std::string& text) {
+  std::string out;
+  for (unsigned char c : text) {
+    if (c >= 0x20 && c != 0x7F) {
+      out += static_cast<char>(c);
+    } else {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
+      out += escaped;
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 bool parseUserDevices(std::string_view text, const std::string& file, UserDeviceTable& table,
@@ -461,8 +477,8 @@ bool parseUserDevices(std::string_view text, const std::string& file, UserDevice
   try {
     document = toml::parse(text, file);
   } catch (const toml::parse_error& e) {
-    error =
-        file + ":" + std::to_string(e.source().begin.line) + ": " + std::string(e.description());
+    error = printable(file + ":" + std::to_string(e.source().begin.line) + ": " +
+                      std::string(e.description()));
     return false;
   }
   std::vector<std::string> errors;
@@ -490,7 +506,7 @@ bool parseUserDevices(std::string_view text, const std::string& file, UserDevice
   refuseDuplicates(devices, errors);
   if (!errors.empty()) {
     error.clear();
-    for (const std::string& e : errors) error += (error.empty() ? "" : "\n") + e;
+    for (const std::string& e : errors) error += (error.empty() ? "" : "\n") + printable(e);
     return false;
   }
   table.devices = std::move(devices);

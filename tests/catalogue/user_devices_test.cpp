@@ -128,6 +128,9 @@ struct Refusal {
 
 const Refusal kRefusals[] = {
     {"not TOML", "[[device]\nname = 1\n", "bench.toml:1: "},
+    // The reader's own reason quotes the text, a line break of it too: shown as \x0A.
+    {"a reason quoting a line break", "a = fal\nb = 1\n",
+     "bench.toml:1: Error while parsing boolean: expected 'false', saw 'fal\\x0A'"},
     {"a key of no entry", "colour = 3\n", "bench.toml:1: unknown table or key \"colour\""},
     {"an unknown key", "[[device]]\nname = \"A1\"\ncopy = \"D2716\"\nspeed = 3\n",
      "bench.toml:4: entry \"A1\": unknown key \"speed\""},
