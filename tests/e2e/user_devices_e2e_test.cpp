@@ -226,6 +226,20 @@ TEST(UserDevicesOnTheLine, AFileThatMayNotBeReadSaysSo) {
             "kt7: " + file + ": cannot be read: Permission denied");
 }
 
+// --sim=chip=NAME beside --devices puts the user record's chip in the built-in simulator's
+// socket: T finds it by its ID; without --devices the simulator knows no such chip.
+TEST(UserDevicesOnTheLine, TheBuiltInSimulatorKnowsThem) {
+  TempDir tmp;
+  const std::string devices = writeDevices(tmp);
+  Shell run =
+      runShell(kKt7 + " --devices=" + devices + " --sim=clock=virtual,chip=xy27c256 T Q", tmp);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.out.find("ROM_Type      XY27C256"), std::string::npos) << run.out;
+  Shell without = runShell(kKt7 + " --sim=clock=virtual,chip=xy27c256 T Q", tmp);
+  EXPECT_EQ(without.exitCode, 1);  // a simulator that cannot start
+  EXPECT_NE(without.err.find("unknown chip \"xy27c256\""), std::string::npos) << without.err;
+}
+
 // --list-devices and --find-id show the user records after the 339 built-in ones, marked
 // "user" with their file and line.
 TEST(UserDevicesOnTheLine, TheListingShowsThemAfterTheBuiltInRecords) {

@@ -115,8 +115,8 @@ TEST(BashCompletion, FollowsTheShellsWordBreaks) {
 // simulator's with their sets of values.
 TEST(BashCompletion, OptionsAndTheirValues) {
   std::vector<std::string> options = complete("kt7 --");
-  for (const char* expected :
-       {"--sim", "--sim=", "--dump-screen", "--list-devices", "--help", "--version"}) {
+  for (const char* expected : {"--sim", "--sim=", "--dump-screen", "--list-devices",
+                               "--devices=", "--help", "--version"}) {
     EXPECT_NE(std::find(options.begin(), options.end(), expected), options.end()) << expected;
   }
   // Every option offered is taken by the parser (with a value where it asks for one), so the
