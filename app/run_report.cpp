@@ -6,6 +6,7 @@
 #include "app/selected_record.h"
 #include "app/state_files.h"
 #include "catalogue/device_catalogue.h"
+#include "catalogue/user_devices.h"
 #include "core/kt7.h"
 
 namespace kt7 {
@@ -144,9 +145,15 @@ ordered_json deviceJson(const Kt7& kt) {
   std::snprintf(device, sizeof device, "%04X", static_cast<unsigned>(record->deviceId));
   ordered_json j;
   j["part"] = kt.state.DeviceName;
-  // The operator's own records have no index: their file and line name them.
-  const std::string origin = selectedRecordOrigin(kt);
-  j["record"] = origin.empty() ? ordered_json(selectedRecordIndex(kt)) : ordered_json(origin);
+  // The operator's own records have no index: their file and line name them, with what they
+  // copy and change.
+  if (const UserDevice* user = selectedUserDevice(kt)) {
+    j["record"] = userDeviceOrigin(*user);
+    j["copies"] = user->copiedFrom;
+    j["changes"] = user->codeChanges;
+  } else {
+    j["record"] = selectedRecordIndex(kt);
+  }
   j["selected_by"] = selectedByKey(kt.selection.by);
   j["maker_id"] = maker;
   j["device_id"] = device;

@@ -25,15 +25,12 @@ const DeviceRecord* selectedRecord(const Kt7& kt) {
   if (kt.selection.parameterCode == defaultDevice().parameterCode) return &defaultDevice();
   int i = selectedRecordIndex(kt);
   if (i >= 0) return &catalogueRecord(i);
-  const UserDevice* user =
-      userDeviceOfCode(kt.options.userDevices.get(), kt.selection.parameterCode);
+  const UserDevice* user = selectedUserDevice(kt);
   return user ? &user->record : nullptr;
 }
 
-std::string selectedRecordOrigin(const Kt7& kt) {
-  const UserDevice* user =
-      userDeviceOfCode(kt.options.userDevices.get(), kt.selection.parameterCode);
-  return user ? userDeviceOrigin(*user) : "";
+const UserDevice* selectedUserDevice(const Kt7& kt) {
+  return userDeviceOfCode(kt.options.userDevices.get(), kt.selection.parameterCode);
 }
 
 }  // namespace kt7

@@ -58,6 +58,8 @@ TEST(UserDeviceRun, CheckIdComparesTheUserRecordsCodes) {
     ASSERT_FALSE(r.is_discarded());
     EXPECT_EQ(r["selected_device"]["part"], "XY27C256");
     EXPECT_EQ(r["selected_device"]["record"], "user:bench.toml:2");
+    EXPECT_EQ(r["selected_device"]["copies"], 35);
+    EXPECT_EQ(r["selected_device"]["changes"], json::array());
     EXPECT_EQ(r["selected_device"]["selected_by"], "name");
     EXPECT_EQ(r["selected_device"]["maker_id"], "3A");
     EXPECT_EQ(r["selected_device"]["id_read"], c.idRead);
@@ -75,6 +77,7 @@ TEST(UserDeviceRun, ABuiltInRecordIsStillNamedByItsIndex) {
   ASSERT_FALSE(r.is_discarded());
   EXPECT_EQ(r["selected_device"]["part"], "Am27C256");
   EXPECT_EQ(r["selected_device"]["record"], 35);
+  EXPECT_FALSE(r["selected_device"].contains("copies"));
 }
 
 }  // namespace

@@ -132,9 +132,13 @@ TEST(UserDevicesOnTheLine, ARenamedPartAndAnotherSizeByName) {
   }
   {
     const std::string image = makeImage(tmp, 0x4000, 35);
-    ChipRun c = runAgainstSim(tmp, {"--devices=" + devices, "chip=AM27C128X"},
-                              "--devices=" + devices + " T=AM27C128X L=image.bin W V Q");
+    ChipRun c = runAgainstSim(
+        tmp, {"--devices=" + devices, "chip=AM27C128X"},
+        "--devices=" + devices + " --report=report.json T=AM27C128X L=image.bin W V Q");
     ASSERT_EQ(c.run.exitCode, 0) << c.run.err << c.run.out;
+    json report = json::parse(slurp(tmp.path + "/report.json"), nullptr, false);
+    EXPECT_EQ(report["selected_device"]["record"], "user:" + devices + ":13");
+    EXPECT_EQ(report["selected_device"]["changes"], json::array({"size"}));
     EXPECT_EQ(c.chip, image);
     EXPECT_NE(c.run.out.find("ROM_Range     0-003FFF"), std::string::npos) << c.run.out;
   }
