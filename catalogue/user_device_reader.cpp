@@ -320,7 +320,9 @@ class EntryReader {
     for (int i = 0; i < kEndRecord; ++i) {
       const char* b = catalogueRecord(i).parameterCode;
       if (b[0] != code[0] || b[kWidthPosition] != code[kWidthPosition]) continue;
-      if (b[1] == sizeDigit) known = true;
+      // A code that uploads a device-side program picks it by the type code: the new type code
+      // must have one too.
+      if (b[1] == sizeDigit && needsUpload(b) == needsUpload(code)) known = true;
       std::string kib = std::to_string(deviceSizeOf(b) / 1024);
       if ((sizes + " ").find(" " + kib + " ") == std::string::npos) sizes += " " + kib;
     }

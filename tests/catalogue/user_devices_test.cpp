@@ -169,6 +169,10 @@ const Refusal kRefusals[] = {
      "bench.toml:4: entry \"A1\": size must be a power of two"},
     {"a size the family lacks", "[[device]]\nname = \"A1\"\ncopy = \"Am27C256\"\nsize = 0x400000\n",
      "bench.toml:4: entry \"A1\": size 4194304: no built-in record of type code 1x (byte-wide)"},
+    // The size digit is the type code's low digit, by which a device-side program is chosen.
+    {"a size whose type code has no program to upload",
+     "[[device]]\nname = \"A1\"\ncopy = \"M29F002T\"\ncopy_index = 254\nsize = 0x80000\n",
+     "bench.toml:5: entry \"A1\": size 524288: no built-in record of type code Bx"},
     {"a Vpp no record uses", "[[device]]\nname = \"A1\"\ncopy = \"D2716\"\nvpp = 7\n",
      "bench.toml:4: entry \"A1\": vpp = 7 V is not one the built-in records use"},
     {"a Vcc as text", "[[device]]\nname = \"A1\"\ncopy = \"D2716\"\nvcc = \"5\"\n",
