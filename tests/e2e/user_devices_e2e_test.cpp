@@ -149,8 +149,9 @@ TEST(UserDevicesOnTheLine, ARenamedPartAndAnotherSizeByName) {
 // its own with the file, the line and the entry.
 TEST(UserDevicesOnTheLine, ARefusedFileEndsTheRunBeforeThePortOpens) {
   TempDir tmp;
-  const std::string big = tmp.path + "/big.toml";
+  const std::string big = tmp.path + "/big.toml", pipe = tmp.path + "/pipe";
   std::ofstream(big) << std::string(300000, '#');
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);  // no writer: a read would wait for ever
   struct Case {
     const char* name;
     std::string text;  // the file's text, or empty for the path below
@@ -172,6 +173,10 @@ TEST(UserDevicesOnTheLine, ARefusedFileEndsTheRunBeforeThePortOpens) {
        "[[device]]\nname = \"A1\"\ncopy = \"Am27C256\"\ndevice_id = 0x77\n\n"
        "[[device]]\nname = \"A2\"\ncopy = \"Am27C512\"\ndevice_id = 0x77\n",
        "", file + ":6: entry \"A2\": ID 010077 is that of entry \"A1\" (line 1)"},
+      {"two entries of one name",
+       "[[device]]\nname = \"A1\"\ncopy = \"D2716\"\n[[device]]\nname = \"a1\"\ncopy = "
+       "\"D2732\"\n",
+       "", file + ":4: entry \"a1\": the name is taken by the entry of line 1"},
       {"an ID the programmer never reports",
        "[[device]]\nname = \"A1\"\ncopy = \"Am27C256\"\ndevice_id = 0x1234\n", "",
        file + ":4: entry \"A1\": ID 011234 can never be read"},
@@ -181,6 +186,7 @@ TEST(UserDevicesOnTheLine, ARefusedFileEndsTheRunBeforeThePortOpens) {
       {"a missing file", "", tmp.path + "/none.toml",
        tmp.path + "/none.toml: cannot be read: No such file or directory"},
       {"a directory", "", tmp.path, tmp.path + ": is a directory, not a file of device records"},
+      {"a pipe", "", pipe, pipe + ": is a pipe, not a file of device records"},
       {"a file too large", "", big,
        big + ": is 300000 bytes, larger than a file of device records may be (256 KiB)"},
   };
