@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <set>
@@ -291,7 +292,7 @@ class EntryReader {
   }
 
   // A value at a position of the set-up code that the built-in records of the same type code use
-  // there; `what` names it in the reason.
+  // there.
   bool usedWithType(const DeviceRecord& r, int position, char value) const {
     return anyBuiltIn([&](const DeviceRecord& b) {
       return b.parameterCode[0] == r.parameterCode[0] && b.parameterCode[1] == r.parameterCode[1] &&
@@ -341,19 +342,29 @@ class EntryReader {
     if (n == nullptr) return;
     std::optional<double> v = volts(*n, key);
     if (!v) return;
-    char letter = letterOfVolts(*v);
-    if (letter == 0 ||
-        !anyBuiltIn([&](const DeviceRecord& r) { return r.parameterCode[position] == letter; })) {
+    const DeviceRecord& copied = catalogueRecord(d.copiedFrom);
+    // The column shown follows the letter only where the copied record's two agree: a flash
+    // without a programming voltage ("----") or a low-voltage part shows what its letter does
+    // not say, and such a part is not one to give another voltage.
+    const std::string shown(copied.algorithmLine + column, kVoltsWidth);
+    char* after = nullptr;
+    const double was = std::strtod(shown.c_str(), &after);
+    if (after == shown.c_str() || letterOfVolts(was) != copied.parameterCode[position]) {
+      fail(lineOf(*n), std::string(key) + ": " + copied.partName + " shows \"" +
+                           trimmed(shown.c_str(), kVoltsWidth) +
+                           "\" there, which its set-up code does not say; its " + std::string(key) +
+                           " is not changed");
+      return;
+    }
+    // A voltage that records of the same type code are programmed with.
+    const char letter = letterOfVolts(*v);
+    if (letter == 0 || !usedWithType(copied, position, letter)) {
       std::string used;
       for (const VoltageLetter& l : kVoltageLetterTable)
-        if (anyBuiltIn(
-                [&](const DeviceRecord& r) { return r.parameterCode[position] == l.letter; })) {
-          char t[16];
-          std::snprintf(t, sizeof t, " %g", l.volts);
-          used += t;
-        }
+        if (usedWithType(copied, position, l.letter)) used += " " + voltsText(l.volts);
       fail(lineOf(*n), std::string(key) + " = " + voltsText(*v) +
-                           " V is not one the built-in records use:" + used);
+                           " V: the built-in records of type code " +
+                           hex(typeCodeOf(copied.parameterCode), 2) + " use" + used);
       return;
     }
     if (d.record.parameterCode[position] == letter) return;

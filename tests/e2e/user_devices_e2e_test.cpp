@@ -219,8 +219,7 @@ TEST(UserDevicesOnTheLine, ARefusedFileEndsTheRunBeforeThePortOpens) {
   EXPECT_EQ(run.err,
             "kt7: " + file + ":3: entry \"A1\": copy = \"Z9\" is no built-in part (kt7 " +
                 "--list-devices)\n" + "kt7: " + file +
-                ":8: entry \"A2\": vpp = 1 V is not one the built-in records use: 5 12 12.5 12.75 "
-                "13 21 25\n" +
+                ":8: entry \"A2\": vpp = 1 V: the built-in records of type code 0x11 use 25\n" +
                 "kt7: the device file " + file + " is refused; nothing was opened\n");
 }
 
