@@ -118,6 +118,7 @@ std::optional<int> chooseClock(const LaunchOptions& launch, const EnvLookup& env
 ProgramOptions programOptionsOf(const LaunchOptions& launch, const EnvLookup& env) {
   ProgramOptions options{.lenientRecords = launch.lenientRecords,
                          .readCheck = launch.readCheck,
+                         .readRepeat = launch.readRepeat,
                          .production = launch.production};
   if (options.production.serial && options.production.serialFile.empty())
     options.production.serialFile = defaultSerialFile(env);
