@@ -4,8 +4,8 @@ namespace kt7 {
 
 std::optional<bool> settledBit(int ones, int zeros, int repeat) {
   if (ones + zeros < repeat) return std::nullopt;
-  if (ones - 2 * zeros >= repeat + 1) return true;
-  if (zeros - 2 * ones >= repeat + 1) return false;
+  if (ones - 2 * zeros >= repeat + 3) return true;
+  if (zeros - 2 * ones >= repeat + 3) return false;
   return std::nullopt;
 }
 

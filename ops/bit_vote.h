@@ -1,10 +1,11 @@
 #pragma once
 // The vote of a repeated read: when the readings of one bit agree strongly enough to settle it.
 // With N the repeat count, a bit is settled on a value once at least N readings are in and the
-// readings of that value, less twice the readings of the other, reach N + 1; a bit short of it
-// is read more, up to 5 N readings. For N = 7 a bit that reads true 9 times in 10 settles on
-// its true value in all but about 1 in 1,000 cases (on the wrong one about 1 in 100 million),
-// and a 50/50 bit settles in about 4 in 100.
+// readings of that value, less twice the readings of the other, reach N + 3 (ten agreeing
+// readings for N = 7, thirteen with one odd one); a bit short of it is read more, up to 7 N
+// readings. For N = 7 a bit that reads true 9 times in 10 stays unsettled about once in 8,000
+// and settles on the wrong value about once in 10,000 million; a 50/50 bit settles in about
+// 1.6 cases in 100.
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -13,7 +14,7 @@ namespace kt7 {
 
 // The most readings of a piece for the repeat count `repeat`.
 constexpr int maxReadings(int repeat) {
-  return 5 * repeat;
+  return 7 * repeat;
 }
 
 // The value a bit settles on with `ones` and `zeros` readings, or nullopt while it has not.

@@ -63,8 +63,15 @@ std::uint8_t WeakCells::sense(std::uint32_t address, std::uint8_t stored) {
 void WeakCells::senseSpan(std::uint32_t first, std::span<std::uint8_t> bytes) {
   if (bytes.empty()) return;
   const std::uint32_t last = first + static_cast<std::uint32_t>(bytes.size()) - 1;
-  for (auto it = bytes_.lower_bound(first); it != bytes_.end() && it->first <= last; ++it)
-    bytes[it->first - first] = sense(it->first, bytes[it->first - first]);
+  for (auto it = bytes_.lower_bound(first); it != bytes_.end() && it->first <= last; ++it) {
+    const std::uint8_t value = sense(it->first, bytes[it->first - first]);
+    bytes[it->first - first] = value;
+    WeakByte& b = it->second;
+    if (b.sent++ == 0)
+      b.firstSent = value;
+    else if (value != b.firstSent)
+      b.sentVaried = true;
+  }
 }
 
 }  // namespace kt7::sim

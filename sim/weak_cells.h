@@ -15,6 +15,10 @@ struct WeakByte {
   double trueChance[8] = {};  // per bit: the chance it reads true
   long readings = 0;          // how often the byte was read
   long misreadings = 0;       // readings in which at least one of its bits was wrong
+  // What the reads sent of it over the line: the first value, and whether another followed.
+  long sent = 0;
+  std::uint8_t firstSent = 0;
+  bool sentVaried = false;
 };
 
 class WeakCells {
