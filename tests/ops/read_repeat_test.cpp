@@ -327,3 +327,35 @@ TEST(ReadCheck, AChipThatReadsDifferentlyEachTimeGetsAHint) {
 
 }  // namespace
 }  // namespace kt7::test
+
+namespace kt7::test {
+namespace {
+
+// The menu's "5. READ" repeats where the chip is unstable as a batch R does, and keeps the
+// screen the operator knows: the menu is back, nothing of the vote on it.
+TEST(ReadRepeat, TheMenusReadRepeatsToo) {
+  ChipFile chip(chipBytes(0x20000, 40));
+  Rig rig("chip=D27C010,in=" + chip.path() + ",weakbits=12,weakp=0.8,seed=9");
+  rig.options.readRepeat = 7;
+  rig.keys().type("5\r\r\r\rY");
+  rig.run({"T=D27C010"});
+  const ReadStability* st = stabilityOf(rig);
+  ASSERT_NE(st, nullptr);
+  EXPECT_EQ(st->repeat, 7);
+  EXPECT_GT(st->sumsAsked, 7 * 40);
+  std::set<std::int64_t> weak, listed;
+  for (const auto& [address, b] : rig.programmer().chip().weakCells().bytes()) {
+    weak.insert(address);
+    for (const UnstableByte& u : st->unstable)
+      if (u.deviceAddress == address) listed.insert(address);
+    if (b.sentVaried) {
+      EXPECT_TRUE(listed.count(address)) << std::hex << address;
+    }
+  }
+  EXPECT_FALSE(st->unstable.empty());
+  for (const UnstableByte& u : st->unstable) EXPECT_TRUE(weak.count(u.deviceAddress));
+  EXPECT_EQ(rig.row(4).find("3. WRITE") != std::string::npos, st->settled) << rig.row(4);
+}
+
+}  // namespace
+}  // namespace kt7::test
