@@ -89,8 +89,8 @@ int main(int argc, char** argv) {
       "# readrepeat: kt7 in headless batch runs against kt7-sim on a pseudo-terminal, D27C040 "
       "(512 KiB) with weakbits=40,weakp=0.9, 115200 bps\n");
   std::fflush(stdout);
-  SimServer server(sim, "chip=D27C040,in=" + (dir / "chip.bin").string() +
-                            ",weakbits=40,weakp=0.9,seed=34");
+  SimServer server(
+      sim, "chip=D27C040,in=" + (dir / "chip.bin").string() + ",weakbits=40,weakp=0.9,seed=34");
   int status = 0;
   if (server.device.empty()) {
     kt7::bench::notBuilt("readrepeat.cost.512K", "kt7-sim did not start");
@@ -114,8 +114,8 @@ int main(int argc, char** argv) {
     const kt7::bench::ProcessRun repeated = read({"--read-repeat=7"}, "repeated.bin", true);
     const bool exact = contents(dir / "repeated.bin") == image;
     if (!start.ok || !plain.ok || !repeated.ok || !exact) {
-      kt7::bench::notBuilt("readrepeat.cost.512K", std::string("a run failed") +
-                                                       (exact ? "" : " (or read wrong bytes)"));
+      kt7::bench::notBuilt("readrepeat.cost.512K",
+                           std::string("a run failed") + (exact ? "" : " (or read wrong bytes)"));
       status = 1;
     } else {
       const double plainRead = plain.seconds - start.seconds,

@@ -359,3 +359,97 @@ TEST(ReadRepeat, TheMenusReadRepeatsToo) {
 
 }  // namespace
 }  // namespace kt7::test
+
+namespace kt7::test {
+namespace {
+
+// Whatever the engine and the lanes, a repeated read of a weak chip leaves the buffer as a read
+// of the same chip without weak cells does, and Check_Sum is the sum of those bytes.
+TEST(ReadRepeat, LeavesTheBufferAsAStableChipsRead) {
+  struct Case {
+    const char* name;
+    const char* part;
+    std::int64_t size;
+    const char* sim;
+    std::vector<std::string> before;  // batch words before R
+    const char* save;                 // the buffer range saved
+  };
+  const Case cases[] = {
+      {"a stream read", "D27C010", 0x20000, ",noblock", {}, ",0,1FFFF"},
+      {"block mode, byte bus", "D27C010", 0x20000, "", {}, ",0,1FFFF"},
+      {"a word device on a long bus", "D27C210", 0x20000, "", {"BUS=L,1"}, ",0,3FFFF"},
+      {"a byte device at ROM No. 3", "D27C010", 0x20000, "", {"BUS=L,3"}, ",0,7FFFF"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ChipFile chip(chipBytes(static_cast<std::size_t>(c.size), 41));
+    std::vector<std::uint8_t> saved[2];
+    std::uint16_t checkSum[2] = {};
+    for (int weak = 0; weak < 2; ++weak) {
+      Rig rig("chip=" + std::string(c.part) + ",in=" + chip.path() + c.sim +
+              (weak ? ",weakbits=16,weakp=0.9,weak=0FFFF:0,weak=10000:7,seed=6" : ""));
+      rig.options.readRepeat = weak ? 7 : 0;
+      const std::string file = rig.tmpDir() + "/read.bin";
+      std::vector<std::string> args = {"T=" + std::string(c.part)};
+      args.insert(args.end(), c.before.begin(), c.before.end());
+      args.insert(args.end(), {"R", "S=" + file + c.save, "Q"});
+      ASSERT_EQ(rig.run(args).exitCode, 0) << rig.errorOutput();
+      saved[weak] = fileBytes(file);
+      for (const WordRecord& w : rig.kt().record.words)
+        for (const StepRecord& s : w.steps)
+          if (s.step.kind == ChipStepKind::read) checkSum[weak] = s.checkSum;
+      if (weak) {
+        const ReadStability* st = stabilityOf(rig);
+        ASSERT_NE(st, nullptr);
+        EXPECT_FALSE(st->unstable.empty());
+      }
+    }
+    EXPECT_FALSE(saved[0].empty());
+    EXPECT_TRUE(saved[1] == saved[0]) << "the voted bytes are not where the read puts them";
+    std::uint16_t sum = 0;
+    for (std::uint8_t b : chip.bytes) sum = static_cast<std::uint16_t>(sum + b);
+    EXPECT_EQ(checkSum[0], sum);
+    EXPECT_EQ(checkSum[1], sum);
+  }
+}
+
+}  // namespace
+}  // namespace kt7::test
+
+namespace kt7::test {
+namespace {
+
+// Two weak bits in one piece settle after different numbers of readings: the buffer must get
+// the vote, not whatever the piece's last reading happened to be, and Check_Sum its sum.
+TEST(ReadRepeat, TheBufferGetsTheVoteNotTheLastReading) {
+  ChipFile chip(chipBytes(0x20000, 42));
+  std::string weak;
+  for (int i = 0; i < 24; ++i) {
+    char pair[64];
+    const unsigned a = 0x1000u + static_cast<unsigned>(i) * 0x1357u;
+    std::snprintf(pair, sizeof pair, ",weak=%X:%d:0.9,weak=%X:%d:0.9", a, i % 8, a + 5,
+                  (i + 3) % 8);
+    weak += pair;
+  }
+  int exact = 0;
+  for (int seed = 1; seed <= 3; ++seed) {
+    SCOPED_TRACE(seed);
+    Rig rig("chip=D27C010,in=" + chip.path() + weak + ",seed=" + std::to_string(seed));
+    rig.options.readRepeat = 7;
+    const RepeatRun run = readChip(rig, "D27C010", 0x20000);
+    if (run.exitCode != 0) continue;
+    EXPECT_TRUE(run.saved == chip.bytes) << "the buffer holds a last reading, not the vote";
+    exact += run.saved == chip.bytes;
+    std::uint16_t sum = 0;
+    for (std::uint8_t b : chip.bytes) sum = static_cast<std::uint16_t>(sum + b);
+    for (const WordRecord& w : rig.kt().record.words)
+      for (const StepRecord& s : w.steps)
+        if (s.step.kind == ChipStepKind::read) {
+          EXPECT_EQ(s.checkSum, sum);
+        }
+  }
+  EXPECT_GE(exact, 2);
+}
+
+}  // namespace
+}  // namespace kt7::test
