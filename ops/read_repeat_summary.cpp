@@ -19,10 +19,12 @@ std::string hex6(std::int64_t v) {
 void printRepeatSummary(Kt7& kt, std::int64_t start, std::int64_t end, const ReadStability& found,
                         bool complete) {
   std::ostream& err = kt.pc.err;
+  auto plural = [](std::int64_t n) { return n == 1 ? "" : "s"; };
   err << "kt7: READ " << hex6(start) << '-' << hex6(end) << " repeated " << found.repeat
-      << " times where unstable: " << found.sumsAsked << " sums asked, " << found.piecesRead
-      << " pieces of " << found.pieceBytes << " bytes read again, " << found.readings
-      << " readings (" << found.bytesRead << " bytes)";
+      << " times where unstable: " << found.sumsAsked << " sum" << plural(found.sumsAsked)
+      << " asked, " << found.piecesRead << " piece" << plural(found.piecesRead) << " of "
+      << found.pieceBytes << " bytes read again, " << found.readings << " reading"
+      << plural(found.readings) << " (" << found.bytesRead << " bytes)";
   if (!found.sums) err << " (no block sums: every piece read again)";
   if (found.wholeRanges != 0)
     err << ", " << found.wholeRanges << " range" << (found.wholeRanges == 1 ? "" : "s")
@@ -43,8 +45,8 @@ void printRepeatSummary(Kt7& kt, std::int64_t start, std::int64_t end, const Rea
       if ((u.unsettledBits & (1u << bit)) == 0) continue;
       std::size_t ones = 0;
       for (std::uint8_t r : u.readings) ones += (r >> bit) & 1;
-      err << "kt7:   bit " << bit << " of " << hex6(u.deviceAddress) << " did not settle: 1 in "
-          << ones << " of " << u.readings.size() << " readings\n";
+      err << "kt7:   bit " << bit << " of " << hex6(u.deviceAddress) << " did not settle: " << ones
+          << " of " << u.readings.size() << " readings were 1\n";
       ++shown;
     }
   }
