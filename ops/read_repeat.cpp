@@ -67,6 +67,10 @@ class RepeatedRead {
   bool narrow(const Range& r, std::vector<std::uint16_t> sums);
   void addPiecesOf(const Range& r);
   bool readRun(const Range& run, std::span<const Piece> pieces);
+  // When the programmer's `sums` of `r` disagree with the sum of its voted bytes: marks the
+  // unstable bytes of `r`, or notes `r` as quiet when it holds none.
+  void markSumsVaried(const Range& r, const std::vector<std::uint16_t>& sums,
+                      std::uint16_t votedSum, std::size_t firstUnstable);
 
   Kt7& kt_;
   AppState& s_;
@@ -75,6 +79,9 @@ class RepeatedRead {
   ReadStability& found_;
   int repeat_;
   std::vector<Piece> pieces_;
+  // Ranges read again whole, with the sums that sent them there: their pieces have no sums of
+  // their own.
+  std::vector<Piece> wholeRanges_;
 };
 
 Asked RepeatedRead::ask(const Range& r, std::vector<std::uint16_t>& sums) {
@@ -142,6 +149,7 @@ bool RepeatedRead::narrow(const Range& r, std::vector<std::uint16_t> sums) {
   if (asked[0] == Asked::kSame && asked[1] == Asked::kSame) {
     // The sums no longer say where: the whole range is read again.
     ++found_.wholeRanges;
+    wholeRanges_.push_back({r, std::move(sums)});
     addPiecesOf(r);
     return true;
   }
@@ -243,24 +251,27 @@ bool RepeatedRead::readRun(const Range& run, std::span<const Piece> pieces) {
     found_.unstable.push_back(std::move(u));
   }
   s_.CheckSum = checkSum;
-  // Whether the programmer's own sums of each piece disagreed with its voted bytes: the chip
-  // itself, not the line.
   for (const Piece& p : pieces) {
     if (p.sums.empty()) continue;
     std::uint16_t sum = 0;
     for (std::int64_t a = p.range.start; a <= p.range.end; ++a) sum += voted[a - run.start];
-    const bool varied =
-        std::any_of(p.sums.begin(), p.sums.end(), [sum](std::uint16_t v) { return v != sum; });
-    if (!varied) continue;
-    bool any = false;
-    for (std::size_t k = firstUnstable; k < found_.unstable.size(); ++k) {
-      UnstableByte& u = found_.unstable[k];
-      if (u.deviceAddress >= p.range.start && u.deviceAddress <= p.range.end)
-        any = u.sumsVaried = true;
-    }
-    if (!any) found_.quiet.push_back({p.range.start, p.range.end});
+    markSumsVaried(p.range, p.sums, sum, firstUnstable);
   }
   return true;
+}
+
+void RepeatedRead::markSumsVaried(const Range& r, const std::vector<std::uint16_t>& sums,
+                                  std::uint16_t votedSum, std::size_t firstUnstable) {
+  // Whether the programmer's own sums there disagreed with the voted bytes: the chip itself,
+  // not the line.
+  if (std::none_of(sums.begin(), sums.end(), [votedSum](std::uint16_t v) { return v != votedSum; }))
+    return;
+  bool any = false;
+  for (std::size_t k = firstUnstable; k < found_.unstable.size(); ++k) {
+    UnstableByte& u = found_.unstable[k];
+    if (u.deviceAddress >= r.start && u.deviceAddress <= r.end) any = u.sumsVaried = true;
+  }
+  if (!any) found_.quiet.push_back({r.start, r.end});
 }
 
 bool RepeatedRead::readPieces() {
@@ -272,6 +283,14 @@ bool RepeatedRead::readPieces() {
       run.end = pieces_[j++].range.end;
     if (!readRun(run, std::span<const Piece>(pieces_.data() + i, j - i))) return false;
     i = j;
+  }
+  for (const Piece& whole : wholeRanges_) {
+    // The voted bytes are in the buffer now.
+    std::uint16_t sum = 0;
+    if (!bufferSum(kt_, {whole.range.start, whole.range.end, bufferStartOf(whole.range.start)},
+                   sum))
+      return false;
+    markSumsVaried(whole.range, whole.sums, sum, 0);
   }
   return true;
 }

@@ -247,6 +247,42 @@ TEST(ReadRepeat, WeakBitsAndBitErrorsOnTheLineNeverPassAWrongByte) {
   }
 }
 
+// A stable chip on a line that spoils bytes: the spoilt bytes are read again and voted back,
+// and listed as unstable with the programmer's own sums agreeing (the line, not the chip); weak
+// cells, which the programmer's sums see too, are marked where those sums disagreed.
+TEST(ReadRepeat, TellsTheLinesErrorsFromTheChipsOwn) {
+  ChipFile chip(chipBytes(k512K, 43));
+  struct Case {
+    const char* name;
+    const char* sim;
+    bool chip;  // the instability is the chip's
+  };
+  const Case cases[] = {
+      {"bit errors on the line", ",ber=3e-6,seed=2", false},
+      {"weak cells", ",weakbits=40,seed=2", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig rig("chip=D27C040,in=" + chip.path() + c.sim);
+    rig.options.readRepeat = 7;
+    const RepeatRun run = readChip(rig, "D27C040", k512K);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(run.saved == chip.bytes);
+    const ReadStability* st = stabilityOf(rig);
+    ASSERT_NE(st, nullptr);
+    ASSERT_FALSE(st->unstable.empty());
+    int varied = 0;
+    for (const UnstableByte& u : st->unstable) varied += u.sumsVaried;
+    if (c.chip)
+      EXPECT_GT(varied, 0);
+    else
+      EXPECT_EQ(varied, 0);
+    if (!c.chip) {
+      EXPECT_TRUE(st->quiet.empty());
+    }
+  }
+}
+
 // The voted bytes go where the read put the chip's: on a word bus at ROM No. 1, weak cells on
 // both sides of the buffer window's edge and at the chip's ends.
 TEST(ReadRepeat, VotedBytesLandInTheirLaneAcrossWindowEdges) {
