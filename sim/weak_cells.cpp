@@ -1,8 +1,15 @@
 #include "sim/weak_cells.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace kt7::sim {
+namespace {
+
+// The most weak bytes weakrate= makes: a rate meant for a small chip stays cheap on a large one.
+constexpr std::size_t kMostRated = 1'000'000;
+
+}  // namespace
 
 WeakCells::WeakCells(const SimOptions& options, std::uint32_t size)
     // Its own stream of the seed: weak cells and line faults never share draws.
@@ -11,7 +18,10 @@ WeakCells::WeakCells(const SimOptions& options, std::uint32_t size)
     if (w.address < size) add(w.address, w.bit, w.trueChance.value_or(options.weakTrue));
   const std::uint64_t bits = std::uint64_t{size} * 8;
   if (bits == 0) return;
-  for (long placed = 0; placed < options.weakCount;) {
+  // No more than the chip has, and never so many that placing them takes long.
+  const auto count = static_cast<long>(std::min<std::uint64_t>(
+      static_cast<std::uint64_t>(std::max(options.weakCount, 0L)), bits / 2));
+  for (long placed = 0; placed < count;) {
     const auto at = static_cast<std::uint64_t>(uniform() * static_cast<double>(bits)) % bits;
     const auto address = static_cast<std::uint32_t>(at / 8);
     const int bit = static_cast<int>(at % 8);
@@ -25,7 +35,7 @@ WeakCells::WeakCells(const SimOptions& options, std::uint32_t size)
     const double step = std::log1p(-options.weakRate);
     for (std::uint64_t at = 0;;) {
       at += static_cast<std::uint64_t>(std::floor(std::log(1.0 - uniform()) / step));
-      if (at >= bits) break;
+      if (at >= bits || bytes_.size() >= kMostRated) break;
       add(static_cast<std::uint32_t>(at / 8), static_cast<int>(at % 8), options.weakTrue);
       ++at;
     }
