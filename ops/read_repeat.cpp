@@ -1,7 +1,9 @@
 #include "ops/read_repeat.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
+#include <span>
 #include <vector>
 
 #include "buffer/buffer_store.h"
@@ -247,7 +249,7 @@ bool RepeatedRead::readRun(const Range& run, std::span<const Piece> pieces) {
     u.readings = column;
     u.unstableBits = vote.unstable;
     u.unsettledBits = vote.unsettled;
-    found_.unstableBitCount += __builtin_popcount(vote.unstable);
+    found_.unstableBitCount += std::popcount(vote.unstable);
     found_.unstable.push_back(std::move(u));
   }
   s_.CheckSum = checkSum;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -102,7 +103,7 @@ TEST(WeakCells, PlacedByCountRateOrAddress) {
     std::size_t bits = 0;
     for (const auto& [address, b] : bytes) {
       EXPECT_LT(address, 0x8000u);
-      bits += static_cast<std::size_t>(__builtin_popcount(b.mask));
+      bits += static_cast<std::size_t>(std::popcount(b.mask));
     }
     EXPECT_GE(bits, c.least);
     EXPECT_LE(bits, c.most);
