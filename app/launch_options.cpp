@@ -1,6 +1,7 @@
 #include "app/launch_options.h"
 
 #include <cctype>
+#include <charconv>
 #include <string_view>
 
 #include "app/serial_number.h"
@@ -46,6 +47,14 @@ bool valueOption(std::string_view arg, LaunchOptions& options, std::string& erro
     if (needValue()) p.logFile = value;
   } else if (name == "--devices") {
     if (needValue()) options.devicesFile = value;
+  } else if (name == "--read-repeat") {
+    int n = 0;
+    auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
+    if (value.empty() || ec != std::errc() || end != value.data() + value.size() || n < 3 ||
+        n > 31 || n % 2 == 0)
+      error = "--read-repeat needs an odd number from 3 to 31";
+    else
+      options.readRepeat = n;
   } else if (name == "--list-devices") {
     if (needValue()) options.listPattern = value;
   } else if (name == "--find-id") {
@@ -103,6 +112,11 @@ LaunchOptions parseLaunchOptions(int argc, const char* const* argv) {
       return options;
     }
   }
+  // The repeated read is built on the check's sums; without them it would vote on nothing.
+  if (options.readRepeat != 0 && !options.readCheck) {
+    options.error = "--read-repeat needs the read check, which --no-read-check turns off";
+    return options;
+  }
   if (!options.production.serialFile.empty() && !options.production.serial) {
     options.error = "--serial-file is the state of --serial, which is not given";
     return options;
@@ -148,6 +162,13 @@ Options (before COM= and the batch commands; any other "-" word is refused):
                     (firmware 40 and later check every read: a block whose sum
                     differs is read again, and a chip that never reads the
                     same fails the read; this keeps the data as they came)
+  --read-repeat=N   N odd, 3 to 31: for a weak old chip, after each read the
+                    programmer's block sums are asked N times, the pieces of
+                    128 bytes whose sums vary are read again until each bit
+                    settles by a vote, and a bit that does not settle fails
+                    the read naming its address (summary on standard error,
+                    a "stability" section in --report); not with
+                    --no-read-check
   --lenient-records read record files as today's tools write them: Intel HEX
                     start records (05) and Motorola S6 count records are
                     skipped, a file without its end record loads, and the

@@ -14,6 +14,7 @@ struct LaunchOptions {
   bool listDevices = false;
   bool dumpScreen = false;
   bool readCheck = true;           // --no-read-check: reads are not checked by the block sums
+  int readRepeat = 0;              // --read-repeat=N: unstable places read N times and voted
   bool lenientRecords = false;     // --lenient-records (ProgramOptions)
   std::optional<std::string> sim;  // --sim[=OPTIONS]: the simulated programmer on the chosen port
   std::optional<std::string> listPattern;  // --list-devices=PATTERN

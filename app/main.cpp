@@ -141,6 +141,7 @@ ProgramOptions programOptionsOf(const LaunchOptions& launch, const EnvLookup& en
                                 std::shared_ptr<const UserDeviceTable> user) {
   ProgramOptions options{.lenientRecords = launch.lenientRecords,
                          .readCheck = launch.readCheck,
+                         .readRepeat = launch.readRepeat,
                          .production = launch.production,
                          .userDevices = std::move(user)};
   if (options.production.serial && options.production.serialFile.empty())

@@ -4,6 +4,7 @@
 
 #include "app/data_digest.h"
 #include "app/selected_record.h"
+#include "app/stability_json.h"
 #include "app/state_files.h"
 #include "catalogue/device_catalogue.h"
 #include "catalogue/user_devices.h"
@@ -87,6 +88,8 @@ ordered_json stepJson(const StepRecord& s) {
   j["checksum"] = s.checkSum;
   putDigest(j, s.digest);
   if (s.readCheck) j["read_check"] = readCheckJson(*s.readCheck);
+  if (s.readCheck && s.readCheck->stability)
+    j["stability"] = stabilityJson(*s.readCheck->stability);
   return j;
 }
 

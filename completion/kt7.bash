@@ -185,6 +185,12 @@ _kt7_option_words() {
   entries=$("$program" --help 2>/dev/null | _kt7_help_options)
   if [[ $typed == --*=* ]]; then
     name=${typed%%=*}
+    # A repeated read takes an odd count from 3 to 31.
+    if [[ $name == --read-repeat ]] && [[ $entries == *--read-repeat=* ]]; then
+      _kt7_matching "${typed#*=}" "3 5 7 9 11 13 15 17 19 21 23 25 27 29 31"
+      _kt7_matches=("${_kt7_matches[@]/#/$name=}")
+      return
+    fi
     for entry in $entries; do
       if [[ $entry == "$name="* || $entry == "${name}[="* ]]; then
         entry=${entry#*=}

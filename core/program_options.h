@@ -19,6 +19,9 @@ struct ProgramOptions {
   // Reads are checked against the programmer's block sums (firmware 40 and later) unless
   // --no-read-check says otherwise.
   bool readCheck = true;
+  // --read-repeat=N (odd, 3 to 31; 0: off): after a read, every block's sum is asked N times,
+  // the pieces whose sums vary or differ are read again until their bits settle by a vote.
+  int readRepeat = 0;
   // The options of a production line (--report, --hash, --serial ...).
   ProductionOptions production;
   // --devices=FILE, read before the port was opened; empty without the option.

@@ -1,6 +1,10 @@
 #pragma once
 // The check of a read against the programmer's block sums: whether the operator wants it, and
 // how the last read's check went (for whoever reports on the read afterwards).
+#include <optional>
+
+#include "core/read_stability.h"
+
 namespace kt7 {
 
 enum class ReadCheckOutcome {
@@ -13,8 +17,9 @@ enum class ReadCheckOutcome {
 
 struct ReadCheck {
   ReadCheckOutcome outcome = ReadCheckOutcome::kNotMade;
-  int blocks = 0;   // blocks whose sums were compared
-  int rereads = 0;  // times a block was read again
+  int blocks = 0;                          // blocks whose sums were compared
+  int rereads = 0;                         // times a block was read again
+  std::optional<ReadStability> stability;  // --read-repeat: what the repeated read found
 };
 
 }  // namespace kt7

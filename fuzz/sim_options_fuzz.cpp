@@ -48,6 +48,12 @@ void checkRanges(const SimOptions& o) {
   for (const auto& g : o.greetingFaults) check(g.greeting >= 1, "an enq fault before the first");
   check(o.blankNsPerByte >= 0 && o.eraseStepMs >= 0 && o.protectStepMs >= 0, "a negative time");
   check(o.protectFail == 0 || o.protectFail == 'F' || o.protectFail == 'N', "protectfail");
+  check(isRate(o.weakTrue) && o.weakRate >= 0 && o.weakRate < 0.01, "a weak cell's rate");
+  check(o.weakCount >= 0 && o.weakCount <= 1'000'000, "weakbits out of range");
+  for (const auto& w : o.weakBits)
+    check(w.bit >= 0 && w.bit <= 7 && w.address <= 0xFFFFFF &&
+              (!w.trueChance || isRate(*w.trueChance)),
+          "a weak bit out of range");
 }
 
 // The PC's side of a few exchanges; the answers are not judged, only that they come and go.

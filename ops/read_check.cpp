@@ -6,6 +6,7 @@
 #include "link/command_link.h"
 #include "link/serial_port.h"
 #include "ops/block_sums.h"
+#include "ops/read_repeat_summary.h"
 
 namespace kt7 {
 namespace {
@@ -37,6 +38,10 @@ int checkRead(Kt7& kt, std::int32_t start, std::int32_t end, std::int32_t buffer
   drainRing(kt);
   const std::int64_t blockLen = sumBlockLength(s);
   SumBlock block = firstSumBlock(s, start, end, bufferStart);
+  // The programmer's own sums of a block that keeps differing: when they differ among
+  // themselves, it is the chip that reads differently each time, not the line.
+  std::uint16_t firstRemote = 0;
+  bool remoteVaried = false;
   for (int tries = 0; block.start <= end;) {
     if (tries == 0) ++check.blocks;
     switch (sumBlock(kt, block, block.end < end, "READ")) {
@@ -47,6 +52,12 @@ int checkRead(Kt7& kt, std::int32_t start, std::int32_t end, std::int32_t buffer
         block.end = std::min<std::int64_t>(block.end + blockLen, end);
         continue;
       case BlockSumOutcome::kDiffers:
+        if (tries == 0) {
+          firstRemote = block.remoteSum;
+          remoteVaried = false;
+        } else if (block.remoteSum != firstRemote) {
+          remoteVaried = true;
+        }
         break;
       case BlockSumOutcome::kFailed:
       case BlockSumOutcome::kLinkLost:
@@ -54,6 +65,7 @@ int checkRead(Kt7& kt, std::int32_t start, std::int32_t end, std::int32_t buffer
     }
     if (tries++ == kRereads) {
       // The chip does not read the same twice, or the line spoils every reading.
+      if (remoteVaried) printUnstableHint(kt, block.start, block.end);
       showLinkError(kt);
       return -1;
     }

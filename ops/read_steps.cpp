@@ -4,6 +4,7 @@
 #include "core/kt7.h"
 #include "editor/buffer_view.h"
 #include "ops/operation_screen.h"
+#include "ops/read_repeat.h"
 
 namespace kt7 {
 
@@ -50,7 +51,8 @@ int runRead(Kt7& kt, std::int32_t start, std::int32_t end, std::int32_t bufferSt
       result = -1;
       break;
     case ReadTransfer::kComplete:
-      result = checkRead(kt, start, end, bufferStart, again);
+      result = kt.options.readRepeat > 0 ? repeatRead(kt, start, end, bufferStart, again)
+                                         : checkRead(kt, start, end, bufferStart, again);
       break;
   }
   return shown(afterRead(kt, result));

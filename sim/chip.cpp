@@ -54,6 +54,26 @@ std::uint16_t Chip::sum(std::uint32_t first, std::uint32_t last) const {
   return static_cast<std::uint16_t>(total);
 }
 
+std::uint8_t Chip::sense(std::uint32_t address) {
+  const std::uint8_t stored = read(address);
+  return weak_.empty() || address >= part_.size ? stored : weak_.sense(address, stored);
+}
+
+void Chip::senseSpan(std::uint32_t first, std::span<std::uint8_t> bytes) {
+  for (std::size_t i = 0; i < bytes.size(); ++i)
+    bytes[i] = read(first + static_cast<std::uint32_t>(i));
+  if (weak_.empty() || first >= part_.size) return;
+  weak_.senseSpan(first, bytes.first(std::min<std::size_t>(bytes.size(), part_.size - first)));
+}
+
+std::uint16_t Chip::senseSum(std::uint32_t first, std::uint32_t last) {
+  std::uint16_t total = sum(first, last);
+  if (weak_.empty()) return total;
+  const std::int64_t offset = weak_.sumOffset(first, std::min(last, part_.size - 1),
+                                              [this](std::uint32_t a) { return read(a); });
+  return static_cast<std::uint16_t>(total + offset);
+}
+
 bool Chip::load(const std::string& path, std::string& error) {
   // Opened without waiting (a FIFO) and looked at before a byte is read: a device such as
   // /dev/zero would never end, and a file larger than the chip is no image of it.

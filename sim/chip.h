@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "sim/weak_cells.h"
+
 namespace kt7::sim {
 
 // What the simulator needs to know of a part; the program's top fills it from the catalogue.
@@ -47,6 +49,13 @@ class Chip {
   bool program(std::uint32_t address, std::uint8_t value);
   // The 16-bit sum of the bytes from `first` to `last`, both included.
   std::uint16_t sum(std::uint32_t first, std::uint32_t last) const;
+  // One reading by the programmer's circuit: the true bytes as read() has them, but for the weak
+  // cells, which read afresh each time. sense() is the byte it sends, senseSum() a block's sum.
+  std::uint8_t sense(std::uint32_t address);
+  void senseSpan(std::uint32_t first, std::span<std::uint8_t> bytes);
+  std::uint16_t senseSum(std::uint32_t first, std::uint32_t last);
+  void setWeakCells(WeakCells weak) { weak_ = std::move(weak); }
+  const WeakCells& weakCells() const { return weak_; }
   // The whole contents, `size()` bytes.
   std::span<const std::uint8_t> contents() const { return {storage_.data(), part_.size}; }
 
@@ -69,6 +78,7 @@ class Chip {
   PartInfo part_;
   std::vector<std::uint8_t> storage_;  // at least size() bytes
   std::vector<bool> protected_;        // one flag per byte; empty while nothing is protected
+  WeakCells weak_;
 };
 
 }  // namespace kt7::sim

@@ -2,6 +2,7 @@
 // sums, and the read in a stream or in blocks.
 #include <algorithm>
 #include <cstdio>
+#include <span>
 
 #include "sim/firmware.h"
 
@@ -166,7 +167,7 @@ void Firmware::onBlockSum(std::string_view line, std::int64_t at) {
     return;
   }
   long k = ++sumCommands_;
-  std::uint16_t sum = chip_.sum(start, end);
+  std::uint16_t sum = chip_.senseSum(start, end);
   if (options_.sumBad && *options_.sumBad == k) sum = static_cast<std::uint16_t>(sum + 1);
   char letter = 'G';
   if (options_.sumN && *options_.sumN == k) letter = 'N';
@@ -257,7 +258,7 @@ void Firmware::streamChunk(std::uint64_t generation, std::int64_t at) {
     n = std::min(n, room);
   }
   std::uint8_t bytes[kMaxChunk];
-  for (std::uint32_t i = 0; i < n; ++i) bytes[i] = chip_.read(read_.next + i);
+  chip_.senseSpan(read_.next, std::span<std::uint8_t>(bytes, n));
   std::int64_t done = at;
   if (!silent_) {
     // The pause of readpause= begins with its byte: the ones before it go out first.

@@ -66,6 +66,27 @@ bool parseReadPause(std::string_view v, SimOptions& o) {
   return true;
 }
 
+// ADDR:BIT[:P] of weak=.
+bool parseWeakBit(std::string_view v, std::vector<WeakBit>& bits) {
+  std::size_t colon = v.find(':');
+  if (colon == 0 || colon == std::string_view::npos || colon > 6) return false;
+  std::uint32_t address = 0;
+  auto [end, ec] = std::from_chars(v.data(), v.data() + colon, address, 16);
+  if (ec != std::errc() || end != v.data() + colon) return false;
+  std::string_view rest = v.substr(colon + 1);
+  std::size_t second = rest.find(':');
+  long bit = 0;
+  if (!parseInt(rest.substr(0, second), 0, 7, bit)) return false;
+  WeakBit weak{address, static_cast<int>(bit), std::nullopt};
+  if (second != std::string_view::npos) {
+    double p = 0;
+    if (!parseRate(rest.substr(second + 1), p)) return false;
+    weak.trueChance = p;
+  }
+  bits.push_back(weak);
+  return true;
+}
+
 bool isHex(char c) {
   return std::isxdigit(static_cast<unsigned char>(c)) != 0;
 }
@@ -385,6 +406,18 @@ const OptionEntry kOptions[] = {
        o.transmitterStallFrom = std::string(v);
        return true;
      }},
+    {"weak", "ADDR:BIT[:P]",
+     "bit BIT (0 to 7) of the chip's byte at ADDR (hex) is weak: each reading, the sums' too, "
+     "gets its true value with chance P (default weakp=) (repeatable)",
+     [](SimOptions& o, std::string_view v) { return parseWeakBit(v, o.weakBits); }},
+    {"weakbits", "N", "N weak bits at places the seed chooses",
+     [](SimOptions& o, std::string_view v) { return parseInt(v, 0, 1'000'000, o.weakCount); }},
+    {"weakrate", "RATE", "each bit of the chip is weak with this chance, chosen by the seed",
+     [](SimOptions& o, std::string_view v) {
+       return parseRate(v, o.weakRate) && o.weakRate < 0.01;
+     }},
+    {"weakp", "P", "the chance that a weak bit reads its true value (default 0.9)",
+     [](SimOptions& o, std::string_view v) { return parseRate(v, o.weakTrue); }},
 };
 
 }  // namespace

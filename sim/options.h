@@ -19,6 +19,13 @@ struct GreetingFault {
   bool nak;  // NAK instead of ACK; false: no answer at all
 };
 
+// One weak bit of weak=: the chance it reads its true value; nullopt: weakp=.
+struct WeakBit {
+  std::uint32_t address = 0;
+  int bit = 0;
+  std::optional<double> trueChance;
+};
+
 struct SimOptions {
   int firmwareVersion = 40;   // fw=N; 0: "@v" goes unanswered
   bool noCarrier = false;     // nocarrier
@@ -88,6 +95,12 @@ struct SimOptions {
   double pcDropRate = 0;      // pcdrop=RATE
   std::int64_t gapNs = 0;     // gaps=MS: the bytes of a read handed over in groups, MS apart
   std::optional<std::string> transmitterStallFrom;  // txstall=CMD
+  // Weak cells of the chip: bits that read their true value only with a probability, in every
+  // reading the programmer makes (its sums as well as the bytes it sends).
+  std::vector<WeakBit> weakBits;  // weak=ADDR:BIT[:P] (repeatable)
+  long weakCount = 0;             // weakbits=N: N weak bits at places chosen by the seed
+  double weakRate = 0;            // weakrate=RATE: each bit of the chip weak with this chance
+  double weakTrue = 0.9;          // weakp=P: the chance a weak bit reads true (default 0.9)
 };
 
 // Parses `text` over the defaults in `options`. False with `error` naming the first option that

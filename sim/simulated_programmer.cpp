@@ -48,6 +48,7 @@ std::optional<Chip> makeChip(const SimOptions& options, const ChipLookup& lookup
   }
   Chip chip(name, *part);
   if (!options.inFile.empty() && !chip.load(options.inFile, error)) return std::nullopt;
+  chip.setWeakCells(WeakCells(options, part->size));
   return chip;
 }
 

@@ -73,6 +73,44 @@ TEST(LaunchOptions, NoReadCheckLeavesTheCheckOut) {
   EXPECT_NE(usageText().find("--no-read-check"), std::string::npos);
 }
 
+// --read-repeat=N takes an odd count from 3 to 31, and never beside --no-read-check, whose sums
+// it is built on.
+TEST(LaunchOptions, ReadRepeatTakesAnOddCount) {
+  EXPECT_EQ(parse({"T=D27C256", "R", "Q"}).readRepeat, 0);
+  struct Case {
+    std::vector<std::string> words;
+    int repeat;         // when taken
+    const char* error;  // a part of the message; "" when there is none
+  };
+  const Case cases[] = {
+      {{"--read-repeat=7"}, 7, ""},
+      {{"--read-repeat=3"}, 3, ""},
+      {{"--read-repeat=31"}, 31, ""},
+      {{"--read-repeat=1"}, 0, "odd number from 3 to 31"},
+      {{"--read-repeat=33"}, 0, "odd number from 3 to 31"},
+      {{"--read-repeat=8"}, 0, "odd number from 3 to 31"},
+      {{"--read-repeat=-7"}, 0, "odd number from 3 to 31"},
+      {{"--read-repeat=7x"}, 0, "odd number from 3 to 31"},
+      {{"--read-repeat="}, 0, "odd number from 3 to 31"},
+      {{"--read-repeat"}, 0, "unknown option --read-repeat"},
+      {{"--read-repeat=5", "--no-read-check"}, 0, "--no-read-check"},
+      {{"--no-read-check", "--read-repeat=5"}, 0, "--no-read-check"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> words = c.words;
+    SCOPED_TRACE(words.front());
+    words.insert(words.end(), {"T=D27C256", "R", "Q"});
+    const LaunchOptions o = parse(words);
+    if (*c.error) {
+      EXPECT_NE(o.error.find(c.error), std::string::npos) << o.error;
+    } else {
+      EXPECT_EQ(o.error, "");
+      EXPECT_EQ(o.readRepeat, c.repeat);
+    }
+  }
+  EXPECT_NE(usageText().find("--read-repeat=N"), std::string::npos);
+}
+
 // --lenient-records is taken before the port and the batch words, and only there.
 TEST(LaunchOptions, LenientRecords) {
   EXPECT_FALSE(parse({"T=D27C256"}).lenientRecords);

@@ -144,6 +144,9 @@ TEST(BashCompletion, OptionsAndTheirValues) {
       {"kt7 --sim=protectfail=", {"F", "N"}},
       {"kt7 --sim=cts=", {"low"}},
       {"kt7 --sim=refuse=", {"upload"}},
+      {"kt7 --read-repeat=",
+       {"3", "5", "7", "9", "11", "13", "15", "17", "19", "21", "23", "25", "27", "29", "31"}},
+      {"kt7 --read-repeat=1", {"11", "13", "15", "17", "19"}},
       {"kt7 --sim=fw=", {}},   // a number of the operator's own
       {"kt7 --sim=enq=", {}},  // K:nak|none: the number comes first
       {"kt7 --sim=bogus=", {}},
