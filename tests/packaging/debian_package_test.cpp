@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "e2e/kt7_on_terminal.h"
+#include "harness/sanitizer_build.h"
 #include "harness/tool_run.h"
 #include "packaging/bash_completion.h"
 
@@ -108,10 +109,26 @@ void dependsOnTheLibrariesItsBinariesLink(const Package& p) {
       << fields.out;
   EXPECT_TRUE(std::regex_search(fields.out, std::regex(R"(Depends: .*\blibstdc\+\+6\b)")))
       << fields.out;
-  // The binaries without their debugging sections, as Debian ships them.
-  ToolRun sections = runSystem({"readelf", "-S", p.root + "/usr/bin/kt7"}, p.tmp);
-  ASSERT_EQ(sections.exitCode, 0) << sections.err;
-  EXPECT_EQ(sections.out.find(".debug_info"), std::string::npos);
+  // The binaries without their debugging sections and the compilers' names, as Debian ships
+  // them, and hardened as Debian builds them: position-independent, the dynamic symbols' table
+  // read-only and bound at start, the C library's checked calls.
+  for (const char* program : {"kt7", "kt7-sim"}) {
+    SCOPED_TRACE(program);
+    const std::string path = p.root + "/usr/bin/" + program;
+    ToolRun sections = runSystem({"readelf", "-S", "-W", path}, p.tmp);
+    ASSERT_EQ(sections.exitCode, 0) << sections.err;
+    EXPECT_EQ(sections.out.find(".debug_info"), std::string::npos);
+    EXPECT_EQ(sections.out.find(" .comment "), std::string::npos) << sections.out;
+    ToolRun dynamic = runSystem({"readelf", "-d", "-l", "-W", "--dyn-syms", path}, p.tmp);
+    ASSERT_EQ(dynamic.exitCode, 0) << dynamic.err;
+    EXPECT_TRUE(std::regex_search(dynamic.out, std::regex(R"(\(FLAGS_1\)\s+Flags: .*\bNOW\b)")));
+    EXPECT_TRUE(std::regex_search(dynamic.out, std::regex(R"(\(FLAGS_1\)\s+Flags: .*\bPIE\b)")));
+    EXPECT_NE(dynamic.out.find("GNU_RELRO"), std::string::npos);
+    // Calls of the C library's checked functions (the sanitizers' runtime has its own).
+    if (!kSanitizerBuild) {
+      EXPECT_TRUE(std::regex_search(dynamic.out, std::regex(R"(\bUND __[a-z]+_chk@)")));
+    }
+  }
 }
 
 // Unpacked into a root of its own, the programs run from there: the version, a batch run
@@ -291,8 +308,9 @@ void copyrightNamesTheLicenceAndTheLibraries(const Package& p) {
   }
   for (const auto& [library, name] : libraries) {
     SCOPED_TRACE(library);
+    const std::string start = " " + library;
     auto block = std::find_if(blocks.begin(), blocks.end(),
-                              [&](const std::string& b) { return b.starts_with(" " + library); });
+                              [&](const std::string& b) { return b.starts_with(start); });
     ASSERT_NE(block, blocks.end()) << header;
     std::string words = std::regex_replace(*block, std::regex(R"(\s+)"), " ");
     EXPECT_TRUE(std::regex_search(words, std::regex(": (Portions )?Copyright [0-9]{4}"))) << *block;

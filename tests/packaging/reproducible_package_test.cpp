@@ -13,24 +13,13 @@
 #include <thread>
 #include <vector>
 
+#include "harness/sanitizer_build.h"
 #include "harness/temp_dir.h"
 
 namespace kt7::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
 
 // Any time will do, as long as both packages are made with the same.
 constexpr const char* kEpoch = "1767225600";
@@ -97,7 +86,7 @@ std::vector<std::string> differingFiles(const fs::path& a, const fs::path& b) {
 }
 
 TEST(ReproduciblePackage, IsTheSameFromAnotherFolder) {
-  if (kSanitized) GTEST_SKIP() << "the package is made from the plain build, not this one";
+  if (kSanitizerBuild) GTEST_SKIP() << "the package is made from the plain build, not this one";
   TempDir tmp;
   ASSERT_FALSE(tmp.path.empty());
   const fs::path root = tmp.path;
