@@ -11,7 +11,7 @@ cd "$(dirname "$0")"
 
 packages=(cmake ninja-build g++ clang libclang-rt-dev pkg-config libgtest-dev libgmock-dev libvterm-dev
   srecord binutils groff-base dpkg-dev libssl-dev zlib1g-dev nlohmann-json3-dev
-  libtomlplusplus-dev)
+  libtomlplusplus-dev lintian)
 
 install_missing() {
   local missing=()
@@ -74,6 +74,15 @@ case "${1:-}" in
   package)
     # dpkg-dev (in the list above) brings dpkg-shlibdeps, which finds the package's dependencies.
     install_missing
+    # The time of the last commit (unless one is given) as the time of every file in the
+    # package, so that the same commit gives the same package, bit for bit.
+    if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+      if ! SOURCE_DATE_EPOCH=$(git log -1 --format=%ct 2>/dev/null); then
+        echo "not in a git checkout: set SOURCE_DATE_EPOCH for a reproducible package" >&2
+        exit 1
+      fi
+    fi
+    export SOURCE_DATE_EPOCH
     build build
     (cd build && cpack -G DEB)
     ;;
