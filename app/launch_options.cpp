@@ -3,7 +3,7 @@
 #include <cctype>
 #include <string_view>
 
-#include "app/serial_number.h"
+#include "production/serial_number.h"
 
 namespace kt7 {
 

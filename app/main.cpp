@@ -13,7 +13,6 @@
 #include "app/launch_options.h"
 #include "app/port_table.h"
 #include "app/run.h"
-#include "app/serial_state.h"
 #include "catalogue/device_list.h"
 #include "platform/console/console.h"
 #include "platform/console/headless_input.h"
@@ -25,6 +24,7 @@
 #include "platform/terminal/terminal_supervisor.h"
 #include "platform/time/real_clock.h"
 #include "platform/time/virtual_clock.h"
+#include "production/serial_state.h"
 #include "sim/options.h"
 #include "sim/simulated_programmer.h"
 

@@ -2,15 +2,16 @@
 
 #include <ostream>
 
-#include "app/batch_failure.h"
 #include "app/main_loop.h"
 #include "app/operations.h"
-#include "app/production_run.h"
-#include "app/run_report.h"
+#include "app/port_table.h"
 #include "app/startup.h"
 #include "core/kt7.h"
 #include "ops/operation_screen.h"
 #include "platform/unwind.h"
+#include "production/batch_failure.h"
+#include "production/production_run.h"
+#include "production/run_report.h"
 
 namespace kt7 {
 namespace {
@@ -63,7 +64,7 @@ RunResult runProgram(Kt7& kt, const Operations& ops) {
     code = 128 + t.signal;
   }
   // Before the shutdown removes the spill file: the record's digests read the buffer.
-  finishRecord(kt);
+  finishRecord(kt, !kt.args.empty() && isPortArgument(kt.args[0]));
   if (code != 1) {
     try {
       shutDown(kt);

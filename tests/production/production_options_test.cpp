@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/launch_options.h"
-#include "app/serial_number.h"
+#include "production/serial_number.h"
 
 namespace kt7 {
 namespace {

@@ -1,6 +1,6 @@
 // The serial number state file that several processes share: numbers handed out in order,
 // a failed chip's given out first, never one twice, even when many processes take at once.
-#include "app/serial_state.h"
+#include "production/serial_state.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>

@@ -1,4 +1,4 @@
-#include "app/verify_diff.h"
+#include "production/verify_diff.h"
 
 #include <cstdio>
 #include <ostream>

@@ -1,17 +1,16 @@
-#include "app/production_run.h"
+#include "production/production_run.h"
 
 #include <cctype>
 #include <cstdio>
 #include <ostream>
 
-#include "app/batch_failure.h"
-#include "app/data_digest.h"
-#include "app/id_check.h"
-#include "app/port_table.h"
-#include "app/refusal_box.h"
-#include "app/serial_step.h"
-#include "app/verify_diff.h"
 #include "core/kt7.h"
+#include "production/batch_failure.h"
+#include "production/data_digest.h"
+#include "production/id_check.h"
+#include "production/refusal_box.h"
+#include "production/serial_step.h"
+#include "production/verify_diff.h"
 
 namespace kt7 {
 namespace {
@@ -260,7 +259,7 @@ void endWordRecord(Kt7& kt) {
   if (WordRecord* word = openWord(kt)) closeWord(kt, *word, kt.state.BatchMode == 0);
 }
 
-void finishRecord(Kt7& kt) {
+void finishRecord(Kt7& kt, bool firstIsPort) {
   // A step the run ended in the middle of (a signal, a key that could not come) failed, with
   // the bytes that went over the line until then.
   if (kt.record.step) {
@@ -271,7 +270,7 @@ void finishRecord(Kt7& kt) {
   settleChip(kt, false);
   if (WordRecord* word = openWord(kt)) closeWord(kt, *word, true);
   for (std::size_t i = kt.nextArg; i < kt.args.size(); ++i) {
-    if (i == 0 && isPortArgument(kt.args[i])) continue;
+    if (i == 0 && firstIsPort) continue;
     WordRecord entry;
     entry.word = kt.args[i];
     entry.action = actionOf(kt.args[i]);

@@ -1,13 +1,13 @@
-#include "app/serial_step.h"
+#include "production/serial_step.h"
 
 #include <ctime>
 #include <ostream>
 #include <vector>
 
-#include "app/production_log.h"
-#include "app/refusal_box.h"
-#include "app/serial_number.h"
-#include "app/serial_state.h"
+#include "production/production_log.h"
+#include "production/refusal_box.h"
+#include "production/serial_number.h"
+#include "production/serial_state.h"
 #include "buffer/buffer_store.h"
 #include "core/kt7.h"
 

@@ -1,4 +1,4 @@
-#include "app/serial_state.h"
+#include "production/serial_state.h"
 
 #include <algorithm>
 #include <charconv>
@@ -7,7 +7,7 @@
 #include <sstream>
 #include <vector>
 
-#include "app/state_files.h"
+#include "production/state_files.h"
 
 namespace kt7 {
 namespace {

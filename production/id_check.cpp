@@ -1,11 +1,11 @@
-#include "app/id_check.h"
+#include "production/id_check.h"
 
 #include <cstdio>
 #include <ostream>
 #include <string>
 
-#include "app/refusal_box.h"
-#include "app/selected_record.h"
+#include "production/refusal_box.h"
+#include "production/selected_record.h"
 #include "catalogue/chip_id.h"
 #include "catalogue/device_catalogue.h"
 #include "catalogue/device_setup.h"

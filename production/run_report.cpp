@@ -1,10 +1,10 @@
-#include "app/run_report.h"
+#include "production/run_report.h"
 
 #include <nlohmann/json.hpp>
 
-#include "app/data_digest.h"
-#include "app/selected_record.h"
-#include "app/state_files.h"
+#include "production/data_digest.h"
+#include "production/selected_record.h"
+#include "production/state_files.h"
 #include "catalogue/device_catalogue.h"
 #include "core/kt7.h"
 

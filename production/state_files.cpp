@@ -1,4 +1,4 @@
-#include "app/state_files.h"
+#include "production/state_files.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

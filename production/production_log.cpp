@@ -1,4 +1,4 @@
-#include "app/production_log.h"
+#include "production/production_log.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -8,7 +8,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "app/state_files.h"
+#include "production/state_files.h"
 #include "buffer/fd_io.h"
 
 namespace kt7 {
