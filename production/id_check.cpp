@@ -4,12 +4,12 @@
 #include <ostream>
 #include <string>
 
-#include "production/refusal_box.h"
-#include "production/selected_record.h"
 #include "catalogue/chip_id.h"
 #include "catalogue/device_catalogue.h"
 #include "catalogue/device_setup.h"
 #include "core/kt7.h"
+#include "production/refusal_box.h"
+#include "production/selected_record.h"
 
 namespace kt7 {
 int checkChipId(Kt7& kt) {

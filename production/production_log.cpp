@@ -8,8 +8,8 @@
 #include <cstring>
 #include <ctime>
 
-#include "production/state_files.h"
 #include "buffer/fd_io.h"
+#include "production/state_files.h"
 
 namespace kt7 {
 

@@ -2,11 +2,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "catalogue/device_catalogue.h"
+#include "core/kt7.h"
 #include "production/data_digest.h"
 #include "production/selected_record.h"
 #include "production/state_files.h"
-#include "catalogue/device_catalogue.h"
-#include "core/kt7.h"
 
 namespace kt7 {
 namespace {

@@ -4,12 +4,12 @@
 #include <ostream>
 #include <vector>
 
+#include "buffer/buffer_store.h"
+#include "core/kt7.h"
 #include "production/production_log.h"
 #include "production/refusal_box.h"
 #include "production/serial_number.h"
 #include "production/serial_state.h"
-#include "buffer/buffer_store.h"
-#include "core/kt7.h"
 
 namespace kt7 {
 namespace {
