@@ -24,6 +24,7 @@
 #include "platform/terminal/terminal_supervisor.h"
 #include "platform/time/real_clock.h"
 #include "platform/time/virtual_clock.h"
+#include "production/output_paths.h"
 #include "production/serial_state.h"
 #include "sim/options.h"
 #include "sim/simulated_programmer.h"
@@ -210,6 +211,13 @@ int run(int argc, char** argv) {
   EnvLookup env = environmentOf(launch, port);
   std::unique_ptr<platform::Clock> clock;
   if (std::optional<int> refused = chooseClock(launch, env, port, clock)) return *refused;
+  // The files the run is to write are tested before the port is opened: a station set up
+  // wrong stops before a chip is in the socket.
+  if (std::string why = productionFilesRefusal(programOptionsOf(launch, env).production);
+      !why.empty()) {
+    std::cerr << "kt7: " << why << '\n';
+    return kUsageError;
+  }
   return runOnConsole(launch, env, *clock);
 }
 

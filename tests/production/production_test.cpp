@@ -323,7 +323,8 @@ TEST(CheckId, RefusesAChipOfAnotherPart) {
     RunResult result = rig.run({"T=AM29F002BT", "W=0,FF,0", "W=100,1FF,100", "Q"});
     EXPECT_EQ(result.exitCode, c.exitCode);
     EXPECT_EQ(commandsBeginningWith(rig, 'W'), c.writes == 0 ? 0 : 2);
-    // One ID read for the selection, then the device set up again.
+    // One ID read for each word that writes (each may meet a new chip), then the device set up
+    // again.
     int reads = 0;
     std::vector<std::string> commands = rig.commands();
     for (std::size_t i = 0; i < commands.size(); ++i)
@@ -332,7 +333,7 @@ TEST(CheckId, RefusesAChipOfAnotherPart) {
         ASSERT_LT(i + 1, commands.size());
         EXPECT_EQ(commands[i + 1][0], 'T') << "the device is not set up again";
       }
-    EXPECT_EQ(reads, 1);
+    EXPECT_EQ(reads, c.exitCode == 0 ? 2 : 1);
     json r = readJson(rig.options.production.reportFile);
     ASSERT_FALSE(r.is_discarded());
     EXPECT_EQ(r["selected_device"]["id_read"], c.idRead);
@@ -403,29 +404,37 @@ TEST(Overwrite, AnswersTheRewriteQuestionInABatch) {
 }
 
 // --serial puts each chip's number into the buffer before its write; the state file hands out
-// the numbers and takes back a failed chip's.
-TEST(Serial, EachChipGetsTheNextNumberAndAFailedOneGivesItBack) {
+// the numbers. A failed chip's number is spent when its bytes may be on the chip (the write
+// passed the number's address, or the verify failed), unless failed chips are destroyed; one
+// that never went to the chip goes back and is used first.
+TEST(Serial, EachChipGetsTheNextNumberAndOnlyOneNeverSentGoesBack) {
   Rig probe;
   const std::string state = probe.tmpDir() + "/serial";
   const std::string log = probe.tmpDir() + "/chips.csv";
   struct Chip {
     const char* sim;
+    bool reuseFailed;
     int exitCode;
     std::uint64_t serial;
-    const char* state;  // in the report
+    const char* state;   // in the report
+    const char* reason;  // in the log, after "failed,"
   };
   const Chip chips[] = {
-      {"", 0, 41, "used"},
-      {"failat=2", 3, 42, "freed"},  // the write fails: 42 goes back
-      {"", 0, 42, "used"},           // and is used first
-      {"", 0, 43, "used"},
+      {"", false, 0, 41, "used", nullptr},
+      {"failat=2", false, 3, 42, "freed", "WRITE failed: "},        // before the number's address
+      {"", false, 0, 42, "used", nullptr},                          // used first
+      {"failat=16", false, 3, 43, "spent", "WRITE failed: "},       // at its first byte: spent
+      {"verifyfail=80", false, 3, 44, "spent", "VERIFY failed: "},  // the chip holds it
+      {"failat=40", true, 3, 45, "freed", "WRITE failed: "},        // --serial-reuse=failed
+      {"", false, 0, 45, "used", nullptr},
   };
   std::vector<std::string> logged;
   for (const Chip& c : chips) {
-    SCOPED_TRACE(c.serial);
+    SCOPED_TRACE(std::string(c.sim) + " " + std::to_string(c.serial));
     Rig rig(std::string("chip=D27C256,") + c.sim);
     rig.options.production.serial = SerialSpec{0x10, 41, 2, SerialFormat::be};
     rig.options.production.serialFile = state;
+    rig.options.production.serialReuseFailed = c.reuseFailed;
     rig.options.production.logFile = log;
     rig.options.production.reportFile = rig.tmpDir() + "/report.json";
     EXPECT_EQ(rig.run({"T=D27C256", "W=0,FF,0", "V", "Q"}).exitCode, c.exitCode);
@@ -437,17 +446,36 @@ TEST(Serial, EachChipGetsTheNextNumberAndAFailedOneGivesItBack) {
     ASSERT_FALSE(r.is_discarded());
     EXPECT_EQ(r["words"][1]["serial"]["number"], c.serial);
     EXPECT_EQ(r["words"][1]["serial"]["state"], c.state);
+    EXPECT_EQ(r["words"][1]["serial"]["reason"].is_null(), c.reason == nullptr) << r.dump(1);
   }
   std::ifstream in(log);
   std::string line;
   std::getline(in, line);
-  EXPECT_EQ(line, "time,port,part,serial,sha256,result");
-  const char* expected[][2] = {{"41", "ok"}, {"42", "failed"}, {"42", "ok"}, {"43", "ok"}};
-  for (const auto& e : expected) {
+  EXPECT_EQ(line, "time,port,part,serial,sha256,result,reason");
+  for (const Chip& c : chips) {
     ASSERT_TRUE(std::getline(in, line));
-    EXPECT_NE(line.find(std::string(",D27C256,") + e[0] + ","), std::string::npos) << line;
-    EXPECT_TRUE(line.ends_with(std::string(",") + e[1])) << line;
+    EXPECT_NE(line.find(",D27C256," + std::to_string(c.serial) + ","), std::string::npos) << line;
+    if (c.reason == nullptr)
+      EXPECT_TRUE(line.ends_with(",ok,")) << line;
+    else
+      EXPECT_NE(line.find(std::string(",failed,") + c.reason), std::string::npos) << line;
   }
+  EXPECT_FALSE(std::getline(in, line)) << line;
+}
+
+// W W V: the first chip was to be verified and was written over before its verify: it failed,
+// and its number, which reached it, is not given to the second.
+TEST(Serial, AChipWrittenOverBeforeItsVerifyFailsAndKeepsItsNumber) {
+  Rig rig("chip=D27C256");
+  rig.options.production.serial = SerialSpec{0x10, 500, 2, SerialFormat::be};
+  rig.options.production.serialFile = rig.tmpDir() + "/serial";
+  rig.options.production.reportFile = rig.tmpDir() + "/report.json";
+  rig.run({"T=D27C256", "W=0,FF,0", "W=0,FF,0", "V", "Q"});
+  json r = readJson(rig.options.production.reportFile);
+  ASSERT_FALSE(r.is_discarded());
+  EXPECT_EQ(r["words"][1]["serial"]["number"], 500);
+  EXPECT_EQ(r["words"][1]["serial"]["state"], "spent");
+  EXPECT_EQ(r["words"][2]["serial"]["number"], 501);
 }
 
 // A number that does not fit the width is refused before the write and goes back.

@@ -1,5 +1,7 @@
-// The serial number state file that several processes share: numbers handed out in order,
-// a failed chip's given out first, never one twice, even when many processes take at once.
+// The serial number state file that several processes share: numbers handed out in order, a
+// freed one given out first, a spent or held one never again, never one twice, even when many
+// processes take at once; a file of another format or job, or one that contradicts itself, is
+// refused with its line and never mended.
 #include "production/serial_state.h"
 
 #include <gtest/gtest.h>
@@ -28,43 +30,145 @@ struct StateDir {
   std::string path;
 };
 
+SerialSpec specFrom(std::uint64_t first, std::int32_t address = 0x10) {
+  SerialSpec spec;
+  spec.address = address;
+  spec.first = first;
+  return spec;
+}
+
 std::uint64_t take(const std::string& file, std::uint64_t first) {
   std::uint64_t n = 0;
   std::string error;
-  EXPECT_TRUE(reserveSerialNumber(file, first, n, error)) << error;
+  EXPECT_TRUE(reserveSerialNumber(file, specFrom(first), "", n, error)) << error;
   return n;
 }
 
-TEST(SerialState, HandsOutInOrderAndFreedNumbersFirst) {
+std::string textOf(const std::string& file) {
+  std::ifstream in(file);
+  return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+TEST(SerialState, HandsOutInOrderFreedNumbersFirstAndSpentOnesNever) {
   StateDir dir;
   const std::string file = dir.path + "/new/folder/serial";  // folders made as needed
   EXPECT_EQ(take(file, 100), 100u);
   EXPECT_EQ(take(file, 100), 101u);
   EXPECT_EQ(take(file, 100), 102u);
   std::string error;
-  ASSERT_TRUE(freeSerialNumber(file, 101, error)) << error;
+  ASSERT_TRUE(settleSerialNumber(file, 101, SerialOutcome::freed, error)) << error;
+  ASSERT_TRUE(settleSerialNumber(file, 100, SerialOutcome::spent, error)) << error;
   EXPECT_EQ(take(file, 100), 101u);
   EXPECT_EQ(take(file, 100), 103u);
   // A higher FIRST moves the sequence on; a freed number below it stays free.
-  ASSERT_TRUE(freeSerialNumber(file, 102, error));
+  ASSERT_TRUE(settleSerialNumber(file, 102, SerialOutcome::freed, error));
   EXPECT_EQ(take(file, 500), 500u);
   EXPECT_EQ(take(file, 100), 102u);
-  std::ifstream in(file);
-  std::string text((std::istreambuf_iterator<char>(in)), {});
+  const std::string text = textOf(file);
+  EXPECT_NE(text.find("format 10,4,le\n"), std::string::npos) << text;
   EXPECT_NE(text.find("next 501\n"), std::string::npos) << text;
+  // Taken and not settled: held, with this process's id.
+  EXPECT_NE(text.find("reserved 103 "), std::string::npos) << text;
+  EXPECT_NE(text.find(" " + std::to_string(getpid()) + " "), std::string::npos) << text;
+  EXPECT_EQ(text.find("reserved 100 "), std::string::npos) << text;  // spent
+  EXPECT_TRUE(text.ends_with("end\n")) << text;
 }
 
-TEST(SerialState, RefusesAFileItDidNotWrite) {
+// A number a killed process held is never given out again; nor is one spent.
+TEST(SerialState, AHeldNumberStaysHeld) {
   StateDir dir;
   const std::string file = dir.path + "/serial";
-  std::ofstream(file) << "not a state file\n";
-  std::uint64_t n = 0;
+  EXPECT_EQ(take(file, 7000), 7000u);  // then the process "dies": nothing settles it
+  EXPECT_EQ(take(file, 7000), 7001u);
   std::string error;
-  EXPECT_FALSE(reserveSerialNumber(file, 1, n, error));
-  EXPECT_NE(error.find("not a serial number state file"), std::string::npos) << error;
-  std::ifstream in(file);
-  std::string text((std::istreambuf_iterator<char>(in)), {});
-  EXPECT_EQ(text, "not a state file\n");  // left as it was
+  ASSERT_TRUE(settleSerialNumber(file, 7001, SerialOutcome::used, error)) << error;
+  EXPECT_EQ(take(file, 7000), 7002u);
+  EXPECT_NE(textOf(file).find("reserved 7000 "), std::string::npos) << textOf(file);
+}
+
+// Contradictions are refused with their line and the reason, and the file is left as it was.
+TEST(SerialState, RefusesAFileThatContradictsItself) {
+  struct Case {
+    const char* name;
+    const char* text;
+    const char* error;  // in the message
+  };
+  const Case cases[] = {
+      {"not a state file", "not a state file\n", ":1: not a line of a serial number file"},
+      {"empty", "", "empty, not a serial number file"},
+      {"cut off", "format 10,4,le\nnext 6000\nfree\n", "before its \"end\" line"},
+      {"free at next", "format 10,4,le\nnext 6000\nfree 6000\nend\n",
+       ":3: 6000 is at or past next"},
+      {"free past next", "format 10,4,le\nnext 6000\nfree 6001\nend\n", ":3: 6001 is at or past"},
+      {"free twice", "format 10,4,le\nnext 6000\nfree 5 5\nend\n", ":3: 5 is listed twice"},
+      {"free and held", "format 10,4,le\nnext 6000\nfree 5\nreserved 5 h 1 1\nend\n",
+       ":4: 5 is listed twice"},
+      {"held past next", "format 10,4,le\nnext 6000\nreserved 6000 h 1 1\nend\n",
+       ":3: 6000 is at or past"},
+      {"no next", "format 10,4,le\nfree\nend\n", "no \"next\" line"},
+      {"no format", "next 6000\nfree\nend\n", "no \"format\" line"},
+      {"two nexts", "format 10,4,le\nnext 1\nnext 2\nend\n", ":3: not a line"},
+      {"a line after end", "format 10,4,le\nnext 1\nend\nfree\n", ":4: a line after \"end\""},
+      {"not a number", "format 10,4,le\nnext x\nend\n", ":2: not a number: x"},
+      {"another format", "format 10,2,be\nnext 6000\nfree\nend\n",
+       "format 10,2,be, this run's is 10,4,le"},
+      {"another job", "format 10,4,le\njob other\nnext 6000\nend\n",
+       "job \"other\", this run's is \"\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StateDir dir;
+    const std::string file = dir.path + "/serial";
+    std::ofstream(file) << c.text;
+    std::uint64_t n = 0;
+    std::string error;
+    EXPECT_FALSE(reserveSerialNumber(file, specFrom(1), "", n, error));
+    EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    EXPECT_FALSE(checkSerialFile(file, specFrom(1), "", error));
+    EXPECT_EQ(textOf(file), c.text);  // left as it was
+  }
+}
+
+// The job and the format are the file's from its first run on.
+TEST(SerialState, ANewFileTakesTheFormatAndTheJob) {
+  StateDir dir;
+  const std::string file = dir.path + "/serial";
+  std::string error;
+  ASSERT_TRUE(checkSerialFile(file, specFrom(1, 0x3FFF0), "board-A", error)) << error;
+  EXPECT_EQ(textOf(file).find("format 3FFF0,4,le\njob board-A\nnext 0\n") != std::string::npos,
+            true)
+      << textOf(file);
+  EXPECT_TRUE(checkSerialFile(file, specFrom(1, 0x3FFF0), "board-A", error)) << error;
+  EXPECT_FALSE(checkSerialFile(file, specFrom(1, 0x3FFF0), "board-B", error));
+  EXPECT_NE(error.find("job \"board-A\", this run's is \"board-B\""), std::string::npos) << error;
+  EXPECT_FALSE(checkSerialFile(file, specFrom(1, 0x3FFF0), "", error));
+  EXPECT_FALSE(checkSerialFile(file, specFrom(1, 0x10), "board-A", error));
+}
+
+// Only a regular file read to a bound: a device that never ends, a link, a large file.
+TEST(SerialState, RefusesWhatIsNotARegularFile) {
+  StateDir dir;
+  const std::string big = dir.path + "/big";
+  std::ofstream(big) << std::string(kSerialFileLimit + 1, '#');
+  const std::string link = dir.path + "/link";
+  std::string error;
+  ASSERT_TRUE(checkSerialFile(dir.path + "/real", specFrom(1), "", error)) << error;
+  ASSERT_EQ(symlink((dir.path + "/real").c_str(), link.c_str()), 0);
+  const struct {
+    std::string path;
+    const char* error;
+  } cases[] = {
+      {"/dev/zero", "not a regular file"},
+      {big, "larger than 64 KiB"},
+      {link, "a symbolic link"},
+      {dir.path, "Is a directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    std::uint64_t n = 0;
+    EXPECT_FALSE(reserveSerialNumber(c.path, specFrom(1), "", n, error));
+    EXPECT_NE(error.find(c.error), std::string::npos) << error;
+  }
 }
 
 TEST(SerialState, DefaultFileFollowsXdgStateHome) {
@@ -95,7 +199,7 @@ TEST(SerialState, ProcessesTakingAtOnceNeverShareANumber) {
       for (int i = 0; i < kEach; ++i) {
         std::uint64_t n = 0;
         std::string error;
-        if (!reserveSerialNumber(file, 1, n, error)) _exit(1);
+        if (!reserveSerialNumber(file, specFrom(1), "", n, error)) _exit(1);
         taken << n << '\n';
       }
       taken.close();
