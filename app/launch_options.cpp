@@ -54,6 +54,8 @@ bool valueOption(std::string_view arg, LaunchOptions& options, std::string& erro
       p.serialReuseFailed = true;
   } else if (name == "--log") {
     if (needValue()) p.logFile = value;
+  } else if (name == "--image-sha256") {
+    if (needValue()) options.imageSha256 = value;
   } else if (name == "--list-devices") {
     if (needValue()) options.listPattern = value;
   } else if (name == "--find-id") {
@@ -122,6 +124,11 @@ LaunchOptions parseLaunchOptions(int argc, const char* const* argv) {
       return options;
     }
   }
+  if (options.imageSha256 && i < argc) {
+    options.error = "--image-sha256 opens no port and takes no batch commands, and \"" +
+                    std::string(argv[i]) + "\" came with it";
+    return options;
+  }
   for (; i < argc; ++i) {
     std::string_view arg = argv[i];
     if (arg.starts_with("-")) {
@@ -182,6 +189,9 @@ Production runs (see the README's "Production runs"):
                     read on standard error
   --expect-sha256=HEX  refuse to write or verify unless the loaded image has
                     this SHA-256
+  --image-sha256=FILE[,OFFSET]  print the SHA-256 that --expect-sha256 wants
+                    for FILE loaded as L=FILE[,OFFSET] loads it (gaps count as
+                    FF from the first to the last byte loaded); opens no port
   --diff            a verify that fails reads the chip back and lists every
                     differing byte (standard error, report)
   --check-id        read the chip's ID before the first write, erase or

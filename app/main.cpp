@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/chip_lookup.h"
+#include "app/image_digest.h"
 #include "app/launch_options.h"
 #include "app/port_table.h"
 #include "app/run.h"
@@ -211,6 +212,24 @@ int run(int argc, char** argv) {
   EnvLookup env = environmentOf(launch, port);
   std::unique_ptr<platform::Clock> clock;
   if (std::optional<int> refused = chooseClock(launch, env, port, clock)) return *refused;
+  if (launch.imageSha256) {
+    platform::HeadlessInput headless;
+    platform::Console console(headless);
+    platform::SilentSpeaker silent;
+    platform::Pc pc{
+        *clock,
+        console,
+        silent,
+        std::cout,
+        std::cerr,
+        env,
+        [](const std::string&, std::string& error) -> std::unique_ptr<platform::SerialLine> {
+          error = "no port is opened";
+          return nullptr;
+        },
+        nullptr};
+    return printImageSha256(pc, *launch.imageSha256, programOptionsOf(launch, env));
+  }
   // The files the run is to write are tested before the port is opened: a station set up
   // wrong stops before a chip is in the socket.
   if (std::string why = productionFilesRefusal(programOptionsOf(launch, env).production);
