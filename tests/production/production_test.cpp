@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/device_catalogue.h"
 #include "harness/rig.h"
 
 namespace kt7::test {
@@ -377,6 +378,40 @@ TEST(CheckId, LeavesOutWhatItCannotOrNeedNotCheck) {
       EXPECT_NE(rig.errorOutput().find(c.warning), std::string::npos) << rig.errorOutput();
     }
   }
+}
+
+// A device chosen from the menu is checked too, before every write the operator starts from the
+// menu: each may be on a new chip. The second write meets a chip of another part and is refused.
+TEST(CheckId, ChecksBeforeEveryWriteFromTheMenu) {
+  int record = -1;
+  for (int i = 0; i < kCatalogueSize && record < 0; ++i)
+    if (std::string(catalogueRecord(i).partName) == "AM29F002BT") record = i;
+  ASSERT_GE(record, 0);
+  const int entry = romTypeOfRecord(record);
+  ASSERT_GT(entry, 0);
+  ASSERT_FALSE(romTypeEntry(entry).direct);
+  Rig rig("chip=AM29F002BT");
+  rig.options.production.checkId = true;
+  auto& keys = rig.keys();
+  // The banner's key; ROM TYPE SELECT, its line, the record in the algorithm list.
+  keys.type("x").type("1").key(kKeyEnter);
+  for (int i = 0; i < entry; ++i) keys.key(kKeyDown);
+  keys.key(kKeyEnter);
+  for (int i = 0; i < record - romTypeEntry(entry).firstRecord; ++i) keys.key(kKeyDown);
+  keys.key(kKeyEnter);
+  // WRITE on the stored range, twice (a blank check, which changes nothing, between them);
+  // another part is in the socket for the second.
+  keys.type("3").shift(platform::kLeftShift).key(kKeyEnter).shift(0);
+  keys.type("2").shift(platform::kLeftShift).key(kKeyEnter).shift(0);
+  keys.call([&] { rig.programmer().options().idDigits = "010034"; });
+  keys.type("3").shift(platform::kLeftShift).key(kKeyEnter).shift(0);
+  rig.run();
+  EXPECT_EQ(rig.kt().selection.by, SelectedBy::menu);
+  int reads = 0;
+  for (const std::string& command : rig.commands()) reads += command == "S";
+  EXPECT_EQ(reads, 2);
+  EXPECT_EQ(commandsBeginningWith(rig, 'W'), 1);
+  EXPECT_TRUE(onScreen(rig, "expected 0100B0, found 010034")) << rig.screen().dumpText();
 }
 
 // --overwrite answers the rewrite question of a batch save; without it the question stays.
