@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -13,6 +14,7 @@
 
 #include "catalogue/device_catalogue.h"
 #include "harness/rig.h"
+#include "platform/unwind.h"
 
 namespace kt7::test {
 namespace {
@@ -138,6 +140,9 @@ TEST(Report, OfASuccessfulRunHoldsEveryWord) {
   EXPECT_EQ(write["checksum"], sum);
   EXPECT_GT(write["duration_s"].get<double>(), 0.0);
   EXPECT_EQ(write["steps"][0]["step"], "write");
+  EXPECT_EQ(write["steps"][0]["device_start"], 0);
+  EXPECT_EQ(write["steps"][0]["device_end"], 0x7FFF);
+  EXPECT_EQ(write["steps"][0]["buffer_start"], 0);
 }
 
 // A verify that fails: its entry says so in the screen's words, the words after it did not run,
@@ -243,6 +248,30 @@ TEST(Diff, ListsEveryDifferingByte) {
   EXPECT_NE(err.find("kt7:   007FFF buffer 00 chip 80\n"), std::string::npos);
   // The buffer is the image still: the read-back went into memory of its own.
   EXPECT_EQ(r["words"][2]["sha256"], sha256sumOf(imagePath));
+}
+
+// A verify of a range whose device addresses are not its buffer addresses: each difference
+// names both, as the range maps them.
+TEST(Diff, NamesTheDeviceAndTheBufferAddress) {
+  Rig rig("chip=D27C256");  // blank
+  std::vector<std::uint8_t> image = {0x00, 0x11, 0x22, 0x33};
+  const std::string imagePath = rig.tmpDir() + "/image.bin";
+  writeFile(imagePath, image);
+  rig.options.production.reportFile = rig.tmpDir() + "/report.json";
+  rig.options.production.diff = true;
+  EXPECT_EQ(rig.run({"T=D27C256", "L=" + imagePath, "V=100,103,0", "Q"}).exitCode, 3);
+  json r = readJson(rig.options.production.reportFile);
+  ASSERT_FALSE(r.is_discarded());
+  const json& list = r["words"][2]["differences"];
+  ASSERT_EQ(list.size(), 4u) << list;
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(list[i]["device_address"], 0x100 + i);
+    EXPECT_EQ(list[i]["buffer_address"], i);
+    EXPECT_EQ(list[i]["buffer"], image[static_cast<std::size_t>(i)]);
+    EXPECT_EQ(list[i]["chip"], 0xFF);
+  }
+  EXPECT_NE(rig.errorOutput().find("kt7:   000100 buffer 00 chip FF\n"), std::string::npos)
+      << rig.errorOutput();
 }
 
 // A chip with more differences than the error output lists: the first 20 and the count there,
@@ -414,6 +443,27 @@ TEST(CheckId, ChecksBeforeEveryWriteFromTheMenu) {
   EXPECT_TRUE(onScreen(rig, "expected 0100B0, found 010034")) << rig.screen().dumpText();
 }
 
+// An erase from the menu (F8) changes a chip too: its ID is read first, and another part's is
+// not erased.
+TEST(CheckId, ComesBeforeAnErase) {
+  for (const char* chip : {"AM29F002BT", "AM29F002BB"}) {
+    SCOPED_TRACE(chip);
+    const bool right = std::string(chip) == "AM29F002BT";
+    Rig rig(std::string("chip=") + chip);
+    rig.options.production.checkId = true;
+    rig.keys().key(kKeyF8).type("Y");
+    rig.run({"T=AM29F002BT"});
+    int reads = 0, erases = 0;
+    for (const std::string& command : rig.commands()) {
+      reads += command == "S";
+      erases += command.starts_with("E");
+    }
+    EXPECT_EQ(reads, 1);
+    EXPECT_EQ(erases, right ? 1 : 0);
+    EXPECT_EQ(onScreen(rig, "expected 0100B0, found 010034"), !right) << rig.screen().dumpText();
+  }
+}
+
 // --overwrite answers the rewrite question of a batch save; without it the question stays.
 TEST(Overwrite, AnswersTheRewriteQuestionInABatch) {
   for (bool overwrite : {false, true}) {
@@ -511,6 +561,39 @@ TEST(Serial, AChipWrittenOverBeforeItsVerifyFailsAndKeepsItsNumber) {
   EXPECT_EQ(r["words"][1]["serial"]["number"], 500);
   EXPECT_EQ(r["words"][1]["serial"]["state"], "spent");
   EXPECT_EQ(r["words"][2]["serial"]["number"], 501);
+}
+
+// A signal in the middle of a write spends the number, which the write had sent, and the word's
+// failure and the log's reason are the signal's, not a failure an earlier word got over (an
+// upload refused while its set-up stood).
+TEST(Serial, ASignalInTheMiddleOfAWriteSpendsTheNumberAndSaysSo) {
+  Rig rig("prog=0,chip=M27C322,refuse=upload");
+  rig.options.production.serial = SerialSpec{0x0, 900, 4, SerialFormat::le};
+  rig.options.production.serialFile = rig.tmpDir() + "/serial";
+  rig.options.production.logFile = rig.tmpDir() + "/chips.csv";
+  rig.options.production.reportFile = rig.tmpDir() + "/report.json";
+  rig.keys().type("x");  // answers the refused upload
+  bool sent = false;
+  rig.pc.clock.onIdle([&] {
+    if (sent || !rig.hasProgrammer() || rig.kt().progress.cells < 3) return;
+    sent = true;
+    throw platform::Terminated{SIGTERM};
+  });
+  EXPECT_EQ(rig.run({"T=M27C322", "W", "Q"}).exitCode, 128 + SIGTERM);
+  json r = readJson(rig.options.production.reportFile);
+  ASSERT_FALSE(r.is_discarded());
+  EXPECT_EQ(r["words"][0]["result"], "ok");
+  const json& w = r["words"][1];
+  EXPECT_EQ(w["result"], "failed");
+  EXPECT_TRUE(w["failure"].is_null()) << w["failure"];
+  EXPECT_EQ(w["serial"]["number"], 900);
+  EXPECT_EQ(w["serial"]["state"], "spent");
+  EXPECT_EQ(w["serial"]["reason"],
+            "the write sent its bytes to the chip, which failed: ended by signal 15");
+  std::ifstream in(rig.options.production.logFile);
+  std::string text((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_NE(text.find(",900,"), std::string::npos) << text;
+  EXPECT_TRUE(text.ends_with(",failed,ended by signal 15\n")) << text;
 }
 
 // A number that does not fit the width is refused before the write and goes back.

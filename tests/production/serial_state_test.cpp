@@ -5,6 +5,7 @@
 #include "production/serial_state.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -72,6 +73,13 @@ TEST(SerialState, HandsOutInOrderFreedNumbersFirstAndSpentOnesNever) {
   EXPECT_NE(text.find(" " + std::to_string(getpid()) + " "), std::string::npos) << text;
   EXPECT_EQ(text.find("reserved 100 "), std::string::npos) << text;  // spent
   EXPECT_TRUE(text.ends_with("end\n")) << text;
+  // As readable as any file made here, not private as its temporary file was.
+  const mode_t mask = umask(022);
+  take(file, 100);
+  umask(mask);
+  struct stat st {};
+  ASSERT_EQ(stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0644u);
 }
 
 // A number a killed process held is never given out again; nor is one spent.
