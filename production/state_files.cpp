@@ -79,10 +79,18 @@ bool replaceFile(const std::string& path, const std::string& content, std::strin
   if (!ok) {
     error = errno == EEXIST && keepExisting ? path + ": the file exists" : failure(path);
     ::unlink(name.data());
-  } else if (keepExisting) {
-    ::unlink(name.data());
+    return false;
   }
-  return ok;
+  if (keepExisting) ::unlink(name.data());
+  // The new name itself lasts once its folder is on the disk too.
+  const std::size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  OwnedFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!dir.isOpen() || ::fsync(dir.get()) != 0) {
+    error = failure(folder);
+    return false;
+  }
+  return true;
 }
 
 bool lockFile(const std::string& path, OwnedFd& fd, std::string& error) {

@@ -1,8 +1,8 @@
 #pragma once
 // Files that other processes read while this one writes them: a descriptor owned and closed,
-// a file replaced whole (written to a temporary name beside it, synced and renamed over it, so
-// that a reader sees the old file or the new one, never half of one), and a lock held on a file
-// that is itself replaced that way.
+// a file replaced whole (written to a temporary name beside it, synced and renamed over it, its
+// folder synced after, so that a reader sees the old file or the new one, never half of one),
+// and a lock held on a file that is itself replaced that way.
 #include <cstddef>
 #include <string>
 
