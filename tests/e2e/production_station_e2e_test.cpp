@@ -203,22 +203,27 @@ TEST(FilesToWrite, ThatCannotBeWrittenExitWithFour) {
   EXPECT_EQ(left, 0) << "a temporary file was left";
 }
 
-// The state file's change is synced before it takes the name: where the sync fails, no number
-// is given out and the file stays as it was.
+// The state file's change is synced before it takes the name, and its folder after: where
+// either sync fails, no number is given out (and a file not replaced stays as it was).
 TEST(StateFile, IsSyncedBeforeItIsReplaced) {
   TempDir tmp;
   writeFile(tmp.path + "/image.bin", randomBytes(0x100, 5));
   const std::string state = "format 10,4,le\nnext 6000\nfree\nend\n";
-  writeFile(tmp.path + "/serial", state);
-  Shell run =
-      runShell("LD_PRELOAD=" + std::string(KT7_FAULT_SHIM) + " KT7_FAIL_FSYNC=/serial. " + kKt7 +
-                   " --sim=clock=virtual,chip=D27C256,out=chip.bin --serial=10,1000 "
-                   "--serial-file=serial T=D27C256 L=image.bin W=0,FF,0 Q",
-               tmp);
-  EXPECT_EQ(run.exitCode, 3) << run.err;
-  EXPECT_NE(run.err.find("serial: Input/output error"), std::string::npos) << run.err;
-  EXPECT_EQ(slurp(tmp.path + "/serial"), state);
-  EXPECT_EQ(slurp(tmp.path + "/chip.bin"), std::string(0x8000, '\xFF'));
+  for (const std::string& failing : {std::string("/serial."), "=" + tmp.path}) {
+    SCOPED_TRACE(failing);
+    writeFile(tmp.path + "/serial", state);
+    Shell run = runShell("LD_PRELOAD=" + std::string(KT7_FAULT_SHIM) + " KT7_FAIL_FSYNC='" +
+                             failing + "' " + kKt7 +
+                             " --sim=clock=virtual,chip=D27C256,out=chip.bin --serial=10,1000 "
+                             "--serial-file=serial T=D27C256 L=image.bin W=0,FF,0 Q",
+                         tmp);
+    EXPECT_EQ(run.exitCode, 3) << run.err;
+    EXPECT_NE(run.err.find(": Input/output error"), std::string::npos) << run.err;
+    if (failing.starts_with("/")) {
+      EXPECT_EQ(slurp(tmp.path + "/serial"), state);
+    }
+    EXPECT_EQ(slurp(tmp.path + "/chip.bin"), std::string(0x8000, '\xFF'));
+  }
 }
 
 // A state file edited by hand, or of another job, is refused before the port with its line and

@@ -1,7 +1,7 @@
 // Preloaded into the built kt7 by the end-to-end tests: fsync fails with EIO on the descriptors
-// whose file name holds the text of KT7_FAIL_FSYNC, so that a test sees what a run does when
-// its data cannot be made durable (and that it asked for it at all). Every other call is the
-// system's own.
+// whose file name holds the text of KT7_FAIL_FSYNC (is it, after a leading "="), so that a test
+// sees what a run does when its data cannot be made durable (and that it asked for it at all).
+// Every other call is the system's own.
 #include <errno.h>
 #include <limits.h>
 #include <stdio.h>
@@ -20,6 +20,7 @@ bool failsOn(int fd) {
   ssize_t n = readlink(link, name, PATH_MAX);
   if (n <= 0) return false;
   name[n] = 0;
+  if (*text == '=') return strcmp(name, text + 1) == 0;
   return strstr(name, text) != nullptr;
 }
 
