@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <random>
 #include <string>
@@ -443,24 +444,43 @@ TEST(CheckId, ChecksBeforeEveryWriteFromTheMenu) {
   EXPECT_TRUE(onScreen(rig, "expected 0100B0, found 010034")) << rig.screen().dumpText();
 }
 
-// An erase from the menu (F8) changes a chip too: its ID is read first, and another part's is
-// not erased.
-TEST(CheckId, ComesBeforeAnErase) {
-  for (const char* chip : {"AM29F002BT", "AM29F002BB"}) {
-    SCOPED_TRACE(chip);
-    const bool right = std::string(chip) == "AM29F002BT";
-    Rig rig(std::string("chip=") + chip);
-    rig.options.production.checkId = true;
-    rig.keys().key(kKeyF8).type("Y");
-    rig.run({"T=AM29F002BT"});
-    int reads = 0, erases = 0;
-    for (const std::string& command : rig.commands()) {
-      reads += command == "S";
-      erases += command.starts_with("E");
+// An erase (F8) and a protect (F9) from the menu change a chip too: its ID is read first, and
+// another part's is neither erased nor protected.
+TEST(CheckId, ComesBeforeAnEraseAndAProtect) {
+  struct Case {
+    const char* name;
+    const char* part;
+    const char* expected;  // the record's ID
+    std::function<void(platform::ScriptedInput&)> keys;
+    char command;  // of the operation
+  };
+  const Case cases[] = {
+      {"erase", "AM29F002BT", "0100B0", [](platform::ScriptedInput& k) { k.key(kKeyF8).type("Y"); },
+       'E'},
+      {"protect", "MBM29F400T", "040051",
+       [](platform::ScriptedInput& k) {
+         k.key(kKeyF9).key(kKeyEnter).type("000000").key(kKeyEnter).type("00FFFF");
+         k.key(kKeyEnter).type("Y");
+       },
+       '%'},
+  };
+  for (const Case& c : cases) {
+    for (bool right : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (right ? ", the right chip" : ", another part"));
+      Rig rig(std::string("chip=") + c.part + (right ? "" : ",id=019999"));
+      rig.options.production.checkId = true;
+      c.keys(rig.keys());
+      rig.run({std::string("T=") + c.part});
+      int reads = 0, operations = 0;
+      for (const std::string& command : rig.commands()) {
+        reads += command == "S";
+        operations += !command.empty() && command[0] == c.command;
+      }
+      EXPECT_EQ(reads, 1);
+      EXPECT_EQ(operations, right ? 1 : 0);
+      EXPECT_EQ(onScreen(rig, std::string("expected ") + c.expected + ", found "), !right)
+          << rig.screen().dumpText();
     }
-    EXPECT_EQ(reads, 1);
-    EXPECT_EQ(erases, right ? 1 : 0);
-    EXPECT_EQ(onScreen(rig, "expected 0100B0, found 010034"), !right) << rig.screen().dumpText();
   }
 }
 
