@@ -1,5 +1,6 @@
 #include "production/production_run.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <ostream>
