@@ -409,23 +409,32 @@ TEST(ReadmeStation, StopsOnAFaultThatNoNewChipMends) {
     const char* name;
     const char* chip;
     bool image;
+    bool realTime;  // against kt7-sim on a pseudo-terminal, else the simulator in virtual time
     int exitCode;
     int ok, failed;  // lines of the script
   };
   const Case cases[] = {
-      {"three good chips", "AM29F002BT", true, 0, 3, 0},
-      {"the wrong part in every socket", "AM29F002BB", true, 3, 0, 2},
-      {"no image", "AM29F002BT", false, 2, 0, 0},
+      {"three good chips", "AM29F002BT", true, false, 0, 3, 0},
+      {"the wrong part in every socket", "AM29F002BB", true, false, 3, 0, 2},
+      {"the wrong part in every socket, on a real line", "AM29F002BB", true, true, 3, 0, 2},
+      {"no image", "AM29F002BT", false, false, 2, 0, 0},
+      {"no image, on a real line", "AM29F002BT", false, true, 2, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir tmp;
     writeFile(tmp.path + "/program.sh", script);
     if (c.image) writeFile(tmp.path + "/image.bin", randomBytes(0x40000, 10));
-    Shell run = runShell(
-        "PATH=" + bin + ":$PATH STATE=./trial.serial KT7_COM1=sim:clock=virtual,chip=" + c.chip +
-            " timeout 300 sh -c 'yes \"\" | sh program.sh 3'",
-        tmp);
+    std::optional<test::SimProcess> sim;
+    std::string port = std::string("sim:clock=virtual,chip=") + c.chip;
+    if (c.realTime) {
+      sim.emplace(std::vector<std::string>{std::string("chip=") + c.chip});
+      ASSERT_FALSE(sim->device().empty());
+      port = sim->device();
+    }
+    Shell run = runShell("PATH=" + bin + ":$PATH STATE=./trial.serial KT7_COM1=" + port +
+                             " timeout 300 sh -c 'yes \"\" | sh program.sh 3'",
+                         tmp);
     EXPECT_EQ(run.exitCode, c.exitCode) << run.out << run.err;
     EXPECT_EQ(countOf(run.out, ": ok"), c.ok) << run.out;
     EXPECT_EQ(countOf(run.out, ": FAILED"), c.failed) << run.out;
