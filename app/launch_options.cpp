@@ -4,7 +4,7 @@
 #include <charconv>
 #include <string_view>
 
-#include "app/serial_number.h"
+#include "production/serial_number.h"
 
 namespace kt7 {
 
@@ -43,6 +43,16 @@ bool valueOption(std::string_view arg, LaunchOptions& options, std::string& erro
     if (parseSerialSpec(value, spec, error)) p.serial = spec;
   } else if (name == "--serial-file") {
     if (needValue()) p.serialFile = value;
+  } else if (name == "--serial-job") {
+    if (value.empty() || value.find_first_of(" \t\r\n") != std::string::npos)
+      error = "--serial-job needs a name without blanks";
+    else
+      p.serialJob = value;
+  } else if (name == "--serial-reuse") {
+    if (value != "failed")
+      error = "--serial-reuse takes \"failed\" (the numbers of failed chips, which are destroyed)";
+    else
+      p.serialReuseFailed = true;
   } else if (name == "--log") {
     if (needValue()) p.logFile = value;
   } else if (name == "--devices") {
@@ -55,6 +65,8 @@ bool valueOption(std::string_view arg, LaunchOptions& options, std::string& erro
       error = "--read-repeat needs an odd number from 3 to 31";
     else
       options.readRepeat = n;
+  } else if (name == "--image-sha256") {
+    if (needValue()) options.imageSha256 = value;
   } else if (name == "--list-devices") {
     if (needValue()) options.listPattern = value;
   } else if (name == "--find-id") {
@@ -117,8 +129,20 @@ LaunchOptions parseLaunchOptions(int argc, const char* const* argv) {
     options.error = "--read-repeat needs the read check, which --no-read-check turns off";
     return options;
   }
-  if (!options.production.serialFile.empty() && !options.production.serial) {
-    options.error = "--serial-file is the state of --serial, which is not given";
+  if (!options.production.serial) {
+    const ProductionOptions& p = options.production;
+    const char* alone = !p.serialFile.empty()  ? "--serial-file is the state"
+                        : !p.serialJob.empty() ? "--serial-job names the job"
+                        : p.serialReuseFailed  ? "--serial-reuse says what becomes"
+                                               : nullptr;
+    if (alone != nullptr) {
+      options.error = std::string(alone) + " of --serial, which is not given";
+      return options;
+    }
+  }
+  if (options.imageSha256 && i < argc) {
+    options.error = "--image-sha256 opens no port and takes no batch commands, and \"" +
+                    std::string(argv[i]) + "\" came with it";
     return options;
   }
   for (; i < argc; ++i) {
@@ -188,11 +212,15 @@ Options (before COM= and the batch commands; any other "-" word is refused):
   -h, --help        print this text and exit
 
 Production runs (see the README's "Production runs"):
-  --report=FILE     write the run as JSON when it ends, however it ends
+  --report=FILE     write the run as JSON when it ends, however it ends; FILE
+                    may hold {serial} {host} {time} {pid}
   --hash            print CRC-32 and SHA-256 of each load, write, verify and
                     read on standard error
   --expect-sha256=HEX  refuse to write or verify unless the loaded image has
                     this SHA-256
+  --image-sha256=FILE[,OFFSET]  print the SHA-256 that --expect-sha256 wants
+                    for FILE loaded as L=FILE[,OFFSET] loads it (gaps count as
+                    FF from the first to the last byte loaded); opens no port
   --diff            a verify that fails reads the chip back and lists every
                     differing byte (standard error, report)
   --check-id        read the chip's ID before the first write, erase or
@@ -202,9 +230,15 @@ Production runs (see the README's "Production runs"):
                     (default 4), FORMAT le, be, bcd or ascii (default le)
   --serial-file=FILE  the shared state of the numbers (default
                     $XDG_STATE_HOME/kt7/serial, ~/.local/state/kt7/serial)
-  --log=FILE        one CSV line per chip written: time, port, part, serial,
-                    SHA-256, result
-  --overwrite       a batch save rewrites an existing file without asking
+  --serial-job=JOB  the job the state file's numbers belong to; a file of
+                    another job, or of another --serial format, is refused
+  --serial-reuse=failed  the numbers of failed chips (which are destroyed) are
+                    given out again; else a number that may be on a chip is
+                    spent
+  --log=FILE        one CSV line per chip tried: time, port, part, serial,
+                    SHA-256, result, reason
+  --overwrite       a batch save rewrites an existing file without asking, and
+                    the report may replace an existing file
 
 The port:
   COM=n             port 1 to 4 (default 1), the device that KT7_COMn names.
@@ -257,8 +291,10 @@ with T; numbers are hexadecimal):
 Exit codes:
   0 after QUIT, 1 after a start-up failure (its message on standard error),
   2 after a usage error (an unknown or misplaced option, a bad --sim= option,
-  a word beside --help or --version, a --devices file that is refused), 3
-  when a run without a terminal needed a key, 128 + n after signal n.
+  a word beside --help or --version, a --devices file that is refused, a file
+  to write that cannot be), 3 when a word failed or a run without a terminal
+  needed a key, 4 when the log or the report could not be written, 128 + n
+  after signal n.
 )";
 }
 

@@ -20,6 +20,7 @@ struct LaunchOptions {
   std::optional<std::string> listPattern;  // --list-devices=PATTERN
   std::optional<std::string> findId;       // --find-id=MMDDDD
   std::optional<std::string> devicesFile;  // --devices=FILE: device records of the operator's own
+  std::optional<std::string> imageSha256;  // --image-sha256=FILE[,OFFSET]
   ProductionOptions production;            // serialFile empty: the default state file
   std::vector<std::string> args;           // the rest: port argument and batch commands
   // A usage error (exit code 2): an unknown or misplaced option, a bad option value, or a word

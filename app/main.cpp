@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "app/chip_lookup.h"
+#include "app/image_digest.h"
 #include "app/launch_options.h"
 #include "app/port_table.h"
 #include "app/run.h"
-#include "app/serial_state.h"
 #include "catalogue/device_list.h"
 #include "catalogue/user_devices.h"
 #include "platform/console/console.h"
@@ -26,6 +26,8 @@
 #include "platform/terminal/terminal_supervisor.h"
 #include "platform/time/real_clock.h"
 #include "platform/time/virtual_clock.h"
+#include "production/output_paths.h"
+#include "production/serial_state.h"
 #include "sim/options.h"
 #include "sim/simulated_programmer.h"
 
@@ -237,6 +239,31 @@ int run(int argc, char** argv) {
   EnvLookup env = environmentOf(launch, port);
   std::unique_ptr<platform::Clock> clock;
   if (std::optional<int> refused = chooseClock(launch, env, port, clock)) return *refused;
+  if (launch.imageSha256) {
+    platform::HeadlessInput headless;
+    platform::Console console(headless);
+    platform::SilentSpeaker silent;
+    platform::Pc pc{
+        *clock,
+        console,
+        silent,
+        std::cout,
+        std::cerr,
+        env,
+        [](const std::string&, std::string& error) -> std::unique_ptr<platform::SerialLine> {
+          error = "no port is opened";
+          return nullptr;
+        },
+        nullptr};
+    return printImageSha256(pc, *launch.imageSha256, programOptionsOf(launch, env, user));
+  }
+  // The files the run is to write are tested before the port is opened: a station set up
+  // wrong stops before a chip is in the socket.
+  if (std::string why = productionFilesRefusal(programOptionsOf(launch, env, user).production);
+      !why.empty()) {
+    std::cerr << "kt7: " << why << '\n';
+    return kUsageError;
+  }
   return runOnConsole(launch, env, *clock, user);
 }
 

@@ -3,12 +3,12 @@
 #include <functional>
 #include <string>
 
-#include "app/batch_failure.h"
 #include "app/operations.h"
-#include "app/production_run.h"
 #include "catalogue/status_panel.h"
 #include "core/kt7.h"
 #include "ops/operation_screen.h"
+#include "production/batch_failure.h"
+#include "production/production_run.h"
 #include "screen/main_screen.h"
 #include "screen/screen.h"
 

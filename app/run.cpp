@@ -1,16 +1,18 @@
 #include "app/run.h"
 
 #include <ostream>
+#include <string>
 
-#include "app/batch_failure.h"
 #include "app/main_loop.h"
 #include "app/operations.h"
-#include "app/production_run.h"
-#include "app/run_report.h"
+#include "app/port_table.h"
 #include "app/startup.h"
 #include "core/kt7.h"
 #include "ops/operation_screen.h"
 #include "platform/unwind.h"
+#include "production/batch_failure.h"
+#include "production/production_run.h"
+#include "production/run_report.h"
 
 namespace kt7 {
 namespace {
@@ -56,14 +58,16 @@ RunResult runProgram(Kt7& kt, const Operations& ops) {
     // An engine that failed waits for a key before it returns: its progress ends here.
     endProgress(kt, -1);
     endBatchWord(kt, true);
+    kt.record.endReason = "the run waited for a key that could not come";
     code = 3;
   } catch (const platform::Terminated& t) {
     // A signal during an engine: its progress ends as one that failed.
     endProgress(kt, -1);
+    kt.record.endReason = "ended by signal " + std::to_string(t.signal);
     code = 128 + t.signal;
   }
   // Before the shutdown removes the spill file: the record's digests read the buffer.
-  finishRecord(kt);
+  finishRecord(kt, !kt.args.empty() && isPortArgument(kt.args[0]));
   if (code != 1) {
     try {
       shutDown(kt);
@@ -71,11 +75,15 @@ RunResult runProgram(Kt7& kt, const Operations& ops) {
       // A second signal during shutdown: the owners of the spill file and the port still clean up.
     }
   }
+  // A log or report that cannot be written has its own exit code, over a chip's failure: a
+  // station must stop for it.
+  constexpr int kRecordLost = 4;
+  if (!kt.record.logError.empty() && (code == 0 || code == 3)) code = kRecordLost;
   if (!kt.options.production.reportFile.empty()) {
     std::string error;
     if (!writeReport(kt, code, error)) {
       kt.pc.err << "kt7: the report cannot be written: " << error << '\n';
-      if (code == 0) code = 1;
+      if (code == 0 || code == 3) code = kRecordLost;
     }
   }
   return {code, kt.screenBuilt, code == 3 ? batchEnding(kt) : "", kt.batchFailure};

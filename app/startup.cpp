@@ -7,7 +7,6 @@
 #include "app/banner.h"
 #include "app/operations.h"
 #include "app/port_table.h"
-#include "app/production_run.h"
 #include "app/progress_line.h"
 #include "buffer/buffer_store.h"
 #include "buffer/spill_setup.h"
@@ -17,6 +16,7 @@
 #include "link/serial_port.h"
 #include "link/speed.h"
 #include "link/tick_counter.h"
+#include "production/production_run.h"
 #include "screen/main_screen.h"
 #include "screen/screen.h"
 

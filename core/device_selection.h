@@ -11,7 +11,7 @@ struct DeviceSelection {
   const char* parameterCode = nullptr;
   SelectedBy by = SelectedBy::start;
   std::string idRead;      // the six ID digits the programmer gave, normalised; empty: none read
-  bool idChecked = false;  // the ID check passed for this selection
+  bool idChecked = false;  // the warning that it has no ID to check was given
 };
 
 }  // namespace kt7

@@ -19,15 +19,17 @@ struct SerialSpec {
 };
 
 struct ProductionOptions {
-  std::string reportFile;                   // --report=FILE, empty: none
+  std::string reportFile;                   // --report=FILE (a name pattern), empty: none
   bool hash = false;                        // --hash
   std::optional<std::string> expectSha256;  // --expect-sha256=HEX, in lower case
   bool diff = false;                        // --diff
   bool checkId = false;                     // --check-id
   std::optional<SerialSpec> serial;         // --serial
   std::string serialFile;                   // --serial-file, or the default state file
+  std::string serialJob;                    // --serial-job=NAME: the job the state file is of
+  bool serialReuseFailed = false;           // --serial-reuse=failed: failed chips are destroyed
   std::string logFile;                      // --log=FILE, empty: none
-  bool overwrite = false;                   // --overwrite
+  bool overwrite = false;                   // --overwrite: saves and the report replace files
 };
 
 }  // namespace kt7

@@ -42,8 +42,11 @@ struct StepRecord {
 // A serial number put into the buffer before a write.
 struct SerialUse {
   std::uint64_t number = 0;
-  std::string text;                 // the bytes as they went into the buffer, in hexadecimal
-  std::string result = "reserved";  // "reserved" until the chip passed ("used") or failed ("freed")
+  std::string text;  // the bytes as they went into the buffer, in hexadecimal
+  // "reserved" until the chip passed ("used") or failed: "spent" when its bytes may be on the
+  // chip, "freed" when they never went to it.
+  std::string result = "reserved";
+  std::string reason;  // why it was spent or freed
 };
 
 struct WordRecord {
@@ -59,6 +62,7 @@ struct WordRecord {
   std::vector<ByteDifference> differences;
   std::uint16_t checkSum = 0;
   bool open = false;
+  bool chipTried = false;  // it began to change a chip (the ID was checked then)
 };
 
 struct RunRecord {
@@ -71,7 +75,18 @@ struct RunRecord {
   bool chipPending = false;
   bool chipAwaitsVerify = false;
   std::optional<std::uint64_t> pendingSerial;
+  // The write sent a byte at or past the pending number's first address.
+  bool serialReached = false;
   std::string pendingSha256;
+  // A word or flow that changes a chip began: the chip in the socket is tried, and gets its log
+  // line when it is settled, or when the word ends without a write.
+  bool chipTried = false;
+  // Why the run ended where it did when not by its words (a signal, a key that could not come).
+  std::string endReason;
+  // The last serial number put in, for the report's name.
+  std::string lastSerial;
+  // The log could not be written: the reason, for the report and the exit code.
+  std::string logError;
   std::string port;    // "COM1"
   std::string device;  // the device behind it
 };

@@ -93,6 +93,9 @@ void Firmware::programNext(std::int64_t at) {
         failData(forced ? options_.failLetter : 'F', address, wanted, found, at);
         return;
       }
+      for (const SimOptions::VerifyFail& cell : options_.verifyFail)
+        if (cell.address == address)
+          chip_.write(address, cell.value.value_or(static_cast<std::uint8_t>(wanted ^ 0x01)));
     } else if (forced || found != wanted) {
       failData(forced ? options_.failLetter : 'N', address, wanted, found, at);
       return;

@@ -333,6 +333,29 @@ const OptionEntry kOptions[] = {
      [](SimOptions& o, std::string_view) { return o.noFinal = true; }},
     {"failat", "K", "data byte K (from 0) of a write or verify fails",
      [](SimOptions& o, std::string_view v) { return parseOptionalCount(v, 0, o.failAt); }},
+    {"verifyfail", "ADDR[:VALUE]",
+     "the cell at ADDR (hex; the option repeats for more) takes a write, then reads VALUE (hex; "
+     "default the byte written with bit 0 turned over), so the verify after it fails",
+     [](SimOptions& o, std::string_view v) {
+       std::size_t colon = v.find(':');
+       std::string_view address = v.substr(0, colon);
+       SimOptions::VerifyFail cell;
+       auto [end, ec] =
+           std::from_chars(address.data(), address.data() + address.size(), cell.address, 16);
+       if (address.empty() || ec != std::errc() || end != address.data() + address.size())
+         return false;
+       if (colon != std::string_view::npos) {
+         std::string_view value = v.substr(colon + 1);
+         unsigned byte = 0;
+         auto [vend, vec] = std::from_chars(value.data(), value.data() + value.size(), byte, 16);
+         if (value.empty() || vec != std::errc() || vend != value.data() + value.size() ||
+             byte > 0xFF)
+           return false;
+         cell.value = static_cast<std::uint8_t>(byte);
+       }
+       o.verifyFail.push_back(cell);
+       return true;
+     }},
     {"failletter", "F|N", "the letter of a failing write or verify byte (default N)",
      [](SimOptions& o, std::string_view v) {
        if (v != "F" && v != "N") return false;

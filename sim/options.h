@@ -76,11 +76,18 @@ struct SimOptions {
   bool noFinal = false;             // nofinal: no final letter after all data
   std::optional<long> failAt;       // failat=K: data byte K (from 0) fails
   char failLetter = 'N';            // failletter=F|N
-  std::optional<long> sumBad;       // sumbad=K: the K-th block sum is spoiled
-  std::optional<long> sumN;         // sumn=K: the K-th block is answered "N"
-  std::optional<long> sumF;         // sumf=K: the K-th block is answered "F"
-  std::string readEcho;             // recho=empty|partial|retry
-  std::optional<long> blockHold;    // blockhold=K[:M]: block K withheld M times
+  // verifyfail=ADDR[:VALUE], once per cell: a cell that takes its write but then reads VALUE
+  // (else the byte written with its lowest bit turned over), so that the verify fails.
+  struct VerifyFail {
+    std::uint32_t address = 0;
+    std::optional<std::uint8_t> value;
+  };
+  std::vector<VerifyFail> verifyFail;
+  std::optional<long> sumBad;     // sumbad=K: the K-th block sum is spoiled
+  std::optional<long> sumN;       // sumn=K: the K-th block is answered "N"
+  std::optional<long> sumF;       // sumf=K: the K-th block is answered "F"
+  std::string readEcho;           // recho=empty|partial|retry
+  std::optional<long> blockHold;  // blockhold=K[:M]: block K withheld M times
   long blockHoldTimes = 1;
   std::optional<long> blockError;  // blockerr=K[:M]: block K line-errored M times
   long blockErrorTimes = 1;

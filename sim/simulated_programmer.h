@@ -41,6 +41,9 @@ class SimulatedProgrammer : public std::enable_shared_from_this<SimulatedProgram
   const Firmware& firmware() const { return *firmware_; }
   Wire& wire() { return wire_; }
   const SimOptions& options() const { return options_; }
+  // For a test that changes what the programmer does from then on (another ID reply: the
+  // operator has put in another chip).
+  SimOptions& options() { return options_; }
 
   // Writes the chip to out=FILE now (nothing to do without one); later calls do nothing.
   bool saveChip(std::string& error);

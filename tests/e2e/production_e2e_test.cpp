@@ -268,11 +268,11 @@ line a & line b & wait
   std::istringstream log(slurp(tmp.path + "/chips.csv"));
   std::string line;
   std::getline(log, line);
-  EXPECT_EQ(line, "time,port,part,serial,sha256,result");
+  EXPECT_EQ(line, "time,port,part,serial,sha256,result,reason");
   int lines = 0;
   while (std::getline(log, line)) {
     ++lines;
-    EXPECT_TRUE(line.ends_with(",ok")) << line;
+    EXPECT_TRUE(line.ends_with(",ok,")) << line;
   }
   EXPECT_EQ(lines, 6);
 }
@@ -329,7 +329,7 @@ TEST(ReadmeStation, ProgramsThreeChipsWithSerialNumbers) {
   for (int serial = 1000; serial <= 1002; ++serial) {
     ASSERT_TRUE(std::getline(log, line));
     EXPECT_NE(line.find(",AM29F002BT," + std::to_string(serial) + ","), std::string::npos) << line;
-    EXPECT_TRUE(line.ends_with(",ok")) << line;
+    EXPECT_TRUE(line.ends_with(",ok,")) << line;
   }
   int reports = 0;
   for (const auto& entry : std::filesystem::directory_iterator(tmp.path + "/reports"))

@@ -20,8 +20,8 @@ namespace {
 namespace fs = std::filesystem;
 
 // From the bottom up: a folder may include its own files and those of the folders before it.
-const char* const kLayers[] = {"platform", "core",  "screen", "link", "catalogue",
-                               "buffer",   "files", "editor", "ops",  "app"};
+const char* const kLayers[] = {"platform", "core",   "screen", "link",       "catalogue", "buffer",
+                               "files",    "editor", "ops",    "production", "app"};
 // Beside the layers: the simulated programmer, the test doubles of platform/ (which no program
 // links), and the programs and benchmarks on top.
 const char* const kSim = "sim";
@@ -111,17 +111,19 @@ struct Rule {
 };
 
 const Rule kRules[] = {
-    {"screen", "screen", true},     {"core", "platform", true},  {"screen", "core", true},
-    {"link", "screen", true},       {"catalogue", "link", true}, {"files", "buffer", true},
-    {"ops", "editor", true},        {"app", "ops", true},        {"app", "sim", true},
-    {"tools", "sim", true},         {"bench", "app", true},      {"sim", "platform", true},
-    {"platform", "core", false},    {"core", "screen", false},   {"screen", "link", false},
-    {"link", "catalogue", false},   {"buffer", "app", false},    {"buffer", "files", false},
-    {"editor", "ops", false},       {"catalogue", "sim", false}, {"ops", "sim", false},
-    {"sim", "core", false},         {"sim", "app", false},       {"app", "harness", false},
-    {"screen", "", false},          {"tools", "tests", false},   {"testing", "platform", true},
-    {"bench", "testing", true},     {"tools", "testing", false}, {"app", "testing", false},
-    {"platform", "testing", false}, {"testing", "core", false},  {"testing", "sim", false},
+    {"screen", "screen", true},   {"core", "platform", true},    {"screen", "core", true},
+    {"link", "screen", true},     {"catalogue", "link", true},   {"files", "buffer", true},
+    {"ops", "editor", true},      {"app", "ops", true},          {"app", "sim", true},
+    {"tools", "sim", true},       {"bench", "app", true},        {"sim", "platform", true},
+    {"production", "ops", true},  {"app", "production", true},   {"production", "app", false},
+    {"ops", "production", false}, {"production", "sim", false},  {"platform", "core", false},
+    {"core", "screen", false},    {"screen", "link", false},     {"link", "catalogue", false},
+    {"buffer", "app", false},     {"buffer", "files", false},    {"editor", "ops", false},
+    {"catalogue", "sim", false},  {"ops", "sim", false},         {"sim", "core", false},
+    {"sim", "app", false},        {"app", "harness", false},     {"screen", "", false},
+    {"tools", "tests", false},    {"testing", "platform", true}, {"bench", "testing", true},
+    {"tools", "testing", false},  {"app", "testing", false},     {"platform", "testing", false},
+    {"testing", "core", false},   {"testing", "sim", false},
 };
 
 TEST(IncludeOrder, RuleOfEachPairOfFolders) {

@@ -102,6 +102,38 @@ TEST(FirmwareData, AFailingByteNamesItsAddressWantedAndFound) {
   }
 }
 
+// A verifyfail= cell takes its write ("T OK") and then holds other data, which the verify after it
+// finds; the cells beside it are as written.
+TEST(FirmwareData, AVerifyFailCellTakesItsWriteAndFailsItsVerify) {
+  struct Case {
+    const char* options;
+    std::uint8_t held;  // what 0x101 holds after the write of 02
+    std::string verify;
+  };
+  const Case cases[] = {
+      {"verifyfail=101", 0x03, "N000101 02 03"},
+      {"verifyfail=101:4D", 0x4D, "N000101 02 4D"},
+      {"verifyfail=101:4D,verifyfail=103:00", 0x4D, "N000101 02 4D"},
+      {"verifyfail=200", 0x02, "T OK"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options);
+    PcSide pc(c.options);
+    for (char op : {'W', 'V'}) {
+      std::string command = std::string(1, op) + "000100000103";
+      EXPECT_EQ(pc.exchange(command), command);
+      EXPECT_EQ(pc.readLine(), "Y");
+      pc.pending = sendPaced(pc, bytes({0x01, 0x02, 0x03, 0x04}));
+      EXPECT_EQ(pc.readLine(), op == 'W' ? "T OK" : c.verify);
+      EXPECT_EQ(pc.sim->chip().read(0x101), c.held);
+      EXPECT_EQ(pc.sim->chip().read(0x100), 0x01);
+      if (op == 'V') {
+        EXPECT_EQ(pc.collect(10 * kMs), "");
+      }
+    }
+  }
+}
+
 // A protected sector takes no data: the write stops at its first byte with "F" and the reason,
 // even where the byte could be programmed; the bytes before it are on the chip.
 TEST(FirmwareData, AWriteIntoAProtectedSectorFails) {

@@ -1,4 +1,4 @@
-#include "app/stability_json.h"
+#include "production/stability_json.h"
 
 namespace kt7 {
 

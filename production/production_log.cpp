@@ -1,15 +1,16 @@
-#include "app/production_log.h"
+#include "production/production_log.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <ctime>
 
-#include "app/state_files.h"
 #include "buffer/fd_io.h"
+#include "production/state_files.h"
 
 namespace kt7 {
 
@@ -24,7 +25,7 @@ std::string csvField(const std::string& text) {
 }
 
 bool appendChipLog(const std::string& path, const ChipLogLine& line, std::string& error) {
-  OwnedFd fd(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666));
+  OwnedFd fd(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666));
   auto fail = [&] {
     error = path + ": " + std::strerror(errno);
     return false;
@@ -36,17 +37,24 @@ bool appendChipLog(const std::string& path, const ChipLogLine& line, std::string
   if (r != 0) return fail();
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0) return fail();
+  if (!S_ISREG(st.st_mode)) {
+    error = path + ": not a regular file";
+    return false;
+  }
   std::string text;
-  if (st.st_size == 0) text = "time,port,part,serial,sha256,result\n";
+  if (st.st_size == 0) text = "time,port,part,serial,sha256,result,reason\n";
   std::time_t t = static_cast<std::time_t>(line.unixTime);
   std::tm utc{};
   gmtime_r(&t, &utc);
   char when[32];
   std::strftime(when, sizeof when, "%Y-%m-%dT%H:%M:%SZ", &utc);
   text += std::string(when) + "," + csvField(line.port) + "," + csvField(line.part) + "," +
-          csvField(line.serial) + "," + line.sha256 + "," + line.result + "\n";
+          csvField(line.serial) + "," + line.sha256 + "," + line.result + "," +
+          csvField(line.reason) + "\n";
   // One write of the whole line: O_APPEND puts it at the end even beside a writer without lock.
   if (!writeAll(fd.get(), text.data(), text.size())) return fail();
+  // A station that loses power keeps every chip's line it reported.
+  if (::fsync(fd.get()) != 0) return fail();
   return true;
 }
 

@@ -1,4 +1,4 @@
-#include "app/selected_record.h"
+#include "production/selected_record.h"
 
 #include "catalogue/device_catalogue.h"
 #include "catalogue/user_devices.h"

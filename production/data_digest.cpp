@@ -1,4 +1,4 @@
-#include "app/data_digest.h"
+#include "production/data_digest.h"
 
 #include <openssl/evp.h>
 #include <zlib.h>

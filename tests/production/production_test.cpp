@@ -4,14 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <csignal>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "catalogue/device_catalogue.h"
 #include "harness/rig.h"
+#include "platform/unwind.h"
 
 namespace kt7::test {
 namespace {
@@ -137,6 +141,9 @@ TEST(Report, OfASuccessfulRunHoldsEveryWord) {
   EXPECT_EQ(write["checksum"], sum);
   EXPECT_GT(write["duration_s"].get<double>(), 0.0);
   EXPECT_EQ(write["steps"][0]["step"], "write");
+  EXPECT_EQ(write["steps"][0]["device_start"], 0);
+  EXPECT_EQ(write["steps"][0]["device_end"], 0x7FFF);
+  EXPECT_EQ(write["steps"][0]["buffer_start"], 0);
 }
 
 // A verify that fails: its entry says so in the screen's words, the words after it did not run,
@@ -244,6 +251,30 @@ TEST(Diff, ListsEveryDifferingByte) {
   EXPECT_EQ(r["words"][2]["sha256"], sha256sumOf(imagePath));
 }
 
+// A verify of a range whose device addresses are not its buffer addresses: each difference
+// names both, as the range maps them.
+TEST(Diff, NamesTheDeviceAndTheBufferAddress) {
+  Rig rig("chip=D27C256");  // blank
+  std::vector<std::uint8_t> image = {0x00, 0x11, 0x22, 0x33};
+  const std::string imagePath = rig.tmpDir() + "/image.bin";
+  writeFile(imagePath, image);
+  rig.options.production.reportFile = rig.tmpDir() + "/report.json";
+  rig.options.production.diff = true;
+  EXPECT_EQ(rig.run({"T=D27C256", "L=" + imagePath, "V=100,103,0", "Q"}).exitCode, 3);
+  json r = readJson(rig.options.production.reportFile);
+  ASSERT_FALSE(r.is_discarded());
+  const json& list = r["words"][2]["differences"];
+  ASSERT_EQ(list.size(), 4u) << list;
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(list[i]["device_address"], 0x100 + i);
+    EXPECT_EQ(list[i]["buffer_address"], i);
+    EXPECT_EQ(list[i]["buffer"], image[static_cast<std::size_t>(i)]);
+    EXPECT_EQ(list[i]["chip"], 0xFF);
+  }
+  EXPECT_NE(rig.errorOutput().find("kt7:   000100 buffer 00 chip FF\n"), std::string::npos)
+      << rig.errorOutput();
+}
+
 // A chip with more differences than the error output lists: the first 20 and the count there,
 // all of them in the report.
 TEST(Diff, ErrorOutputStopsAtTwentyTheReportDoesNot) {
@@ -323,7 +354,8 @@ TEST(CheckId, RefusesAChipOfAnotherPart) {
     RunResult result = rig.run({"T=AM29F002BT", "W=0,FF,0", "W=100,1FF,100", "Q"});
     EXPECT_EQ(result.exitCode, c.exitCode);
     EXPECT_EQ(commandsBeginningWith(rig, 'W'), c.writes == 0 ? 0 : 2);
-    // One ID read for the selection, then the device set up again.
+    // One ID read for each word that writes (each may meet a new chip), then the device set up
+    // again.
     int reads = 0;
     std::vector<std::string> commands = rig.commands();
     for (std::size_t i = 0; i < commands.size(); ++i)
@@ -332,7 +364,7 @@ TEST(CheckId, RefusesAChipOfAnotherPart) {
         ASSERT_LT(i + 1, commands.size());
         EXPECT_EQ(commands[i + 1][0], 'T') << "the device is not set up again";
       }
-    EXPECT_EQ(reads, 1);
+    EXPECT_EQ(reads, c.exitCode == 0 ? 2 : 1);
     json r = readJson(rig.options.production.reportFile);
     ASSERT_FALSE(r.is_discarded());
     EXPECT_EQ(r["selected_device"]["id_read"], c.idRead);
@@ -378,6 +410,80 @@ TEST(CheckId, LeavesOutWhatItCannotOrNeedNotCheck) {
   }
 }
 
+// A device chosen from the menu is checked too, before every write the operator starts from the
+// menu: each may be on a new chip. The second write meets a chip of another part and is refused.
+TEST(CheckId, ChecksBeforeEveryWriteFromTheMenu) {
+  int record = -1;
+  for (int i = 0; i < kCatalogueSize && record < 0; ++i)
+    if (std::string(catalogueRecord(i).partName) == "AM29F002BT") record = i;
+  ASSERT_GE(record, 0);
+  const int entry = romTypeOfRecord(record);
+  ASSERT_GT(entry, 0);
+  ASSERT_FALSE(romTypeEntry(entry).direct);
+  Rig rig("chip=AM29F002BT");
+  rig.options.production.checkId = true;
+  auto& keys = rig.keys();
+  // The banner's key; ROM TYPE SELECT, its line, the record in the algorithm list.
+  keys.type("x").type("1").key(kKeyEnter);
+  for (int i = 0; i < entry; ++i) keys.key(kKeyDown);
+  keys.key(kKeyEnter);
+  for (int i = 0; i < record - romTypeEntry(entry).firstRecord; ++i) keys.key(kKeyDown);
+  keys.key(kKeyEnter);
+  // WRITE on the stored range, twice (a blank check, which changes nothing, between them);
+  // another part is in the socket for the second.
+  keys.type("3").shift(platform::kLeftShift).key(kKeyEnter).shift(0);
+  keys.type("2").shift(platform::kLeftShift).key(kKeyEnter).shift(0);
+  keys.call([&] { rig.programmer().options().idDigits = "010034"; });
+  keys.type("3").shift(platform::kLeftShift).key(kKeyEnter).shift(0);
+  rig.run();
+  EXPECT_EQ(rig.kt().selection.by, SelectedBy::menu);
+  int reads = 0;
+  for (const std::string& command : rig.commands()) reads += command == "S";
+  EXPECT_EQ(reads, 2);
+  EXPECT_EQ(commandsBeginningWith(rig, 'W'), 1);
+  EXPECT_TRUE(onScreen(rig, "expected 0100B0, found 010034")) << rig.screen().dumpText();
+}
+
+// An erase (F8) and a protect (F9) from the menu change a chip too: its ID is read first, and
+// another part's is neither erased nor protected.
+TEST(CheckId, ComesBeforeAnEraseAndAProtect) {
+  struct Case {
+    const char* name;
+    const char* part;
+    const char* expected;  // the record's ID
+    std::function<void(platform::ScriptedInput&)> keys;
+    char command;  // of the operation
+  };
+  const Case cases[] = {
+      {"erase", "AM29F002BT", "0100B0", [](platform::ScriptedInput& k) { k.key(kKeyF8).type("Y"); },
+       'E'},
+      {"protect", "MBM29F400T", "040051",
+       [](platform::ScriptedInput& k) {
+         k.key(kKeyF9).key(kKeyEnter).type("000000").key(kKeyEnter).type("00FFFF");
+         k.key(kKeyEnter).type("Y");
+       },
+       '%'},
+  };
+  for (const Case& c : cases) {
+    for (bool right : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (right ? ", the right chip" : ", another part"));
+      Rig rig(std::string("chip=") + c.part + (right ? "" : ",id=019999"));
+      rig.options.production.checkId = true;
+      c.keys(rig.keys());
+      rig.run({std::string("T=") + c.part});
+      int reads = 0, operations = 0;
+      for (const std::string& command : rig.commands()) {
+        reads += command == "S";
+        operations += !command.empty() && command[0] == c.command;
+      }
+      EXPECT_EQ(reads, 1);
+      EXPECT_EQ(operations, right ? 1 : 0);
+      EXPECT_EQ(onScreen(rig, std::string("expected ") + c.expected + ", found "), !right)
+          << rig.screen().dumpText();
+    }
+  }
+}
+
 // --overwrite answers the rewrite question of a batch save; without it the question stays.
 TEST(Overwrite, AnswersTheRewriteQuestionInABatch) {
   for (bool overwrite : {false, true}) {
@@ -403,29 +509,37 @@ TEST(Overwrite, AnswersTheRewriteQuestionInABatch) {
 }
 
 // --serial puts each chip's number into the buffer before its write; the state file hands out
-// the numbers and takes back a failed chip's.
-TEST(Serial, EachChipGetsTheNextNumberAndAFailedOneGivesItBack) {
+// the numbers. A failed chip's number is spent when its bytes may be on the chip (the write
+// passed the number's address, or the verify failed), unless failed chips are destroyed; one
+// that never went to the chip goes back and is used first.
+TEST(Serial, EachChipGetsTheNextNumberAndOnlyOneNeverSentGoesBack) {
   Rig probe;
   const std::string state = probe.tmpDir() + "/serial";
   const std::string log = probe.tmpDir() + "/chips.csv";
   struct Chip {
     const char* sim;
+    bool reuseFailed;
     int exitCode;
     std::uint64_t serial;
-    const char* state;  // in the report
+    const char* state;   // in the report
+    const char* reason;  // in the log, after "failed,"
   };
   const Chip chips[] = {
-      {"", 0, 41, "used"},
-      {"failat=2", 3, 42, "freed"},  // the write fails: 42 goes back
-      {"", 0, 42, "used"},           // and is used first
-      {"", 0, 43, "used"},
+      {"", false, 0, 41, "used", nullptr},
+      {"failat=2", false, 3, 42, "freed", "WRITE failed: "},        // before the number's address
+      {"", false, 0, 42, "used", nullptr},                          // used first
+      {"failat=16", false, 3, 43, "spent", "WRITE failed: "},       // at its first byte: spent
+      {"verifyfail=80", false, 3, 44, "spent", "VERIFY failed: "},  // the chip holds it
+      {"failat=40", true, 3, 45, "freed", "WRITE failed: "},        // --serial-reuse=failed
+      {"", false, 0, 45, "used", nullptr},
   };
   std::vector<std::string> logged;
   for (const Chip& c : chips) {
-    SCOPED_TRACE(c.serial);
+    SCOPED_TRACE(std::string(c.sim) + " " + std::to_string(c.serial));
     Rig rig(std::string("chip=D27C256,") + c.sim);
     rig.options.production.serial = SerialSpec{0x10, 41, 2, SerialFormat::be};
     rig.options.production.serialFile = state;
+    rig.options.production.serialReuseFailed = c.reuseFailed;
     rig.options.production.logFile = log;
     rig.options.production.reportFile = rig.tmpDir() + "/report.json";
     EXPECT_EQ(rig.run({"T=D27C256", "W=0,FF,0", "V", "Q"}).exitCode, c.exitCode);
@@ -437,17 +551,69 @@ TEST(Serial, EachChipGetsTheNextNumberAndAFailedOneGivesItBack) {
     ASSERT_FALSE(r.is_discarded());
     EXPECT_EQ(r["words"][1]["serial"]["number"], c.serial);
     EXPECT_EQ(r["words"][1]["serial"]["state"], c.state);
+    EXPECT_EQ(r["words"][1]["serial"]["reason"].is_null(), c.reason == nullptr) << r.dump(1);
   }
   std::ifstream in(log);
   std::string line;
   std::getline(in, line);
-  EXPECT_EQ(line, "time,port,part,serial,sha256,result");
-  const char* expected[][2] = {{"41", "ok"}, {"42", "failed"}, {"42", "ok"}, {"43", "ok"}};
-  for (const auto& e : expected) {
+  EXPECT_EQ(line, "time,port,part,serial,sha256,result,reason");
+  for (const Chip& c : chips) {
     ASSERT_TRUE(std::getline(in, line));
-    EXPECT_NE(line.find(std::string(",D27C256,") + e[0] + ","), std::string::npos) << line;
-    EXPECT_TRUE(line.ends_with(std::string(",") + e[1])) << line;
+    EXPECT_NE(line.find(",D27C256," + std::to_string(c.serial) + ","), std::string::npos) << line;
+    if (c.reason == nullptr)
+      EXPECT_TRUE(line.ends_with(",ok,")) << line;
+    else
+      EXPECT_NE(line.find(std::string(",failed,") + c.reason), std::string::npos) << line;
   }
+  EXPECT_FALSE(std::getline(in, line)) << line;
+}
+
+// W W V: the first chip was to be verified and was written over before its verify: it failed,
+// and its number, which reached it, is not given to the second.
+TEST(Serial, AChipWrittenOverBeforeItsVerifyFailsAndKeepsItsNumber) {
+  Rig rig("chip=D27C256");
+  rig.options.production.serial = SerialSpec{0x10, 500, 2, SerialFormat::be};
+  rig.options.production.serialFile = rig.tmpDir() + "/serial";
+  rig.options.production.reportFile = rig.tmpDir() + "/report.json";
+  rig.run({"T=D27C256", "W=0,FF,0", "W=0,FF,0", "V", "Q"});
+  json r = readJson(rig.options.production.reportFile);
+  ASSERT_FALSE(r.is_discarded());
+  EXPECT_EQ(r["words"][1]["serial"]["number"], 500);
+  EXPECT_EQ(r["words"][1]["serial"]["state"], "spent");
+  EXPECT_EQ(r["words"][2]["serial"]["number"], 501);
+}
+
+// A signal in the middle of a write spends the number, which the write had sent, and the word's
+// failure and the log's reason are the signal's, not a failure an earlier word got over (an
+// upload refused while its set-up stood).
+TEST(Serial, ASignalInTheMiddleOfAWriteSpendsTheNumberAndSaysSo) {
+  Rig rig("prog=0,chip=M27C322,refuse=upload");
+  rig.options.production.serial = SerialSpec{0x0, 900, 4, SerialFormat::le};
+  rig.options.production.serialFile = rig.tmpDir() + "/serial";
+  rig.options.production.logFile = rig.tmpDir() + "/chips.csv";
+  rig.options.production.reportFile = rig.tmpDir() + "/report.json";
+  rig.keys().type("x");  // answers the refused upload
+  bool sent = false;
+  rig.pc.clock.onIdle([&] {
+    if (sent || !rig.hasProgrammer() || rig.kt().progress.cells < 3) return;
+    sent = true;
+    throw platform::Terminated{SIGTERM};
+  });
+  EXPECT_EQ(rig.run({"T=M27C322", "W", "Q"}).exitCode, 128 + SIGTERM);
+  json r = readJson(rig.options.production.reportFile);
+  ASSERT_FALSE(r.is_discarded());
+  EXPECT_EQ(r["words"][0]["result"], "ok");
+  const json& w = r["words"][1];
+  EXPECT_EQ(w["result"], "failed");
+  EXPECT_TRUE(w["failure"].is_null()) << w["failure"];
+  EXPECT_EQ(w["serial"]["number"], 900);
+  EXPECT_EQ(w["serial"]["state"], "spent");
+  EXPECT_EQ(w["serial"]["reason"],
+            "the write sent its bytes to the chip, which failed: ended by signal 15");
+  std::ifstream in(rig.options.production.logFile);
+  std::string text((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_NE(text.find(",900,"), std::string::npos) << text;
+  EXPECT_TRUE(text.ends_with(",failed,ended by signal 15\n")) << text;
 }
 
 // A number that does not fit the width is refused before the write and goes back.

@@ -1,4 +1,4 @@
-#include "app/batch_failure.h"
+#include "production/batch_failure.h"
 
 #include "core/kt7.h"
 

@@ -1,4 +1,4 @@
-#include "app/serial_number.h"
+#include "production/serial_number.h"
 
 #include <charconv>
 #include <string_view>

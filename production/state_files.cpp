@@ -1,4 +1,4 @@
-#include "app/state_files.h"
+#include "production/state_files.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -51,7 +51,13 @@ bool makeParentFolders(const std::string& path, std::string& error) {
   return true;
 }
 
-bool replaceFile(const std::string& path, const std::string& content, std::string& error) {
+bool replaceFile(const std::string& path, const std::string& content, std::string& error,
+                 bool keepExisting) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    error = path + ": not a regular file";
+    return false;
+  }
   std::string temp = path + ".XXXXXX";
   std::vector<char> name(temp.begin(), temp.end());
   name.push_back(0);
@@ -66,20 +72,38 @@ bool replaceFile(const std::string& path, const std::string& content, std::strin
   bool ok = ::fchmod(fd.get(), 0666 & ~mask) == 0 &&
             writeAll(fd.get(), content.data(), content.size()) && ::fsync(fd.get()) == 0;
   if (ok) ok = ::close(fd.release()) == 0;
-  if (ok) ok = ::rename(name.data(), path.c_str()) == 0;
+  // A link to the new name fails where a file is already there; a rename replaces it.
+  if (ok)
+    ok = keepExisting ? ::link(name.data(), path.c_str()) == 0
+                      : ::rename(name.data(), path.c_str()) == 0;
   if (!ok) {
-    error = failure(path);
+    error = errno == EEXIST && keepExisting ? path + ": the file exists" : failure(path);
     ::unlink(name.data());
+    return false;
   }
-  return ok;
+  if (keepExisting) ::unlink(name.data());
+  // The new name itself lasts once its folder is on the disk too.
+  const std::size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  OwnedFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!dir.isOpen() || ::fsync(dir.get()) != 0) {
+    error = failure(folder);
+    return false;
+  }
+  return true;
 }
 
 bool lockFile(const std::string& path, OwnedFd& fd, std::string& error) {
-  if (!makeParentFolders(path, error)) return false;
   for (;;) {
-    OwnedFd f(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666));
+    // Not opened through a symbolic link, and without waiting on a FIFO or a device.
+    OwnedFd f(::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (!f.isOpen()) {
-      error = failure(path);
+      error = errno == ELOOP ? path + ": a symbolic link, not the file itself" : failure(path);
+      return false;
+    }
+    struct stat kind {};
+    if (::fstat(f.get(), &kind) != 0 || !S_ISREG(kind.st_mode)) {
+      error = path + ": not a regular file";
       return false;
     }
     int r;
@@ -104,8 +128,10 @@ bool lockFile(const std::string& path, OwnedFd& fd, std::string& error) {
   }
 }
 
-bool readAllOf(int fd, std::string& content, std::string& error) {
+bool readAllOf(int fd, std::string& content, std::string& error, std::size_t limit,
+               bool& tooLarge) {
   content.clear();
+  tooLarge = false;
   char piece[4096];
   for (off_t at = 0;;) {
     bool failed = false;
@@ -115,6 +141,11 @@ bool readAllOf(int fd, std::string& content, std::string& error) {
       return false;
     }
     content.append(piece, got);
+    if (content.size() > limit) {
+      tooLarge = true;
+      content.resize(limit);
+      return true;
+    }
     if (got < sizeof piece) return true;
     at += static_cast<off_t>(got);
   }

@@ -1,17 +1,17 @@
-#include "app/production_run.h"
+#include "production/production_run.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <ostream>
 
-#include "app/batch_failure.h"
-#include "app/data_digest.h"
-#include "app/id_check.h"
-#include "app/port_table.h"
-#include "app/refusal_box.h"
-#include "app/serial_step.h"
-#include "app/verify_diff.h"
 #include "core/kt7.h"
+#include "production/batch_failure.h"
+#include "production/data_digest.h"
+#include "production/id_check.h"
+#include "production/refusal_box.h"
+#include "production/serial_step.h"
+#include "production/verify_diff.h"
 
 namespace kt7 {
 namespace {
@@ -125,15 +125,27 @@ int guardImage(Kt7& kt) {
   return -1;
 }
 
+// The step begins a word or flow that changes the chip in the socket: a write, an erase, a
+// protect, or the blank check of P.
+bool changesChip(const Kt7& kt, const ChipStep& step) {
+  constexpr int kBlankWriteVerifyItem = 5;
+  switch (step.kind) {
+    case ChipStepKind::write:
+    case ChipStepKind::erase:
+    case ChipStepKind::protect:
+      return true;
+    case ChipStepKind::blankCheck:
+      return kt.state.MenuItem == kBlankWriteVerifyItem;
+    case ChipStepKind::verify:
+    case ChipStepKind::read:
+      return false;
+  }
+  return false;
+}
+
 int beforeStep(Kt7& kt, const ChipStep& step) {
   const ProductionOptions& o = kt.options.production;
   const bool write = step.kind == ChipStepKind::write;
-  if (o.expectSha256 && (write || step.kind == ChipStepKind::verify) && guardImage(kt) != 0)
-    return -1;
-  if (o.checkId &&
-      (write || step.kind == ChipStepKind::erase || step.kind == ChipStepKind::protect) &&
-      checkChipId(kt) != 0)
-    return -1;
   // An operation the operator started from the menu gets an entry of its own.
   if (openWord(kt) == nullptr) {
     WordRecord entry;
@@ -142,9 +154,18 @@ int beforeStep(Kt7& kt, const ChipStep& step) {
     entry.open = true;
     kt.record.words.push_back(entry);
   }
+  if (o.expectSha256 && (write || step.kind == ChipStepKind::verify) && guardImage(kt) != 0)
+    return -1;
+  // Each word or flow that changes a chip may meet a new one: the operator may have changed it.
+  if (WordRecord* word = openWord(kt); changesChip(kt, step) && !word->chipTried) {
+    word->chipTried = true;
+    kt.record.chipTried = true;
+    if (o.checkId && checkChipId(kt) != 0) return -1;
+  }
   if (write) {
-    // The chip before was written and not verified before this write: its write stands.
-    settleChip(kt, true);
+    // The chip before was written to be verified, and is written over before its verify came:
+    // it did not pass.
+    if (kt.record.chipAwaitsVerify) settleChip(kt, false);
     if (o.serial && putSerialNumber(kt) != 0) return -1;
   }
   StepRecord record;
@@ -154,6 +175,18 @@ int beforeStep(Kt7& kt, const ChipStep& step) {
   record.romNumber = kt.state.RomNumber;
   kt.record.step = record;
   return 0;
+}
+
+// The write sent a byte at or past the serial number's first address: its bytes may be on the
+// chip. Through a wider bus, where the lanes interleave, any byte sent counts.
+bool reachedSerial(const Kt7& kt, const StepRecord& write) {
+  const ProductionOptions& o = kt.options.production;
+  if (!o.serial || !kt.record.pendingSerial) return false;
+  const std::int64_t offset = std::int64_t{o.serial->address} - write.step.bufferStart;
+  const std::int64_t length = std::int64_t{write.step.end} - write.step.start + 1;
+  if (write.busSize > 1) return write.bytes > 0;
+  if (offset + o.serial->width <= 0 || offset >= length) return false;
+  return write.bytes > std::max<std::int64_t>(offset, 0);
 }
 
 // The step under way ends with `result`: its figures, its digest, its hash line.
@@ -187,6 +220,7 @@ void afterStep(Kt7& kt, const ChipStep& step, int result) {
   const bool passed = result == 0;
   if (step.kind == ChipStepKind::write) {
     const WordRecord* word = openWord(kt);
+    if (word && !word->steps.empty()) r.serialReached = reachedSerial(kt, word->steps.back());
     r.chipPending = true;
     r.pendingSha256 = word && !word->steps.empty() && word->steps.back().digest
                           ? word->steps.back().digest->sha256
@@ -217,6 +251,7 @@ void closeWord(Kt7& kt, WordRecord& word, bool failed) {
   }
   word.result = failed ? "failed" : "ok";
   if (failed) word.failure = failureLine(kt);
+  settleTriedChip(kt, failed);
 }
 
 // A file was loaded: the image's digest, its hash line.
@@ -260,7 +295,7 @@ void endWordRecord(Kt7& kt) {
   if (WordRecord* word = openWord(kt)) closeWord(kt, *word, kt.state.BatchMode == 0);
 }
 
-void finishRecord(Kt7& kt) {
+void finishRecord(Kt7& kt, bool firstIsPort) {
   // A step the run ended in the middle of (a signal, a key that could not come) failed, with
   // the bytes that went over the line until then.
   if (kt.record.step) {
@@ -270,8 +305,9 @@ void finishRecord(Kt7& kt) {
   // A chip whose verify never came did not pass.
   settleChip(kt, false);
   if (WordRecord* word = openWord(kt)) closeWord(kt, *word, true);
+  settleTriedChip(kt, true);
   for (std::size_t i = kt.nextArg; i < kt.args.size(); ++i) {
-    if (i == 0 && isPortArgument(kt.args[i])) continue;
+    if (i == 0 && firstIsPort) continue;
     WordRecord entry;
     entry.word = kt.args[i];
     entry.action = actionOf(kt.args[i]);

@@ -1,14 +1,15 @@
-#include "app/run_report.h"
+#include "production/run_report.h"
 
 #include <nlohmann/json.hpp>
 
-#include "app/data_digest.h"
-#include "app/selected_record.h"
-#include "app/stability_json.h"
-#include "app/state_files.h"
 #include "catalogue/device_catalogue.h"
 #include "catalogue/user_devices.h"
 #include "core/kt7.h"
+#include "production/data_digest.h"
+#include "production/output_paths.h"
+#include "production/selected_record.h"
+#include "production/stability_json.h"
+#include "production/state_files.h"
 
 namespace kt7 {
 namespace {
@@ -122,8 +123,11 @@ ordered_json wordJson(const WordRecord& w) {
   putDigest(j, digest);
   if (!w.file.empty()) j["file"] = w.file;
   if (w.serial)
-    j["serial"] = {
-        {"number", w.serial->number}, {"bytes", w.serial->text}, {"state", w.serial->result}};
+    j["serial"] = {{"number", w.serial->number},
+                   {"bytes", w.serial->text},
+                   {"state", w.serial->result},
+                   {"reason", w.serial->reason.empty() ? ordered_json(nullptr)
+                                                       : ordered_json(w.serial->reason)}};
   ordered_json steps = ordered_json::array();
   for (const StepRecord& s : w.steps) steps.push_back(stepJson(s));
   j["steps"] = steps;
@@ -185,13 +189,17 @@ std::string reportText(const Kt7& kt, int exitCode) {
   ordered_json words = ordered_json::array();
   for (const WordRecord& w : kt.record.words) words.push_back(wordJson(w));
   j["words"] = words;
+  j["log_error"] =
+      kt.record.logError.empty() ? ordered_json(nullptr) : ordered_json(kt.record.logError);
   j["exit_code"] = exitCode;
   // Names the operator typed need not be UTF-8: a byte that is not becomes U+FFFD.
   return j.dump(2, ' ', false, ordered_json::error_handler_t::replace) + "\n";
 }
 
 bool writeReport(const Kt7& kt, int exitCode, std::string& error) {
-  return replaceFile(kt.options.production.reportFile, reportText(kt, exitCode), error);
+  const ProductionOptions& o = kt.options.production;
+  const std::string name = reportName(o.reportFile, kt.record.lastSerial);
+  return replaceFile(name, reportText(kt, exitCode), error, !o.overwrite);
 }
 
 }  // namespace kt7

@@ -15,7 +15,8 @@ void installProductionHooks(Kt7& kt);
 void beginWordRecord(Kt7& kt, const std::string& word);
 void endWordRecord(Kt7& kt);
 // The run is over however it ended: the step and word under way failed, a serial number still
-// reserved goes back, and the words never taken are listed as not run.
-void finishRecord(Kt7& kt);
+// reserved goes back, and the words never taken are listed as not run (`firstIsPort`: the
+// first argument is the port's, not a word).
+void finishRecord(Kt7& kt, bool firstIsPort);
 
 }  // namespace kt7

@@ -1,10 +1,14 @@
-#include "app/verify_diff.h"
+#include "production/verify_diff.h"
 
 #include <cstdio>
 #include <ostream>
 
 #include "buffer/buffer_store.h"
 #include "core/kt7.h"
+#include "core/ticks.h"
+#include "link/command_link.h"
+#include "link/line_wait.h"
+#include "link/serial_port.h"
 #include "ops/byte_lanes.h"
 #include "ops/chip_readback.h"
 
@@ -13,12 +17,41 @@ namespace {
 
 constexpr std::size_t kShownDifferences = 20;
 
+// The read-back may begin only on a settled line. The verify's data bytes that were still
+// queued behind the programmer's "N" reach it after its verdict, and it drops them as long as
+// they keep coming, a command among them too. So: everything sent, nothing heard for a while
+// (what came meanwhile discarded), and a ping answered. False when the line never settles.
+bool settleLine(Kt7& kt) {
+  constexpr int kDrainTries = 30;  // of a second each: a full queue at 9,600 bits per second
+  constexpr int kQuietTicks = 3, kMostTicks = 90, kPings = 3;
+  for (int i = 0; i < kDrainTries && !awaitTransmitterEmpty(kt, 18); ++i) {
+  }
+  for (int ping = 0; ping < kPings; ++ping) {
+    int quiet = 0;
+    for (int t = 0; t < kMostTicks && quiet < kQuietTicks; ++t) {
+      waitTicks(kt, 1);
+      if (rxCount(kt) == 0) {
+        ++quiet;
+        continue;
+      }
+      quiet = 0;
+      while (rxCount(kt) != 0) rxGet(kt);
+    }
+    if (quiet < kQuietTicks) return false;
+    const char enq[] = {kEnq, 0};
+    if (sendLine(kt, enq) != 0) return false;
+    char reply[kReplySize] = {};
+    if (readLine(kt, reply) == 0 && reply[0] == kAck && reply[1] == 0) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool findDifferences(Kt7& kt, const ChipStep& verify, std::vector<ByteDifference>& found) {
   found.clear();
   std::vector<std::uint8_t> chip;
-  bool complete = readChipBack(kt, verify.start, verify.end, chip) == 0;
+  bool complete = settleLine(kt) && readChipBack(kt, verify.start, verify.end, chip) == 0;
   std::int64_t end = verify.end;
   if (kt.state.WordDevice) end |= 1;
   const LaneWalk walk = laneWalk(kt.state, verify.start, end, verify.bufferStart);

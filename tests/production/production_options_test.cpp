@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/launch_options.h"
-#include "app/serial_number.h"
+#include "production/serial_number.h"
 
 namespace kt7 {
 namespace {
@@ -59,6 +59,13 @@ TEST(ProductionOptions, RefuseValuesThatCannotBeRight) {
       {{"--serial=0,1,21,ascii"}, "WIDTH must be 1 to 20"},
       {{"--serial=0,1,4,hex"}, "FORMAT must be"},
       {{"--serial=FFFFFE,1,4"}, "beyond the buffer"},
+      {{"--serial=FFFFFD,1,4"}, "beyond the buffer"},  // one byte beyond
+      {{"--serial=1000000,1,1"}, "at most FFFFFF"},
+      {{"--expect-sha256=" + std::string(65, 'a')}, "64 hexadecimal digits"},
+      {{"--serial-job=a b"}, "a name without blanks"},
+      {{"--serial-reuse=all"}, "--serial-reuse takes \"failed\""},
+      {{"--serial-reuse=failed"}, "--serial, which is not given"},
+      {{"--image-sha256=a.hex", "T=D27C256"}, "takes no batch commands"},
       {{"--serial-file=s"}, "--serial, which is not given"},
       {{"--find-id=01B0"}, "six hexadecimal digits"},
       {{"--hash=yes"}, "unknown option --hash=yes"},
@@ -66,6 +73,16 @@ TEST(ProductionOptions, RefuseValuesThatCannotBeRight) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.words[0]);
     EXPECT_NE(parse(c.words).error.find(c.error), std::string::npos) << parse(c.words).error;
+  }
+}
+
+// A number that ends on the buffer's last byte is taken, wherever it begins.
+TEST(ProductionOptions, TakeANumberThatEndsOnTheLastByte) {
+  for (const char* spec : {"FFFFFF,1,1", "FFFFFC,1,4", "FFFFEC,1,20,ascii", "0,1,8"}) {
+    SCOPED_TRACE(spec);
+    LaunchOptions o = parse({std::string("--serial=") + spec});
+    EXPECT_EQ(o.error, "");
+    EXPECT_TRUE(o.production.serial.has_value());
   }
 }
 
