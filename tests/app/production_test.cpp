@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "harness/rig.h"
+#include "harness/schema_check.h"
 
 namespace kt7::test {
 namespace {
@@ -57,7 +58,9 @@ void writeFile(const std::string& path, const std::vector<std::uint8_t>& data) {
   out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
 }
 
+// A report read back, held to the published schema on the way.
 json readJson(const std::string& path) {
+  EXPECT_EQ(schemaFaults(kReportSchema, path), "");
   std::ifstream in(path);
   return json::parse(in, nullptr, /*allow_exceptions=*/false);
 }

@@ -71,6 +71,8 @@ void holdsTheProgramsPagesCompletionAndDocuments(const Package& p) {
       {"/usr/share/bash-completion/completions/kt7-sim", "lrwxrwxrwx"},
       {"/usr/share/doc/kt7/README.md", "-rw-r--r--"},
       {"/usr/share/doc/kt7/60-kt7.rules", "-rw-r--r--"},
+      {"/usr/share/kt7/progress.schema.json", "-rw-r--r--"},
+      {"/usr/share/kt7/report.schema.json", "-rw-r--r--"},
   };
   std::vector<std::string> names, expectedNames;
   for (const auto& [name, entry] : files) names.push_back(name);
@@ -142,6 +144,10 @@ void pagesAndDocumentsAreTheRepositorys(const Package& p) {
             slurp(std::string(KT7_SOURCE_DIR) + "/doc/60-kt7.rules"));
   EXPECT_EQ(slurp(p.root + "/usr/share/doc/kt7/README.md"),
             slurp(std::string(KT7_SOURCE_DIR) + "/README.md"));
+  // The schemas where the report's "$schema" and the progress lines' point.
+  for (const char* schema : {"report.schema.json", "progress.schema.json"})
+    EXPECT_EQ(slurp(p.root + "/usr/share/kt7/" + schema),
+              slurp(std::string(KT7_SOURCE_DIR) + "/schema/" + schema));
 }
 
 // The installed completion, loaded as bash-completion loads it (by the command's name, kt7-sim
