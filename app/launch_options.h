@@ -18,8 +18,14 @@ struct LaunchOptions {
   std::optional<std::string> sim;  // --sim[=OPTIONS]: the simulated programmer on the chosen port
   std::optional<std::string> listPattern;  // --list-devices=PATTERN
   std::optional<std::string> findId;       // --find-id=MMDDDD
-  ProductionOptions production;            // serialFile empty: the default state file
-  std::vector<std::string> args;           // the rest: port argument and batch commands
+  bool json = false;                       // --json: --list-devices and --find-id as JSON
+  // --progress=json (standard error, "") or --progress=json:FILE: the progress as JSON Lines.
+  std::optional<std::string> progressJson;
+  // -q / --quiet (-1), -v / --verbose (1): what goes to standard error besides the screen.
+  int verbosity = 0;
+  std::optional<std::string> traceFile;  // --trace=FILE: every byte of the line, in time
+  ProductionOptions production;          // serialFile empty: the default state file
+  std::vector<std::string> args;         // the rest: port argument and batch commands
   // A usage error (exit code 2): an unknown or misplaced option, a bad option value, or a word
   // beside --help or --version.
   std::string error;

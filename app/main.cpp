@@ -1,7 +1,10 @@
 // kt7: the control program of the KT-7 device programmer.
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -151,6 +154,17 @@ int saveSimulatedChips(const std::vector<std::shared_ptr<sim::SimulatedProgramme
 
 // One run on the console of this process: the terminal when there is one, else headless.
 int runOnConsole(const LaunchOptions& launch, const EnvLookup& env, platform::Clock& clock) {
+  // The files the options write are opened before anything else, so that one that cannot be is
+  // a mistake of the command line and nothing has started.
+  std::ofstream progressFile;
+  if (launch.progressJson && !launch.progressJson->empty()) {
+    progressFile.open(*launch.progressJson, std::ios::out | std::ios::trunc);
+    if (!progressFile) {
+      std::cerr << "kt7: --progress=json:" << *launch.progressJson
+                << ": cannot be written: " << std::strerror(errno) << '\n';
+      return kUsageError;
+    }
+  }
   platform::TerminationSignals signals;
   platform::watchTermination(clock);
   platform::HeadlessInput headless;
@@ -191,7 +205,23 @@ int runOnConsole(const LaunchOptions& launch, const EnvLookup& env, platform::Cl
       nullptr};
   // Without a screen, the chip operations report their progress on standard error, unless that
   // is the terminal the keys come from (in raw mode there, lines would not begin at its left).
-  if (!drawn && (!terminal || !isatty(STDERR_FILENO))) pc.progress = &std::cerr;
+  const bool errorOutputFree = !drawn && (!terminal || !isatty(STDERR_FILENO));
+  pc.quiet = launch.verbosity < 0;
+  if (launch.verbosity > 0) pc.verbose = &errors;
+  if (errorOutputFree && launch.verbosity >= 0) pc.progress = &std::cerr;
+  // The JSON lines on standard error need it free as the progress line does; their file is
+  // written whatever the terminal shows.
+  if (launch.progressJson && launch.progressJson->empty()) {
+    if (!errorOutputFree) {
+      terminal.reset();
+      std::cerr << "kt7: --progress=json writes to standard error, which the screen holds in this "
+                   "run; --progress=json:FILE writes its lines into FILE\nTry 'kt7 --help'.\n";
+      return kUsageError;
+    }
+    pc.progressJson = &std::cerr;
+  } else if (progressFile.is_open()) {
+    pc.progressJson = &progressFile;
+  }
 
   RunResult result = runKt7(pc, launch.args, programOptionsOf(launch, env));
   terminal.reset();  // the terminal is itself again before anything more is printed

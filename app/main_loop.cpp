@@ -42,6 +42,7 @@ bool takeBatchKey(Kt7& kt, const Operations& ops) {
   kt.lastBatchWord = word;  // before it is upper-cased and split in place
   beginBatchWord(kt);
   beginWordRecord(kt, word);
+  if (kt.hooks.recordChanged) kt.hooks.recordChanged(kt);
   highlightMenuItem(kt, s.MenuItem, false);
   ops.runBatchCommand(kt, word);
   return true;
@@ -346,6 +347,7 @@ void runMainLoop(Kt7& kt, const Operations& ops) {
     bool quit = dispatchKey(kt, ops);
     endBatchWord(kt, false);
     endWordRecord(kt);
+    if (kt.hooks.recordChanged) kt.hooks.recordChanged(kt);
     s.DirectRange = 0;
     highlightMenuItem(kt, s.MenuItem, true);
     if (quit) return;

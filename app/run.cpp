@@ -78,6 +78,7 @@ RunResult runProgram(Kt7& kt, const Operations& ops) {
       if (code == 0) code = 1;
     }
   }
+  if (kt.hooks.runEnded) kt.hooks.runEnded(kt, code);
   return {code, kt.screenBuilt, code == 3 ? batchEnding(kt) : "", kt.batchFailure};
 }
 

@@ -8,15 +8,17 @@
 #include "app/operations.h"
 #include "app/port_table.h"
 #include "app/production_run.h"
+#include "app/progress_json.h"
 #include "app/progress_line.h"
-#include "buffer/spill_setup.h"
 #include "buffer/buffer_store.h"
+#include "buffer/spill_setup.h"
 #include "catalogue/device_setup.h"
 #include "core/kt7.h"
 #include "link/command_link.h"
 #include "link/serial_port.h"
 #include "link/speed.h"
 #include "link/tick_counter.h"
+#include "link/verbose_note.h"
 #include "screen/main_screen.h"
 #include "screen/screen.h"
 
@@ -77,6 +79,7 @@ void explainLine(Kt7& kt, int port, const std::string& device) {
 // Words that do not begin with "T" start no batch: nothing of them runs, and the operator who
 // meant a batch learns why once the terminal is restored.
 void explainIgnoredWords(Kt7& kt) {
+  if (kt.pc.quiet) return;
   const std::size_t left = kt.args.size() - kt.nextArg;
   kt.pc.err << "kt7: batch mode starts only with a word beginning with T, and \""
             << kt.args[kt.nextArg] << "\" does not: "
@@ -108,7 +111,10 @@ int startUp(Kt7& kt, const Operations& ops) {
   kt.refreshStatus = [&kt, refresh = ops.refreshStatusPanel] {
     if (refresh) refresh(kt);
   };
-  if (kt.pc.progress) kt.hooks.progress = progressReporter(*kt.pc.progress);
+  if (kt.pc.progressJson)
+    installProgressJson(kt, *kt.pc.progressJson);
+  else if (kt.pc.progress)
+    kt.hooks.progress = progressReporter(*kt.pc.progress);
   calibrateDelay(kt);
 
   int port = 1;
@@ -140,6 +146,9 @@ int startUp(Kt7& kt, const Operations& ops) {
     return 1;
   }
   readVersionAndBlockMode(kt);
+  noteVerbose(kt, "the programmer answered on " + device + ": firmware " +
+                      std::to_string(s.FirmwareVersion) + ", block mode " +
+                      (s.BlockModeOn ? "on" : "off"));
 
   if (!allocateBufferMemory(kt)) {
     kt.pc.err << "memory alloc error\n";
@@ -178,6 +187,7 @@ int startUp(Kt7& kt, const Operations& ops) {
   else if (negotiateSpeed(kt) != 0)
     drawMenuLines(kt);
 
+  noteVerbose(kt, "the link runs at " + std::to_string(s.LinkSpeed) + " bits per second");
   paintSpan(kt, 2 + s.MenuItem, 3, 47, 7, true);
   if (s.BatchMode == 0) {
     selectDefaultDevice(kt);
