@@ -13,10 +13,12 @@
 #include <vector>
 
 #include "app/chip_lookup.h"
+#include "app/device_list_json.h"
 #include "app/launch_options.h"
 #include "app/port_table.h"
 #include "app/run.h"
 #include "app/serial_state.h"
+#include "catalogue/device_catalogue.h"
 #include "catalogue/device_list.h"
 #include "platform/console/console.h"
 #include "platform/console/headless_input.h"
@@ -64,18 +66,33 @@ std::optional<int> answerAlone(const LaunchOptions& launch) {
     return 0;
   }
   if (launch.listDevices) {
-    printDeviceList(std::cout);
+    if (launch.json)
+      printDeviceListJson(std::cout, [](const DeviceRecord&) { return true; });
+    else
+      printDeviceList(std::cout);
     return 0;
   }
-  // A search that finds nothing says so, and ends as a failed look-up does.
+  // A search that finds nothing says so, and ends as a failed look-up does (its JSON form with
+  // no records, so that a script reads a document either way).
   if (launch.listPattern) {
-    if (printDevicesNamed(std::cout, *launch.listPattern) > 0) return 0;
-    std::cerr << "kt7: no part name matches " << *launch.listPattern << '\n';
+    const std::string& pattern = *launch.listPattern;
+    const int found =
+        launch.json
+            ? printDeviceListJson(
+                  std::cout, [&](const DeviceRecord& r) { return partNameMatches(r, pattern); })
+            : printDevicesNamed(std::cout, pattern);
+    if (found > 0) return 0;
+    std::cerr << "kt7: no part name matches " << pattern << '\n';
     return 1;
   }
   if (launch.findId) {
-    if (printDevicesWithId(std::cout, *launch.findId) > 0) return 0;
-    std::cerr << "kt7: no device has the ID " << *launch.findId << '\n';
+    const std::string& id = *launch.findId;
+    const int found = launch.json
+                          ? printDeviceListJson(
+                                std::cout, [&](const DeviceRecord& r) { return carriesId(r, id); })
+                          : printDevicesWithId(std::cout, id);
+    if (found > 0) return 0;
+    std::cerr << "kt7: no device has the ID " << id << '\n';
     return 1;
   }
   return std::nullopt;

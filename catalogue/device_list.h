@@ -5,6 +5,8 @@
 
 namespace kt7 {
 
+struct DeviceRecord;
+
 // One tab-separated line per record 0 to 338, no header: index, part name, size in bytes
 // (hexadecimal), width (8 or 16), erasable (yes/no), maker ID and device ID (four hexadecimal
 // digits each), ROM type entry (1 to 69, or "-" for the records outside the list).
@@ -15,5 +17,8 @@ int printDevicesNamed(std::ostream& out, const std::string& pattern);
 // The lines of the records that carry this ID ("MMDDDD", normalised as an ID the programmer
 // reads). The number of lines printed.
 int printDevicesWithId(std::ostream& out, const std::string& id);
+// The tests of those two searches, one record at a time.
+bool partNameMatches(const DeviceRecord& record, const std::string& pattern);
+bool carriesId(const DeviceRecord& record, const std::string& id);
 
 }  // namespace kt7

@@ -169,5 +169,66 @@ TEST(ScriptOutput, QuietAndVerbose) {
   EXPECT_NE(recovered.err.find("no answer in time"), std::string::npos) << recovered.err;
 }
 
+// The catalogue as JSON: the 339 built-in records, each with every field of its text line and
+// marked as built in; a search keeps to the records its text form lists; one that finds nothing
+// still gives a document, and exit status 1.
+TEST(ScriptOutput, CatalogueAsJson) {
+  TempDir tmp;
+  struct Case {
+    const char* name;
+    std::string option;
+    int exitCode;
+    std::size_t records;  // 0: any number above 0, as the text form lists
+  };
+  const Case cases[] = {
+      {"the whole catalogue", "--list-devices", 0, 339},
+      {"a pattern", "--list-devices=am29f*", 0, 0},
+      {"an ID", "--find-id=0100B0", 0, 1},
+      {"a pattern that matches nothing", "--list-devices=NOSUCH*", 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Shell text = runShell(std::string(KT7_BINARY) + " '" + c.option + "'", tmp);
+    Shell run = runShell(std::string(KT7_BINARY) + " --json '" + c.option + "'", tmp);
+    ASSERT_EQ(run.exitCode, c.exitCode) << run.err;
+    EXPECT_EQ(run.exitCode, text.exitCode);
+    json doc = json::parse(run.out, nullptr, false);
+    ASSERT_TRUE(doc.is_object()) << run.out;
+    const json& records = doc["records"];
+    ASSERT_TRUE(records.is_array());
+    EXPECT_EQ(doc["count"], records.size());
+    if (c.records > 0) {
+      EXPECT_EQ(records.size(), c.records);
+    }
+    // Record by record, the fields of the text line: index, part, size, width, erasable, IDs,
+    // ROM type.
+    std::istringstream lines(text.out);
+    std::size_t n = 0;
+    for (std::string line; std::getline(lines, line); ++n) {
+      ASSERT_LT(n, records.size()) << line;
+      const json& r = records[n];
+      char expected[160];
+      std::snprintf(
+          expected, sizeof expected, "%d\t%s\t%s\t%d\t%s\t%s\t%s\t%s", r["index"].get<int>(),
+          r["part"].get<std::string>().c_str(), r["size_hex"].get<std::string>().c_str(),
+          r["width"].get<int>(), r["erasable"].get<bool>() ? "yes" : "no",
+          r["maker_id"].get<std::string>().c_str(), r["device_id"].get<std::string>().c_str(),
+          r["rom_type"].is_null() ? "-" : std::to_string(r["rom_type"].get<int>()).c_str());
+      EXPECT_EQ(line, expected);
+      EXPECT_EQ(r["origin"], "builtin");
+      EXPECT_EQ(r["size"].get<std::int64_t>(),
+                std::stoll(r["size_hex"].get<std::string>(), nullptr, 16));
+      const std::string code = r["setup_code"];
+      ASSERT_GE(code.size(), 20u);
+      EXPECT_EQ(r["setup"]["type_code"], code.substr(0, 2));
+      EXPECT_EQ(r["setup"]["bus"], r["width"] == 16 ? "word" : "byte");
+      EXPECT_EQ(r["setup"]["upload"], code.size() > 20 && code[20] == '&');
+      EXPECT_EQ(r["size"].get<std::int64_t>(),
+                std::int64_t{1024} << r["setup"]["size_exponent"].get<int>());
+    }
+    EXPECT_EQ(n, records.size());
+  }
+}
+
 }  // namespace
 }  // namespace kt7::e2e
