@@ -20,6 +20,8 @@
 #include "app/serial_state.h"
 #include "catalogue/device_catalogue.h"
 #include "catalogue/device_list.h"
+#include "link/line_trace.h"
+#include "link/traced_line.h"
 #include "platform/console/console.h"
 #include "platform/console/headless_input.h"
 #include "platform/console/speaker.h"
@@ -173,6 +175,15 @@ int saveSimulatedChips(const std::vector<std::shared_ptr<sim::SimulatedProgramme
 int runOnConsole(const LaunchOptions& launch, const EnvLookup& env, platform::Clock& clock) {
   // The files the options write are opened before anything else, so that one that cannot be is
   // a mistake of the command line and nothing has started.
+  std::shared_ptr<LineTrace> trace;
+  if (launch.traceFile) {
+    std::string error;
+    trace = LineTrace::open(*launch.traceFile, clock.now(), error);
+    if (!trace) {
+      std::cerr << "kt7: --trace=" << error << '\n';
+      return kUsageError;
+    }
+  }
   std::ofstream progressFile;
   if (launch.progressJson && !launch.progressJson->empty()) {
     progressFile.open(*launch.progressJson, std::ios::out | std::ios::trunc);
@@ -209,21 +220,27 @@ int runOnConsole(const LaunchOptions& launch, const EnvLookup& env, platform::Cl
       errors,
       env,
       [&](const std::string& device, std::string& error) -> std::unique_ptr<platform::SerialLine> {
+        std::unique_ptr<platform::SerialLine> line;
         if (isSimDevice(device)) {
           auto simulator =
               sim::SimulatedProgrammer::create(clock, simOptionsOf(device), chips, error);
           if (!simulator) return nullptr;
           simulators.push_back(simulator);
-          return simulator->line();
+          line = simulator->line();
+        } else {
+          line = platform::TermiosLine::openDevice(
+              device, error, platform::carrierModeOf(env("KT7_CARRIER")), &clock);
         }
-        return platform::TermiosLine::openDevice(
-            device, error, platform::carrierModeOf(env("KT7_CARRIER")), &clock);
+        if (!line || !trace) return line;
+        trace->note("device " + device, clock.now());
+        return std::make_unique<TracedLine>(std::move(line), trace, clock);
       },
       nullptr};
   // Without a screen, the chip operations report their progress on standard error, unless that
   // is the terminal the keys come from (in raw mode there, lines would not begin at its left).
   const bool errorOutputFree = !drawn && (!terminal || !isatty(STDERR_FILENO));
   pc.quiet = launch.verbosity < 0;
+  if (trace) pc.traceNote = [&](const std::string& text) { trace->note(text, clock.now()); };
   if (launch.verbosity > 0) pc.verbose = &errors;
   if (errorOutputFree && launch.verbosity >= 0) pc.progress = &std::cerr;
   // The JSON lines on standard error need it free as the progress line does; their file is

@@ -10,6 +10,7 @@
 #include "app/production_run.h"
 #include "app/progress_json.h"
 #include "app/progress_line.h"
+#include "app/trace_notes.h"
 #include "buffer/buffer_store.h"
 #include "buffer/spill_setup.h"
 #include "catalogue/device_setup.h"
@@ -125,6 +126,7 @@ int startUp(Kt7& kt, const Operations& ops) {
   kt.record.device = portDevice(port, kt.pc);
   const std::string& device = kt.record.device;
   installProductionHooks(kt);
+  installTraceNotes(kt);
   kt.serial.line = kt.pc.openLine(device, error);
   if (!kt.serial.line) {
     kt.pc.err << "kt7: " << error << '\n';

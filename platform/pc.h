@@ -34,6 +34,9 @@ struct Pc {
   std::ostream* verbose = nullptr;
   // -q: the error output says only what failed and what an option asked for, no notes.
   bool quiet = false;
+  // --trace=FILE: a framing line into the trace of the line (an operation begins or ends);
+  // empty without a trace.
+  std::function<void(const std::string& text)> traceNote = nullptr;
   // Where --progress=json writes its lines (standard error or its FILE); nullptr without it.
   std::ostream* progressJson = nullptr;
 };
