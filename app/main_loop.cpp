@@ -1,9 +1,11 @@
 #include "app/main_loop.h"
+#include "app/line_reopen.h"
 
 #include <functional>
 #include <string>
 
 #include "app/batch_failure.h"
+#include "app/line_reopen.h"
 #include "app/operations.h"
 #include "app/production_run.h"
 #include "catalogue/status_panel.h"
@@ -170,6 +172,8 @@ bool executeMenuItem(Kt7& kt, const Operations& ops) {
     case Kind::kSetting:
       break;
   }
+  // A line that hung up is opened again first; without it the operation does not run.
+  if (!lineReady(kt)) return false;
   clearPanel(kt);
   const MenuItemAction& action = kMenuItems[s.MenuItem];
   if (action.kind == Kind::kSetting) runOperation(ops.*action.setting, kt);
@@ -225,7 +229,7 @@ void clearBufferPrompt(Kt7& kt, const Operations& ops) {
 
 // F8 and F9: a chip operation of its own, for a device that has it.
 void runKeyFlow(Kt7& kt, bool offered, const std::function<int(Kt7&)>& flow) {
-  if (!offered) return;
+  if (!offered || !lineReady(kt)) return;
   clearPanel(kt);
   if (flow) endProgress(kt, flow(kt));
   redrawPanel(kt);

@@ -5,9 +5,11 @@
 #include <ostream>
 
 #include "app/banner.h"
+#include "app/line_reopen.h"
 #include "app/operations.h"
 #include "app/port_table.h"
 #include "app/production_run.h"
+#include "app/programmer_greeting.h"
 #include "app/progress_json.h"
 #include "app/progress_line.h"
 #include "app/trace_notes.h"
@@ -46,29 +48,6 @@ bool choosePort(Kt7& kt, int& port) {
   return true;
 }
 
-bool greet(Kt7& kt) {
-  const char enq[] = {kEnq, 0};
-  char reply[kReplySize];
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    sendLine(kt, enq);
-    if (readLine(kt, reply) == 0 && reply[0] == kAck) return true;
-  }
-  return false;
-}
-
-void readVersionAndBlockMode(Kt7& kt) {
-  char reply[kReplySize];
-  sendLine(kt, "@v");
-  if (readLine(kt, reply) != 0 || static_cast<signed char>(reply[0]) < 20) return;
-  kt.state.FirmwareVersion = static_cast<signed char>(reply[0]);
-  const char* command = kt.state.FirmwareVersion == 20 ? "@b" : "@b\xFF";
-  sendLine(kt, command);
-  if (readLine(kt, reply) == 0 && std::strcmp(reply, command) == 0)
-    kt.state.BlockModeOn = 1;
-  else
-    sendLine(kt, "@n");
-}
-
 // After a start-up message that names no line: which device it was, and how to choose another.
 // The simulated programmer was chosen with its faults; it needs no hint.
 void explainLine(Kt7& kt, int port, const std::string& device) {
@@ -87,18 +66,6 @@ void explainIgnoredWords(Kt7& kt) {
             << (left == 1 ? std::string("the word given was")
                           : "the " + std::to_string(left) + " words given were")
             << " not run\n";
-}
-
-// Firmware before speed negotiation goes straight to 38,400 bits per second.
-void switchTo38400(Kt7& kt) {
-  AppState& s = kt.state;
-  sendLine(kt, "X07f");
-  drainTransmitter(kt);
-  closePort(kt);
-  openPort(kt, kDivisor38400, s.PortBase);
-  s.SpeedIndex = 2;
-  s.LinkSpeed = 38400;
-  waitTicks(kt, 4);
 }
 
 }  // namespace
@@ -127,6 +94,7 @@ int startUp(Kt7& kt, const Operations& ops) {
   const std::string& device = kt.record.device;
   installProductionHooks(kt);
   installTraceNotes(kt);
+  installLineGone(kt);
   kt.serial.line = kt.pc.openLine(device, error);
   if (!kt.serial.line) {
     kt.pc.err << "kt7: " << error << '\n';
@@ -184,10 +152,7 @@ int startUp(Kt7& kt, const Operations& ops) {
   runOperation(ops.layoutView, kt, 19, 5);
   runOperation(ops.redrawViewFromCurrent, kt);
 
-  if (s.FirmwareVersion < 30)
-    switchTo38400(kt);
-  else if (negotiateSpeed(kt) != 0)
-    drawMenuLines(kt);
+  if (settleLinkSpeed(kt) != 0) drawMenuLines(kt);
 
   noteVerbose(kt, "the link runs at " + std::to_string(s.LinkSpeed) + " bits per second");
   paintSpan(kt, 2 + s.MenuItem, 3, 47, 7, true);

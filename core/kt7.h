@@ -75,6 +75,8 @@ struct Kt7 : LinkContext, BufferContext {
   std::string batchFailure;
 
   bool screenBuilt = false;  // the full-screen interface has been set up
+  // The line hung up and has not been opened again since (app/line_reopen.h).
+  bool lineLost = false;
 };
 
 }  // namespace kt7

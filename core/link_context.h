@@ -19,6 +19,9 @@ struct LinkContext : virtual StateContext {
   // Shows the status panel's values again: the link calls it after it changed the speed. Given
   // by start-up (or a test); left empty it does nothing.
   std::function<void()> refreshStatus;
+  // Says that the line is gone: the link calls it once the operator has answered the
+  // communication error of a line that hung up. Given by start-up; left empty it does nothing.
+  std::function<void()> lineGone;
 };
 
 // Runs the status panel's hook when there is one.

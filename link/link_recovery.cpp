@@ -34,6 +34,8 @@ std::string whyRecovered(LinkContext& kt) {
 
 void showLinkError(LinkContext& kt) {
   showMessageBox(kt, kLinkErrorBox, {"Comunication error occured!", "Press any key."});
+  // On a line that hung up, the operator learns next that it is gone and what to do.
+  if (lineHungUp(kt) && kt.lineGone) kt.lineGone();
 }
 
 void portToFirstSpeed(LinkContext& kt) {
