@@ -69,6 +69,15 @@ bool valueOption(std::string_view arg, LaunchOptions& options, std::string& erro
     if (needValue()) options.imageSha256 = value;
   } else if (name == "--list-devices") {
     if (needValue()) options.listPattern = value;
+  } else if (name == "--progress") {
+    if (value == "json")
+      options.progressJson = "";
+    else if (value.starts_with("json:") && value.size() > 5)
+      options.progressJson = value.substr(5);
+    else
+      error = "--progress takes json or json:FILE";
+  } else if (name == "--trace") {
+    if (needValue()) options.traceFile = value;
   } else if (name == "--find-id") {
     if (value.size() != 6 || !isHex(value))
       error = "--find-id needs six hexadecimal digits (maker, then device: MMDDDD)";
@@ -102,7 +111,16 @@ LaunchOptions parseLaunchOptions(int argc, const char* const* argv) {
       options.readCheck = false;
     else if (arg == "--lenient-records")
       options.lenientRecords = true;
-    else if (arg == "--sim")
+    else if (arg == "--json")
+      options.json = true;
+    else if (arg == "-q" || arg == "--quiet" || arg == "-v" || arg == "--verbose") {
+      const int level = arg == "-q" || arg == "--quiet" ? -1 : 1;
+      if (options.verbosity == -level) {
+        options.error = "-q (--quiet) and -v (--verbose) exclude each other";
+        return options;
+      }
+      options.verbosity = level;
+    } else if (arg == "--sim")
       options.sim = "";
     else if (arg == "--hash")
       options.production.hash = true;
@@ -123,6 +141,10 @@ LaunchOptions parseLaunchOptions(int argc, const char* const* argv) {
       options.error = "unknown option " + std::string(arg);
       return options;
     }
+  }
+  if (options.json && !options.listDevices && !options.listPattern && !options.findId) {
+    options.error = "--json is the form of --list-devices and --find-id, which are not given";
+    return options;
   }
   // The repeated read is built on the check's sums; without them it would vote on nothing.
   if (options.readRepeat != 0 && !options.readCheck) {
@@ -171,7 +193,8 @@ LaunchOptions parseLaunchOptions(int argc, const char* const* argv) {
 
 std::string usageText() {
   return R"(Usage: kt7 [OPTIONS] [COM=n] [BATCH COMMAND ...]
-       kt7 [--devices=FILE] --list-devices[=PATTERN] | --find-id=MMDDDD
+       kt7 [--devices=FILE] --list-devices[=PATTERN] [--json]
+       kt7 [--devices=FILE] --find-id=MMDDDD [--json]
        kt7 --help | --version
 
 The control program of the KT-7 device programmer on a serial line. Its screen
@@ -208,6 +231,22 @@ Options (before COM= and the batch commands; any other "-" word is refused):
                     found by T=NAME and by ID after the built-in ones, and
                     listed after them (see the README's "Adding a device
                     record")
+  --json            with --list-devices or --find-id: the records as JSON
+                    (every field of the text form, the set-up code's meaning,
+                    and each record's origin)
+  -q, --quiet       standard error says only what failed (and what an option
+                    such as --hash asks for): no progress lines, no notes
+  -v, --verbose     standard error also says what kt7 is doing: the link's
+                    speed and block mode, each device set-up, each recovery
+                    of the link and why
+  --progress=json[:FILE]  the progress as JSON Lines, one event a line: on
+                    standard error instead of the progress line (only in a
+                    run without a screen), or into FILE (also while the
+                    screen is up)
+  --trace=FILE      every byte on the line each way, with its time and its
+                    meaning, and the operations and waits around them, into
+                    FILE (flushed before each wait; at most 64 MiB, then a
+                    note and no more)
   -V, --version     print the version and exit
   -h, --help        print this text and exit
 

@@ -21,8 +21,14 @@ struct LaunchOptions {
   std::optional<std::string> findId;       // --find-id=MMDDDD
   std::optional<std::string> devicesFile;  // --devices=FILE: device records of the operator's own
   std::optional<std::string> imageSha256;  // --image-sha256=FILE[,OFFSET]
-  ProductionOptions production;            // serialFile empty: the default state file
-  std::vector<std::string> args;           // the rest: port argument and batch commands
+  bool json = false;                       // --json: --list-devices and --find-id as JSON
+  // --progress=json (standard error, "") or --progress=json:FILE: the progress as JSON Lines.
+  std::optional<std::string> progressJson;
+  // -q / --quiet (-1), -v / --verbose (1): what goes to standard error besides the screen.
+  int verbosity = 0;
+  std::optional<std::string> traceFile;  // --trace=FILE: every byte of the line, in time
+  ProductionOptions production;          // serialFile empty: the default state file
+  std::vector<std::string> args;         // the rest: port argument and batch commands
   // A usage error (exit code 2): an unknown or misplaced option, a bad option value, or a word
   // beside --help or --version.
   std::string error;

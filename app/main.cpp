@@ -1,7 +1,10 @@
 // kt7: the control program of the KT-7 device programmer.
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -10,12 +13,16 @@
 #include <vector>
 
 #include "app/chip_lookup.h"
+#include "app/device_list_json.h"
 #include "app/image_digest.h"
 #include "app/launch_options.h"
 #include "app/port_table.h"
 #include "app/run.h"
+#include "catalogue/device_catalogue.h"
 #include "catalogue/device_list.h"
 #include "catalogue/user_devices.h"
+#include "link/line_trace.h"
+#include "link/traced_line.h"
 #include "platform/console/console.h"
 #include "platform/console/headless_input.h"
 #include "platform/console/speaker.h"
@@ -85,18 +92,33 @@ std::optional<int> answerAlone(const LaunchOptions& launch,
   }
   if (std::optional<int> refused = readDeviceFile(launch, user)) return *refused;
   if (launch.listDevices) {
-    printDeviceList(std::cout, user.get());
+    if (launch.json)
+      printDeviceListJson(std::cout, user.get(), [](const DeviceRecord&) { return true; });
+    else
+      printDeviceList(std::cout, user.get());
     return 0;
   }
-  // A search that finds nothing says so, and ends as a failed look-up does.
+  // A search that finds nothing says so, and ends as a failed look-up does (its JSON form with
+  // no records, so that a script reads a document either way).
   if (launch.listPattern) {
-    if (printDevicesNamed(std::cout, *launch.listPattern, user.get()) > 0) return 0;
-    std::cerr << "kt7: no part name matches " << *launch.listPattern << '\n';
+    const std::string& pattern = *launch.listPattern;
+    const int found = launch.json ? printDeviceListJson(std::cout, user.get(),
+                                                        [&](const DeviceRecord& r) {
+                                                          return partNameMatches(r, pattern);
+                                                        })
+                                  : printDevicesNamed(std::cout, pattern, user.get());
+    if (found > 0) return 0;
+    std::cerr << "kt7: no part name matches " << pattern << '\n';
     return 1;
   }
   if (launch.findId) {
-    if (printDevicesWithId(std::cout, *launch.findId, user.get()) > 0) return 0;
-    std::cerr << "kt7: no device has the ID " << *launch.findId << '\n';
+    const std::string& id = *launch.findId;
+    const int found =
+        launch.json ? printDeviceListJson(std::cout, user.get(),
+                                          [&](const DeviceRecord& r) { return carriesId(r, id); })
+                    : printDevicesWithId(std::cout, id, user.get());
+    if (found > 0) return 0;
+    std::cerr << "kt7: no device has the ID " << id << '\n';
     return 1;
   }
   return std::nullopt;
@@ -179,6 +201,26 @@ int saveSimulatedChips(const std::vector<std::shared_ptr<sim::SimulatedProgramme
 // One run on the console of this process: the terminal when there is one, else headless.
 int runOnConsole(const LaunchOptions& launch, const EnvLookup& env, platform::Clock& clock,
                  const std::shared_ptr<const UserDeviceTable>& user) {
+  // The files the options write are opened before anything else, so that one that cannot be is
+  // a mistake of the command line and nothing has started.
+  std::shared_ptr<LineTrace> trace;
+  if (launch.traceFile) {
+    std::string error;
+    trace = LineTrace::open(*launch.traceFile, clock.now(), error);
+    if (!trace) {
+      std::cerr << "kt7: --trace=" << error << '\n';
+      return kUsageError;
+    }
+  }
+  std::ofstream progressFile;
+  if (launch.progressJson && !launch.progressJson->empty()) {
+    progressFile.open(*launch.progressJson, std::ios::out | std::ios::trunc);
+    if (!progressFile) {
+      std::cerr << "kt7: --progress=json:" << *launch.progressJson
+                << ": cannot be written: " << std::strerror(errno) << '\n';
+      return kUsageError;
+    }
+  }
   platform::TerminationSignals signals;
   platform::watchTermination(clock);
   platform::HeadlessInput headless;
@@ -206,20 +248,42 @@ int runOnConsole(const LaunchOptions& launch, const EnvLookup& env, platform::Cl
       errors,
       env,
       [&](const std::string& device, std::string& error) -> std::unique_ptr<platform::SerialLine> {
+        std::unique_ptr<platform::SerialLine> line;
         if (isSimDevice(device)) {
           auto simulator =
               sim::SimulatedProgrammer::create(clock, simOptionsOf(device), chips, error);
           if (!simulator) return nullptr;
           simulators.push_back(simulator);
-          return simulator->line();
+          line = simulator->line();
+        } else {
+          line = platform::TermiosLine::openDevice(
+              device, error, platform::carrierModeOf(env("KT7_CARRIER")), &clock);
         }
-        return platform::TermiosLine::openDevice(
-            device, error, platform::carrierModeOf(env("KT7_CARRIER")), &clock);
+        if (!line || !trace) return line;
+        trace->note("device " + device, clock.now());
+        return std::make_unique<TracedLine>(std::move(line), trace, clock);
       },
       nullptr};
   // Without a screen, the chip operations report their progress on standard error, unless that
   // is the terminal the keys come from (in raw mode there, lines would not begin at its left).
-  if (!drawn && (!terminal || !isatty(STDERR_FILENO))) pc.progress = &std::cerr;
+  const bool errorOutputFree = !drawn && (!terminal || !isatty(STDERR_FILENO));
+  pc.quiet = launch.verbosity < 0;
+  if (trace) pc.traceNote = [&](const std::string& text) { trace->note(text, clock.now()); };
+  if (launch.verbosity > 0) pc.verbose = &errors;
+  if (errorOutputFree && launch.verbosity >= 0) pc.progress = &std::cerr;
+  // The JSON lines on standard error need it free as the progress line does; their file is
+  // written whatever the terminal shows.
+  if (launch.progressJson && launch.progressJson->empty()) {
+    if (!errorOutputFree) {
+      terminal.reset();
+      std::cerr << "kt7: --progress=json writes to standard error, which the screen holds in this "
+                   "run; --progress=json:FILE writes its lines into FILE\nTry 'kt7 --help'.\n";
+      return kUsageError;
+    }
+    pc.progressJson = &std::cerr;
+  } else if (progressFile.is_open()) {
+    pc.progressJson = &progressFile;
+  }
 
   RunResult result = runKt7(pc, launch.args, programOptionsOf(launch, env, user));
   terminal.reset();  // the terminal is itself again before anything more is printed

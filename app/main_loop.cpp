@@ -1,8 +1,10 @@
 #include "app/main_loop.h"
+#include "app/line_reopen.h"
 
 #include <functional>
 #include <string>
 
+#include "app/line_reopen.h"
 #include "app/operations.h"
 #include "catalogue/status_panel.h"
 #include "core/kt7.h"
@@ -42,6 +44,7 @@ bool takeBatchKey(Kt7& kt, const Operations& ops) {
   kt.lastBatchWord = word;  // before it is upper-cased and split in place
   beginBatchWord(kt);
   beginWordRecord(kt, word);
+  if (kt.hooks.recordChanged) kt.hooks.recordChanged(kt);
   highlightMenuItem(kt, s.MenuItem, false);
   ops.runBatchCommand(kt, word);
   return true;
@@ -169,6 +172,8 @@ bool executeMenuItem(Kt7& kt, const Operations& ops) {
     case Kind::kSetting:
       break;
   }
+  // A line that hung up is opened again first; without it the operation does not run.
+  if (!lineReady(kt)) return false;
   clearPanel(kt);
   const MenuItemAction& action = kMenuItems[s.MenuItem];
   if (action.kind == Kind::kSetting) runOperation(ops.*action.setting, kt);
@@ -224,7 +229,7 @@ void clearBufferPrompt(Kt7& kt, const Operations& ops) {
 
 // F8 and F9: a chip operation of its own, for a device that has it.
 void runKeyFlow(Kt7& kt, bool offered, const std::function<int(Kt7&)>& flow) {
-  if (!offered) return;
+  if (!offered || !lineReady(kt)) return;
   clearPanel(kt);
   if (flow) endProgress(kt, flow(kt));
   redrawPanel(kt);
@@ -346,6 +351,7 @@ void runMainLoop(Kt7& kt, const Operations& ops) {
     bool quit = dispatchKey(kt, ops);
     endBatchWord(kt, false);
     endWordRecord(kt);
+    if (kt.hooks.recordChanged) kt.hooks.recordChanged(kt);
     s.DirectRange = 0;
     highlightMenuItem(kt, s.MenuItem, true);
     if (quit) return;

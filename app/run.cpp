@@ -86,6 +86,7 @@ RunResult runProgram(Kt7& kt, const Operations& ops) {
       if (code == 0 || code == 3) code = kRecordLost;
     }
   }
+  if (kt.hooks.runEnded) kt.hooks.runEnded(kt, code);
   return {code, kt.screenBuilt, code == 3 ? batchEnding(kt) : "", kt.batchFailure};
 }
 

@@ -5,9 +5,13 @@
 #include <ostream>
 
 #include "app/banner.h"
+#include "app/line_reopen.h"
 #include "app/operations.h"
 #include "app/port_table.h"
+#include "app/programmer_greeting.h"
+#include "app/progress_json.h"
 #include "app/progress_line.h"
+#include "app/trace_notes.h"
 #include "buffer/buffer_store.h"
 #include "buffer/spill_setup.h"
 #include "catalogue/device_setup.h"
@@ -16,6 +20,7 @@
 #include "link/serial_port.h"
 #include "link/speed.h"
 #include "link/tick_counter.h"
+#include "link/verbose_note.h"
 #include "production/production_run.h"
 #include "screen/main_screen.h"
 #include "screen/screen.h"
@@ -43,29 +48,6 @@ bool choosePort(Kt7& kt, int& port) {
   return true;
 }
 
-bool greet(Kt7& kt) {
-  const char enq[] = {kEnq, 0};
-  char reply[kReplySize];
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    sendLine(kt, enq);
-    if (readLine(kt, reply) == 0 && reply[0] == kAck) return true;
-  }
-  return false;
-}
-
-void readVersionAndBlockMode(Kt7& kt) {
-  char reply[kReplySize];
-  sendLine(kt, "@v");
-  if (readLine(kt, reply) != 0 || static_cast<signed char>(reply[0]) < 20) return;
-  kt.state.FirmwareVersion = static_cast<signed char>(reply[0]);
-  const char* command = kt.state.FirmwareVersion == 20 ? "@b" : "@b\xFF";
-  sendLine(kt, command);
-  if (readLine(kt, reply) == 0 && std::strcmp(reply, command) == 0)
-    kt.state.BlockModeOn = 1;
-  else
-    sendLine(kt, "@n");
-}
-
 // After a start-up message that names no line: which device it was, and how to choose another.
 // The simulated programmer was chosen with its faults; it needs no hint.
 void explainLine(Kt7& kt, int port, const std::string& device) {
@@ -77,24 +59,13 @@ void explainLine(Kt7& kt, int port, const std::string& device) {
 // Words that do not begin with "T" start no batch: nothing of them runs, and the operator who
 // meant a batch learns why once the terminal is restored.
 void explainIgnoredWords(Kt7& kt) {
+  if (kt.pc.quiet) return;
   const std::size_t left = kt.args.size() - kt.nextArg;
   kt.pc.err << "kt7: batch mode starts only with a word beginning with T, and \""
             << kt.args[kt.nextArg] << "\" does not: "
             << (left == 1 ? std::string("the word given was")
                           : "the " + std::to_string(left) + " words given were")
             << " not run\n";
-}
-
-// Firmware before speed negotiation goes straight to 38,400 bits per second.
-void switchTo38400(Kt7& kt) {
-  AppState& s = kt.state;
-  sendLine(kt, "X07f");
-  drainTransmitter(kt);
-  closePort(kt);
-  openPort(kt, kDivisor38400, s.PortBase);
-  s.SpeedIndex = 2;
-  s.LinkSpeed = 38400;
-  waitTicks(kt, 4);
 }
 
 }  // namespace
@@ -108,7 +79,10 @@ int startUp(Kt7& kt, const Operations& ops) {
   kt.refreshStatus = [&kt, refresh = ops.refreshStatusPanel] {
     if (refresh) refresh(kt);
   };
-  if (kt.pc.progress) kt.hooks.progress = progressReporter(*kt.pc.progress);
+  if (kt.pc.progressJson)
+    installProgressJson(kt, *kt.pc.progressJson);
+  else if (kt.pc.progress)
+    kt.hooks.progress = progressReporter(*kt.pc.progress);
   calibrateDelay(kt);
 
   int port = 1;
@@ -119,6 +93,8 @@ int startUp(Kt7& kt, const Operations& ops) {
   kt.record.device = portDevice(port, kt.pc);
   const std::string& device = kt.record.device;
   installProductionHooks(kt);
+  installTraceNotes(kt);
+  installLineGone(kt);
   kt.serial.line = kt.pc.openLine(device, error);
   if (!kt.serial.line) {
     kt.pc.err << "kt7: " << error << '\n';
@@ -140,6 +116,9 @@ int startUp(Kt7& kt, const Operations& ops) {
     return 1;
   }
   readVersionAndBlockMode(kt);
+  noteVerbose(kt, "the programmer answered on " + device + ": firmware " +
+                      std::to_string(s.FirmwareVersion) + ", block mode " +
+                      (s.BlockModeOn ? "on" : "off"));
 
   if (!allocateBufferMemory(kt)) {
     kt.pc.err << "memory alloc error\n";
@@ -173,11 +152,9 @@ int startUp(Kt7& kt, const Operations& ops) {
   runOperation(ops.layoutView, kt, 19, 5);
   runOperation(ops.redrawViewFromCurrent, kt);
 
-  if (s.FirmwareVersion < 30)
-    switchTo38400(kt);
-  else if (negotiateSpeed(kt) != 0)
-    drawMenuLines(kt);
+  if (settleLinkSpeed(kt) != 0) drawMenuLines(kt);
 
+  noteVerbose(kt, "the link runs at " + std::to_string(s.LinkSpeed) + " bits per second");
   paintSpan(kt, 2 + s.MenuItem, 3, 47, 7, true);
   if (s.BatchMode == 0) {
     selectDefaultDevice(kt);

@@ -18,8 +18,9 @@
 //                            against the simulated programmer with the same options) / its real
 //                            time: how well virtual time predicts real time
 // and, with --sim (the simulated programmer inside kt7, in real time), realtime.sim.<op>.512K and
-// cpu.realtime.sim.<op>.512K for a write and a block read; and the calibrated delay unit in real
-// time on each kind of line, against its 1.1 ms:
+// cpu.realtime.sim.<op>.512K for a write and a block read; the same two with --trace=FILE,
+// realtime.traced.<op>.512K and cpu.realtime.traced.<op>.512K; and the calibrated delay unit in
+// real time on each kind of line, against its 1.1 ms:
 //   delay.unit.<where>       the measured length of a delay unit / (5 ticks / 250)
 // The erase has no batch word: its engine runs inside this program, started up on kt7-sim's
 // pseudo-terminal in real time as kt7 would be, and its time and CPU are the engine's own. Every
@@ -535,6 +536,28 @@ int main(int argc, char** argv) {
     printOperation("realtime.", "sumverify", sums, line, lineWords, model, true);
     printSumSpeedup("realtime.sum_speedup.512K", dataVerify, sums);
     ok &= sums.ok;
+  }
+  {
+    // The same write and block read with the line traced (--trace=FILE), base runs traced too:
+    // what the trace costs in CPU.
+    const std::string options = prog + chip + ",out=" + (dir / "traced.bin").string();
+    SimServer server(sim, options);
+    if (server.device.empty()) return 1;
+    const std::vector<std::string> env = {tmp, "KT7_COM1=" + server.device};
+    const std::string trace = "--trace=" + (dir / "trace.txt").string();
+    Usage writeBase = run({kt7, trace, type, load, "Q"}, env);
+    Usage write = run({kt7, trace, type, load, "W" + std::string(kRange), "Q"}, env);
+    Measured m = difference(writeBase, write, 1, chipHolds(dir / "traced.bin", image));
+    printOperation("realtime.traced.", "write", m, line, lineWords);
+    ok &= m.ok;
+    const std::string saved = "S=" + (dir / "tracedread.bin").string() + ",0,7FFFF";
+    Usage readBase = run({kt7, trace, "--no-read-check", type, "Q"}, env);
+    Usage read =
+        run({kt7, trace, "--no-read-check", type, "R" + std::string(kRange), saved, "Q"}, env);
+    m = difference(readBase, read, 1, contents(dir / "tracedread.bin") == image);
+    printOperation("realtime.traced.", "blockread", m, line, lineWords);
+    ok &= m.ok;
+    fs::remove(dir / "trace.txt");
   }
   {
     // A blank chip, checked ten times in one run.

@@ -67,20 +67,24 @@ void printDeviceList(std::ostream& out, const UserDeviceTable* user) {
   printRecords(out, user, [](const DeviceRecord&) { return true; });
 }
 
+bool partNameMatches(const DeviceRecord& record, const std::string& pattern) {
+  return fnmatch(pattern.c_str(), record.partName, FNM_CASEFOLD) == 0;
+}
+
+bool carriesId(const DeviceRecord& record, const std::string& id) {
+  char carried[8];
+  std::snprintf(carried, sizeof carried, "%02X%04X", record.makerId & 0xFF,
+                static_cast<unsigned>(record.deviceId));
+  return normaliseId(id) == carried;
+}
+
 int printDevicesNamed(std::ostream& out, const std::string& pattern, const UserDeviceTable* user) {
-  return printRecords(out, user, [&](const DeviceRecord& r) {
-    return fnmatch(pattern.c_str(), r.partName, FNM_CASEFOLD) == 0;
-  });
+  return printRecords(out, user,
+                      [&](const DeviceRecord& r) { return partNameMatches(r, pattern); });
 }
 
 int printDevicesWithId(std::ostream& out, const std::string& id, const UserDeviceTable* user) {
-  const std::string wanted = normaliseId(id);
-  return printRecords(out, user, [&](const DeviceRecord& r) {
-    char carried[8];
-    std::snprintf(carried, sizeof carried, "%02X%04X", r.makerId & 0xFF,
-                  static_cast<unsigned>(r.deviceId));
-    return wanted == carried;
-  });
+  return printRecords(out, user, [&](const DeviceRecord& r) { return carriesId(r, id); });
 }
 
 }  // namespace kt7

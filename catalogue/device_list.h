@@ -5,6 +5,7 @@
 
 namespace kt7 {
 
+struct DeviceRecord;
 struct UserDeviceTable;
 
 // One tab-separated line per record 0 to 338, no header: index, part name, size in bytes
@@ -21,5 +22,8 @@ int printDevicesNamed(std::ostream& out, const std::string& pattern,
 // reads). The number of lines printed.
 int printDevicesWithId(std::ostream& out, const std::string& id,
                        const UserDeviceTable* user = nullptr);
+// The tests of those two searches, one record at a time.
+bool partNameMatches(const DeviceRecord& record, const std::string& pattern);
+bool carriesId(const DeviceRecord& record, const std::string& id);
 
 }  // namespace kt7

@@ -14,6 +14,7 @@
 #include "core/kt7.h"
 #include "link/command_link.h"
 #include "link/program_upload.h"
+#include "link/verbose_note.h"
 #include "screen/message_box.h"
 
 namespace kt7 {
@@ -50,15 +51,21 @@ int setUpDevice(Kt7& kt, const char* code) {
   std::snprintf(command, sizeof command, "T%s", code);
   char reply[kReplySize];
   if (sendCommand(kt, command) != 0 || readReply(kt, reply) != 0) {
+    noteVerbose(kt, std::string("device set-up \"") + command + "\": no answer");
     pingProgrammer(kt);
     return -1;
   }
   if (std::strcmp(reply, command) != 0) {
+    noteVerbose(kt, std::string("device set-up \"") + command + "\": refused, the answer was \"" +
+                        printableCommand(reply) + "\"");
     showMessageBox(kt, kSetUpRefusedBox, {"Can not set up.", "Press any key."});
     return -1;
   }
   // The upload reports its own failures; the set-up stands either way.
-  if (needsUpload(code)) uploadProgram(kt, static_cast<std::int16_t>(typeCodeOf(code)));
+  const bool upload = needsUpload(code);
+  noteVerbose(kt, std::string("device set-up \"") + command + "\": taken" +
+                      (upload ? ", the device-side program follows" : ""));
+  if (upload) uploadProgram(kt, static_cast<std::int16_t>(typeCodeOf(code)));
   return 0;
 }
 

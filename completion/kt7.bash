@@ -111,11 +111,20 @@ _kt7_sim_options() {
 }
 
 # The values a VALUE of the help stands for: a set such as "virtual|real" or "F|N" gives its
-# words; FILE files; NAME, PART or PATTERN part names; OPTIONS the simulator's options; any
+# words; FILE files; WORD[:FILE] the word, or after "WORD:" files; NAME, PART or PATTERN part names; OPTIONS the simulator's options; any
 # other placeholder (N, RATE, ADDR ...) nothing. Completes `typed` (after `lead`) with them.
 _kt7_values() {
   local lead=$1 typed=$2 value=$3 program=$4 alt literal=()
   case $value in
+  [a-z]*'[:'FILE*)
+    # "json[:FILE": the word alone, or after the word and ":" a file.
+    local word=${value%%\[*}
+    if [[ $typed == "$word:"* ]]; then
+      _kt7_values "$lead$word:" "${typed#"$word:"}" FILE "$program"
+      return
+    fi
+    _kt7_matching "$typed" "$word $word:"
+    ;;
   *FILE* | *PATH* | *DIR*)
     local f
     _kt7_matches=()

@@ -40,6 +40,10 @@ struct Hooks {
   std::function<void(Kt7&)> loaded;
   // A data verify has just found a difference ("NG"), before its key wait.
   std::function<void(Kt7&)> verifyDiffers;
+  // A word's entry in the run's record has begun or ended (the main loop tells it).
+  std::function<void(Kt7&)> recordChanged;
+  // The run is over, its report written, with this exit code.
+  std::function<void(Kt7&, int exitCode)> runEnded;
 };
 
 // The layers below catalogue/ are handed the narrow contexts it derives from (the screen's, the
@@ -71,6 +75,8 @@ struct Kt7 : LinkContext, BufferContext {
   std::string batchFailure;
 
   bool screenBuilt = false;  // the full-screen interface has been set up
+  // The line hung up and has not been opened again since (app/line_reopen.h).
+  bool lineLost = false;
 };
 
 }  // namespace kt7

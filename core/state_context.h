@@ -14,11 +14,13 @@ namespace kt7 {
 
 struct StateContext : ScreenContext {
   explicit StateContext(platform::Pc& pc)
-      : ScreenContext(pc.clock, pc.console, pc.speaker), env(pc.env) {}
+      : ScreenContext(pc.clock, pc.console, pc.speaker), env(pc.env), verbose(pc.verbose) {}
 
   AppState state;
   // The environment (platform::Pc::env): TMP and TMPDIR for the spill file, KT7_SILENCE.
   const std::function<std::optional<std::string>(const std::string& name)>& env;
+  // Where -v says what the program is doing (platform::Pc::verbose); nullptr without it.
+  std::ostream* verbose;
 };
 
 }  // namespace kt7

@@ -42,6 +42,7 @@ int readInto(LinkContext& kt, char* buffer, int limit) {
 
 template <int (*Send)(LinkContext&, char)>
 int sendText(LinkContext& kt, const char* text) {
+  kt.lastCommand = text;
   for (const char* p = text; *p; ++p)
     if (Send(kt, *p) < 0) return -1;
   return Send(kt, kCr);

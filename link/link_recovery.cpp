@@ -1,10 +1,13 @@
 #include "link/link_recovery.h"
 
+#include <string>
+
 #include "core/link_context.h"
 #include "link/command_link.h"
 #include "link/serial_port.h"
 #include "link/speed_table.h"
 #include "link/tick_counter.h"
+#include "link/verbose_note.h"
 #include "screen/message_box.h"
 #include "screen/screen.h"
 
@@ -20,10 +23,19 @@ void reopenAtFirstSpeed(LinkContext& kt) {
   openPort(kt, static_cast<std::uint16_t>(speedEntry(s.SpeedTableRow, 0).divisor), s.PortBase);
 }
 
+// Why the exchange failed, as far as the line tells.
+std::string whyRecovered(LinkContext& kt) {
+  if (lineHungUp(kt)) return "the line hung up";
+  if (!carrierPresent(kt)) return "carrier detect was lost";
+  return "no answer in time, or not the one expected";
+}
+
 }  // namespace
 
 void showLinkError(LinkContext& kt) {
   showMessageBox(kt, kLinkErrorBox, {"Comunication error occured!", "Press any key."});
+  // On a line that hung up, the operator learns next that it is gone and what to do.
+  if (lineHungUp(kt) && kt.lineGone) kt.lineGone();
 }
 
 void portToFirstSpeed(LinkContext& kt) {
@@ -34,6 +46,9 @@ void portToFirstSpeed(LinkContext& kt) {
 }
 
 void resetLink(LinkContext& kt, LinkReset how) {
+  if (how == LinkReset::kWithItsMessage)
+    noteVerbose(kt, "link recovery after \"" + printableCommand(kt.lastCommand) +
+                        "\": " + whyRecovered(kt) + "; both ends back to 9600 bits per second");
   sendBreak(kt);
   drainRing(kt);
   const bool told = how == LinkReset::kWithItsMessage;

@@ -20,7 +20,8 @@ void resetLink(LinkContext& kt, LinkReset how);
 inline void recoverLink(LinkContext& kt) {
   resetLink(kt, LinkReset::kWithItsMessage);
 }
-// The "Comunication error occured!" window and its key wait.
+// The "Comunication error occured!" window and its key wait; on a line that hung up, then the
+// link's lineGone hook.
 void showLinkError(LinkContext& kt);
 // The port reopened at 9,600 bits per second (the speed table's first entry), SpeedIndex and
 // LinkSpeed saying so and the status panel told.

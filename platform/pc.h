@@ -29,6 +29,16 @@ struct Pc {
   // Where a run without a screen reports the progress of its chip operations; nullptr when the
   // screen shows it.
   std::ostream* progress = nullptr;
+  // -v: where the program says what it is doing (the link's speed and block mode, each device
+  // set-up, each recovery of the link and why); nullptr without it.
+  std::ostream* verbose = nullptr;
+  // -q: the error output says only what failed and what an option asked for, no notes.
+  bool quiet = false;
+  // --trace=FILE: a framing line into the trace of the line (an operation begins or ends);
+  // empty without a trace.
+  std::function<void(const std::string& text)> traceNote = nullptr;
+  // Where --progress=json writes its lines (standard error or its FILE); nullptr without it.
+  std::ostream* progressJson = nullptr;
 };
 
 }  // namespace kt7::platform

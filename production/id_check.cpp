@@ -18,7 +18,7 @@ int checkChipId(Kt7& kt) {
   const DeviceRecord* record = selectedRecord(kt);
   if (record == nullptr) return 0;
   if (record->deviceId == 0) {
-    if (!sel.idChecked)
+    if (!sel.idChecked && !kt.pc.quiet)
       kt.pc.err << "kt7: warning: " << record->partName
                 << " has no ID code in the catalogue; its ID is not checked\n";
     sel.idChecked = true;

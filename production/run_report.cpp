@@ -174,8 +174,9 @@ ordered_json deviceJson(const Kt7& kt) {
 std::string reportText(const Kt7& kt, int exitCode) {
   const AppState& s = kt.state;
   ordered_json j;
+  j["$schema"] = kReportSchemaUri;
   j["report"] = "kt7";
-  j["schema"] = 1;
+  j["schema"] = kReportSchemaVersion;
   j["version"] = KT7_VERSION;
   j["port"] = kt.record.port.empty() ? ordered_json(nullptr) : ordered_json(kt.record.port);
   j["device"] = kt.record.device.empty() ? ordered_json(nullptr) : ordered_json(kt.record.device);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <string>
 #include <vector>
 
@@ -36,7 +38,7 @@ TEST(LaunchOptions, AWordBeginningWithADashIsAnOption) {
        "no other words"},
       {"--help after an option", {"--sim", "--help"}, true, false, {}, "no other words"},
       {"--help and --version", {"--help", "--version"}, true, true, {}, "no other words"},
-      {"-v is no option", {"-v"}, false, false, {}, "unknown option -v"},
+      {"-x is no option", {"-x"}, false, false, {}, "unknown option -x"},
       {"a lone dash", {"-"}, false, false, {}, "unknown option -"},
       {"an unknown long option", {"--bogus"}, false, false, {}, "unknown option --bogus"},
       {"options before the port",
@@ -121,6 +123,54 @@ TEST(LaunchOptions, LenientRecords) {
   EXPECT_NE(parse({"T=D27C256", "--lenient-records"}).error.find("options come first"),
             std::string::npos);
   EXPECT_NE(usageText().find("--lenient-records"), std::string::npos);
+}
+
+// The options for scripts: the progress as JSON Lines (on standard error or into a file), the
+// levels of standard error, the trace of the line and the catalogue as JSON.
+TEST(LaunchOptions, ForScriptsAndBugReports) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> words;
+    std::optional<std::string> progressJson;
+    int verbosity;
+    std::optional<std::string> trace;
+    bool json;
+    const char* error;  // a part of the message; "" when there is none
+  };
+  const Case cases[] = {
+      {"none of them", {"T=D27C256"}, {}, 0, {}, false, ""},
+      {"progress on standard error", {"--progress=json"}, "", 0, {}, false, ""},
+      {"progress into a file", {"--progress=json:p.jsonl"}, "p.jsonl", 0, {}, false, ""},
+      {"progress in another form", {"--progress=text"}, {}, 0, {}, false, "json or json:FILE"},
+      {"progress into no file", {"--progress=json:"}, {}, 0, {}, false, "json or json:FILE"},
+      {"quiet", {"-q"}, {}, -1, {}, false, ""},
+      {"quiet, long", {"--quiet"}, {}, -1, {}, false, ""},
+      {"verbose", {"-v"}, {}, 1, {}, false, ""},
+      {"verbose, long", {"--verbose"}, {}, 1, {}, false, ""},
+      {"quiet and verbose", {"-q", "-v"}, {}, 0, {}, false, "exclude each other"},
+      {"verbose and quiet", {"--verbose", "--quiet"}, {}, 0, {}, false, "exclude each other"},
+      {"a trace", {"--trace=t.txt"}, {}, 0, "t.txt", false, ""},
+      {"a trace into no file", {"--trace="}, {}, 0, {}, false, "--trace needs a value"},
+      {"the catalogue as JSON", {"--list-devices", "--json"}, {}, 0, {}, true, ""},
+      {"a search as JSON", {"--json", "--list-devices=AM29*"}, {}, 0, {}, true, ""},
+      {"an ID as JSON", {"--find-id=0100B0", "--json"}, {}, 0, {}, true, ""},
+      {"JSON of nothing", {"--json", "T=D27C256"}, {}, 0, {}, true, "--json is the form of"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LaunchOptions o = parse(c.words);
+    if (*c.error) {
+      EXPECT_NE(o.error.find(c.error), std::string::npos) << o.error;
+      continue;
+    }
+    EXPECT_EQ(o.error, "");
+    EXPECT_EQ(o.progressJson, c.progressJson);
+    EXPECT_EQ(o.verbosity, c.verbosity);
+    EXPECT_EQ(o.traceFile, c.trace);
+    EXPECT_EQ(o.json, c.json);
+  }
+  for (const char* option : {"--progress=json", "--quiet", "--verbose", "--trace=FILE", "--json"})
+    EXPECT_NE(usageText().find(option), std::string::npos) << option;
 }
 
 }  // namespace

@@ -144,13 +144,16 @@ TEST_P(HangUpHeadless, EndsTheRunWithExit3) {
   report(op.name, "headless", took);
   EXPECT_EQ(*code, 3) << kt7.err();
   EXPECT_NE(kt7.out().find("Comunication error occured!"), std::string::npos) << kt7.out();
+  // The run ends at the error's key wait: the line's second word never comes.
+  EXPECT_EQ(kt7.out().find("The line to the programmer is gone."), std::string::npos) << kt7.out();
   EXPECT_NE(kt7.err().find("the batch stopped at \"" + op.words.back() + "\""), std::string::npos)
       << kt7.err();
   EXPECT_FALSE(tmp.hasSpillFiles());
 }
 
 // On a terminal: the error box comes up at once, over a bar that shows what was done; after
-// its key Check_Sum holds the sum of what went over the line; Q then quits normally.
+// its key a second box says that the line is gone, and after that one's Check_Sum holds the sum
+// of what went over the line; Q then quits normally.
 TEST_P(HangUpOnTerminal, ShowsTheCommunicationError) {
   const Operation& op = GetParam();
   TempDir tmp;
@@ -181,6 +184,10 @@ TEST_P(HangUpOnTerminal, ShowsTheCommunicationError) {
   const int cells = barCells(*pty);
   EXPECT_LT(cells, 40) << pty->dump();
 
+  // The system's box, then the word that the line is gone.
+  pty->send("x");
+  ASSERT_TRUE(pty->waitForText(5, 10, "The line to the programmer is gone.", kHangUpLimit))
+      << pty->dump();
   pty->send("x");
   ASSERT_TRUE(pty->waitForText(4, 3, "3. WRITE", kHangUpLimit)) << pty->dump();
   if (op.sumOfImage) {

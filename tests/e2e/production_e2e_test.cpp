@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "e2e/shell_run.h"
+#include "harness/schema_check.h"
 
 namespace kt7::e2e {
 namespace {
@@ -56,7 +57,9 @@ std::string makeImage(const TempDir& tmp, std::size_t size, unsigned seed = 5) {
   return data;
 }
 
+// A report read back, held to the published schema on the way.
 json readJson(const std::string& path) {
+  EXPECT_EQ(test::schemaFaults(test::kReportSchema, path), "");
   std::ifstream in(path);
   return json::parse(in, nullptr, false);
 }

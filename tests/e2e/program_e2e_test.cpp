@@ -457,7 +457,9 @@ TEST(ProgramFromAShell, ShortAndMisplacedOptions) {
   const Case cases[] = {
       {"-h", 0, "Usage: kt7", ""},
       {"-V", 0, "kt7 4.22\n", ""},
-      {"-v", 2, "", "unknown option -v\nTry 'kt7 --help'.\n"},
+      {"-x", 2, "", "unknown option -x\nTry 'kt7 --help'.\n"},
+      {"-q -v", 2, "", "-q (--quiet) and -v (--verbose) exclude each other"},
+      {"T=D27C256 -v", 2, "", "options come first"},
       {"COM=1 --sim", 2, "", "options come first"},
       {"T D27C256 -h", 2, "", "options come first"},
       {"--version T=D27C256", 2, "", "--version takes no other words, and \"T=D27C256\""},

@@ -49,6 +49,8 @@ class KeyWaitAnswerer final : public platform::ConsoleBackend {
 };
 
 constexpr const char* kLinkError = "Comunication error occured!";
+// After the error of a line that hung up: the box that says it is gone.
+constexpr const char* kLineGone = "The line to the programmer is gone.";
 constexpr std::int64_t kSilenceSeconds = 2;
 // Longer than any case needs: the silence limit and the read's own limits are seconds.
 constexpr std::int64_t kCaseLimitNs = 60'000'000'000;
@@ -243,7 +245,7 @@ const Expect kShorterBlocks = {.result = 0, .also = [](const Outcome& o) {
                                  EXPECT_LT(o.blockMask, 0x3F);
                                }};
 // The line hung up (a pulled cable): the communication error at once, whatever the wait.
-const Expect kHungUp = {.result = -1, .keyWaits = {kLinkError}, .lineGone = true};
+const Expect kHungUp = {.result = -1, .keyWaits = {kLinkError, kLineGone}, .lineGone = true};
 
 // CheckSum is the sum of the buffer's bytes from the range's start that went out: those the
 // programmer received, and perhaps the one or two still on their way when the line went.
@@ -291,7 +293,10 @@ const std::vector<Case>& matrix() {
       {&kWrite,
        "hang-up mid-way",
        "hangup=@midway",
-       {.result = -1, .keyWaits = {kLinkError}, .also = sumOfWhatWentOut(100), .lineGone = true}},
+       {.result = -1,
+        .keyWaits = {kLinkError, kLineGone},
+        .also = sumOfWhatWentOut(100),
+        .lineGone = true}},
       {&kWrite, "clear-to-send held low", "cts=low", kLinkRecovery},
       {&kWrite, "bit errors", "ber=0.01,seed=10", kHitAtRandom},
       {&kWrite, "dropped bytes", "drop=0.1,seed=10", kHitAtRandom},
@@ -306,7 +311,10 @@ const std::vector<Case>& matrix() {
       {&kVerify,
        "hang-up mid-way",
        "hangup=@midway",
-       {.result = -1, .keyWaits = {kLinkError}, .also = sumOfWhatWentOut(100), .lineGone = true}},
+       {.result = -1,
+        .keyWaits = {kLinkError, kLineGone},
+        .also = sumOfWhatWentOut(100),
+        .lineGone = true}},
       {&kVerify, "clear-to-send held low", "cts=low", kLinkRecovery},
       {&kVerify, "bit errors", "ber=0.01,seed=10", kHitAtRandom},
       {&kVerify, "dropped bytes", "drop=0.1,seed=10", kHitAtRandom},

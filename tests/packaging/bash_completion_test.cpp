@@ -115,8 +115,9 @@ TEST(BashCompletion, FollowsTheShellsWordBreaks) {
 // simulator's with their sets of values.
 TEST(BashCompletion, OptionsAndTheirValues) {
   std::vector<std::string> options = complete("kt7 --");
-  for (const char* expected : {"--sim", "--sim=", "--dump-screen", "--list-devices",
-                               "--devices=", "--help", "--version"}) {
+  for (const char* expected :
+       {"--sim", "--sim=", "--dump-screen", "--list-devices", "--devices=", "--help", "--version",
+        "--quiet", "--verbose", "--trace=", "--json", "--progress="}) {
     EXPECT_NE(std::find(options.begin(), options.end(), expected), options.end()) << expected;
   }
   // Every option offered is taken by the parser (with a value where it asks for one), so the
@@ -131,6 +132,9 @@ TEST(BashCompletion, OptionsAndTheirValues) {
   }
   EXPECT_EQ(complete("kt7 --si"), (std::vector<std::string>{"--sim", "--sim="}));
   EXPECT_EQ(complete("kt7 --dump"), std::vector<std::string>{"--dump-screen"});
+  EXPECT_EQ(complete("kt7 --progress=j"), (std::vector<std::string>{"json", "json:"}));
+  EXPECT_EQ(complete("kt7 --trace=/u", "/"), std::vector<std::string>{"/usr"});
+  EXPECT_EQ(complete("kt7 --progress=json:/u", "/"), std::vector<std::string>{"/usr"});
 
   // The answers are what follows the last "=" of the word.
   struct Case {

@@ -78,6 +78,8 @@ void holdsTheProgramsPagesCompletionAndDocuments(const Package& p) {
       {"/usr/share/doc/kt7/copyright", "-rw-r--r--"},
       {"/usr/share/doc/kt7/changelog.gz", "-rw-r--r--"},
       {"/usr/share/lintian/overrides/kt7", "-rw-r--r--"},
+      {"/usr/share/kt7/progress.schema.json", "-rw-r--r--"},
+      {"/usr/share/kt7/report.schema.json", "-rw-r--r--"},
   };
   std::vector<std::string> names, expectedNames;
   for (const auto& [name, entry] : files) names.push_back(name);
@@ -187,6 +189,10 @@ void pagesAndDocumentsAreTheRepositorys(const Package& p) {
             slurp(std::string(KT7_SOURCE_DIR) + "/doc/60-kt7.rules"));
   EXPECT_EQ(slurp(p.root + "/usr/share/doc/kt7/README.md"),
             slurp(std::string(KT7_SOURCE_DIR) + "/README.md"));
+  // The schemas where the report's "$schema" and the progress lines' point.
+  for (const char* schema : {"report.schema.json", "progress.schema.json"})
+    EXPECT_EQ(slurp(p.root + "/usr/share/kt7/" + schema),
+              slurp(std::string(KT7_SOURCE_DIR) + "/schema/" + schema));
 }
 
 // Each "## VERSION - YYYY-MM-DD" heading of CHANGELOG.md, newest first.

@@ -15,6 +15,7 @@
 
 #include "catalogue/device_catalogue.h"
 #include "harness/rig.h"
+#include "harness/schema_check.h"
 #include "platform/unwind.h"
 
 namespace kt7::test {
@@ -61,7 +62,9 @@ void writeFile(const std::string& path, const std::vector<std::uint8_t>& data) {
   out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
 }
 
+// A report read back, held to the published schema on the way.
 json readJson(const std::string& path) {
+  EXPECT_EQ(schemaFaults(kReportSchema, path), "");
   std::ifstream in(path);
   return json::parse(in, nullptr, /*allow_exceptions=*/false);
 }
