@@ -272,5 +272,38 @@ TEST(UserDevicesOnTheLine, TheListingShowsThemAfterTheBuiltInRecords) {
   EXPECT_EQ(named.out.substr(0, 13), "user\tHB27C256");
 }
 
+// The JSON form lists them after the 339 built-in records too, each with its origin, the record
+// it copies and the fields it changes, and no index or ROM type of its own.
+TEST(UserDevicesOnTheLine, TheJsonListingMarksThemAsTheOperatorsOwn) {
+  TempDir tmp;
+  const std::string devices = writeDevices(tmp);
+  Shell all = runShell(kKt7 + " --devices=" + devices + " --list-devices --json", tmp);
+  ASSERT_EQ(all.exitCode, 0) << all.err;
+  nlohmann::json doc = nlohmann::json::parse(all.out, nullptr, false);
+  ASSERT_TRUE(doc.is_object()) << all.out;
+  const nlohmann::json& records = doc["records"];
+  ASSERT_EQ(records.size(), 342u);
+  EXPECT_EQ(doc["count"], 342);
+  for (std::size_t i = 0; i < 339; ++i) EXPECT_EQ(records[i]["origin"], "builtin") << i;
+  const char* names[] = {"XY27C256", "HB27C256", "AM27C128X"};
+  const int lines[] = {2, 9, 13};
+  for (std::size_t k = 0; k < 3; ++k) {
+    const nlohmann::json& r = records[339 + k];
+    SCOPED_TRACE(names[k]);
+    EXPECT_EQ(r["part"], names[k]);
+    EXPECT_EQ(r["origin"], "user:" + devices + ":" + std::to_string(lines[k]));
+    EXPECT_TRUE(r["index"].is_null());
+    EXPECT_TRUE(r["rom_type"].is_null());
+    EXPECT_EQ(r["copies"], 35);
+  }
+  EXPECT_EQ(records[341]["size"], 0x4000);
+  EXPECT_EQ(records[341]["changes"], nlohmann::json::array({"size"}));
+  Shell found = runShell(kKt7 + " --devices=" + devices + " --find-id=3a008c --json", tmp);
+  ASSERT_EQ(found.exitCode, 0) << found.err;
+  nlohmann::json one = nlohmann::json::parse(found.out, nullptr, false);
+  ASSERT_EQ(one["records"].size(), 1u) << found.out;
+  EXPECT_EQ(one["records"][0]["part"], "XY27C256");
+}
+
 }  // namespace
 }  // namespace kt7::e2e
