@@ -6,6 +6,7 @@
 #   ./build.sh sanitize               build with AddressSanitizer and UndefinedBehaviorSanitizer (clang), then test
 #   ./build.sh fuzz [SECONDS]         build the libFuzzer targets (clang), run each on its corpus
 #   ./build.sh package                build, then make the Debian package build/kt7_<version>_<arch>.deb
+#   ./build.sh drivers                build, then run kt7 in a QEMU guest on the kernel's serial drivers
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -13,18 +14,28 @@ packages=(cmake ninja-build g++ clang libclang-rt-dev pkg-config libgtest-dev li
   srecord binutils groff-base dpkg-dev libssl-dev zlib1g-dev nlohmann-json3-dev
   libtomlplusplus-dev lintian python3-jsonschema)
 
-install_missing() {
-  local missing=()
-  for p in "${packages[@]}"; do
+# Only for ./build.sh drivers, installed without the packages they recommend (QEMU's would
+# bring a desktop).
+driver_packages=(qemu-system-x86 busybox-static strace socat)
+
+install_missing() {  # [--no-install-recommends PACKAGE...]: those instead of the list above
+  local missing=() apt_options=()
+  if [ "${1:-}" = --no-install-recommends ]; then
+    apt_options=("$1")
+    shift
+  else
+    set -- "${packages[@]}"
+  fi
+  for p in "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
   if [ "$(id -u)" -eq 0 ]; then
     apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${apt_options[@]}" "${missing[@]}" >/dev/null
   else
     echo "kt7 needs these Debian packages; install them with:" >&2
-    echo "  sudo apt-get install ${missing[*]}" >&2
+    echo "  sudo apt-get install ${apt_options[*]} ${missing[*]}" >&2
     exit 1
   fi
 }
@@ -86,8 +97,16 @@ case "${1:-}" in
     build build
     (cd build && cpack -G DEB)
     ;;
+  drivers)
+    # The kernel's package is kept in build-drivers/cache/ for the next run.
+    install_missing
+    install_missing --no-install-recommends "${driver_packages[@]}"
+    cmake -S . -B build -G Ninja >/dev/null
+    cmake --build build -j "$jobs" --target kt7 kt7-sim
+    tests/drivers/run build build-drivers/cache
+    ;;
   *)
-    echo "usage: ./build.sh run [kt7 arguments] | test | layers | sanitize | fuzz [seconds] | package" >&2
+    echo "usage: ./build.sh run [kt7 arguments] | test | layers | sanitize | fuzz [seconds] | package | drivers" >&2
     exit 2
     ;;
 esac
