@@ -1,8 +1,10 @@
 #include "app/launch_options.h"
 
+#include <algorithm>
 #include <cctype>
 #include <string_view>
 
+#include "app/port_table.h"
 #include "production/serial_number.h"
 
 namespace kt7 {
@@ -44,6 +46,18 @@ bool valueOption(std::string_view arg, LaunchOptions& options, std::string& erro
     if (needValue()) p.serialFile = value;
   } else if (name == "--log") {
     if (needValue()) p.logFile = value;
+  } else if (name == "--job") {
+    if (needValue()) options.station.jobFile = value;
+  } else if (name == "--count") {
+    if (value.empty() || value.size() > 9 || !std::all_of(value.begin(), value.end(), ::isdigit) ||
+        std::stoi(value) < 1)
+      error = "--count needs a number of chips, at least 1";
+    else
+      options.station.count = std::stoi(value);
+  } else if (name == "--station") {
+    if (needValue()) options.station.station = value;
+  } else if (name == "--operator") {
+    if (needValue()) options.station.operatorName = value;
   } else if (name == "--list-devices") {
     if (needValue()) options.listPattern = value;
   } else if (name == "--find-id") {
@@ -55,6 +69,25 @@ bool valueOption(std::string_view arg, LaunchOptions& options, std::string& erro
     return false;
   }
   return true;
+}
+
+// The station options need a job, and a job brings its own part, image and flow: true words
+// beside it would be a second, unlocked job.
+std::string stationConflict(const LaunchOptions& o) {
+  const StationOptions& s = o.station;
+  if (s.jobFile.empty()) {
+    if (s.dumpJob) return "--dump-job needs --job=FILE";
+    if (s.count) return "--count needs --job=FILE";
+    if (s.noPrompt) return "--no-prompt needs --job=FILE";
+    if (!s.station.empty()) return "--station needs --job=FILE";
+    if (!s.operatorName.empty()) return "--operator needs --job=FILE";
+    return "";
+  }
+  const ProductionOptions& p = o.production;
+  if (p.serial) return "--serial comes from the job (its \"serial\"), not the command line";
+  if (p.expectSha256) return "--expect-sha256 comes from the job (its \"image_sha256\")";
+  if (p.checkId) return "--check-id comes from the job (its \"check_id\")";
+  return "";
 }
 
 }  // namespace
@@ -89,6 +122,10 @@ LaunchOptions parseLaunchOptions(int argc, const char* const* argv) {
       options.production.checkId = true;
     else if (arg == "--overwrite")
       options.production.overwrite = true;
+    else if (arg == "--dump-job")
+      options.station.dumpJob = true;
+    else if (arg == "--no-prompt")
+      options.station.noPrompt = true;
     else if (arg.starts_with("--sim="))
       options.sim = std::string(arg.substr(6));
     else if (std::string error; valueOption(arg, options, error)) {
@@ -101,8 +138,13 @@ LaunchOptions parseLaunchOptions(int argc, const char* const* argv) {
       return options;
     }
   }
-  if (!options.production.serialFile.empty() && !options.production.serial) {
+  if (!options.production.serialFile.empty() && !options.production.serial &&
+      options.station.jobFile.empty()) {
     options.error = "--serial-file is the state of --serial, which is not given";
+    return options;
+  }
+  if (std::string why = stationConflict(options); !why.empty()) {
+    options.error = why;
     return options;
   }
   for (; i < argc; ++i) {
@@ -113,6 +155,12 @@ LaunchOptions parseLaunchOptions(int argc, const char* const* argv) {
       return options;
     }
     options.args.emplace_back(arg);
+  }
+  if (!options.station.jobFile.empty() && !options.args.empty() &&
+      !(options.args.size() == 1 && isPortArgument(options.args[0]))) {
+    options.error = "a job brings its own batch words: \"" + options.args.back() +
+                    "\" cannot come with --job (only COM=n may)";
+    return options;
   }
   // The information options answer alone: a word beside them would be silently dropped, and a
   // script that meant something else by it would never know.
@@ -177,6 +225,17 @@ Production runs (see the README's "Production runs"):
                     SHA-256, result
   --overwrite       a batch save rewrites an existing file without asking
 
+A production station (see the README's "A production station"):
+  --job=FILE        run the station that the job file describes: start up once,
+                    then chip after chip, the station screen between them
+  --dump-job        print the job as kt7 understood it and exit (with --job)
+  --count=N         end the station run after N chips
+  --no-prompt       take the next chip without waiting for Enter (a fixture
+                    that changes the chips itself)
+  --station=NAME    the station's name in the records (default the job's, else
+                    the host's); only where the job's operator_may allows it
+  --operator=NAME   the operator's name in the records (default the login name)
+
 The port:
   COM=n             port 1 to 4 (default 1), the device that KT7_COMn names.
   A device that cannot report its modem lines (a pseudo-terminal, some USB
@@ -228,8 +287,9 @@ with T; numbers are hexadecimal):
 Exit codes:
   0 after QUIT, 1 after a start-up failure (its message on standard error),
   2 after a usage error (an unknown or misplaced option, a bad --sim= option,
-  a word beside --help or --version), 3 when a run without a terminal needed
-  a key, 128 + n after signal n.
+  a word beside --help or --version, a job file refused), 3 when a run without
+  a terminal needed a key or a station stopped at a link fault, 4 when a
+  station's log or report could not be written, 128 + n after signal n.
 )";
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/production_options.h"
+#include "core/station_options.h"
 
 namespace kt7 {
 
@@ -19,6 +20,7 @@ struct LaunchOptions {
   std::optional<std::string> listPattern;  // --list-devices=PATTERN
   std::optional<std::string> findId;       // --find-id=MMDDDD
   ProductionOptions production;            // serialFile empty: the default state file
+  StationOptions station;                  // --job and the options of a station run
   std::vector<std::string> args;           // the rest: port argument and batch commands
   // A usage error (exit code 2): an unknown or misplaced option, a bad option value, or a word
   // beside --help or --version.

@@ -11,9 +11,12 @@
 
 #include "app/chip_lookup.h"
 #include "app/launch_options.h"
+#include "app/operations.h"
 #include "app/port_table.h"
 #include "app/run.h"
+#include "app/station_launch.h"
 #include "catalogue/device_list.h"
+#include "core/kt7.h"
 #include "platform/console/console.h"
 #include "platform/console/headless_input.h"
 #include "platform/console/speaker.h"
@@ -25,6 +28,7 @@
 #include "platform/time/real_clock.h"
 #include "platform/time/virtual_clock.h"
 #include "production/serial_state.h"
+#include "production/station_log.h"
 #include "sim/options.h"
 #include "sim/simulated_programmer.h"
 
@@ -125,9 +129,10 @@ ProgramOptions programOptionsOf(const LaunchOptions& launch, const EnvLookup& en
 }
 
 // What goes to the error output once the terminal is itself again: what was held while the
-// screen was up, then why the run ended where it did.
-void reportEnd(const RunResult& result, const std::string& heldErrors) {
+// screen was up, then why the run ended where it did (a station has said that itself).
+void reportEnd(const RunResult& result, const std::string& heldErrors, bool station) {
   std::cerr << heldErrors;
+  if (station) return;
   if (result.exitCode == 3 && !result.failure.empty())
     std::cerr << "kt7: " << result.failure << '\n';
   if (!result.batchEnding.empty()) std::cerr << "kt7: " << result.batchEnding << '\n';
@@ -150,7 +155,8 @@ int saveSimulatedChips(const std::vector<std::shared_ptr<sim::SimulatedProgramme
 }
 
 // One run on the console of this process: the terminal when there is one, else headless.
-int runOnConsole(const LaunchOptions& launch, const EnvLookup& env, platform::Clock& clock) {
+int runOnConsole(const LaunchOptions& launch, const EnvLookup& env, platform::Clock& clock,
+                 StationLaunch* station) {
   platform::TerminationSignals signals;
   platform::watchTermination(clock);
   platform::HeadlessInput headless;
@@ -193,10 +199,36 @@ int runOnConsole(const LaunchOptions& launch, const EnvLookup& env, platform::Cl
   // is the terminal the keys come from (in raw mode there, lines would not begin at its left).
   if (!drawn && (!terminal || !isatty(STDERR_FILENO))) pc.progress = &std::cerr;
 
-  RunResult result = runKt7(pc, launch.args, programOptionsOf(launch, env));
+  RunResult result;
+  if (station) {
+    station->setup.job = &station->job;
+    // Headless, the station prints a line per chip; the operator's Enter is a line on standard
+    // input when no terminal gives keys.
+    if (!drawn) station->setup.lines = &std::cout;
+    if (!terminal)
+      station->awaitLine = [](Kt7&) {
+        std::string line;
+        return static_cast<bool>(std::getline(std::cin, line));
+      };
+    station->chipInserted = [&simulators](Kt7& kt, int chip) {
+      for (const auto& simulator : simulators) {
+        std::string error;
+        if (!simulator->insertChip(chip, error)) kt.pc.err << "kt7: " << error << '\n';
+      }
+    };
+    ProgramOptions options = stationProgramOptions(launch, *station);
+    if (options.production.serial && options.production.serialFile.empty())
+      options.production.serialFile = defaultSerialFile(env);
+    Kt7 kt(pc);
+    kt.args = stationWords(launch, *station);
+    kt.options = options;
+    result = runProgram(kt, programOperations(), station);
+  } else {
+    result = runKt7(pc, launch.args, programOptionsOf(launch, env));
+  }
   terminal.reset();  // the terminal is itself again before anything more is printed
   console.setBackend(headless);
-  reportEnd(result, heldErrors.str());
+  reportEnd(result, heldErrors.str(), station != nullptr);
   if (result.screenBuilt && (!drawn || launch.dumpScreen)) std::cout << console.dumpText();
   return saveSimulatedChips(simulators, result.exitCode);
 }
@@ -206,11 +238,26 @@ int runOnConsole(const LaunchOptions& launch, const EnvLookup& env, platform::Cl
 int run(int argc, char** argv) {
   LaunchOptions launch = parseLaunchOptions(argc, argv);
   if (std::optional<int> answered = answerAlone(launch)) return *answered;
+  // A job is read and checked before anything opens: a wrong one never meets a chip.
+  std::unique_ptr<StationLaunch> station;
+  if (!launch.station.jobFile.empty()) {
+    station = std::make_unique<StationLaunch>();
+    std::string error;
+    if (!prepareStation(launch, *station, error)) {
+      std::cerr << "kt7: " << error << '\n';
+      return kUsageError;
+    }
+    if (launch.station.dumpJob) {
+      std::cout << dumpJob(station->job);
+      return 0;
+    }
+    station->setup.startedUtcMs = utcNowMs();
+  }
   int port = portNumberOf(launch.args);
   EnvLookup env = environmentOf(launch, port);
   std::unique_ptr<platform::Clock> clock;
   if (std::optional<int> refused = chooseClock(launch, env, port, clock)) return *refused;
-  return runOnConsole(launch, env, *clock);
+  return runOnConsole(launch, env, *clock, station.get());
 }
 
 }  // namespace kt7

@@ -6,6 +6,7 @@
 #include "app/operations.h"
 #include "app/port_table.h"
 #include "app/startup.h"
+#include "app/station_launch.h"
 #include "core/kt7.h"
 #include "ops/operation_screen.h"
 #include "platform/unwind.h"
@@ -16,9 +17,10 @@
 namespace kt7 {
 namespace {
 
-int runToTheEnd(Kt7& kt, const Operations& ops) {
+int runToTheEnd(Kt7& kt, const Operations& ops, const StationLaunch* station) {
   int code = startUp(kt, ops);
   if (code != 0) return code;
+  if (station) return runStationLoop(kt, ops, *station);
   runMainLoop(kt, ops);
   return 0;
 }
@@ -47,12 +49,12 @@ RunResult runProgram(Kt7& kt) {
   return runProgram(kt, programOperations());
 }
 
-RunResult runProgram(Kt7& kt, const Operations& ops) {
+RunResult runProgram(Kt7& kt, const Operations& ops, const StationLaunch* station) {
   int code;
   // A wait that no key can answer, or a signal, unwinds to here; the normal shutdown follows
   // either way, so the programmer is left at 9,600 bits per second and no spill file remains.
   try {
-    code = runToTheEnd(kt, ops);
+    code = runToTheEnd(kt, ops, station);
   } catch (const platform::InputExhausted&) {
     // An engine that failed waits for a key before it returns: its progress ends here.
     endProgress(kt, -1);
@@ -79,6 +81,8 @@ RunResult runProgram(Kt7& kt, const Operations& ops) {
       if (code == 0) code = 1;
     }
   }
+  // A station says itself why it stopped.
+  if (station) return {code, kt.screenBuilt, "", ""};
   return {code, kt.screenBuilt, code == 3 ? batchEnding(kt) : "", kt.batchFailure};
 }
 

@@ -28,6 +28,7 @@ struct ProductionOptions {
   std::string serialFile;                   // --serial-file, or the default state file
   std::string logFile;                      // --log=FILE, empty: none
   bool overwrite = false;                   // --overwrite
+  bool digests = false;                     // a station's records want every step's hashes
 };
 
 }  // namespace kt7

@@ -88,6 +88,10 @@ struct SimOptions {
   double pcDropRate = 0;      // pcdrop=RATE
   std::int64_t gapNs = 0;     // gaps=MS: the bytes of a read handed over in groups, MS apart
   std::optional<std::string> transmitterStallFrom;  // txstall=CMD
+  // A station's chips, one per insert: inserts=DIR (the N-th file of DIR in name order, blank
+  // beyond them) or inserts=blank, and faults of chip N alone (at=N/OPTION, repeatable).
+  std::string inserts;
+  std::vector<std::pair<int, std::string>> chipFaults;
 };
 
 // Parses `text` over the defaults in `options`. False with `error` naming the first option that
