@@ -226,6 +226,72 @@ const char* formatName(SerialFormat f) {
   return "";
 }
 
+// The parser's test for Unicode blanks is undefined for many letters (Latin-1 to Cyrillic, and
+// those just below U+FEFF) at any place where a blank may stand, and TOML allows no letter beyond
+// ASCII there anyway: such a letter outside a one-line string or a comment is refused before the
+// parser sees it.
+bool lettersWhereTheyMayStand(std::string_view text, Place& at) {
+  enum class In { code, basic, literal, multiLine, comment } in = In::code;
+  std::string_view closing;
+  Place place{1, 1};
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    const bool letter = (static_cast<unsigned char>(c) & 0x80) != 0;
+    switch (in) {
+      case In::code:
+        if (letter) {
+          at = place;
+          return false;
+        }
+        if (c == '#') {
+          in = In::comment;
+        } else if (text.substr(i, 3) == "\"\"\"" || text.substr(i, 3) == "'''") {
+          closing = text.substr(i, 3);
+          in = In::multiLine;
+          i += 2;
+          place.column += 2;
+        } else if (c == '"') {
+          in = In::basic;
+        } else if (c == '\'') {
+          in = In::literal;
+        }
+        break;
+      case In::basic:
+        if (c == '\\' && i + 1 < text.size() && text[i + 1] != '\n') {
+          ++i;
+          ++place.column;
+        } else if (c == '"' || c == '\n') {
+          in = In::code;
+        }
+        break;
+      case In::literal:
+        if (c == '\'' || c == '\n') in = In::code;
+        break;
+      case In::multiLine:
+        if (letter) {
+          at = place;
+          return false;
+        }
+        if (text.substr(i, 3) == closing) {
+          in = In::code;
+          i += 2;
+          place.column += 2;
+        }
+        break;
+      case In::comment:
+        if (c == '\n') in = In::code;
+        break;
+    }
+    if (c == '\n') {
+      ++place.line;
+      place.column = 1;
+    } else if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) {
+      ++place.column;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string jobErrorText(const JobError& error) {
@@ -241,6 +307,8 @@ const std::vector<std::string>& operatorChoices() {
 bool parseJob(std::string_view text, const std::string& path, Job& job, JobError& error) {
   if (text.size() > kMaxJobBytes)
     return fail(error, path, {}, "not a job file (larger than 64 KiB)");
+  if (Place at; !lettersWhereTheyMayStand(text, at))
+    return fail(error, path, at, "a character beyond ASCII outside a one-line string or a comment");
   toml::parse_result parsed = toml::parse(text, path);
   if (!parsed) {
     const toml::parse_error& e = parsed.error();

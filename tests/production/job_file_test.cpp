@@ -29,10 +29,11 @@ serial = "7FF0,1000,4,be"
 serial_file = "line.serial"
 log = "line.csv"
 report = "reports/chip-{serial}.json"
-run_report = "reports/run-{time}.json"
 station = "A1"
 target = 500
 operator_may = ["station", "log"]
+# Prüfplatz 2: letters beyond ASCII in comments and strings are the operator's own
+run_report = "reports/run-{time}-Prüfung.json"
 )";
 
 std::string sha256Of(const std::string& bytes) {
@@ -78,6 +79,7 @@ TEST(JobFile, HoldsEveryKeyWithPathsBesideTheJob) {
   EXPECT_EQ(job.log, f.dir.path + "/line.csv");
   EXPECT_EQ(job.report, f.dir.path + "/reports/chip-{serial}.json");
   EXPECT_EQ(job.station, "A1");
+  EXPECT_EQ(job.runReport, f.dir.path + "/reports/run-{time}-Prüfung.json");
   EXPECT_EQ(job.target, 500);
   EXPECT_TRUE(jobAllows(job, "log"));
   EXPECT_FALSE(jobAllows(job, "report"));
@@ -121,7 +123,7 @@ struct Refusal {
 
 const Refusal kRefusals[] = {
     {"unknown key", "check_id = true", "chek_id = true", 9, 1, "unknown key \"chek_id\""},
-    {"key of the wrong type", "target = 500", "target = \"500\"", 16, 10,
+    {"key of the wrong type", "target = 500", "target = \"500\"", 15, 10,
      "target must be an integer"},
     {"not TOML", "rom = 1", "rom = = 1", 8, 7, ""},
     {"unknown part", "part = \"AM27C256\"", "part = \"AM27C999\"", 2, 8, "no device \"AM27C999\""},
@@ -139,9 +141,14 @@ const Refusal kRefusals[] = {
      "has the SHA-256 "},
     {"image missing", "image = \"fw.bin\"", "image = \"gone.bin\"", 3, 9,
      "gone.bin cannot be read"},
-    {"target of none", "target = 500", "target = 0", 16, 10, "target must be 1"},
-    {"operator may do what is not known", "\"station\", \"log\"", "\"station\", \"editor\"", 17, 28,
+    {"target of none", "target = 500", "target = 0", 15, 10, "target must be 1"},
+    {"operator may do what is not known", "\"station\", \"log\"", "\"station\", \"editor\"", 16, 28,
      "\"editor\" is none of"},
+    // A letter where only a blank or a key may stand (the parser's own test of it is unsafe).
+    {"letter beyond ASCII before =", "check_id = true", "check_id \xEF\xBB\xBB= true", 9, 10,
+     "beyond ASCII"},
+    {"letter beyond ASCII after a key", "check_id = true", "check_id\xC3\xBC = true", 9, 9,
+     "beyond ASCII"},
     {"required key missing", "flow = \"b p=0,7FFF,0 v\"\n", "", 0, 0, "the job has no flow"},
     {"database without serial", "serial = \"7FF0,1000,4,be\"\nserial_file = \"line.serial\"",
      "serial_db = \"postgresql://x/y\"", 10, 13, "serial_db is the state of serial"},
