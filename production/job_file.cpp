@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -234,15 +235,22 @@ bool lettersWhereTheyMayStand(std::string_view text, Place& at) {
   enum class In { code, basic, literal, multiLine, comment } in = In::code;
   std::string_view closing;
   Place place{1, 1};
+  // A quote opens a string only where TOML lets one begin (a key at the start of a line, or a
+  // value after "=", "[", "," or "{"); elsewhere the parser refuses it, and whatever follows is
+  // looked at as code.
+  char before = '\n';
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
     const bool letter = (static_cast<unsigned char>(c) & 0x80) != 0;
+    const bool stringMayBegin = std::strchr("\n=[,{.", before) != nullptr;
+    if (in == In::code && c != ' ' && c != '\t') before = c;
     switch (in) {
       case In::code:
         if (letter) {
           at = place;
           return false;
         }
+        if ((c == '"' || c == '\'') && !stringMayBegin) break;
         if (c == '#') {
           in = In::comment;
         } else if (text.substr(i, 3) == "\"\"\"" || text.substr(i, 3) == "'''") {
@@ -262,10 +270,14 @@ bool lettersWhereTheyMayStand(std::string_view text, Place& at) {
           ++place.column;
         } else if (c == '"' || c == '\n') {
           in = In::code;
+          before = c;
         }
         break;
       case In::literal:
-        if (c == '\'' || c == '\n') in = In::code;
+        if (c == '\'' || c == '\n') {
+          in = In::code;
+          before = c;
+        }
         break;
       case In::multiLine:
         if (letter) {
@@ -274,12 +286,16 @@ bool lettersWhereTheyMayStand(std::string_view text, Place& at) {
         }
         if (text.substr(i, 3) == closing) {
           in = In::code;
+          before = '"';
           i += 2;
           place.column += 2;
         }
         break;
       case In::comment:
-        if (c == '\n') in = In::code;
+        if (c == '\n') {
+          in = In::code;
+          before = c;
+        }
         break;
     }
     if (c == '\n') {

@@ -1,9 +1,8 @@
 #include "sim/simulated_programmer.h"
 
-#include <algorithm>
-#include <filesystem>
 #include <string>
-#include <vector>
+
+#include "sim/chip_inserts.h"
 
 namespace kt7::sim {
 namespace {
@@ -93,26 +92,8 @@ std::unique_ptr<platform::SerialLine> SimulatedProgrammer::line() {
 }
 
 bool SimulatedProgrammer::insertChip(int chip, std::string& error) {
-  if (powerUp_.inserts.empty()) return true;
-  inserted_ = chip;
-  SimOptions options = powerUp_;
-  options.inFile.clear();
-  if (powerUp_.inserts != "blank") {
-    std::vector<std::string> files;
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(powerUp_.inserts, ec))
-      if (entry.is_regular_file()) files.push_back(entry.path().string());
-    std::sort(files.begin(), files.end());
-    if (chip >= 1 && static_cast<std::size_t>(chip) <= files.size())
-      options.inFile = files[static_cast<std::size_t>(chip) - 1];
-  }
-  for (const auto& [n, item] : powerUp_.chipFaults)
-    if (n == chip) parseSimOptions(item, options, error);  // checked when the options were read
-  error.clear();
-  // The firmware and the wire read the options in place: the chip's own hold from now on.
-  options_ = options;
-  chip_.replaceWithBlank();
-  return options.inFile.empty() || chip_.load(options.inFile, error);
+  if (!powerUp_.inserts.empty()) inserted_ = chip;
+  return sim::insertChip(powerUp_, chip, options_, chip_, error);
 }
 
 bool SimulatedProgrammer::saveChip(std::string& error) {

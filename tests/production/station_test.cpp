@@ -96,14 +96,28 @@ struct Expected {
 
 // Faults of single chips, mixed into one run: another part's ID, a chip that is not blank, a
 // write that fails; every other chip is a new blank one.
-const Expected kFaults[] = {
-    {3, "wrong ID"}, {5, "not blank"}, {7, "write failed"}, {8, "wrong ID"}, {11, "not blank"}};
+const Expected kFaults[] = {{3, "wrong ID"},  {5, "not blank"},     {7, "write failed"},
+                            {8, "wrong ID"},  {11, "not blank"},    {19, "write failed"},
+                            {23, "wrong ID"}, {31, "not blank"},    {42, "write failed"},
+                            {47, "wrong ID"}, {48, "write failed"}, {49, "not blank"}};
+
+// The simulator's options that make those faults.
+std::string faultOptions(const std::string& usedChip) {
+  std::string options = "chip=HN27C256HG,inserts=blank";
+  for (const Expected& e : kFaults) {
+    const std::string reason = e.reason;
+    options += ",at=" + std::to_string(e.chip) + "/" +
+               (reason == "wrong ID"    ? "id=1F0000"
+                : reason == "not blank" ? "in=" + usedChip
+                                        : "failat=" + std::to_string(100 + e.chip));
+  }
+  return options;
+}
 
 TEST(StationRun, CountsEveryChipTriedInTheLogAndTheReports) {
   Line line;
-  const int kChips = 14;
-  Rig rig("chip=HN27C256HG,inserts=blank,at=3/id=1F0000,at=5/in=" + line.dir.path +
-          "/used.bin,at=7/failat=100,at=8/id=1F0000,at=11/in=" + line.dir.path + "/used.bin");
+  const int kChips = 50;
+  Rig rig(faultOptions(line.dir.path + "/used.bin"));
   LaunchOptions launch =
       line.launch({"--count=" + std::to_string(kChips), "--no-prompt", "--operator=anna"});
   ASSERT_EQ(launch.error, "");
@@ -116,7 +130,12 @@ TEST(StationRun, CountsEveryChipTriedInTheLogAndTheReports) {
   EXPECT_EQ(result.exitCode, 0) << rig.errorOutput();
 
   std::map<int, std::string> reasons;
-  for (const Expected& e : kFaults) reasons[e.chip] = e.reason;
+  std::map<std::string, int> byReason;
+  for (const Expected& e : kFaults) {
+    reasons[e.chip] = e.reason;
+    ++byReason[e.reason];
+  }
+  const int kPassed = kChips - static_cast<int>(reasons.size());
 
   // One line per chip printed, then the summary.
   const std::vector<std::string> printed = linesOf(lines.str());
@@ -129,8 +148,8 @@ TEST(StationRun, CountsEveryChipTriedInTheLogAndTheReports) {
         << printed[chip - 1];
   }
   EXPECT_EQ(printed.back(),
-            "station: 14 tried, 9 passed, 5 failed (not blank 2, write failed 1, wrong ID 2), "
-            "yield 64.3 %, " +
+            "station: 50 tried, 38 passed, 12 failed (not blank 4, write failed 4, wrong ID 4), "
+            "yield 76.0 %, " +
                 printed.back().substr(printed.back().find("%, ") + 3));
 
   // The log: a header and one line per chip tried, the rejects before the write included.
@@ -164,7 +183,7 @@ TEST(StationRun, CountsEveryChipTriedInTheLogAndTheReports) {
       EXPECT_EQ(f[9], "");
     }
   }
-  EXPECT_EQ(passedSerials.size(), 9u);
+  EXPECT_EQ(passedSerials.size(), static_cast<std::size_t>(kPassed));
 
   // A report per chip, agreeing with the log; the run's report counts what the log holds.
   const std::vector<json> reports = line.chipReports();
@@ -182,12 +201,11 @@ TEST(StationRun, CountsEveryChipTriedInTheLogAndTheReports) {
   }
   const json run = json::parse(readText(line.dir.path + "/reports/run.json"));
   EXPECT_EQ(run["counts"]["tried"], kChips);
-  EXPECT_EQ(run["counts"]["passed"], 9);
-  EXPECT_EQ(run["counts"]["failed_by_reason"],
-            json({{"not blank", 2}, {"write failed", 1}, {"wrong ID", 2}}));
+  EXPECT_EQ(run["counts"]["passed"], kPassed);
+  EXPECT_EQ(run["counts"]["failed_by_reason"], json(byReason));
   EXPECT_EQ(run["start_up"]["result"], "ok");
   EXPECT_EQ(run["chips"].size(), static_cast<std::size_t>(kChips));
-  EXPECT_EQ(run["ended_by"], "14 chips done");
+  EXPECT_EQ(run["ended_by"], "50 chips done");
   for (const json& c : run["chips"])
     EXPECT_TRUE(std::filesystem::exists(c["report"].get<std::string>())) << c;
 
