@@ -242,6 +242,12 @@ bool lettersWhereTheyMayStand(std::string_view text, Place& at) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
     const bool letter = (static_cast<unsigned char>(c) & 0x80) != 0;
+    // TOML allows no control character but tab and the line ends, in strings neither.
+    if ((static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r') ||
+        c == 0x7F) {
+      at = place;
+      return false;
+    }
     const bool stringMayBegin = std::strchr("\n=[,{.", before) != nullptr;
     if (in == In::code && c != ' ' && c != '\t') before = c;
     switch (in) {
@@ -324,7 +330,9 @@ bool parseJob(std::string_view text, const std::string& path, Job& job, JobError
   if (text.size() > kMaxJobBytes)
     return fail(error, path, {}, "not a job file (larger than 64 KiB)");
   if (Place at; !lettersWhereTheyMayStand(text, at))
-    return fail(error, path, at, "a character beyond ASCII outside a one-line string or a comment");
+    return fail(error, path, at,
+                "a control character, or a character beyond ASCII outside a one-line string or "
+                "a comment");
   toml::parse_result parsed = toml::parse(text, path);
   if (!parsed) {
     const toml::parse_error& e = parsed.error();

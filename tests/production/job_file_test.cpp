@@ -149,6 +149,8 @@ const Refusal kRefusals[] = {
      "beyond ASCII"},
     {"letter beyond ASCII after a key", "check_id = true", "check_id\xC3\xBC = true", 9, 9,
      "beyond ASCII"},
+    {"control character in a string", "name = \"ctrl-board v3\"", "name = \"ctrl\x01board\"", 1, 13,
+     "a control character"},
     {"required key missing", "flow = \"b p=0,7FFF,0 v\"\n", "", 0, 0, "the job has no flow"},
     {"database without serial", "serial = \"7FF0,1000,4,be\"\nserial_file = \"line.serial\"",
      "serial_db = \"postgresql://x/y\"", 10, 13, "serial_db is the state of serial"},
