@@ -46,6 +46,13 @@ bool valueOption(std::string_view arg, LaunchOptions& options, std::string& erro
     if (needValue()) p.serialFile = value;
   } else if (name == "--log") {
     if (needValue()) p.logFile = value;
+  } else if (name == "--serial-db") {
+    if (needValue()) p.serialDb = value;
+  } else if (name == "--serial-release") {
+    if (value.empty() || value.size() > 19 || !std::all_of(value.begin(), value.end(), ::isdigit))
+      error = "--serial-release needs the decimal serial number to free";
+    else
+      options.serialRelease = std::stoull(value);
   } else if (name == "--job") {
     if (needValue()) options.station.jobFile = value;
   } else if (name == "--count") {
@@ -138,6 +145,19 @@ LaunchOptions parseLaunchOptions(int argc, const char* const* argv) {
       return options;
     }
   }
+  if (options.serialRelease && options.production.serialDb.empty()) {
+    options.error = "--serial-release needs --serial-db=URI";
+    return options;
+  }
+  if (!options.production.serialDb.empty() && !options.production.serialFile.empty()) {
+    options.error = "--serial-db and --serial-file: give one of them";
+    return options;
+  }
+  if (!options.production.serialDb.empty() && !options.production.serial &&
+      options.station.jobFile.empty() && !options.serialRelease) {
+    options.error = "--serial-db is the state of --serial, which is not given";
+    return options;
+  }
   if (!options.production.serialFile.empty() && !options.production.serial &&
       options.station.jobFile.empty()) {
     options.error = "--serial-file is the state of --serial, which is not given";
@@ -221,6 +241,11 @@ Production runs (see the README's "Production runs"):
                     (default 4), FORMAT le, be, bcd or ascii (default le)
   --serial-file=FILE  the shared state of the numbers (default
                     $XDG_STATE_HOME/kt7/serial, ~/.local/state/kt7/serial)
+  --serial-db=postgresql://USER:PASSWORD@HOST/DB  the numbers, their states and
+                    the chips' records in PostgreSQL, shared by the stations of
+                    several PCs (instead of --serial-file)
+  --serial-release=N  free number N, left reserved by a station that died, in
+                    the --serial-db sequence (that of --job, else "kt7") and exit
   --log=FILE        one CSV line per chip written: time, port, part, serial,
                     SHA-256, result
   --overwrite       a batch save rewrites an existing file without asking

@@ -1,5 +1,6 @@
 #pragma once
 // The options of this system that come before the port argument and the batch commands.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@ struct LaunchOptions {
   std::optional<std::string> sim;  // --sim[=OPTIONS]: the simulated programmer on the chosen port
   std::optional<std::string> listPattern;  // --list-devices=PATTERN
   std::optional<std::string> findId;       // --find-id=MMDDDD
+  std::optional<std::uint64_t> serialRelease;  // --serial-release=N
   ProductionOptions production;            // serialFile empty: the default state file
   StationOptions station;                  // --job and the options of a station run
   std::vector<std::string> args;           // the rest: port argument and batch commands

@@ -27,6 +27,7 @@
 #include "platform/terminal/terminal_supervisor.h"
 #include "platform/time/real_clock.h"
 #include "platform/time/virtual_clock.h"
+#include "production/serial_db.h"
 #include "production/serial_state.h"
 #include "production/station_log.h"
 #include "sim/options.h"
@@ -123,7 +124,8 @@ ProgramOptions programOptionsOf(const LaunchOptions& launch, const EnvLookup& en
   ProgramOptions options{.lenientRecords = launch.lenientRecords,
                          .readCheck = launch.readCheck,
                          .production = launch.production};
-  if (options.production.serial && options.production.serialFile.empty())
+  if (options.production.serial && options.production.serialFile.empty() &&
+      options.production.serialDb.empty())
     options.production.serialFile = defaultSerialFile(env);
   return options;
 }
@@ -217,7 +219,8 @@ int runOnConsole(const LaunchOptions& launch, const EnvLookup& env, platform::Cl
       }
     };
     ProgramOptions options = stationProgramOptions(launch, *station);
-    if (options.production.serial && options.production.serialFile.empty())
+    if (options.production.serial && options.production.serialFile.empty() &&
+        options.production.serialDb.empty())
       options.production.serialFile = defaultSerialFile(env);
     Kt7 kt(pc);
     kt.args = stationWords(launch, *station);
@@ -252,6 +255,26 @@ int run(int argc, char** argv) {
       return 0;
     }
     station->setup.startedUtcMs = utcNowMs();
+  }
+  // The serial database is reached and its tables made before any port is opened: a station
+  // that cannot take numbers never meets a chip.
+  const std::string& db = station ? station->job.serialDb : launch.production.serialDb;
+  if (!db.empty()) {
+    std::string error;
+    if (launch.serialRelease) {
+      const std::string sequence = station ? station->job.name : "kt7";
+      if (!releaseSerialInDb(db, sequence, *launch.serialRelease, error)) {
+        std::cerr << "kt7: " << error << '\n';
+        return 1;
+      }
+      std::cout << "kt7: serial number " << *launch.serialRelease << " of \"" << sequence
+                << "\" is freed\n";
+      return 0;
+    }
+    if (!prepareSerialDb(db, error)) {
+      std::cerr << "kt7: " << error << '\n';
+      return kUsageError;
+    }
   }
   int port = portNumberOf(launch.args);
   EnvLookup env = environmentOf(launch, port);

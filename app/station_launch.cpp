@@ -46,7 +46,7 @@ bool prepareStation(const LaunchOptions& launch, StationLaunch& station, std::st
       {"report", !p.reportFile.empty(), &job.report, p.reportFile},
       {"log", !p.logFile.empty(), &job.log, p.logFile},
       {"serial-file", !p.serialFile.empty(), &job.serialFile, p.serialFile},
-      {"serial-db", !launch.station.serialDb.empty(), &job.serialDb, launch.station.serialDb},
+      {"serial-db", !p.serialDb.empty(), &job.serialDb, p.serialDb},
       {"station", !launch.station.station.empty(), &job.station, launch.station.station},
   };
   for (Override& o : overrides) {
@@ -85,7 +85,9 @@ ProgramOptions stationProgramOptions(const LaunchOptions& launch, const StationL
   p.logFile.clear();
   p.checkId = job.checkId;
   p.serial = job.serial;
-  p.serialFile = job.serialFile;
+  p.serialFile = job.serialDb.empty() ? job.serialFile : "";
+  p.serialDb = job.serialDb;
+  p.serialSequence = job.name;
   p.digests = true;
   return options;
 }

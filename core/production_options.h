@@ -26,6 +26,8 @@ struct ProductionOptions {
   bool checkId = false;                     // --check-id
   std::optional<SerialSpec> serial;         // --serial
   std::string serialFile;                   // --serial-file, or the default state file
+  std::string serialDb;                     // --serial-db=URI: the numbers in PostgreSQL
+  std::string serialSequence = "kt7";       // the sequence's name there (a job's name)
   std::string logFile;                      // --log=FILE, empty: none
   bool overwrite = false;                   // --overwrite
   bool digests = false;                     // a station's records want every step's hashes

@@ -9,7 +9,7 @@
 #include "production/production_log.h"
 #include "production/refusal_box.h"
 #include "production/serial_number.h"
-#include "production/serial_state.h"
+#include "production/serial_store.h"
 
 namespace kt7 {
 namespace {
@@ -42,18 +42,21 @@ int putSerialNumber(Kt7& kt) {
   const SerialSpec& spec = *kt.options.production.serial;
   std::uint64_t number = 0;
   std::string error;
-  if (!reserveSerialNumber(kt.options.production.serialFile, spec.first, number, error))
-    return refuse(kt, error, "The serial number file cannot be used.");
+  const ProductionOptions& o = kt.options.production;
+  if (!takeSerialNumber(o, number, error))
+    return refuse(kt, error,
+                  o.serialDb.empty() ? "The serial number file cannot be used."
+                                     : "The serial number database cannot be used.");
   std::vector<std::uint8_t> bytes;
   if (!encodeSerial(spec, number, bytes, error)) {
     std::string ignored;
-    freeSerialNumber(kt.options.production.serialFile, number, ignored);
+    settleSerialNumber(o, number, "freed", ignored);
     std::string line = "Serial " + std::to_string(number) + " does not fit.";
     return refuse(kt, error, line.c_str());
   }
   if (writeBlock(kt, spec.address, bytes.data(), static_cast<int>(bytes.size())) != 0) {
     std::string ignored;
-    freeSerialNumber(kt.options.production.serialFile, number, ignored);
+    settleSerialNumber(o, number, "freed", ignored);
     return -1;
   }
   kt.record.pendingSerial = number;
@@ -92,7 +95,7 @@ void settleChip(Kt7& kt, bool passed) {
     r.pendingSerial.reset();
     serial = std::to_string(number);
     std::string error;
-    if (!passed && !freeSerialNumber(kt.options.production.serialFile, number, error))
+    if (!settleSerialNumber(kt.options.production, number, passed ? "used" : "freed", error))
       kt.pc.err << "kt7: " << error << '\n';
     // The entry of the word that put the number in, wherever the batch has got to since.
     for (auto it = r.words.rbegin(); it != r.words.rend(); ++it)

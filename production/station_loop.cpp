@@ -14,6 +14,7 @@
 #include "production/job_file.h"
 #include "production/report_name.h"
 #include "production/selected_record.h"
+#include "production/serial_db.h"
 #include "production/serial_step.h"
 #include "production/station_log.h"
 #include "production/station_screen.h"
@@ -192,7 +193,31 @@ struct Station {
         return false;
       }
     }
+    if (!job.serialDb.empty()) recordInDb(chip);
     return true;
+  }
+
+  // The chip's row in the serial database. A server that is away costs the row (said on the
+  // error output), not the station: the log and the report hold the chip.
+  void recordInDb(const ChipOutcome& chip) {
+    ChipRecordRow row;
+    row.utcMs = chip.startedUtcMs;
+    row.host = setup.who.host;
+    row.station = setup.who.station;
+    row.operatorName = setup.who.operatorName;
+    row.job = job.name;
+    row.jobSha256 = job.sha256;
+    row.part = job.part;
+    row.serial = chip.serial ? std::to_string(*chip.serial) : "";
+    row.imageSha256 = kt.record.image ? kt.record.image->sha256 : "";
+    row.writtenSha256 = chip.writtenSha256;
+    row.result = chip.passed ? "ok" : "failed";
+    row.reason = chip.reason;
+    row.reportJson = chipReportText(kt, job, setup.who, chip);
+    std::string error;
+    if (!recordChipInDb(job.serialDb, row, error))
+      kt.pc.err << "kt7: chip " << chip.number << " is not in the serial database: " << error
+                << '\n';
   }
 
   void printChip(const ChipOutcome& chip) {
