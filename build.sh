@@ -11,7 +11,7 @@ cd "$(dirname "$0")"
 
 packages=(cmake ninja-build g++ clang libclang-rt-dev pkg-config libgtest-dev libgmock-dev libvterm-dev
   srecord binutils groff-base dpkg-dev libssl-dev zlib1g-dev nlohmann-json3-dev
-  libtomlplusplus-dev)
+  libtomlplusplus-dev libpq-dev postgresql)
 
 install_missing() {
   local missing=()

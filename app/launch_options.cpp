@@ -244,8 +244,8 @@ Production runs (see the README's "Production runs"):
   --serial-db=postgresql://USER:PASSWORD@HOST/DB  the numbers, their states and
                     the chips' records in PostgreSQL, shared by the stations of
                     several PCs (instead of --serial-file)
-  --serial-release=N  free number N, left reserved by a station that died, in
-                    the --serial-db sequence (that of --job, else "kt7") and exit
+  --serial-release=N  free number N, left reserved by a station that died,
+                    in the --serial-db sequence (the job's, else "kt7"); exit
   --log=FILE        one CSV line per chip written: time, port, part, serial,
                     SHA-256, result
   --overwrite       a batch save rewrites an existing file without asking

@@ -18,12 +18,12 @@ struct LaunchOptions {
   bool readCheck = true;           // --no-read-check: reads are not checked by the block sums
   bool lenientRecords = false;     // --lenient-records (ProgramOptions)
   std::optional<std::string> sim;  // --sim[=OPTIONS]: the simulated programmer on the chosen port
-  std::optional<std::string> listPattern;  // --list-devices=PATTERN
-  std::optional<std::string> findId;       // --find-id=MMDDDD
+  std::optional<std::string> listPattern;      // --list-devices=PATTERN
+  std::optional<std::string> findId;           // --find-id=MMDDDD
   std::optional<std::uint64_t> serialRelease;  // --serial-release=N
-  ProductionOptions production;            // serialFile empty: the default state file
-  StationOptions station;                  // --job and the options of a station run
-  std::vector<std::string> args;           // the rest: port argument and batch commands
+  ProductionOptions production;                // serialFile empty: the default state file
+  StationOptions station;                      // --job and the options of a station run
+  std::vector<std::string> args;               // the rest: port argument and batch commands
   // A usage error (exit code 2): an unknown or misplaced option, a bad option value, or a word
   // beside --help or --version.
   std::string error;

@@ -227,89 +227,110 @@ const char* formatName(SerialFormat f) {
   return "";
 }
 
-// The parser's test for Unicode blanks is undefined for many letters (Latin-1 to Cyrillic, and
-// those just below U+FEFF) at any place where a blank may stand, and TOML allows no letter beyond
-// ASCII there anyway: such a letter outside a one-line string or a comment is refused before the
-// parser sees it.
-bool lettersWhereTheyMayStand(std::string_view text, Place& at) {
-  enum class In { code, basic, literal, multiLine, comment } in = In::code;
-  std::string_view closing;
-  Place place{1, 1};
-  // A quote opens a string only where TOML lets one begin (a key at the start of a line, or a
-  // value after "=", "[", "," or "{"); elsewhere the parser refuses it, and whatever follows is
-  // looked at as code.
-  char before = '\n';
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    const bool letter = (static_cast<unsigned char>(c) & 0x80) != 0;
-    // TOML allows no control character but tab and the line ends, in strings neither.
-    if ((static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r') ||
-        c == 0x7F) {
-      at = place;
-      return false;
+// A job is flat: each line blank, a comment, or "key = value" with a one-line value (a string, a
+// number, true or false, or an array of them). The lines are checked before the parser sees
+// them, which keeps every letter beyond ASCII inside a string or a comment: the parser's own
+// test for Unicode blanks is undefined for most such letters at the places a blank may stand.
+class LineCheck {
+ public:
+  LineCheck(std::string_view line, int number) : line_(line), place_{number, 1} {}
+
+  // True when the line is one of a job; else `at` and `why` say where and what.
+  bool check(Place& at, std::string& why) {
+    for (std::size_t i = 0; i < line_.size(); ++i) {
+      const unsigned char c = static_cast<unsigned char>(line_[i]);
+      if ((c < 0x20 && c != '\t') || c == 0x7F) return fail(i, "a control character", at, why);
     }
-    const bool stringMayBegin = std::strchr("\n=[,{.", before) != nullptr;
-    if (in == In::code && c != ' ' && c != '\t') before = c;
-    switch (in) {
-      case In::code:
-        if (letter) {
-          at = place;
-          return false;
+    blanks();
+    if (end() || peek() == '#') return true;
+    const std::size_t keyAt = pos_;
+    while (!end() &&
+           (std::isalnum(static_cast<unsigned char>(peek())) || peek() == '_' || peek() == '-'))
+      ++pos_;
+    if (pos_ == keyAt) return fail(pos_, "a key (letters, digits, _ and -) was expected", at, why);
+    blanks();
+    if (end() || peek() != '=') return fail(pos_, "\"=\" was expected after the key", at, why);
+    ++pos_;
+    blanks();
+    if (!value(at, why)) return false;
+    blanks();
+    if (!end() && peek() != '#')
+      return fail(pos_, "the line goes on after its value (a value is on one line)", at, why);
+    return true;
+  }
+
+ private:
+  bool end() const { return pos_ >= line_.size(); }
+  char peek() const { return line_[pos_]; }
+  void blanks() {
+    while (!end() && (peek() == ' ' || peek() == '\t')) ++pos_;
+  }
+  bool fail(std::size_t i, const char* what, Place& at, std::string& why) const {
+    int column = 1;
+    for (std::size_t k = 0; k < i && k < line_.size(); ++k)
+      if ((static_cast<unsigned char>(line_[k]) & 0xC0) != 0x80) ++column;
+    at = {place_.line, column};
+    why = what;
+    return false;
+  }
+  bool value(Place& at, std::string& why) {
+    if (end()) return fail(pos_, "a value was expected", at, why);
+    if (peek() == '[') {
+      ++pos_;
+      for (;;) {
+        blanks();
+        if (end()) return fail(pos_, "\"]\" was expected (an array is on one line)", at, why);
+        if (peek() == ']') break;
+        if (!scalar(at, why)) return false;
+        blanks();
+        if (!end() && peek() == ',') {
+          ++pos_;
+          continue;
         }
-        if ((c == '"' || c == '\'') && !stringMayBegin) break;
-        if (c == '#') {
-          in = In::comment;
-        } else if (text.substr(i, 3) == "\"\"\"" || text.substr(i, 3) == "'''") {
-          closing = text.substr(i, 3);
-          in = In::multiLine;
-          i += 2;
-          place.column += 2;
-        } else if (c == '"') {
-          in = In::basic;
-        } else if (c == '\'') {
-          in = In::literal;
-        }
+        if (end() || peek() != ']')
+          return fail(pos_, "\",\" or \"]\" was expected (an array is on one line)", at, why);
         break;
-      case In::basic:
-        if (c == '\\' && i + 1 < text.size() && text[i + 1] != '\n') {
-          ++i;
-          ++place.column;
-        } else if (c == '"' || c == '\n') {
-          in = In::code;
-          before = c;
-        }
-        break;
-      case In::literal:
-        if (c == '\'' || c == '\n') {
-          in = In::code;
-          before = c;
-        }
-        break;
-      case In::multiLine:
-        if (letter) {
-          at = place;
-          return false;
-        }
-        if (text.substr(i, 3) == closing) {
-          in = In::code;
-          before = '"';
-          i += 2;
-          place.column += 2;
-        }
-        break;
-      case In::comment:
-        if (c == '\n') {
-          in = In::code;
-          before = c;
-        }
-        break;
+      }
+      ++pos_;
+      return true;
     }
-    if (c == '\n') {
-      ++place.line;
-      place.column = 1;
-    } else if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) {
-      ++place.column;
+    return scalar(at, why);
+  }
+  bool scalar(Place& at, std::string& why) {
+    if (end()) return fail(pos_, "a value was expected", at, why);
+    const char quote = peek();
+    if (quote == '"' || quote == '\'') {
+      const std::size_t from = pos_++;
+      while (!end() && peek() != quote) {
+        if (quote == '"' && peek() == '\\') ++pos_;
+        ++pos_;
+      }
+      if (end()) return fail(from, "a string that does not end on its line", at, why);
+      ++pos_;
+      return true;
     }
+    const std::size_t from = pos_;
+    while (!end() && (std::isalnum(static_cast<unsigned char>(peek())) ||
+                      std::strchr("+-_.:", peek()) != nullptr))
+      ++pos_;
+    if (pos_ == from) return fail(pos_, "a value was expected", at, why);
+    return true;
+  }
+
+  std::string_view line_;
+  Place place_;
+  std::size_t pos_ = 0;
+};
+
+bool linesOfAJob(std::string_view text, Place& at, std::string& why) {
+  int number = 1;
+  for (std::size_t from = 0; from <= text.size(); ++number) {
+    std::size_t nl = text.find('\n', from);
+    std::string_view line = text.substr(from, nl == std::string_view::npos ? nl : nl - from);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (!LineCheck(line, number).check(at, why)) return false;
+    if (nl == std::string_view::npos) break;
+    from = nl + 1;
   }
   return true;
 }
@@ -329,10 +350,9 @@ const std::vector<std::string>& operatorChoices() {
 bool parseJob(std::string_view text, const std::string& path, Job& job, JobError& error) {
   if (text.size() > kMaxJobBytes)
     return fail(error, path, {}, "not a job file (larger than 64 KiB)");
-  if (Place at; !lettersWhereTheyMayStand(text, at))
-    return fail(error, path, at,
-                "a control character, or a character beyond ASCII outside a one-line string or "
-                "a comment");
+  Place lineAt;
+  std::string lineFault;
+  if (!linesOfAJob(text, lineAt, lineFault)) return fail(error, path, lineAt, lineFault);
   toml::parse_result parsed = toml::parse(text, path);
   if (!parsed) {
     const toml::parse_error& e = parsed.error();
@@ -533,6 +553,10 @@ std::string dumpJob(const Job& job) {
   out << "]\n";
   std::string setup;
   for (const std::string& w : jobSetupWords(job)) setup += " " + w;
+  // A comment ends at its line: a control character a string's escape made is shown as "?".
+  for (std::string* text : {&setup, &flow})
+    for (char& c : *text)
+      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
   out << "# set-up:" << setup << "\n# each chip: " << flow << "\n";
   return out.str();
 }

@@ -113,8 +113,7 @@ bool prepareSerialDb(const std::string& uri, std::string& error) {
   if (!c) return false;
   Transaction t(c.get(), error);
   if (!t.open() || !exec(c.get(), kSchemaLock, {}, error) ||
-      !exec(c.get(), "CREATE TABLE IF NOT EXISTS kt7_schema (version integer NOT NULL)", {},
-            error))
+      !exec(c.get(), "CREATE TABLE IF NOT EXISTS kt7_schema (version integer NOT NULL)", {}, error))
     return false;
   Result version = run(c.get(), "SELECT max(version) FROM kt7_schema", {}, error);
   if (!version) return false;
@@ -123,8 +122,8 @@ bool prepareSerialDb(const std::string& uri, std::string& error) {
       if (!exec(c.get(), sql, {}, error)) return false;
   } else if (const int found = std::stoi(PQgetvalue(version.get(), 0, 0));
              found > kSerialDbSchema) {
-    error = "the serial database holds the tables of a newer kt7 (schema " +
-            std::to_string(found) + "; this kt7 knows " + std::to_string(kSerialDbSchema) + ")";
+    error = "the serial database holds the tables of a newer kt7 (schema " + std::to_string(found) +
+            "; this kt7 knows " + std::to_string(kSerialDbSchema) + ")";
     return false;
   }
   return t.commit(error);
@@ -214,11 +213,11 @@ bool recordChipInDb(const std::string& uri, const ChipRecordRow& row, std::strin
       "INSERT INTO kt7_chips (at, host, station, operator, job, job_sha256, part, serial, "
       "image_sha256, written_sha256, result, reason, report) VALUES ($1, $2, $3, $4, $5, $6, $7, "
       "NULLIF($8, '')::bigint, $9, $10, $11, $12, NULLIF($13, '')::jsonb)";
-  return exec(c.get(), sql,
-              {at, row.host, row.station, row.operatorName, row.job, row.jobSha256, row.part,
-               row.serial, row.imageSha256, row.writtenSha256, row.result, row.reason,
-               row.reportJson},
-              error);
+  return exec(
+      c.get(), sql,
+      {at, row.host, row.station, row.operatorName, row.job, row.jobSha256, row.part, row.serial,
+       row.imageSha256, row.writtenSha256, row.result, row.reason, row.reportJson},
+      error);
 }
 
 }  // namespace kt7

@@ -39,8 +39,8 @@ bool releaseSerialInDb(const std::string& uri, const std::string& sequence, std:
                        std::string& error);
 
 struct ChipRecordRow {
-  std::string host, station, operatorName, job, jobSha256, part, serial, imageSha256,
-      writtenSha256, result, reason, reportJson;
+  std::string host, station, operatorName, job, jobSha256, part, serial, imageSha256, writtenSha256,
+      result, reason, reportJson;
   std::int64_t utcMs = 0;
 };
 bool recordChipInDb(const std::string& uri, const ChipRecordRow& row, std::string& error);

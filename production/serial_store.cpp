@@ -29,7 +29,8 @@ bool takeSerialNumber(const ProductionOptions& o, std::uint64_t& number, std::st
 
 bool settleSerialNumber(const ProductionOptions& o, std::uint64_t number, const std::string& state,
                         std::string& error) {
-  if (!o.serialDb.empty()) return settleSerialInDb(o.serialDb, o.serialSequence, number, state, error);
+  if (!o.serialDb.empty())
+    return settleSerialInDb(o.serialDb, o.serialSequence, number, state, error);
   if (state == "freed") return freeSerialNumber(o.serialFile, number, error);
   return true;
 }

@@ -29,7 +29,8 @@ class HeadlessKt7 {
               const std::vector<std::string>& args, bool pipeInput = false)
       : out_(tmp.path + "/kt7-out.txt"), err_(tmp.path + "/kt7-err.txt") {
     int pipeEnds[2] = {-1, -1};
-    if (pipeInput && pipe(pipeEnds) != 0) return;
+    // Close-on-exec: another child started later must not hold this one's input open.
+    if (pipeInput && pipe2(pipeEnds, O_CLOEXEC) != 0) return;
     std::vector<std::string> environment = env;
     environment.push_back("TMP=" + tmp.path);
     environment.push_back("KT7_BEEP=off");

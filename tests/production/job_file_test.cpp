@@ -144,13 +144,18 @@ const Refusal kRefusals[] = {
     {"target of none", "target = 500", "target = 0", 15, 10, "target must be 1"},
     {"operator may do what is not known", "\"station\", \"log\"", "\"station\", \"editor\"", 16, 28,
      "\"editor\" is none of"},
-    // A letter where only a blank or a key may stand (the parser's own test of it is unsafe).
+    // A job is flat, each value on its line; a letter beyond ASCII stands only in a string or
+    // a comment (the parser's own test of it, where a blank may stand, is unsafe).
     {"letter beyond ASCII before =", "check_id = true", "check_id \xEF\xBB\xBB= true", 9, 10,
-     "beyond ASCII"},
+     "\"=\" was expected"},
     {"letter beyond ASCII after a key", "check_id = true", "check_id\xC3\xBC = true", 9, 9,
-     "beyond ASCII"},
+     "\"=\" was expected"},
     {"control character in a string", "name = \"ctrl-board v3\"", "name = \"ctrl\x01board\"", 1, 13,
      "a control character"},
+    {"a table", "check_id = true", "[check]", 9, 1, "a key"},
+    {"an array over two lines", "\"station\", \"log\"]", "\"station\",\n\"log\"]", 16, 27,
+     "an array is on one line"},
+    {"a string that does not end", "rom = 1", "rom = \"1", 8, 7, "does not end on its line"},
     {"required key missing", "flow = \"b p=0,7FFF,0 v\"\n", "", 0, 0, "the job has no flow"},
     {"database without serial", "serial = \"7FF0,1000,4,be\"\nserial_file = \"line.serial\"",
      "serial_db = \"postgresql://x/y\"", 10, 13, "serial_db is the state of serial"},
