@@ -309,6 +309,38 @@ TEST(StationRun, StopsAtALinkFault) {
   EXPECT_TRUE(run["ended_by"].get<std::string>().starts_with("link fault")) << run["ended_by"];
 }
 
+// A chip's report is never replaced: a second run whose names repeat stops at the first chip
+// whose report exists, with exit code 4, and the report there stays as it was.
+TEST(StationRun, NeverReplacesAReport) {
+  Line line;
+  std::string first;
+  for (int run = 1; run <= 2; ++run) {
+    SCOPED_TRACE(run);
+    Rig rig("chip=HN27C256HG,inserts=blank");
+    LaunchOptions launch = line.launch({"--no-prompt", "--count=2"});
+    StationLaunch station;
+    std::string error;
+    ASSERT_TRUE(prepareStation(launch, station, error)) << error;
+    RunResult result = rig.runStation(launch, station);
+    const std::string report = line.dir.path + "/reports/chip-1-1000.json";
+    if (run == 1) {
+      EXPECT_EQ(result.exitCode, 0) << rig.errorOutput();
+      first = readText(report);
+      ASSERT_FALSE(first.empty());
+      // The next run starts the sequence again, so that its first chip's name is taken.
+      std::filesystem::remove(line.dir.path + "/line.serial");
+      continue;
+    }
+    EXPECT_EQ(result.exitCode, 4);
+    EXPECT_NE(rig.errorOutput().find("chip-1-1000.json: exists; a report is never replaced"),
+              std::string::npos)
+        << rig.errorOutput();
+    EXPECT_EQ(readText(report), first);
+    const json whole = json::parse(readText(line.dir.path + "/reports/run.json"));
+    EXPECT_EQ(whole["counts"]["tried"], 2);  // the first run's: the second's name was taken
+  }
+}
+
 // The command line may not change what the job holds, unless its operator_may says so.
 struct CommandLineRefusal {
   const char* name;
