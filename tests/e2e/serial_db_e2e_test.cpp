@@ -240,6 +240,20 @@ TEST_F(SerialDb, AStationKilledInItsTransactionTakesNothingAndOneHoldingANumberK
   EXPECT_NE(error.find("writes its numbers as 1FF0,4,le"), std::string::npos) << error;
 }
 
+// Without a job, --serial-db stands for --serial-file beside --serial: the sequence "kt7".
+TEST_F(SerialDb, ABatchRunTakesItsNumberFromTheDatabase) {
+  TempDir tmp;
+  std::ofstream(tmp.path + "/fw.bin", std::ios::binary) << std::string(0x2000, '\x42');
+  const std::size_t before = numbersOf("kt7").size();
+  HeadlessKt7 kt7(tmp, {},
+                  {"--sim=clock=virtual,chip=Am27C64A", "--serial=1FF0,1",
+                   "--serial-db=" + server->uri(), "T=Am27C64A", "L=fw.bin", "P", "Q"});
+  ASSERT_EQ(kt7.waitForExit(60s), 0) << kt7.err();
+  const std::vector<std::string> numbers = numbersOf("kt7");
+  ASSERT_EQ(numbers.size(), before + 1);
+  EXPECT_TRUE(numbers.back().ends_with(" used")) << numbers.back();
+}
+
 // Waits until `kt7` has printed `lines` lines.
 bool awaitLines(HeadlessKt7& kt7, std::size_t lines) {
   const auto end = std::chrono::steady_clock::now() + 120s;

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -33,9 +34,10 @@ std::vector<std::string> linesOf(const std::string& text) {
   return lines;
 }
 
-// An 8 KiB part, its image, a used chip and a job that programs it with serial numbers.
+// An 8 KiB part, its image, a used chip and a job that programs its first 2 KiB with serial
+// numbers (a short cycle, so that a run of many chips takes seconds).
 struct SmallLine {
-  SmallLine() {
+  explicit SmallLine(int target = 20) {
     image.resize(0x2000);
     for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<char>(i * 13 + 5);
     std::ofstream(tmp.path + "/fw.bin", std::ios::binary) << image;
@@ -46,34 +48,53 @@ struct SmallLine {
                                           << "part = \"Am27C64A\"\n"
                                           << "image = \"fw.bin\"\n"
                                           << "image_sha256 = \"" << sha << "\"\n"
-                                          << "flow = \"P\"\n"
+                                          << "flow = \"P=0,7FF,0\"\n"
                                           << "check_id = true\n"
-                                          << "serial = \"1FF0,500,4,le\"\n"
+                                          << "serial = \"7F0,500,4,le\"\n"
                                           << "serial_file = \"line.serial\"\n"
                                           << "log = \"chips.csv\"\n"
                                           << "report = \"reports/chip-{chip}-{serial}.json\"\n"
                                           << "run_report = \"reports/run.json\"\n"
-                                          << "target = 20\n";
+                                          << "target = " << target << "\n";
   }
   TempDir tmp;
   std::string image;
 };
 
-// Chip after chip: the fixture signals kt7-sim to take the next chip, waits until it has, then
-// gives kt7 its Enter; kt7 prints each chip's line, and the log and reports agree.
+// The faults of single chips in the 50-chip run: another part's ID, a used chip, a write that
+// fails; every other chip is a new blank one.
+struct Fault {
+  int chip;
+  const char* verdict;
+  const char* option;  // after "at=N/"
+};
+const Fault kFaults[] = {
+    {3, "FAIL wrong ID", "id=1F0000"},     {5, "FAIL not blank", "in=@/used.bin"},
+    {6, "FAIL write failed", "failat=40"}, {17, "FAIL wrong ID", "id=1F0000"},
+    {29, "FAIL write failed", "failat=7"}, {30, "FAIL not blank", "in=@/used.bin"},
+    {41, "FAIL wrong ID", "id=1F0000"},    {44, "FAIL write failed", "failat=1500"},
+};
+
+// Chip after chip, 50 in one run: the fixture signals kt7-sim to take the next chip, waits until
+// it has, then gives kt7 its Enter; kt7 prints each chip's line, and the counters, the log and
+// the reports agree.
 TEST(StationOnKt7Sim, TakesEachChipTheFixtureInserts) {
   signal(SIGPIPE, SIG_IGN);
-  SmallLine line;
-  const int kChips = 8;
-  test::SimProcess sim({"chip=Am27C64A", "inserts=blank", "at=3/id=1F0000",
-                        "at=5/in=" + line.tmp.path + "/used.bin", "at=6/failat=40"},
-                       true);
+  SmallLine line(100);
+  const int kChips = 50;
+  std::vector<std::string> options = {"chip=Am27C64A", "inserts=blank"};
+  std::vector<std::string> verdicts(kChips, "PASS");
+  for (const Fault& f : kFaults) {
+    std::string option = f.option;
+    if (std::size_t at = option.find('@'); at != std::string::npos)
+      option.replace(at, 1, line.tmp.path);
+    options.push_back("at=" + std::to_string(f.chip) + "/" + option);
+    verdicts[f.chip - 1] = f.verdict;
+  }
+  test::SimProcess sim(options, true);
   ASSERT_FALSE(sim.device().empty());
   HeadlessKt7 kt7(line.tmp, {"KT7_COM1=" + sim.device()},
                   {"--job=line.job", "--count=" + std::to_string(kChips), "--operator=op1"}, true);
-  const char* const kVerdicts[] = {
-      "PASS", "PASS", "FAIL wrong ID", "PASS", "FAIL not blank", "FAIL write failed",
-      "PASS", "PASS"};
   for (int chip = 1; chip <= kChips; ++chip) {
     SCOPED_TRACE(chip);
     sim.signal(SIGUSR1);
@@ -88,27 +109,39 @@ TEST(StationOnKt7Sim, TakesEachChipTheFixtureInserts) {
     const std::vector<std::string> printed = linesOf(kt7.out());
     ASSERT_EQ(printed.size(), static_cast<std::size_t>(chip + (chip == kChips ? 1 : 0)))
         << kt7.out() << kt7.err();
-    EXPECT_TRUE(printed[chip - 1].starts_with(begin + kVerdicts[chip - 1])) << printed[chip - 1];
+    EXPECT_TRUE(printed[chip - 1].starts_with(begin + verdicts[chip - 1])) << printed[chip - 1];
   }
   ASSERT_EQ(kt7.waitForExit(60s), 0) << kt7.err();
   const std::vector<std::string> printed = linesOf(kt7.out());
   ASSERT_GT(printed.size(), static_cast<std::size_t>(kChips));
   EXPECT_TRUE(printed[kChips].starts_with(
-      "station: 8 tried, 5 passed, 3 failed (not blank 1, write failed 1, wrong ID 1), yield "
-      "62.5 %"))
+      "station: 50 tried, 42 passed, 8 failed (not blank 2, write failed 3, wrong ID 3), yield "
+      "84.0 %"))
       << printed[kChips];
   const std::vector<std::string> log = linesOf(readText(line.tmp.path + "/chips.csv"));
   ASSERT_EQ(log.size(), static_cast<std::size_t>(kChips) + 1);
+  std::set<std::string> serials;
   for (int chip = 1; chip <= kChips; ++chip) {
-    const bool passed = std::string(kVerdicts[chip - 1]) == "PASS";
+    const bool passed = verdicts[chip - 1] == "PASS";
     EXPECT_NE(log[chip].find(passed ? ",ok," : ",failed,"), std::string::npos) << log[chip];
     EXPECT_NE(log[chip].find(",op1,small,"), std::string::npos) << log[chip];
+    // The serial number is the eighth column; a passed chip's is its own.
+    std::vector<std::string> fields;
+    std::istringstream in(log[chip]);
+    for (std::string field; std::getline(in, field, ',');) fields.push_back(field);
+    ASSERT_GT(fields.size(), 7u) << log[chip];
+    if (passed) {
+      EXPECT_TRUE(serials.insert(fields[7]).second) << "twice: " << fields[7];
+    }
   }
+  EXPECT_EQ(serials.size(), 42u);
   int reports = 0;
   for (const auto& e : std::filesystem::directory_iterator(line.tmp.path + "/reports"))
     reports += e.path().filename().string().starts_with("chip-");
   EXPECT_EQ(reports, kChips);
-  EXPECT_NE(readText(line.tmp.path + "/reports/run.json").find("\"tried\": 8"), std::string::npos);
+  const std::string run = readText(line.tmp.path + "/reports/run.json");
+  EXPECT_NE(run.find("\"tried\": 50"), std::string::npos);
+  EXPECT_NE(run.find("\"passed\": 42"), std::string::npos);
 }
 
 // The end of standard input ends the station, as Esc does on a terminal.
@@ -136,9 +169,10 @@ TEST(StationOnKt7Sim, RefusesAWrongJobBeforeThePortAndDumpsARightOne) {
                     {"--job=line.job", "--dump-job"});
     ASSERT_EQ(kt7.waitForExit(20s), 0) << kt7.err();
     // The image beside the job, here the current folder.
-    EXPECT_NE(kt7.out().find("# set-up: T=Am27C64A L=fw.bin\n# each chip: P\n"), std::string::npos)
+    EXPECT_NE(kt7.out().find("# set-up: T=Am27C64A L=fw.bin\n# each chip: P=0,7FF,0\n"),
+              std::string::npos)
         << kt7.out();
-    EXPECT_NE(kt7.out().find("flow = \"P\""), std::string::npos) << kt7.out();
+    EXPECT_NE(kt7.out().find("flow = \"P=0,7FF,0\"\n"), std::string::npos) << kt7.out();
   }
   std::ofstream(line.tmp.path + "/line.job", std::ios::app) << "chek_id = true\n";
   HeadlessKt7 kt7(line.tmp, {"KT7_COM1=" + line.tmp.path + "/no-such-port"},
