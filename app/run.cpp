@@ -13,12 +13,15 @@
 #include "production/batch_failure.h"
 #include "production/production_run.h"
 #include "production/run_report.h"
+#include "production/station_log.h"
 
 namespace kt7 {
 namespace {
 
 int runToTheEnd(Kt7& kt, const Operations& ops, const StationLaunch* station) {
   int code = startUp(kt, ops);
+  kt.record.startUpEndedUtcMs = utcNowMs();
+  kt.record.startUpResult = code;
   if (code != 0) return code;
   if (station) return runStationLoop(kt, ops, *station);
   runMainLoop(kt, ops);
@@ -51,6 +54,7 @@ RunResult runProgram(Kt7& kt) {
 
 RunResult runProgram(Kt7& kt, const Operations& ops, const StationLaunch* station) {
   int code;
+  kt.record.startedUtcMs = utcNowMs();
   // A wait that no key can answer, or a signal, unwinds to here; the normal shutdown follows
   // either way, so the programmer is left at 9,600 bits per second and no spill file remains.
   try {
@@ -74,6 +78,7 @@ RunResult runProgram(Kt7& kt, const Operations& ops, const StationLaunch* statio
       // A second signal during shutdown: the owners of the spill file and the port still clean up.
     }
   }
+  kt.record.endedUtcMs = utcNowMs();
   if (!kt.options.production.reportFile.empty()) {
     std::string error;
     if (!writeReport(kt, code, error)) {
