@@ -203,6 +203,9 @@ TEST(StationOnTerminal, ShowsVerdictsCountersAndTheSummary) {
   // The second chip is another part: the ID check's box waits for a key, as in batch mode.
   pty->send("\r");
   ASSERT_TRUE(pty->waitForTextAnywhere("expected 010015, found 1F0000", 60s)) << pty->dump();
+  // Behind the box, the main screen of batch mode: its menu and the part set up.
+  EXPECT_EQ(pty->text(2, 3, 18), "1. ROM_TYPE_SELECT");
+  EXPECT_TRUE(pty->waitForTextAnywhere("Am27C64A")) << pty->dump();
   pty->send("x");
   ASSERT_TRUE(pty->waitForText(23, 4, "Insert chip 3 of 20, then press Enter", 60s)) << pty->dump();
   EXPECT_EQ(pty->text(3, 4, 5), "\u2588\u2588\u2588\u2588\u2588");  // the F of FAIL
