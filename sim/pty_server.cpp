@@ -126,6 +126,13 @@ std::string ptyRefusal(const SimOptions& options) {
     if (limit.set(options))
       return std::string("simulator option \"") + limit.option +
              "\" cannot be honoured on a pseudo-terminal: " + limit.reason;
+  // A chip's own options (at=N/OPTION) are held to the same.
+  for (const auto& [chip, item] : options.chipFaults) {
+    SimOptions alone;
+    std::string ignored;
+    if (!parseSimOptions(item, alone, ignored)) continue;
+    if (std::string why = ptyRefusal(alone); !why.empty()) return why;
+  }
   return {};
 }
 
@@ -355,6 +362,7 @@ void PtyServer::serve(const std::atomic<bool>& stop, const std::atomic<int>* ins
   while (!stop.load()) {
     while (inserts != nullptr && inserted_ < inserts->load()) {
       std::string error;
+      if (firmware_) firmware_->newChip();
       if (!insertChip(powerUp_, ++inserted_, options_, chip_, error))
         std::fprintf(stderr, "kt7-sim: %s\n", error.c_str());
       if (commandLog_ != nullptr) {

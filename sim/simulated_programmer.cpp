@@ -92,7 +92,9 @@ std::unique_ptr<platform::SerialLine> SimulatedProgrammer::line() {
 }
 
 bool SimulatedProgrammer::insertChip(int chip, std::string& error) {
-  if (!powerUp_.inserts.empty()) inserted_ = chip;
+  if (powerUp_.inserts.empty()) return true;
+  inserted_ = chip;
+  firmware_->newChip();
   return sim::insertChip(powerUp_, chip, options_, chip_, error);
 }
 

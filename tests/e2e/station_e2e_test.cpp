@@ -73,6 +73,7 @@ const Fault kFaults[] = {
     {6, "FAIL write failed", "failat=40"}, {17, "FAIL wrong ID", "id=1F0000"},
     {29, "FAIL write failed", "failat=7"}, {30, "FAIL not blank", "in=@/used.bin"},
     {41, "FAIL wrong ID", "id=1F0000"},    {44, "FAIL write failed", "failat=1500"},
+    {22, "FAIL verify failed", "sumf=1"},  {48, "FAIL verify failed", "sumf=1"},
 };
 
 // Chip after chip, 50 in one run: the fixture signals kt7-sim to take the next chip, waits until
@@ -115,8 +116,8 @@ TEST(StationOnKt7Sim, TakesEachChipTheFixtureInserts) {
   const std::vector<std::string> printed = linesOf(kt7.out());
   ASSERT_GT(printed.size(), static_cast<std::size_t>(kChips));
   EXPECT_TRUE(printed[kChips].starts_with(
-      "station: 50 tried, 42 passed, 8 failed (not blank 2, write failed 3, wrong ID 3), yield "
-      "84.0 %"))
+      "station: 50 tried, 40 passed, 10 failed (not blank 2, verify failed 2, write failed 3, "
+      "wrong ID 3), yield 80.0 %"))
       << printed[kChips];
   const std::vector<std::string> log = linesOf(readText(line.tmp.path + "/chips.csv"));
   ASSERT_EQ(log.size(), static_cast<std::size_t>(kChips) + 1);
@@ -134,14 +135,14 @@ TEST(StationOnKt7Sim, TakesEachChipTheFixtureInserts) {
       EXPECT_TRUE(serials.insert(fields[7]).second) << "twice: " << fields[7];
     }
   }
-  EXPECT_EQ(serials.size(), 42u);
+  EXPECT_EQ(serials.size(), 40u);
   int reports = 0;
   for (const auto& e : std::filesystem::directory_iterator(line.tmp.path + "/reports"))
     reports += e.path().filename().string().starts_with("chip-");
   EXPECT_EQ(reports, kChips);
   const std::string run = readText(line.tmp.path + "/reports/run.json");
   EXPECT_NE(run.find("\"tried\": 50"), std::string::npos);
-  EXPECT_NE(run.find("\"passed\": 42"), std::string::npos);
+  EXPECT_NE(run.find("\"passed\": 40"), std::string::npos);
 }
 
 // The end of standard input ends the station, as Esc does on a terminal.

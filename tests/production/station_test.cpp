@@ -96,10 +96,11 @@ struct Expected {
 
 // Faults of single chips, mixed into one run: another part's ID, a chip that is not blank, a
 // write that fails; every other chip is a new blank one.
-const Expected kFaults[] = {{3, "wrong ID"},  {5, "not blank"},     {7, "write failed"},
-                            {8, "wrong ID"},  {11, "not blank"},    {19, "write failed"},
-                            {23, "wrong ID"}, {31, "not blank"},    {42, "write failed"},
-                            {47, "wrong ID"}, {48, "write failed"}, {49, "not blank"}};
+const Expected kFaults[] = {{3, "wrong ID"},       {5, "not blank"},     {7, "write failed"},
+                            {8, "wrong ID"},       {11, "not blank"},    {19, "write failed"},
+                            {23, "wrong ID"},      {31, "not blank"},    {42, "write failed"},
+                            {47, "wrong ID"},      {48, "write failed"}, {49, "not blank"},
+                            {13, "verify failed"}, {36, "verify failed"}};
 
 // The simulator's options that make those faults.
 std::string faultOptions(const std::string& usedChip) {
@@ -107,9 +108,10 @@ std::string faultOptions(const std::string& usedChip) {
   for (const Expected& e : kFaults) {
     const std::string reason = e.reason;
     options += ",at=" + std::to_string(e.chip) + "/" +
-               (reason == "wrong ID"    ? "id=1F0000"
-                : reason == "not blank" ? "in=" + usedChip
-                                        : "failat=" + std::to_string(100 + e.chip));
+               (reason == "wrong ID"        ? "id=1F0000"
+                : reason == "not blank"     ? "in=" + usedChip
+                : reason == "verify failed" ? std::string("sumf=1")  // its verify refused
+                                            : "failat=" + std::to_string(100 + e.chip));
   }
   return options;
 }
@@ -147,10 +149,11 @@ TEST(StationRun, CountsEveryChipTriedInTheLogAndTheReports) {
         begin + (reasons.count(chip) ? "FAIL " + reasons[chip] : std::string("PASS"))))
         << printed[chip - 1];
   }
-  EXPECT_EQ(printed.back(),
-            "station: 50 tried, 38 passed, 12 failed (not blank 4, write failed 4, wrong ID 4), "
-            "yield 76.0 %, " +
-                printed.back().substr(printed.back().find("%, ") + 3));
+  EXPECT_EQ(
+      printed.back(),
+      "station: 50 tried, 36 passed, 14 failed (not blank 4, verify failed 2, write failed 4, "
+      "wrong ID 4), yield 72.0 %, " +
+          printed.back().substr(printed.back().find("%, ") + 3));
 
   // The log: a header and one line per chip tried, the rejects before the write included.
   const std::vector<std::string> log = linesOf(readText(line.dir.path + "/chips.csv"));
@@ -178,7 +181,7 @@ TEST(StationRun, CountsEveryChipTriedInTheLogAndTheReports) {
       EXPECT_EQ(f[9].size(), 64u);
     }
     // A chip refused before its write took no number and wrote nothing.
-    if (!passed && std::string(reasons[chip]) != "write failed") {
+    if (reasons[chip] == "wrong ID" || reasons[chip] == "not blank") {
       EXPECT_EQ(f[7], "");
       EXPECT_EQ(f[9], "");
     }
