@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <optional>
 #include <ostream>
 
 #include "catalogue/device_catalogue.h"
@@ -12,6 +13,7 @@
 #include "production/batch_failure.h"
 #include "production/id_check.h"
 #include "production/job_file.h"
+#include "production/production_run.h"
 #include "production/report_name.h"
 #include "production/selected_record.h"
 #include "production/serial_db.h"
@@ -47,6 +49,7 @@ struct Station {
   StartUpStep startUp;
   std::string endedBy;
   int exitCode = 0;
+  std::optional<platform::Terminated> stoppedBy;  // the signal that ended the run in a chip
 
   int ofChips() const { return setup.count ? *setup.count : job.target; }
 
@@ -127,6 +130,18 @@ struct Station {
       ok = false;
       // The refusal of another part's ID waits in its box too.
       wrongId = checkingId && kt.failure.of != FailureOf::link;
+    } catch (const platform::Terminated& t) {
+      // A signal ends the run in the middle of this chip: it failed, and is counted and
+      // recorded before the run ends.
+      endProgress(kt, -1);
+      endBatchWord(kt, true);
+      finishRecord(kt, false);
+      chip.passed = false;
+      chip.reason = "stopped";
+      chip.failure = "signal " + std::to_string(t.signal) + " ended the run";
+      collect(chip);
+      stoppedBy = t;
+      return chip;
     }
     // A chip whose verify never came did not pass; one written and verified is settled already.
     settleChip(kt, ok);
@@ -136,6 +151,12 @@ struct Station {
       chip.failure = wrongId ? "ID expected " + expectedIdText() + ", found " + kt.selection.idRead
                              : (kt.batchFailure.empty() ? failureLine(kt) : kt.batchFailure);
     }
+    collect(chip);
+    return chip;
+  }
+
+  // The chip's serial number, what was written and when it ended, from the run's record.
+  void collect(ChipOutcome& chip) {
     for (const WordRecord& w : kt.record.words) {
       if (w.serial) {
         chip.serial = w.serial->number;
@@ -145,7 +166,6 @@ struct Station {
         if (s.step.kind == ChipStepKind::write && s.digest) chip.writtenSha256 = s.digest->sha256;
     }
     chip.endedUtcMs = utcNowMs();
-    return chip;
   }
 
   std::string expectedIdText() const {
@@ -280,31 +300,43 @@ struct Station {
     }
     startUp.result = "ok";
     tally.startedNs = kt.clock.now();
-    while (awaitChip()) {
-      const int number = tally.tried() + 1;
-      if (hooks.chipInserted) hooks.chipInserted(kt, number);
-      ChipOutcome chip = runChip(number);
-      const bool recorded = record(chip);
-      tally.add(chip);
-      printChip(chip);
-      if (!recorded) {
-        endedBy = "a record could not be written";
-        exitCode = kRecordFailed;
-        break;
+    try {
+      while (awaitChip()) {
+        const int number = tally.tried() + 1;
+        if (hooks.chipInserted) hooks.chipInserted(kt, number);
+        ChipOutcome chip = runChip(number);
+        const bool recorded = record(chip);
+        tally.add(chip);
+        printChip(chip);
+        if (stoppedBy) break;
+        if (!recorded) {
+          endedBy = "a record could not be written";
+          exitCode = kRecordFailed;
+          break;
+        }
+        if (chip.reason == "link fault") {
+          // The single place where a line that hung up is opened again after a re-plug.
+          if (hooks.reopenLine && hooks.reopenLine(kt)) continue;
+          endedBy = "link fault: " + chip.failure;
+          kt.pc.err << "kt7: the station stopped: " << chip.failure << '\n';
+          exitCode = kLinkFault;
+          break;
+        }
       }
-      if (chip.reason == "link fault") {
-        // The single place where a line that hung up is opened again after a re-plug.
-        if (hooks.reopenLine && hooks.reopenLine(kt)) continue;
-        endedBy = "link fault: " + chip.failure;
-        kt.pc.err << "kt7: the station stopped: " << chip.failure << '\n';
-        exitCode = kLinkFault;
-        break;
-      }
+    } catch (const platform::Terminated& t) {
+      // A signal while the station waits between chips.
+      stoppedBy = t;
+    }
+    if (stoppedBy) {
+      endedBy = "signal " + std::to_string(stoppedBy->signal);
+      exitCode = 128 + stoppedBy->signal;
     }
     // The last flow's words are done; none is left to be listed as not run.
     kt.nextArg = kt.args.size();
     printSummary();
     writeRunReport();
+    // The run ends as a signal ends it, its records written.
+    if (stoppedBy) throw *stoppedBy;
     draw();
     // On a console the summary stays until the operator has read it.
     if (!hooks.awaitLine && !setup.noPrompt && exitCode != kLinkFault) {
@@ -321,7 +353,7 @@ struct Station {
 }  // namespace
 
 int runStation(Kt7& kt, const StationSetup& setup, const StationHooks& hooks) {
-  Station station{kt, setup, hooks, *setup.job, {}, {}, "", 0};
+  Station station{kt, setup, hooks, *setup.job, {}, {}, "", 0, std::nullopt};
   return station.run();
 }
 

@@ -3,6 +3,7 @@
 // chips; and the refusals of a command line that would change what the job holds.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -16,6 +17,7 @@
 #include "app/station_launch.h"
 #include "harness/rig.h"
 #include "harness/temp_dir.h"
+#include "platform/unwind.h"
 #include "production/data_digest.h"
 #include "production/station_log.h"
 
@@ -310,6 +312,42 @@ TEST(StationRun, StopsAtALinkFault) {
   EXPECT_EQ(run["counts"]["tried"], 2);
   EXPECT_EQ(run["exit_code"], 3);
   EXPECT_TRUE(run["ended_by"].get<std::string>().starts_with("link fault")) << run["ended_by"];
+}
+
+// A signal in the middle of a chip's write ends the run, after that chip's own records and the
+// run's report: every chip tried is in the log.
+TEST(StationRun, ASignalInAChipStillRecordsIt) {
+  Line line;
+  Rig rig("chip=HN27C256HG,inserts=blank");
+  LaunchOptions launch = line.launch({"--no-prompt", "--count=5"});
+  StationLaunch station;
+  std::string error;
+  ASSERT_TRUE(prepareStation(launch, station, error)) << error;
+  std::ostringstream lines;
+  station.setup.lines = &lines;
+  bool sent = false;
+  rig.pc.clock.onIdle([&] {
+    const auto& step = rig.kt().record.step;
+    if (sent || !rig.hasProgrammer() || rig.programmer().chipsInserted() != 3 || !step ||
+        step->step.kind != ChipStepKind::write || rig.kt().progress.cells < 3)
+      return;
+    sent = true;
+    throw platform::Terminated{SIGTERM};
+  });
+  RunResult result = rig.runStation(launch, station);
+  EXPECT_EQ(result.exitCode, 128 + SIGTERM);
+  const std::vector<std::string> printed = linesOf(lines.str());
+  ASSERT_EQ(printed.size(), 4u) << lines.str();
+  EXPECT_TRUE(printed[2].starts_with("chip 3: FAIL stopped serial 1002")) << printed[2];
+  EXPECT_NE(printed[3].find("ended by signal 15"), std::string::npos) << printed[3];
+  const std::vector<std::string> log = linesOf(readText(line.dir.path + "/chips.csv"));
+  ASSERT_EQ(log.size(), 4u);
+  EXPECT_EQ(fieldsOf(log[3])[11], "stopped");
+  EXPECT_EQ(fieldsOf(log[3])[7], "1002");
+  const json run = json::parse(readText(line.dir.path + "/reports/run.json"));
+  EXPECT_EQ(run["counts"]["tried"], 3);
+  EXPECT_EQ(run["exit_code"], 128 + SIGTERM);
+  EXPECT_TRUE(rig.spillFiles().empty());
 }
 
 // A chip's report is never replaced: a second run whose names repeat stops at the first chip
