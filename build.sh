@@ -12,7 +12,7 @@ cd "$(dirname "$0")"
 
 packages=(cmake ninja-build g++ clang libclang-rt-dev pkg-config libgtest-dev libgmock-dev libvterm-dev
   srecord binutils groff-base dpkg-dev libssl-dev zlib1g-dev nlohmann-json3-dev
-  libtomlplusplus-dev lintian python3-jsonschema)
+  libtomlplusplus-dev lintian python3-jsonschema libpq-dev postgresql)
 
 # Only for ./build.sh drivers, installed without the packages they recommend (QEMU's would
 # bring a desktop).

@@ -1,9 +1,11 @@
 #include "app/launch_options.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <string_view>
 
+#include "app/port_table.h"
 #include "production/serial_number.h"
 
 namespace kt7 {
@@ -67,6 +69,25 @@ bool valueOption(std::string_view arg, LaunchOptions& options, std::string& erro
       options.readRepeat = n;
   } else if (name == "--image-sha256") {
     if (needValue()) options.imageSha256 = value;
+  } else if (name == "--serial-db") {
+    if (needValue()) p.serialDb = value;
+  } else if (name == "--serial-release") {
+    if (value.empty() || value.size() > 19 || !std::all_of(value.begin(), value.end(), ::isdigit))
+      error = "--serial-release needs the decimal serial number to free";
+    else
+      options.serialRelease = std::stoull(value);
+  } else if (name == "--job") {
+    if (needValue()) options.station.jobFile = value;
+  } else if (name == "--count") {
+    if (value.empty() || value.size() > 9 || !std::all_of(value.begin(), value.end(), ::isdigit) ||
+        std::stoi(value) < 1)
+      error = "--count needs a number of chips, at least 1";
+    else
+      options.station.count = std::stoi(value);
+  } else if (name == "--station") {
+    if (needValue()) options.station.station = value;
+  } else if (name == "--operator") {
+    if (needValue()) options.station.operatorName = value;
   } else if (name == "--list-devices") {
     if (needValue()) options.listPattern = value;
   } else if (name == "--progress") {
@@ -87,6 +108,25 @@ bool valueOption(std::string_view arg, LaunchOptions& options, std::string& erro
     return false;
   }
   return true;
+}
+
+// The station options need a job, and a job brings its own part, image and flow: true words
+// beside it would be a second, unlocked job.
+std::string stationConflict(const LaunchOptions& o) {
+  const StationOptions& s = o.station;
+  if (s.jobFile.empty()) {
+    if (s.dumpJob) return "--dump-job needs --job=FILE";
+    if (s.count) return "--count needs --job=FILE";
+    if (s.noPrompt) return "--no-prompt needs --job=FILE";
+    if (!s.station.empty()) return "--station needs --job=FILE";
+    if (!s.operatorName.empty()) return "--operator needs --job=FILE";
+    return "";
+  }
+  const ProductionOptions& p = o.production;
+  if (p.serial) return "--serial comes from the job (its \"serial\"), not the command line";
+  if (p.expectSha256) return "--expect-sha256 comes from the job (its \"image_sha256\")";
+  if (p.checkId) return "--check-id comes from the job (its \"check_id\")";
+  return "";
 }
 
 }  // namespace
@@ -130,6 +170,10 @@ LaunchOptions parseLaunchOptions(int argc, const char* const* argv) {
       options.production.checkId = true;
     else if (arg == "--overwrite")
       options.production.overwrite = true;
+    else if (arg == "--dump-job")
+      options.station.dumpJob = true;
+    else if (arg == "--no-prompt")
+      options.station.noPrompt = true;
     else if (arg.starts_with("--sim="))
       options.sim = std::string(arg.substr(6));
     else if (std::string error; valueOption(arg, options, error)) {
@@ -151,7 +195,21 @@ LaunchOptions parseLaunchOptions(int argc, const char* const* argv) {
     options.error = "--read-repeat needs the read check, which --no-read-check turns off";
     return options;
   }
-  if (!options.production.serial) {
+  if (options.serialRelease && options.production.serialDb.empty()) {
+    options.error = "--serial-release needs --serial-db=URI";
+    return options;
+  }
+  if (!options.production.serialDb.empty() && !options.production.serialFile.empty()) {
+    options.error = "--serial-db and --serial-file: give one of them";
+    return options;
+  }
+  if (!options.production.serialDb.empty() && !options.production.serial &&
+      options.station.jobFile.empty() && !options.serialRelease) {
+    options.error = "--serial-db is the state of --serial, which is not given";
+    return options;
+  }
+  // A job gives the serial format itself.
+  if (!options.production.serial && options.station.jobFile.empty()) {
     const ProductionOptions& p = options.production;
     const char* alone = !p.serialFile.empty()  ? "--serial-file is the state"
                         : !p.serialJob.empty() ? "--serial-job names the job"
@@ -167,6 +225,10 @@ LaunchOptions parseLaunchOptions(int argc, const char* const* argv) {
                     std::string(argv[i]) + "\" came with it";
     return options;
   }
+  if (std::string why = stationConflict(options); !why.empty()) {
+    options.error = why;
+    return options;
+  }
   for (; i < argc; ++i) {
     std::string_view arg = argv[i];
     if (arg.starts_with("-")) {
@@ -175,6 +237,12 @@ LaunchOptions parseLaunchOptions(int argc, const char* const* argv) {
       return options;
     }
     options.args.emplace_back(arg);
+  }
+  if (!options.station.jobFile.empty() && !options.args.empty() &&
+      !(options.args.size() == 1 && isPortArgument(options.args[0]))) {
+    options.error = "a job brings its own batch words: \"" + options.args.back() +
+                    "\" cannot come with --job (only COM=n may)";
+    return options;
   }
   // The information options answer alone: a word beside them would be silently dropped, and a
   // script that meant something else by it would never know.
@@ -278,6 +346,22 @@ Production runs (see the README's "Production runs"):
                     SHA-256, result, reason
   --overwrite       a batch save rewrites an existing file without asking, and
                     the report may replace an existing file
+  --serial-db=postgresql://USER:PASSWORD@HOST/DB  the numbers, their states and
+                    the chips' records in PostgreSQL, shared by the stations of
+                    several PCs (instead of --serial-file)
+  --serial-release=N  free number N, left reserved by a station that died,
+                    in the --serial-db sequence (the job's, else "kt7"); exit
+
+A production station (see the README's "A production station"):
+  --job=FILE        run the station that the job file describes: start up once,
+                    then chip after chip, the station screen between them
+  --dump-job        print the job as kt7 understood it and exit (with --job)
+  --count=N         end the station run after N chips
+  --no-prompt       take the next chip without waiting for Enter (a fixture
+                    that changes the chips itself)
+  --station=NAME    the station's name in the records (default the job's, else
+                    the host's); only where the job's operator_may allows it
+  --operator=NAME   the operator's name in the records (default the login name)
 
 The port:
   COM=n             port 1 to 4 (default 1), the device that KT7_COMn names.
@@ -330,10 +414,10 @@ with T; numbers are hexadecimal):
 Exit codes:
   0 after QUIT, 1 after a start-up failure (its message on standard error),
   2 after a usage error (an unknown or misplaced option, a bad --sim= option,
-  a word beside --help or --version, a --devices file that is refused, a file
-  to write that cannot be), 3 when a word failed or a run without a terminal
-  needed a key, 4 when the log or the report could not be written, 128 + n
-  after signal n.
+  a word beside --help or --version, a --devices file that is refused, a job
+  file refused, a file to write that cannot be), 3 when a word failed, a run
+  without a terminal needed a key or a station stopped at a link fault, 4 when
+  the log or the report could not be written, 128 + n after signal n.
 )";
 }
 

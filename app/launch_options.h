@@ -1,10 +1,12 @@
 #pragma once
 // The options of this system that come before the port argument and the batch commands.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "core/production_options.h"
+#include "core/station_options.h"
 
 namespace kt7 {
 
@@ -26,9 +28,11 @@ struct LaunchOptions {
   std::optional<std::string> progressJson;
   // -q / --quiet (-1), -v / --verbose (1): what goes to standard error besides the screen.
   int verbosity = 0;
-  std::optional<std::string> traceFile;  // --trace=FILE: every byte of the line, in time
-  ProductionOptions production;          // serialFile empty: the default state file
-  std::vector<std::string> args;         // the rest: port argument and batch commands
+  std::optional<std::string> traceFile;        // --trace=FILE: every byte of the line, in time
+  std::optional<std::uint64_t> serialRelease;  // --serial-release=N
+  ProductionOptions production;                // serialFile empty: the default state file
+  StationOptions station;                      // --job and the options of a station run
+  std::vector<std::string> args;               // the rest: port argument and batch commands
   // A usage error (exit code 2): an unknown or misplaced option, a bad option value, or a word
   // beside --help or --version.
   std::string error;

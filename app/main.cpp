@@ -16,11 +16,14 @@
 #include "app/device_list_json.h"
 #include "app/image_digest.h"
 #include "app/launch_options.h"
+#include "app/operations.h"
 #include "app/port_table.h"
 #include "app/run.h"
+#include "app/station_launch.h"
 #include "catalogue/device_catalogue.h"
 #include "catalogue/device_list.h"
 #include "catalogue/user_devices.h"
+#include "core/kt7.h"
 #include "link/line_trace.h"
 #include "link/traced_line.h"
 #include "platform/console/console.h"
@@ -34,7 +37,9 @@
 #include "platform/time/real_clock.h"
 #include "platform/time/virtual_clock.h"
 #include "production/output_paths.h"
+#include "production/serial_db.h"
 #include "production/serial_state.h"
+#include "production/station_log.h"
 #include "sim/options.h"
 #include "sim/simulated_programmer.h"
 
@@ -168,15 +173,17 @@ ProgramOptions programOptionsOf(const LaunchOptions& launch, const EnvLookup& en
                          .readRepeat = launch.readRepeat,
                          .production = launch.production,
                          .userDevices = std::move(user)};
-  if (options.production.serial && options.production.serialFile.empty())
+  if (options.production.serial && options.production.serialFile.empty() &&
+      options.production.serialDb.empty())
     options.production.serialFile = defaultSerialFile(env);
   return options;
 }
 
 // What goes to the error output once the terminal is itself again: what was held while the
-// screen was up, then why the run ended where it did.
-void reportEnd(const RunResult& result, const std::string& heldErrors) {
+// screen was up, then why the run ended where it did (a station has said that itself).
+void reportEnd(const RunResult& result, const std::string& heldErrors, bool station) {
   std::cerr << heldErrors;
+  if (station) return;
   if (result.exitCode == 3 && !result.failure.empty())
     std::cerr << "kt7: " << result.failure << '\n';
   if (!result.batchEnding.empty()) std::cerr << "kt7: " << result.batchEnding << '\n';
@@ -200,7 +207,7 @@ int saveSimulatedChips(const std::vector<std::shared_ptr<sim::SimulatedProgramme
 
 // One run on the console of this process: the terminal when there is one, else headless.
 int runOnConsole(const LaunchOptions& launch, const EnvLookup& env, platform::Clock& clock,
-                 const std::shared_ptr<const UserDeviceTable>& user) {
+                 const std::shared_ptr<const UserDeviceTable>& user, StationLaunch* station) {
   // The files the options write are opened before anything else, so that one that cannot be is
   // a mistake of the command line and nothing has started.
   std::shared_ptr<LineTrace> trace;
@@ -285,10 +292,38 @@ int runOnConsole(const LaunchOptions& launch, const EnvLookup& env, platform::Cl
     pc.progressJson = &progressFile;
   }
 
-  RunResult result = runKt7(pc, launch.args, programOptionsOf(launch, env, user));
+  RunResult result;
+  if (station) {
+    station->setup.job = &station->job;
+    // Headless, the station prints a line per chip; the operator's Enter is a line on standard
+    // input when no terminal gives keys.
+    if (!drawn) station->setup.lines = &std::cout;
+    if (!terminal)
+      station->awaitLine = [](Kt7&) {
+        std::string line;
+        return static_cast<bool>(std::getline(std::cin, line));
+      };
+    station->chipInserted = [&simulators](Kt7& kt, int chip) {
+      for (const auto& simulator : simulators) {
+        std::string error;
+        if (!simulator->insertChip(chip, error)) kt.pc.err << "kt7: " << error << '\n';
+      }
+    };
+    ProgramOptions options = stationProgramOptions(launch, *station);
+    options.userDevices = user;
+    if (options.production.serial && options.production.serialFile.empty() &&
+        options.production.serialDb.empty())
+      options.production.serialFile = defaultSerialFile(env);
+    Kt7 kt(pc);
+    kt.args = stationWords(launch, *station);
+    kt.options = options;
+    result = runProgram(kt, programOperations(), station);
+  } else {
+    result = runKt7(pc, launch.args, programOptionsOf(launch, env, user));
+  }
   terminal.reset();  // the terminal is itself again before anything more is printed
   console.setBackend(headless);
-  reportEnd(result, heldErrors.str());
+  reportEnd(result, heldErrors.str(), station != nullptr);
   if (result.screenBuilt && (!drawn || launch.dumpScreen)) std::cout << console.dumpText();
   return saveSimulatedChips(simulators, result.exitCode);
 }
@@ -299,6 +334,41 @@ int run(int argc, char** argv) {
   LaunchOptions launch = parseLaunchOptions(argc, argv);
   std::shared_ptr<const UserDeviceTable> user;
   if (std::optional<int> answered = answerAlone(launch, user)) return *answered;
+  // A job is read and checked before anything opens: a wrong one never meets a chip.
+  std::unique_ptr<StationLaunch> station;
+  if (!launch.station.jobFile.empty()) {
+    station = std::make_unique<StationLaunch>();
+    std::string error;
+    if (!prepareStation(launch, *station, error)) {
+      std::cerr << "kt7: " << error << '\n';
+      return kUsageError;
+    }
+    if (launch.station.dumpJob) {
+      std::cout << dumpJob(station->job);
+      return 0;
+    }
+    station->setup.startedUtcMs = utcNowMs();
+  }
+  // The serial database is reached and its tables made before any port is opened: a station
+  // that cannot take numbers never meets a chip.
+  const std::string& db = station ? station->job.serialDb : launch.production.serialDb;
+  if (!db.empty()) {
+    std::string error;
+    if (launch.serialRelease) {
+      const std::string sequence = station ? station->job.name : "kt7";
+      if (!releaseSerialInDb(db, sequence, *launch.serialRelease, error)) {
+        std::cerr << "kt7: " << error << '\n';
+        return 1;
+      }
+      std::cout << "kt7: serial number " << *launch.serialRelease << " of \"" << sequence
+                << "\" is freed\n";
+      return 0;
+    }
+    if (!prepareSerialDb(db, error)) {
+      std::cerr << "kt7: " << error << '\n';
+      return kUsageError;
+    }
+  }
   int port = portNumberOf(launch.args);
   EnvLookup env = environmentOf(launch, port);
   std::unique_ptr<platform::Clock> clock;
@@ -328,7 +398,7 @@ int run(int argc, char** argv) {
     std::cerr << "kt7: " << why << '\n';
     return kUsageError;
   }
-  return runOnConsole(launch, env, *clock, user);
+  return runOnConsole(launch, env, *clock, user, station.get());
 }
 
 }  // namespace kt7

@@ -337,6 +337,22 @@ bool dispatchKey(Kt7& kt, const Operations& ops) {
   return false;
 }
 
+bool runBatchWords(Kt7& kt, const Operations& ops) {
+  AppState& s = kt.state;
+  s.BatchMode = 1;
+  while (s.BatchMode == 1 && kt.nextArg < kt.args.size()) {
+    if (!takeBatchKey(kt, ops)) break;
+    dispatchKey(kt, ops);
+    endBatchWord(kt, false);
+    endWordRecord(kt);
+    s.DirectRange = 0;
+    highlightMenuItem(kt, s.MenuItem, true);
+  }
+  const bool ran = s.BatchMode == 1;
+  s.BatchMode = 0;
+  return ran;
+}
+
 void runMainLoop(Kt7& kt) {
   runMainLoop(kt, programOperations());
 }

@@ -11,6 +11,9 @@ struct Operations;
 void runMainLoop(Kt7& kt);
 // The same with the given operations.
 void runMainLoop(Kt7& kt, const Operations& ops);
+// Runs the words kt.args holds from kt.nextArg in batch mode, and returns once they are done or
+// one failed (batch mode is then off): true when every word ran. A station's chips use it.
+bool runBatchWords(Kt7& kt, const Operations& ops);
 // Acts on CurrentKey (splitting it into CurrentChar and the scan code); true when it was QUIT.
 bool dispatchKey(Kt7& kt, const Operations& ops);
 

@@ -7,19 +7,24 @@
 #include "app/operations.h"
 #include "app/port_table.h"
 #include "app/startup.h"
+#include "app/station_launch.h"
 #include "core/kt7.h"
 #include "ops/operation_screen.h"
 #include "platform/unwind.h"
 #include "production/batch_failure.h"
 #include "production/production_run.h"
 #include "production/run_report.h"
+#include "production/station_log.h"
 
 namespace kt7 {
 namespace {
 
-int runToTheEnd(Kt7& kt, const Operations& ops) {
+int runToTheEnd(Kt7& kt, const Operations& ops, const StationLaunch* station) {
   int code = startUp(kt, ops);
+  kt.record.startUpEndedUtcMs = utcNowMs();
+  kt.record.startUpResult = code;
   if (code != 0) return code;
+  if (station) return runStationLoop(kt, ops, *station);
   runMainLoop(kt, ops);
   return 0;
 }
@@ -48,12 +53,13 @@ RunResult runProgram(Kt7& kt) {
   return runProgram(kt, programOperations());
 }
 
-RunResult runProgram(Kt7& kt, const Operations& ops) {
+RunResult runProgram(Kt7& kt, const Operations& ops, const StationLaunch* station) {
   int code;
+  kt.record.startedUtcMs = utcNowMs();
   // A wait that no key can answer, or a signal, unwinds to here; the normal shutdown follows
   // either way, so the programmer is left at 9,600 bits per second and no spill file remains.
   try {
-    code = runToTheEnd(kt, ops);
+    code = runToTheEnd(kt, ops, station);
   } catch (const platform::InputExhausted&) {
     // An engine that failed waits for a key before it returns: its progress ends here.
     endProgress(kt, -1);
@@ -75,6 +81,7 @@ RunResult runProgram(Kt7& kt, const Operations& ops) {
       // A second signal during shutdown: the owners of the spill file and the port still clean up.
     }
   }
+  kt.record.endedUtcMs = utcNowMs();
   // A log or report that cannot be written has its own exit code, over a chip's failure: a
   // station must stop for it.
   constexpr int kRecordLost = 4;
@@ -87,6 +94,8 @@ RunResult runProgram(Kt7& kt, const Operations& ops) {
     }
   }
   if (kt.hooks.runEnded) kt.hooks.runEnded(kt, code);
+  // A station says itself why it stopped.
+  if (station) return {code, kt.screenBuilt, "", ""};
   return {code, kt.screenBuilt, code == 3 ? batchEnding(kt) : "", kt.batchFailure};
 }
 

@@ -28,8 +28,11 @@ struct ProductionOptions {
   std::string serialFile;                   // --serial-file, or the default state file
   std::string serialJob;                    // --serial-job=NAME: the job the state file is of
   bool serialReuseFailed = false;           // --serial-reuse=failed: failed chips are destroyed
+  std::string serialDb;                     // --serial-db=URI: the numbers in PostgreSQL
+  std::string serialSequence = "kt7";       // the sequence's name there (a job's name)
   std::string logFile;                      // --log=FILE, empty: none
   bool overwrite = false;                   // --overwrite: saves and the report replace files
+  bool digests = false;                     // a station's records want every step's hashes
 };
 
 }  // namespace kt7

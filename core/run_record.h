@@ -89,6 +89,10 @@ struct RunRecord {
   std::string logError;
   std::string port;    // "COM1"
   std::string device;  // the device behind it
+  // The run's own times in UTC (milliseconds since 1970), and its start-up, a step of its own:
+  // its end and result (-1 while it has not ended, else 0 or the exit code it gave).
+  std::int64_t startedUtcMs = 0, endedUtcMs = 0, startUpEndedUtcMs = 0;
+  int startUpResult = -1;
 };
 
 }  // namespace kt7

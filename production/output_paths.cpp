@@ -11,8 +11,10 @@
 #include <ctime>
 
 #include "core/production_options.h"
+#include "production/report_name.h"
 #include "production/serial_state.h"
 #include "production/state_files.h"
+#include "production/station_log.h"
 
 namespace kt7 {
 namespace {
@@ -21,20 +23,6 @@ std::string folderOf(const std::string& path) {
   std::size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
   return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string timeText() {
-  using namespace std::chrono;
-  const auto now = system_clock::now();
-  const std::time_t seconds = system_clock::to_time_t(now);
-  const long ms =
-      static_cast<long>(duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000);
-  std::tm utc{};
-  gmtime_r(&seconds, &utc);
-  char text[40];
-  std::size_t n = std::strftime(text, sizeof text, "%Y%m%dT%H%M%S", &utc);
-  std::snprintf(text + n, sizeof text - n, ".%03ldZ", ms);
-  return text;
 }
 
 std::string hostName() {
@@ -67,27 +55,11 @@ std::string outputPathRefusal(const std::string& path, bool noLink) {
 }
 
 std::string reportName(const std::string& pattern, const std::string& serial) {
-  struct Field {
-    const char* name;
-    std::string value;
-  };
-  const Field fields[] = {{"{serial}", serial.empty() ? "none" : serial},
-                          {"{host}", hostName()},
-                          {"{time}", timeText()},
-                          {"{pid}", std::to_string(::getpid())}};
-  std::string name;
-  for (std::size_t i = 0; i < pattern.size();) {
-    bool replaced = false;
-    for (const Field& f : fields)
-      if (pattern.compare(i, std::strlen(f.name), f.name) == 0) {
-        name += f.value;
-        i += std::strlen(f.name);
-        replaced = true;
-        break;
-      }
-    if (!replaced) name += pattern[i++];
-  }
-  return name;
+  return expandReportName(pattern, {.serial = serial,
+                                    .host = hostName(),
+                                    .utcMs = utcNowMs(),
+                                    .pid = static_cast<long>(::getpid()),
+                                    .chip = 0});
 }
 
 std::string productionFilesRefusal(const ProductionOptions& o) {
@@ -106,7 +78,7 @@ std::string productionFilesRefusal(const ProductionOptions& o) {
     OwnedFd fd(::open(o.logFile.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666));
     if (!fd.isOpen()) return "--log: " + o.logFile + ": " + std::strerror(errno);
   }
-  if (o.serial) {
+  if (o.serial && o.serialDb.empty()) {  // a database is reached on its own, before this
     std::string error;
     if (!makeParentFolders(o.serialFile, error)) return "--serial-file: " + error;
     if (std::string why = outputPathRefusal(o.serialFile, true); !why.empty())

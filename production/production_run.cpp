@@ -39,7 +39,8 @@ bool movesData(ChipStepKind kind) {
 }
 
 bool wantsDigests(const ProductionOptions& o) {
-  return !o.reportFile.empty() || o.hash || o.expectSha256 || !o.logFile.empty() || o.serial;
+  return !o.reportFile.empty() || o.hash || o.expectSha256 || !o.logFile.empty() || o.serial ||
+         o.digests;
 }
 
 // What a batch word does, in words.

@@ -1,5 +1,8 @@
 #include "production/run_report.h"
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <nlohmann/json.hpp>
 
 #include "catalogue/device_catalogue.h"
@@ -10,6 +13,7 @@
 #include "production/selected_record.h"
 #include "production/stability_json.h"
 #include "production/state_files.h"
+#include "production/station_log.h"
 
 namespace kt7 {
 namespace {
@@ -169,6 +173,18 @@ ordered_json deviceJson(const Kt7& kt) {
   return j;
 }
 
+std::string reportHost() {
+  char name[256] = {};
+  if (::gethostname(name, sizeof name - 1) != 0) return "unknown";
+  return name;
+}
+
+std::string reportOperator() {
+  if (const passwd* pw = ::getpwuid(::getuid()); pw != nullptr && pw->pw_name != nullptr)
+    return pw->pw_name;
+  return std::to_string(::getuid());
+}
+
 }  // namespace
 
 std::string reportText(const Kt7& kt, int exitCode) {
@@ -178,6 +194,23 @@ std::string reportText(const Kt7& kt, int exitCode) {
   j["report"] = "kt7";
   j["schema"] = kReportSchemaVersion;
   j["version"] = KT7_VERSION;
+  const RunRecord& r = kt.record;
+  j["started_utc"] = utcText(r.startedUtcMs);
+  j["ended_utc"] = r.endedUtcMs ? ordered_json(utcText(r.endedUtcMs)) : ordered_json(nullptr);
+  j["duration"] =
+      r.endedUtcMs ? ordered_json((r.endedUtcMs - r.startedUtcMs) / 1000.0) : ordered_json(nullptr);
+  j["host"] = reportHost();
+  j["operator"] = reportOperator();
+  // Start-up (the line, the greeting, the speed, the spill file) as a step of its own.
+  ordered_json start;
+  start["started_utc"] = utcText(r.startedUtcMs);
+  start["ended_utc"] =
+      r.startUpResult >= 0 ? ordered_json(utcText(r.startUpEndedUtcMs)) : ordered_json(nullptr);
+  start["duration"] = r.startUpResult >= 0
+                          ? ordered_json((r.startUpEndedUtcMs - r.startedUtcMs) / 1000.0)
+                          : ordered_json(nullptr);
+  start["result"] = r.startUpResult == 0 ? "ok" : r.startUpResult > 0 ? "failed" : "not ended";
+  j["start_up"] = start;
   j["port"] = kt.record.port.empty() ? ordered_json(nullptr) : ordered_json(kt.record.port);
   j["device"] = kt.record.device.empty() ? ordered_json(nullptr) : ordered_json(kt.record.device);
   if (kt.screenBuilt)

@@ -11,6 +11,7 @@
 #include "production/refusal_box.h"
 #include "production/serial_number.h"
 #include "production/serial_state.h"
+#include "production/serial_store.h"
 
 namespace kt7 {
 namespace {
@@ -39,7 +40,7 @@ WordRecord* openWord(Kt7& kt) {
 
 void settleNumber(Kt7& kt, std::uint64_t number, SerialOutcome outcome) {
   std::string error;
-  if (!settleSerialNumber(kt.options.production.serialFile, number, outcome, error))
+  if (!settleSerialNumber(kt.options.production, number, outcome, error))
     kt.pc.err << "kt7: " << error << '\n';
 }
 
@@ -78,8 +79,10 @@ int putSerialNumber(Kt7& kt) {
   const SerialSpec& spec = *o.serial;
   std::uint64_t number = 0;
   std::string error;
-  if (!reserveSerialNumber(o.serialFile, spec, o.serialJob, number, error))
-    return refuse(kt, error, "The serial number file cannot be used.");
+  if (!takeSerialNumber(o, number, error))
+    return refuse(kt, error,
+                  o.serialDb.empty() ? "The serial number file cannot be used."
+                                     : "The serial number database cannot be used.");
   std::vector<std::uint8_t> bytes;
   if (!encodeSerial(spec, number, bytes, error)) {
     settleNumber(kt, number, SerialOutcome::freed);

@@ -112,6 +112,17 @@ void drawMenuFrame(ScreenContext& kt, bool titled) {
   if (titled) title(kt, 1, 23, " MENU ");
 }
 
+void drawTitledFrame(ScreenContext& kt, int top, int left, int bottom, int right,
+                     const char* heading) {
+  const int inside = right - left - 1;
+  std::string topLine = border(kCornerTopLeft, {{kHorizontal, inside}}, kCornerTopRight);
+  writeCells(kt, top, left, topLine.c_str(), inside + 2, kFrameAttr);
+  drawSides(kt, top, bottom, left, right);
+  std::string bottomLine = border(kCornerBottomLeft, {{kHorizontal, inside}}, kCornerBottomRight);
+  writeCells(kt, bottom, left, bottomLine.c_str(), inside + 2, kFrameAttr);
+  if (heading != nullptr && *heading != 0) title(kt, top, left + 2, heading);
+}
+
 void drawFrames(ScreenContext& kt, bool menuTitled) {
   drawMenuFrame(kt, menuTitled);
   drawStatusFrame(kt);

@@ -16,6 +16,10 @@ void drawMenuFrame(ScreenContext& kt, bool titled);
 // The menu, status and buffer frames with their titles (the menu's as drawMenuFrame), in that
 // order.
 void drawFrames(ScreenContext& kt, bool menuTitled);
+// A frame of the main screen's lines and colour from (top, left) to (bottom, right), both corners
+// included, with `heading` in its top line.
+void drawTitledFrame(ScreenContext& kt, int top, int left, int bottom, int right,
+                     const char* heading);
 // The 14 menu lines, each 48 characters, without a highlight.
 void drawMenuLines(ScreenContext& kt);
 // The 13 labels of the status panel at column 54.

@@ -74,6 +74,11 @@ std::uint16_t Chip::senseSum(std::uint32_t first, std::uint32_t last) {
   return static_cast<std::uint16_t>(total + offset);
 }
 
+void Chip::replaceWithBlank() {
+  std::fill(storage_.begin(), storage_.end(), 0xFF);
+  protected_.clear();
+}
+
 bool Chip::load(const std::string& path, std::string& error) {
   // Opened without waiting (a FIFO) and looked at before a byte is read: a device such as
   // /dev/zero would never end, and a file larger than the chip is no image of it.

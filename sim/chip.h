@@ -66,6 +66,8 @@ class Chip {
 
   // Erasing and sector protection (chip_sectors.cpp). Protection belongs to the chip and
   // outlives every set-up; whatever writes or erases asks isProtected first.
+  // Another chip of the same part in the socket: every byte 0xFF, nothing protected.
+  void replaceWithBlank();
   // Every byte from `first` to `last` (both within the chip) back to 0xFF.
   void erase(std::uint32_t first, std::uint32_t last);
   void setProtected(std::uint32_t first, std::uint32_t last, bool on);

@@ -33,6 +33,9 @@ class Firmware {
   Firmware(const SimOptions& options, Chip& chip, FirmwareLine& line, std::int64_t at);
   Firmware(const Firmware&) = delete;
   Firmware& operator=(const Firmware&) = delete;
+  // Another chip is in the socket: the faults counted per chip (the block sums of sumbad=,
+  // sumn=, sumf=, sumstray=) count from its first command.
+  void newChip() { sumCommands_ = 0; }
 
   // One byte from the PC, complete at `at`.
   void receive(std::uint8_t byte, std::int64_t at);

@@ -222,6 +222,33 @@ const OptionEntry kOptions[] = {
      "nothing more either way)",
      [](SimOptions& o, std::string_view v) { return parseOptionalCount(v, 1, o.hangUpAt); }},
 
+    {"inserts", "DIR|blank",
+     "a new chip at every insert of a station run: the next file of DIR in name order, blank "
+     "beyond them (inserts=blank: always blank)",
+     [](SimOptions& o, std::string_view v) {
+       o.inserts = v;
+       return !v.empty();
+     }},
+    {"at", "N/OPTION",
+     "OPTION (one of these, e.g. at=3/id=1F0000, at=5/failat=100, at=7/in=FILE) holds for "
+     "the N-th chip inserted only",
+     [](SimOptions& o, std::string_view v) {
+       std::size_t slash = v.find('/');
+       long n = 0;
+       if (slash == std::string_view::npos || !parseInt(v.substr(0, slash), 1, 1'000'000, n))
+         return false;
+       const std::string_view item = v.substr(slash + 1);
+       const std::string_view name = item.substr(0, item.find('='));
+       // The part, the clock and the station's own options belong to the whole run.
+       if (item.empty() || name == "chip" || name == "clock" || name == "inserts" || name == "at")
+         return false;
+       SimOptions scratch;
+       std::string error;
+       if (!parseSimOptions(item, scratch, error)) return false;
+       o.chipFaults.emplace_back(static_cast<int>(n), std::string(item));
+       return true;
+     }},
+
     // Blank check, erase and sector protection.
     {"blanktime", "NS", "a blank check takes NS nanoseconds per byte checked (default 100)",
      [](SimOptions& o, std::string_view v) {

@@ -108,6 +108,10 @@ struct SimOptions {
   long weakCount = 0;             // weakbits=N: N weak bits at places chosen by the seed
   double weakRate = 0;            // weakrate=RATE: each bit of the chip weak with this chance
   double weakTrue = 0.9;          // weakp=P: the chance a weak bit reads true (default 0.9)
+  // A station's chips, one per insert: inserts=DIR (the N-th file of DIR in name order, blank
+  // beyond them) or inserts=blank, and faults of chip N alone (at=N/OPTION, repeatable).
+  std::string inserts;
+  std::vector<std::pair<int, std::string>> chipFaults;
 };
 
 // Parses `text` over the defaults in `options`. False with `error` naming the first option that

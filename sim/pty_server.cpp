@@ -1,5 +1,7 @@
 #include "sim/pty_server.h"
 
+#include "sim/chip_inserts.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/inotify.h>
@@ -124,6 +126,13 @@ std::string ptyRefusal(const SimOptions& options) {
     if (limit.set(options))
       return std::string("simulator option \"") + limit.option +
              "\" cannot be honoured on a pseudo-terminal: " + limit.reason;
+  // A chip's own options (at=N/OPTION) are held to the same.
+  for (const auto& [chip, item] : options.chipFaults) {
+    SimOptions alone;
+    std::string ignored;
+    if (!parseSimOptions(item, alone, ignored)) continue;
+    if (std::string why = ptyRefusal(alone); !why.empty()) return why;
+  }
   return {};
 }
 
@@ -166,6 +175,7 @@ std::unique_ptr<PtyServer> PtyServer::open(const SimOptions& options, const Chip
 
 PtyServer::PtyServer(const SimOptions& options, Chip chip, int master, int watch, std::string path)
     : options_(options),
+      powerUp_(options),
       chip_(std::move(chip)),
       master_(master),
       watch_(watch),
@@ -347,9 +357,19 @@ void PtyServer::followOpens() {
   }
 }
 
-void PtyServer::serve(const std::atomic<bool>& stop) {
+void PtyServer::serve(const std::atomic<bool>& stop, const std::atomic<int>* inserts) {
   prctl(PR_SET_TIMERSLACK, kTimerSlackNs);
   while (!stop.load()) {
+    while (inserts != nullptr && inserted_ < inserts->load()) {
+      std::string error;
+      if (firmware_) firmware_->newChip();
+      if (!insertChip(powerUp_, ++inserted_, options_, chip_, error))
+        std::fprintf(stderr, "kt7-sim: %s\n", error.c_str());
+      if (commandLog_ != nullptr) {
+        std::fprintf(commandLog_, "insert %d\n", inserted_);
+        std::fflush(commandLog_);
+      }
+    }
     std::int64_t now = clock_.now();
     deliverArrived(now);
     firmware_->runTimers(now);

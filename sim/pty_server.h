@@ -43,8 +43,10 @@ class PtyServer final : public FirmwareLine {
 
   // The device the program opens, e.g. /dev/pts/5.
   const std::string& slavePath() const { return slavePath_; }
-  // Serves one program after another until `stop` is set.
-  void serve(const std::atomic<bool>& stop);
+  // Serves one program after another until `stop` is set. Each time `inserts` grows, the next
+  // chip of a station run goes into the socket (inserts= and at=), and the command log says
+  // "insert N".
+  void serve(const std::atomic<bool>& stop, const std::atomic<int>* inserts = nullptr);
   // Each command line the programmer receives from now on is written to `out` as it comes, one
   // per line, control characters as \xNN (for a script that waits for an operation to begin).
   void logCommandsTo(std::FILE* out) { commandLog_ = out; }
@@ -103,6 +105,8 @@ class PtyServer final : public FirmwareLine {
   void deliverArrived(std::int64_t now);
 
   SimOptions options_;
+  const SimOptions powerUp_;  // the options as given, before any chip's own
+  int inserted_ = 0;
   Chip chip_;
   int master_;
   int watch_;  // inotify on the device: each open and close of it by a program

@@ -1,5 +1,9 @@
 #include "sim/simulated_programmer.h"
 
+#include <string>
+
+#include "sim/chip_inserts.h"
+
 namespace kt7::sim {
 namespace {
 
@@ -54,7 +58,7 @@ std::optional<Chip> makeChip(const SimOptions& options, const ChipLookup& lookup
 
 SimulatedProgrammer::SimulatedProgrammer(platform::Clock& clock, const SimOptions& options,
                                          Chip chip)
-    : options_(options), chip_(std::move(chip)), wire_(clock, options_) {
+    : options_(options), powerUp_(options), chip_(std::move(chip)), wire_(clock, options_) {
   firmware_ = std::make_unique<Firmware>(options_, chip_, wire_, clock.now());
   wire_.attach(*firmware_);
 }
@@ -86,6 +90,13 @@ SimulatedProgrammer::~SimulatedProgrammer() {
 
 std::unique_ptr<platform::SerialLine> SimulatedProgrammer::line() {
   return std::make_unique<SimulatedLine>(shared_from_this());
+}
+
+bool SimulatedProgrammer::insertChip(int chip, std::string& error) {
+  if (powerUp_.inserts.empty()) return true;
+  inserted_ = chip;
+  firmware_->newChip();
+  return sim::insertChip(powerUp_, chip, options_, chip_, error);
 }
 
 bool SimulatedProgrammer::saveChip(std::string& error) {

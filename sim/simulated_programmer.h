@@ -45,6 +45,11 @@ class SimulatedProgrammer : public std::enable_shared_from_this<SimulatedProgram
   // operator has put in another chip).
   SimOptions& options() { return options_; }
 
+  // A station's next chip is inserted (inserts= and at= say what it holds); nothing without
+  // inserts=. False with `error` set when its image cannot be read (the socket is then blank).
+  bool insertChip(int chip, std::string& error);
+  int chipsInserted() const { return inserted_; }
+
   // Writes the chip to out=FILE now (nothing to do without one); later calls do nothing.
   bool saveChip(std::string& error);
 
@@ -52,6 +57,8 @@ class SimulatedProgrammer : public std::enable_shared_from_this<SimulatedProgram
   SimulatedProgrammer(platform::Clock& clock, const SimOptions& options, Chip chip);
 
   SimOptions options_;
+  const SimOptions powerUp_;  // the options as given, before any chip's own
+  int inserted_ = 0;
   Chip chip_;
   Wire wire_;
   std::unique_ptr<Firmware> firmware_;

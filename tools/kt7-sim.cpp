@@ -2,6 +2,7 @@
 //   kt7-sim [OPTIONS]      prints the device to open (e.g. /dev/pts/5), then serves one program
 //                          after another until a signal (SIGINT, SIGTERM, SIGHUP) ends it.
 // Run the program against it with KT7_COM1=/dev/pts/5 kt7.
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -17,9 +18,15 @@
 namespace {
 
 std::atomic<bool> stopRequested{false};
+std::atomic<int> insertsRequested{0};
 
 void onSignal(int) {
   stopRequested.store(true);
+}
+
+// A fixture's "the next chip is in the socket", for the station's chips (inserts=).
+void onInsert(int) {
+  insertsRequested.fetch_add(1);
 }
 
 // The command line is wrong: said on standard error with the way to the help; exit code 2.
@@ -48,7 +55,8 @@ void printUsage() {
       "Usage: kt7-sim [OPTIONS]\n"
       "       kt7-sim --help | --version\n\n"
       "Serves the simulated KT-7 on a pseudo-terminal in real time and prints its\n"
-      "device; run kt7 with KT7_COM1 set to it. SIGINT, SIGTERM or SIGHUP ends it.\n"
+      "device; run kt7 with KT7_COM1 set to it. SIGINT, SIGTERM or SIGHUP ends it;\n"
+      "SIGUSR1 puts the next chip of a station run in the socket (inserts=).\n"
       "The options below come as separate words or as one comma-separated list.\n\n"
       "  --devices=FILE        the device records of kt7 --devices=FILE, so that\n"
       "                        chip=NAME may name one of them\n"
@@ -130,11 +138,13 @@ int main(int argc, char** argv) {
   action.sa_handler = onSignal;
   sigemptyset(&action.sa_mask);
   for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaction(s, &action, nullptr);
+  action.sa_handler = onInsert;
+  sigaction(SIGUSR1, &action, nullptr);
 
   std::printf("%s\n", server->slavePath().c_str());
   std::fflush(stdout);
   if (logCommands) server->logCommandsTo(stdout);
-  server->serve(stopRequested);
+  server->serve(stopRequested, &insertsRequested);
   // The chip was written after each program; once more now, for a run that served none.
   error = server->saveError();
   if (error.empty()) server->saveChip(error);

@@ -23,10 +23,14 @@ namespace kt7::e2e {
 
 class HeadlessKt7 {
  public:
-  // `env` are NAME=value entries added to the test's environment.
+  // `env` are NAME=value entries added to the test's environment. With `pipeInput`, standard
+  // input is a pipe that input() writes to.
   HeadlessKt7(const TempDir& tmp, const std::vector<std::string>& env,
-              const std::vector<std::string>& args)
+              const std::vector<std::string>& args, bool pipeInput = false)
       : out_(tmp.path + "/kt7-out.txt"), err_(tmp.path + "/kt7-err.txt") {
+    int pipeEnds[2] = {-1, -1};
+    // Close-on-exec: another child started later must not hold this one's input open.
+    if (pipeInput && pipe2(pipeEnds, O_CLOEXEC) != 0) return;
     std::vector<std::string> environment = env;
     environment.push_back("TMP=" + tmp.path);
     environment.push_back("KT7_BEEP=off");
@@ -36,7 +40,8 @@ class HeadlessKt7 {
     pid_ = fork();
     if (pid_ == 0) {
       if (chdir(tmp.path.c_str()) != 0) _exit(127);
-      int in = ::open("/dev/null", O_RDONLY);
+      int in = pipeInput ? pipeEnds[0] : ::open("/dev/null", O_RDONLY);
+      if (pipeInput) close(pipeEnds[1]);
       int out = ::open(out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       int err = ::open(err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       dup2(in, 0);
@@ -50,8 +55,23 @@ class HeadlessKt7 {
       execve(a[0], a.data(), e.data());
       _exit(127);
     }
+    if (pipeInput) {
+      close(pipeEnds[0]);
+      input_ = pipeEnds[1];
+    }
+  }
+  // Writes `text` to its standard input (with pipeInput); an empty text closes it.
+  void input(const std::string& text) {
+    if (input_ < 0) return;
+    if (text.empty()) {
+      close(input_);
+      input_ = -1;
+      return;
+    }
+    if (::write(input_, text.data(), text.size()) < 0) return;
   }
   ~HeadlessKt7() {
+    if (input_ >= 0) close(input_);
     if (pid_ <= 0 || exitCode_) return;
     kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
@@ -88,6 +108,7 @@ class HeadlessKt7 {
     return text.str();
   }
   std::string out_, err_;
+  int input_ = -1;
   pid_t pid_ = -1;
   std::optional<int> exitCode_;
 };

@@ -47,6 +47,21 @@ RunResult Rig::run(std::vector<std::string> args) {
   return runProgram(*kt_, ops);
 }
 
+RunResult Rig::runStation(const LaunchOptions& launch, StationLaunch& station) {
+  kt_ = std::make_unique<Kt7>(pc.pc);
+  station.setup.job = &station.job;
+  if (!station.chipInserted)
+    station.chipInserted = [this](Kt7& kt, int chip) {
+      std::string error;
+      if (!programmer_->insertChip(chip, error)) kt.pc.err << "kt7: " << error << '\n';
+    };
+  kt_->args = stationWords(launch, station);
+  kt_->options = stationProgramOptions(launch, station);
+  if (kt_->options.production.serial && kt_->options.production.serialFile.empty())
+    kt_->options.production.serialFile = tmpDir_ + "/serial";
+  return runProgram(*kt_, ops, &station);
+}
+
 sim::SimulatedProgrammer& Rig::programmer() {
   return *programmer_;
 }

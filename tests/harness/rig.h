@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "app/launch_options.h"
 #include "app/operations.h"
 #include "app/run.h"
+#include "app/station_launch.h"
 #include "core/kt7.h"
 #include "harness/test_pc.h"
 #include "sim/simulated_programmer.h"
@@ -27,6 +29,11 @@ class Rig {
   platform::ScriptedInput& keys() { return pc.keys; }
   // Runs the program with these words after the program name, on `ops`.
   RunResult run(std::vector<std::string> args = {});
+
+  // Runs a station as `kt7 LAUNCH-OPTIONS` would, with the job `station` was prepared from; the
+  // simulated programmer takes a new chip at every insert (its inserts= and at= options). A
+  // serial number state file, unless the job names one, is kept in tmpDir().
+  RunResult runStation(const LaunchOptions& launch, StationLaunch& station);
 
   // The operations start-up and the main loop run: the program's own unless a test puts
   // stand-ins in.

@@ -131,7 +131,7 @@ TEST(BashCompletion, OptionsAndTheirValues) {
     EXPECT_EQ(parsed.error.find("unknown option"), std::string::npos) << parsed.error;
   }
   EXPECT_EQ(complete("kt7 --si"), (std::vector<std::string>{"--sim", "--sim="}));
-  EXPECT_EQ(complete("kt7 --dump"), std::vector<std::string>{"--dump-screen"});
+  EXPECT_EQ(complete("kt7 --dump"), (std::vector<std::string>{"--dump-screen", "--dump-job"}));
   EXPECT_EQ(complete("kt7 --progress=j"), (std::vector<std::string>{"json", "json:"}));
   EXPECT_EQ(complete("kt7 --trace=/u", "/"), std::vector<std::string>{"/usr"});
   EXPECT_EQ(complete("kt7 --progress=json:/u", "/"), std::vector<std::string>{"/usr"});
@@ -251,7 +251,7 @@ TEST(BashCompletion, TabInAnInteractiveShell) {
       {"kt7 T=D27C25", "$ kt7 T=D27C256 X"},
       {"kt7 --sim=chip=AM29F00", "$ kt7 --sim=chip=AM29F002BX"},  // two parts: what they share
       {"kt7 --sim=clock=virtual,ch", "$ kt7 --sim=clock=virtual,chip=X"},
-      {"kt7 --dump", "$ kt7 --dump-screen X"},
+      {"kt7 --dump-s", "$ kt7 --dump-screen X"},  // --dump-job shares "--dump-"
       {"kt7 T=D27C256 BU", "$ kt7 T=D27C256 BUS=X"},
       {"kt7-sim chip=MBM29F04", "$ kt7-sim chip=MBM29F040 X"},
   };

@@ -2,6 +2,8 @@
 // image guard, the ID check, every difference of a failed verify, serial numbers and unattended
 // saves, each against the simulated programmer in virtual time.
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
 
 #include <array>
 #include <csignal>
@@ -17,6 +19,7 @@
 #include "harness/rig.h"
 #include "harness/schema_check.h"
 #include "platform/unwind.h"
+#include "production/station_log.h"
 
 namespace kt7::test {
 namespace {
@@ -147,6 +150,31 @@ TEST(Report, OfASuccessfulRunHoldsEveryWord) {
   EXPECT_EQ(write["steps"][0]["device_start"], 0);
   EXPECT_EQ(write["steps"][0]["device_end"], 0x7FFF);
   EXPECT_EQ(write["steps"][0]["buffer_start"], 0);
+}
+
+// Every report says when (UTC), where and by whom, with the start-up as a step of its own; a
+// start-up that failed says so.
+TEST(Report, SaysWhenWhereAndWhoWithTheStartUpAsAStep) {
+  char host[256] = {};
+  ASSERT_EQ(gethostname(host, sizeof host - 1), 0);
+  for (const bool carrier : {true, false}) {
+    SCOPED_TRACE(carrier ? "a run" : "a start-up without carrier");
+    ImageRun run(carrier ? "" : "nocarrier");
+    const std::string before = utcText(utcNowMs());
+    EXPECT_EQ(run.rig.run({"T=D27C256", "L=" + run.imagePath, "Q"}).exitCode, carrier ? 0 : 1);
+    const std::string after = utcText(utcNowMs());
+    json r = readJson(run.reportPath);
+    ASSERT_FALSE(r.is_discarded());
+    const std::string started = r["started_utc"], ended = r["ended_utc"];
+    EXPECT_TRUE(before <= started && started <= ended && ended <= after)
+        << before << " " << started << " " << ended << " " << after;
+    EXPECT_EQ(started.size(), 24u) << started;  // 2027-01-04T12:41:42.123Z
+    EXPECT_EQ(r["host"], host);
+    EXPECT_EQ(r["operator"], getpwuid(getuid())->pw_name);
+    EXPECT_EQ(r["start_up"]["result"], carrier ? "ok" : "failed");
+    EXPECT_EQ(r["start_up"]["started_utc"], started);
+    EXPECT_LE(r["start_up"]["ended_utc"].get<std::string>(), ended);
+  }
 }
 
 // A verify that fails: its entry says so in the screen's words, the words after it did not run,

@@ -232,16 +232,18 @@ TEST(Kt7SimTool, ServesSuccessivePrograms) {
 
 // What a pseudo-terminal cannot carry is refused, by name, before any device is offered.
 TEST(Kt7SimTool, RefusesWhatAPseudoTerminalCannotCarry) {
-  const char* refused[] = {
-      "nocarrier",         "cts=low",     "carrierlost=10",     "clock=virtual",
-      "patternnone=38400", "pcber=0.001", "pcdrop=0.01",        "txstall=W",
-      "ctshold=5",         "blockerr=2",  "patternhigh=115200", "hangup=100"};
+  const char* refused[] = {"nocarrier", "cts=low", "carrierlost=10", "clock=virtual",
+                           "patternnone=38400", "pcber=0.001", "pcdrop=0.01", "txstall=W",
+                           "ctshold=5", "blockerr=2", "patternhigh=115200", "hangup=100",
+                           // One chip's own options of a station run, too.
+                           "at=3/hangup=5", "at=1/cts=low"};
   for (const char* option : refused) {
     SCOPED_TRACE(option);
     test::ToolRun run = test::runTool({KT7_SIM_BINARY, option}, kPatience);
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.out, "");
-    std::string name(option, std::strcspn(option, "="));
+    const char* item = std::strncmp(option, "at=", 3) == 0 ? std::strchr(option, '/') + 1 : option;
+    std::string name(item, std::strcspn(item, "="));
     EXPECT_NE(run.err.find("\"" + name), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("pseudo-terminal"), std::string::npos) << run.err;
   }

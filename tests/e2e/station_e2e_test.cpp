@@ -1,0 +1,230 @@
+// A programming station in real time: kt7 with a job against kt7-sim on a pseudo-terminal, the
+// fixture putting each chip in the socket and pressing Enter; the station screen on a terminal
+// read back cell by cell; a wrong job refused before any port is opened.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "e2e/headless_kt7.h"
+#include "e2e/kt7_on_terminal.h"
+#include "harness/sim_process.h"
+#include "production/data_digest.h"
+
+namespace kt7::e2e {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string readText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// An 8 KiB part, its image, a used chip and a job that programs its first 2 KiB with serial
+// numbers (a short cycle, so that a run of many chips takes seconds).
+struct SmallLine {
+  explicit SmallLine(int target = 20) {
+    image.resize(0x2000);
+    for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<char>(i * 13 + 5);
+    std::ofstream(tmp.path + "/fw.bin", std::ios::binary) << image;
+    std::ofstream(tmp.path + "/used.bin", std::ios::binary) << std::string(8, '\x33');
+    const std::string sha =
+        digestOf(reinterpret_cast<const std::uint8_t*>(image.data()), image.size()).sha256;
+    std::ofstream(tmp.path + "/line.job") << "name = \"small\"\n"
+                                          << "part = \"Am27C64A\"\n"
+                                          << "image = \"fw.bin\"\n"
+                                          << "image_sha256 = \"" << sha << "\"\n"
+                                          << "flow = \"P=0,7FF,0\"\n"
+                                          << "check_id = true\n"
+                                          << "serial = \"7F0,500,4,le\"\n"
+                                          << "serial_file = \"line.serial\"\n"
+                                          << "log = \"chips.csv\"\n"
+                                          << "report = \"reports/chip-{chip}-{serial}.json\"\n"
+                                          << "run_report = \"reports/run.json\"\n"
+                                          << "target = " << target << "\n";
+  }
+  TempDir tmp;
+  std::string image;
+};
+
+// The faults of single chips in the 50-chip run: another part's ID, a used chip, a write that
+// fails; every other chip is a new blank one.
+struct Fault {
+  int chip;
+  const char* verdict;
+  const char* option;  // after "at=N/"
+};
+const Fault kFaults[] = {
+    {3, "FAIL wrong ID", "id=1F0000"},     {5, "FAIL not blank", "in=@/used.bin"},
+    {6, "FAIL write failed", "failat=40"}, {17, "FAIL wrong ID", "id=1F0000"},
+    {29, "FAIL write failed", "failat=7"}, {30, "FAIL not blank", "in=@/used.bin"},
+    {41, "FAIL wrong ID", "id=1F0000"},    {44, "FAIL write failed", "failat=1500"},
+    {22, "FAIL verify failed", "sumf=1"},  {48, "FAIL verify failed", "sumf=1"},
+};
+
+// Chip after chip, 50 in one run: the fixture signals kt7-sim to take the next chip, waits until
+// it has, then gives kt7 its Enter; kt7 prints each chip's line, and the counters, the log and
+// the reports agree.
+TEST(StationOnKt7Sim, TakesEachChipTheFixtureInserts) {
+  signal(SIGPIPE, SIG_IGN);
+  SmallLine line(100);
+  const int kChips = 50;
+  std::vector<std::string> options = {"chip=Am27C64A", "inserts=blank"};
+  std::vector<std::string> verdicts(kChips, "PASS");
+  for (const Fault& f : kFaults) {
+    std::string option = f.option;
+    if (std::size_t at = option.find('@'); at != std::string::npos)
+      option.replace(at, 1, line.tmp.path);
+    options.push_back("at=" + std::to_string(f.chip) + "/" + option);
+    verdicts[f.chip - 1] = f.verdict;
+  }
+  test::SimProcess sim(options, true);
+  ASSERT_FALSE(sim.device().empty());
+  HeadlessKt7 kt7(line.tmp, {"KT7_COM1=" + sim.device()},
+                  {"--job=line.job", "--count=" + std::to_string(kChips), "--operator=op1"}, true);
+  for (int chip = 1; chip <= kChips; ++chip) {
+    SCOPED_TRACE(chip);
+    sim.signal(SIGUSR1);
+    ASSERT_TRUE(awaitCommand(sim, kt7, "insert " + std::to_string(chip), 20s)) << kt7.err();
+    kt7.input("\n");
+    const std::string begin = "chip " + std::to_string(chip) + ": ";
+    auto until = std::chrono::steady_clock::now() + 60s;
+    while (kt7.out().find(begin) == std::string::npos && std::chrono::steady_clock::now() < until &&
+           !kt7.waitForExit(0ms))
+      std::this_thread::sleep_for(20ms);
+    // Until its Enter, kt7 waits: one line per chip so far (and the summary after the last).
+    const std::vector<std::string> printed = linesOf(kt7.out());
+    ASSERT_EQ(printed.size(), static_cast<std::size_t>(chip + (chip == kChips ? 1 : 0)))
+        << kt7.out() << kt7.err();
+    EXPECT_TRUE(printed[chip - 1].starts_with(begin + verdicts[chip - 1])) << printed[chip - 1];
+  }
+  ASSERT_EQ(kt7.waitForExit(60s), 0) << kt7.err();
+  const std::vector<std::string> printed = linesOf(kt7.out());
+  ASSERT_GT(printed.size(), static_cast<std::size_t>(kChips));
+  EXPECT_TRUE(printed[kChips].starts_with(
+      "station: 50 tried, 40 passed, 10 failed (not blank 2, verify failed 2, write failed 3, "
+      "wrong ID 3), yield 80.0 %"))
+      << printed[kChips];
+  const std::vector<std::string> log = linesOf(readText(line.tmp.path + "/chips.csv"));
+  ASSERT_EQ(log.size(), static_cast<std::size_t>(kChips) + 1);
+  std::set<std::string> serials;
+  for (int chip = 1; chip <= kChips; ++chip) {
+    const bool passed = verdicts[chip - 1] == "PASS";
+    EXPECT_NE(log[chip].find(passed ? ",ok," : ",failed,"), std::string::npos) << log[chip];
+    EXPECT_NE(log[chip].find(",op1,small,"), std::string::npos) << log[chip];
+    // The serial number is the eighth column; a passed chip's is its own.
+    std::vector<std::string> fields;
+    std::istringstream in(log[chip]);
+    for (std::string field; std::getline(in, field, ',');) fields.push_back(field);
+    ASSERT_GT(fields.size(), 7u) << log[chip];
+    if (passed) {
+      EXPECT_TRUE(serials.insert(fields[7]).second) << "twice: " << fields[7];
+    }
+  }
+  EXPECT_EQ(serials.size(), 40u);
+  int reports = 0;
+  for (const auto& e : std::filesystem::directory_iterator(line.tmp.path + "/reports"))
+    reports += e.path().filename().string().starts_with("chip-");
+  EXPECT_EQ(reports, kChips);
+  const std::string run = readText(line.tmp.path + "/reports/run.json");
+  EXPECT_NE(run.find("\"tried\": 50"), std::string::npos);
+  EXPECT_NE(run.find("\"passed\": 40"), std::string::npos);
+}
+
+// The end of standard input ends the station, as Esc does on a terminal.
+TEST(StationOnKt7Sim, EndsAtTheEndOfInput) {
+  SmallLine line;
+  test::SimProcess sim({"chip=Am27C64A", "inserts=blank"}, true);
+  HeadlessKt7 kt7(line.tmp, {"KT7_COM1=" + sim.device()}, {"--job=line.job"}, true);
+  kt7.input("\n");
+  kt7.input("");
+  ASSERT_EQ(kt7.waitForExit(60s), 0) << kt7.err();
+  const std::vector<std::string> printed = linesOf(kt7.out());
+  ASSERT_GE(printed.size(), 2u) << kt7.out();
+  EXPECT_EQ(printed[0], "chip 1: PASS serial 500");
+  EXPECT_TRUE(printed[1].starts_with("station: 1 tried, 1 passed, 0 failed, yield 100.0 %"))
+      << printed[1];
+  EXPECT_NE(printed[1].find("ended by end of input"), std::string::npos) << printed[1];
+}
+
+// A job that is wrong is refused with its place, before any port is opened; --dump-job shows
+// how a right one was understood.
+TEST(StationOnKt7Sim, RefusesAWrongJobBeforeThePortAndDumpsARightOne) {
+  SmallLine line;
+  {
+    HeadlessKt7 kt7(line.tmp, {"KT7_COM1=" + line.tmp.path + "/no-such-port"},
+                    {"--job=line.job", "--dump-job"});
+    ASSERT_EQ(kt7.waitForExit(20s), 0) << kt7.err();
+    // The image beside the job, here the current folder.
+    EXPECT_NE(kt7.out().find("# set-up: T=Am27C64A L=fw.bin\n# each chip: P=0,7FF,0\n"),
+              std::string::npos)
+        << kt7.out();
+    EXPECT_NE(kt7.out().find("flow = \"P=0,7FF,0\"\n"), std::string::npos) << kt7.out();
+  }
+  std::ofstream(line.tmp.path + "/line.job", std::ios::app) << "chek_id = true\n";
+  HeadlessKt7 kt7(line.tmp, {"KT7_COM1=" + line.tmp.path + "/no-such-port"},
+                  {"--job=line.job", "--count=1"});
+  ASSERT_EQ(kt7.waitForExit(20s), 2);
+  EXPECT_EQ(kt7.err(), "kt7: line.job:13:1: unknown key \"chek_id\"\n");
+  EXPECT_FALSE(std::filesystem::exists(line.tmp.path + "/chips.csv"));
+}
+
+// On a terminal: the station screen between chips, PASS and FAIL with its reason in large
+// letters and their colours, the counters, and the summary after Esc.
+TEST(StationOnTerminal, ShowsVerdictsCountersAndTheSummary) {
+  SmallLine line;
+  auto pty = startKt7(line.tmp, {"--sim=chip=Am27C64A,inserts=blank,at=2/id=1F0000",
+                                 "--job=" + line.tmp.path + "/line.job", "--operator=op1"});
+  ASSERT_TRUE(pty->waitForText(23, 4, "Insert chip 1 of 20, then press Enter")) << pty->dump();
+  EXPECT_EQ(pty->text(1, 1, 12), "\u250c\u2500 STATION \u2500");
+  EXPECT_EQ(pty->cell(1, 1).pcAttr(), 0x03);
+  EXPECT_EQ(pty->text(24, 4, 24), "Esc ends the station run");
+  pty->send("\r");
+  ASSERT_TRUE(pty->waitForText(23, 4, "Insert chip 2 of 20, then press Enter", 60s)) << pty->dump();
+  EXPECT_EQ(pty->text(3, 4, 5), "\u2588\u2588\u2588\u2588 ");  // the P of PASS
+  EXPECT_EQ(pty->cell(3, 4).pcAttr(), 0x0A);
+  EXPECT_EQ(pty->text(5, 36, 10), "Serial 500");
+  EXPECT_EQ(pty->text(12, 4, 17), "Passed          1");
+  EXPECT_EQ(pty->text(12, 42, 23), "Yield           100.0 %");
+  EXPECT_EQ(pty->text(15, 42, 29), "Target          20 (19 to go)");
+  // The second chip is another part: the ID check's box waits for a key, as in batch mode.
+  pty->send("\r");
+  ASSERT_TRUE(pty->waitForTextAnywhere("expected 010015, found 1F0000", 60s)) << pty->dump();
+  // Behind the box, the main screen of batch mode: its menu and the part set up.
+  EXPECT_EQ(pty->text(2, 3, 18), "1. ROM_TYPE_SELECT");
+  EXPECT_TRUE(pty->waitForTextAnywhere("Am27C64A")) << pty->dump();
+  pty->send("x");
+  ASSERT_TRUE(pty->waitForText(23, 4, "Insert chip 3 of 20, then press Enter", 60s)) << pty->dump();
+  EXPECT_EQ(pty->text(3, 4, 5), "\u2588\u2588\u2588\u2588\u2588");  // the F of FAIL
+  EXPECT_EQ(pty->cell(3, 4).pcAttr(), 0x0C);
+  EXPECT_EQ(pty->text(6, 36, 8), "wrong ID");
+  EXPECT_EQ(pty->cell(6, 36).pcAttr(), 0x0C);
+  EXPECT_EQ(pty->text(13, 4, 17), "Failed          1");
+  EXPECT_EQ(pty->text(14, 4, 17), "  wrong ID      1");
+  EXPECT_EQ(pty->text(12, 42, 22), "Yield           50.0 %");
+  EXPECT_EQ(pty->text(16, 42, 19), "Last serial     500");
+  pty->send("\x1b");
+  ASSERT_TRUE(pty->waitForText(23, 4, "Station run ended: Esc", 20s)) << pty->dump();
+  EXPECT_EQ(pty->text(22, 1, 7), "\u250c\u2500 END ");
+  pty->send("x");
+  EXPECT_EQ(pty->waitForExit(20s), 0);
+  EXPECT_TRUE(pty->restored());
+  EXPECT_EQ(linesOf(readText(line.tmp.path + "/chips.csv")).size(), 3u);
+}
+
+}  // namespace
+}  // namespace kt7::e2e
