@@ -141,13 +141,10 @@ class BlockReception {
  private:
   // The next byte into the window; false after a window fault (its box was shown).
   bool storeByte() {
-    AppState& s = kt_.state;
-    if (!isResident(kt_, addr_)) {
-      s.WindowDirty = 1;
-      if (makeResident(kt_, static_cast<std::int32_t>(addr_)) != 0) return false;
-    }
+    if (!isResident(kt_, addr_) && makeResident(kt_, static_cast<std::int32_t>(addr_)) != 0)
+      return false;
     std::uint8_t b = static_cast<std::uint8_t>(rxGet(kt_));
-    *windowAt(s, addr_) = b;
+    *windowForWrite(kt_, addr_) = b;
     blockSum_ = static_cast<std::uint16_t>(blockSum_ + b);
     addr_ = nextLaneAddress(walk_, addr_);
     wait_ = unit_ * std::max(kNextByteUnits, kLateUnits);

@@ -30,9 +30,6 @@ int checkRead(Kt7& kt, std::int32_t start, std::int32_t end, std::int32_t buffer
     return 0;
   }
   check.outcome = ReadCheckOutcome::kFailed;
-  // The read's bytes went straight into the window memory: the sums move the window, which
-  // must keep them.
-  s.WindowDirty = 1;
   // Whatever the read left in the ring is no answer to a sum.
   drainRing(kt);
   const std::int64_t blockLen = sumBlockLength(s);

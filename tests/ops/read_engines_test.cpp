@@ -384,5 +384,47 @@ TEST(ReadEngines, AReadOverOtherDataKeepsItsLastWindowForTheCheck) {
   }
 }
 
+// A byte spoilt on its way (no line error) is found by the check and its block read again,
+// wherever it lies: in a window the read has left, past a window boundary in a block that
+// crosses it, or in the last window. The block read again reaches the buffer for good: the
+// buffer and Check_Sum are the chip's.
+TEST(ReadEngines, ABlockReadAgainStaysInTheBuffer) {
+  struct Case {
+    const char* name;
+    long spoilt;  // the read's byte (from 1) that arrives one bit off
+  };
+  const Case cases[] = {
+      {"in a window the read has left", 0x28005 + 1},
+      {"past a window boundary, in a block that crosses it", 0x10002 + 1},
+      {"in two windows the read has left", 0x00100 + 1},
+      {"in the last window", 0x7FF00 + 1},
+  };
+  for (bool stream : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(stream ? "stream, " : "blocks, ") + c.name);
+      std::string options = std::string("chip=AM29F040,readbad=") + std::to_string(c.spoilt);
+      if (c.spoilt == 0x00100 + 1) options += ",readbad=" + std::to_string(0x38000 + 7);
+      OpsRig rig(stream ? options + ",noblock" : options);
+      OpsRig::EngineRun run;
+      run.kept.resize(0x80000);
+      rig.engine(
+          run,
+          [&](Kt7& kt) {
+            selectPart(kt, "AM29F040");
+            patternOnChip(rig, 0x80000);
+          },
+          [&](Kt7& kt) {
+            return stream ? readEngine(kt, 0, 0x7FFFF, 0) : blockReadEngine(kt, 0, 0x7FFFF, 0);
+          });
+      rig.run();
+      EXPECT_EQ(run.result, 0);
+      EXPECT_EQ(rig.kt().readCheck.outcome, ReadCheckOutcome::kMatched);
+      EXPECT_GE(rig.kt().readCheck.rereads, 1);
+      EXPECT_TRUE(run.buffer(0, 0x80000) == rig.chip(0, 0x80000)) << "the buffer differs";
+      EXPECT_EQ(run.checkSum, chipSum(rig, 0, 0x7FFFF));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kt7::test
