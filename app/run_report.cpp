@@ -64,6 +64,8 @@ const char* readCheckKey(ReadCheckOutcome outcome) {
       return "unavailable";
     case ReadCheckOutcome::kMatched:
       return "matched";
+    case ReadCheckOutcome::kRefused:
+      return "refused";
     case ReadCheckOutcome::kFailed:
       return "failed";
   }

@@ -56,18 +56,6 @@ struct BlockBar {
   }
 };
 
-// Drops what the line still brings until it has been quiet for `quiet` polls: the rest of a
-// block that was given up must not be counted as the block asked again. False when bytes keep
-// coming beyond `limit` (no programmer sends that much unasked).
-bool drainUntilQuiet(Kt7& kt, std::uint32_t quiet, long limit) {
-  for (long dropped = 0; dropped <= limit; ++dropped) {
-    std::uint32_t wait = quiet;
-    if (!pollForByte(kt, wait)) return true;
-    rxGet(kt);
-  }
-  return false;
-}
-
 // The read command until it is echoed (three tries more while nothing at all comes back), then
 // the go-ahead. Any echo that is not empty will do; its text is not compared.
 ReadTransfer requestBlocks(Kt7& kt, const char* command) {
@@ -158,6 +146,7 @@ class BlockReception {
   bool blockCameWhole() {
     const bool lineError = lineErrors(kt_) != 0;
     if (lineError) clearLineErrors(kt_);
+    if (lineError) kt_.readCheck.lineTrouble = true;
     std::uint32_t quiet = unit_ * kLateUnits;
     if (lineError || rxCount(kt_) != 0 || (askedAgain_ && pollForByte(kt_, quiet))) return false;
     askedAgain_ = false;
@@ -185,7 +174,9 @@ class BlockReception {
   // that has lost its carrier brings nothing more: the read ends at once. False when the read
   // has stopped.
   bool retryOrGiveUp() {
+    kt_.readCheck.lineTrouble = true;
     const bool carrier = carrierPresent(kt_) != 0;
+    // The rest of a block that was given up must not be counted as the block asked again.
     if (--allowance_ == 0 || !carrier || !drainUntilQuiet(kt_, unit_ * kLateUnits, drainLimit_)) {
       if (carrier) sendChar(kt_, 'q');
       showLinkError(kt_);

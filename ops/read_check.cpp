@@ -1,18 +1,202 @@
 #include "ops/read_check.h"
 
 #include <algorithm>
+#include <vector>
 
+#include "buffer/buffer_store.h"
 #include "core/kt7.h"
 #include "link/command_link.h"
 #include "link/serial_port.h"
 #include "ops/block_sums.h"
+#include "ops/engine_waits.h"
 
 namespace kt7 {
 namespace {
 
 // A block is read this many times more before the read gives up on it.
 constexpr int kRereads = 3;
+// The readings of one block, the first included, before the read gives up on two of them
+// agreeing on every byte.
+constexpr std::size_t kConfirmReadings = 6;
 constexpr int kFirstSumFirmware = 40;
+// The line is quiet after a read once nothing has come for this many delay units of about 1.1
+// ms (many character times at any speed, and more than a USB adapter's latency); more than
+// kDrainLimit bytes after the data is a programmer that does not stop.
+constexpr std::uint32_t kQuietUnits = 20;
+constexpr long kDrainLimit = 8L * 256 + kRxRingSize;
+
+constexpr const char* kRefusedNote =
+    "kt7: the read was not checked: the programmer refused its block sums\n";
+
+// The block's bytes as the buffer holds them, in the order of the walk.
+std::vector<std::uint8_t> blockBytes(const Kt7& kt, const SumBlock& block) {
+  const LaneWalk walk = laneWalk(kt.state, block.start, block.end, block.bufferStart);
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(static_cast<std::size_t>(block.end - block.start + 1));
+  for (std::int64_t addr = walk.first; addr <= walk.last; addr = nextLaneAddress(walk, addr)) {
+    std::uint8_t b = 0;
+    readBufferBytes(kt, addr, &b, 1);
+    bytes.push_back(b);
+  }
+  return bytes;
+}
+
+std::uint16_t sumOf(const std::vector<std::uint8_t>& bytes) {
+  std::uint32_t total = 0;
+  for (std::uint8_t b : bytes) total += b;
+  return static_cast<std::uint16_t>(total);
+}
+
+// The block read again into the buffer, CheckSum moved from the bytes it held to the new ones.
+bool readBlockAgain(Kt7& kt, const SumBlock& block, std::uint16_t before,
+                    const ReadAgain& readAgain) {
+  AppState& s = kt.state;
+  std::uint16_t after = 0;
+  ++kt.readCheck.rereads;
+  const LaneWalk walk = laneWalk(s, block.start, block.end, block.bufferStart);
+  if (readAgain(kt, static_cast<std::int32_t>(block.start), static_cast<std::int32_t>(block.end),
+                walk, after) != ReadTransfer::kComplete)
+    return false;
+  s.CheckSum = static_cast<std::uint16_t>(s.CheckSum - before + after);
+  return true;
+}
+
+// The blocks of start..end, one after the other.
+template <class Visit>
+bool forEachBlock(const Kt7& kt, std::int32_t start, std::int32_t end, std::int32_t bufferStart,
+                  Visit visit) {
+  const AppState& s = kt.state;
+  const std::int64_t blockLen = sumBlockLength(s);
+  SumBlock block = firstSumBlock(s, start, end, bufferStart);
+  while (block.start <= end) {
+    if (!visit(block)) return false;
+    const LaneWalk walk = laneWalk(s, block.start, block.end, block.bufferStart);
+    block.bufferStart = nextLaneAddress(walk, walk.last) - (s.WordDevice + 1) * s.RomNumber;
+    block.start = block.end + 1;
+    block.end = std::min<std::int64_t>(block.end + blockLen, end);
+  }
+  return true;
+}
+
+// The first pass: each block's sum against the programmer's, a block that differs read again.
+// 1 when the programmer refused the sums at the first block, 0 when every block matched, -1
+// after a failure was shown.
+int sumPass(Kt7& kt, std::int32_t start, std::int32_t end, std::int32_t bufferStart,
+            const ReadAgain& readAgain) {
+  ReadCheck& check = kt.readCheck;
+  bool first = true;
+  int result = 0;
+  forEachBlock(kt, start, end, bufferStart, [&](SumBlock& block) {
+    ++check.blocks;
+    for (int tries = 0;; ++tries) {
+      // A block with more after it leaves the sequence open; only "x" leaves it.
+      const bool more = block.end < end;
+      const BlockSumOutcome outcome = sumBlock(kt, block, more, "READ", first);
+      first = false;
+      switch (outcome) {
+        case BlockSumOutcome::kMatched:
+          return true;
+        case BlockSumOutcome::kRefused:
+          result = 1;
+          return false;
+        case BlockSumOutcome::kDiffers:
+          break;
+        case BlockSumOutcome::kFailed:
+        case BlockSumOutcome::kLinkLost:
+          result = -1;
+          return false;
+      }
+      if (more && sendCommand(kt, "x") != 0) {
+        result = -1;
+        return false;
+      }
+      if (tries == kRereads) {
+        // The chip does not read the same twice, or the line spoils every reading.
+        showLinkError(kt);
+        result = -1;
+        return false;
+      }
+      std::uint16_t before = 0;
+      if (!bufferSum(kt, block, before) || !readBlockAgain(kt, block, before, readAgain)) {
+        result = -1;
+        return false;
+      }
+    }
+  });
+  return result;
+}
+
+// The bytes into the block's place in the buffer; false after a window fault (its box shown).
+bool storeBlockBytes(Kt7& kt, const SumBlock& block, const std::vector<std::uint8_t>& bytes) {
+  const LaneWalk walk = laneWalk(kt.state, block.start, block.end, block.bufferStart);
+  std::size_t i = 0;
+  for (std::int64_t addr = walk.first; addr <= walk.last; addr = nextLaneAddress(walk, addr)) {
+    if (!isResident(kt, addr) && makeResident(kt, static_cast<std::int32_t>(addr)) != 0)
+      return false;
+    *windowForWrite(kt, addr) = bytes[i++];
+  }
+  return true;
+}
+
+// Once the line has shown an error, a block whose sum matched may still hold two errors that
+// cancel in the sum. Each block is read again and compared byte for byte: a byte stands once two
+// readings agree on it (the same error twice at the same place is far less likely than a
+// cancelling pair), and a block that changed is summed once more.
+int confirmPass(Kt7& kt, std::int32_t start, std::int32_t end, std::int32_t bufferStart,
+                const ReadAgain& readAgain) {
+  int result = 0;
+  forEachBlock(kt, start, end, bufferStart, [&](SumBlock& block) {
+    std::vector<std::vector<std::uint8_t>> readings{blockBytes(kt, block)};
+    const std::size_t size = readings[0].size();
+    std::vector<std::uint8_t> agreed(size);
+    std::vector<bool> known(size, false);
+    std::size_t open = size;
+    while (open > 0) {
+      if (readings.size() == kConfirmReadings) {
+        showLinkError(kt);
+        result = -1;
+        return false;
+      }
+      if (!readBlockAgain(kt, block, sumOf(readings.back()), readAgain)) {
+        result = -1;
+        return false;
+      }
+      readings.push_back(blockBytes(kt, block));
+      const std::vector<std::uint8_t>& now = readings.back();
+      for (std::size_t i = 0; i < size; ++i) {
+        if (known[i]) continue;
+        for (std::size_t r = 0; r + 1 < readings.size(); ++r) {
+          if (readings[r][i] != now[i]) continue;
+          agreed[i] = now[i];
+          known[i] = true;
+          --open;
+          break;
+        }
+      }
+    }
+    if (agreed == readings.back()) return true;
+    const std::uint16_t before = sumOf(readings.back());
+    if (!storeBlockBytes(kt, block, agreed)) {
+      result = -1;
+      return false;
+    }
+    kt.state.CheckSum = static_cast<std::uint16_t>(kt.state.CheckSum - before + sumOf(agreed));
+    if (agreed == readings.front()) return true;
+    switch (sumBlock(kt, block, false, "READ")) {
+      case BlockSumOutcome::kMatched:
+        return true;
+      case BlockSumOutcome::kDiffers:
+        // The readings agree and the programmer's sum does not: the chip does not read the same.
+        showLinkError(kt);
+        break;
+      default:
+        break;
+    }
+    result = -1;
+    return false;
+  });
+  return result;
+}
 
 }  // namespace
 
@@ -20,7 +204,9 @@ int checkRead(Kt7& kt, std::int32_t start, std::int32_t end, std::int32_t buffer
               const ReadAgain& readAgain) {
   AppState& s = kt.state;
   ReadCheck& check = kt.readCheck;
+  const bool lineTrouble = check.lineTrouble;
   check = {};
+  check.lineTrouble = lineTrouble;
   if (!kt.options.readCheck) {
     check.outcome = ReadCheckOutcome::kOff;
     return 0;
@@ -30,39 +216,27 @@ int checkRead(Kt7& kt, std::int32_t start, std::int32_t end, std::int32_t buffer
     return 0;
   }
   check.outcome = ReadCheckOutcome::kFailed;
-  // Whatever the read left in the ring is no answer to a sum.
-  drainRing(kt);
-  const std::int64_t blockLen = sumBlockLength(s);
-  SumBlock block = firstSumBlock(s, start, end, bufferStart);
-  for (int tries = 0; block.start <= end;) {
-    if (tries == 0) ++check.blocks;
-    switch (sumBlock(kt, block, block.end < end, "READ")) {
-      case BlockSumOutcome::kMatched:
-        tries = 0;
-        block.bufferStart = block.nextBufferStart;
-        block.start = block.end + 1;
-        block.end = std::min<std::int64_t>(block.end + blockLen, end);
-        continue;
-      case BlockSumOutcome::kDiffers:
-        break;
-      case BlockSumOutcome::kFailed:
-      case BlockSumOutcome::kLinkLost:
-        return -1;
-    }
-    if (tries++ == kRereads) {
-      // The chip does not read the same twice, or the line spoils every reading.
-      showLinkError(kt);
+  // Whatever the read left on the line is no answer to a sum; a programmer that never stops
+  // sending fails the read.
+  const std::uint32_t quiet = static_cast<std::uint32_t>(s.DelayCalibration) * kQuietUnits;
+  if (!drainUntilQuiet(kt, quiet, kDrainLimit)) {
+    showLinkError(kt);
+    return -1;
+  }
+  switch (sumPass(kt, start, end, bufferStart, readAgain)) {
+    case 1:
+      // A programmer that refuses the sums leaves a complete read standing, unchecked.
+      check.outcome = ReadCheckOutcome::kRefused;
+      kt.pc.err << kRefusedNote;
+      return 0;
+    case -1:
       return -1;
-    }
-    std::uint16_t before = 0, after = 0;
-    if (!bufferSum(kt, block, before)) return -1;
-    if (sendCommand(kt, "x") != 0) return -1;
-    ++check.rereads;
-    const LaneWalk walk = laneWalk(s, block.start, block.end, block.bufferStart);
-    if (readAgain(kt, static_cast<std::int32_t>(block.start), static_cast<std::int32_t>(block.end),
-                  walk, after) != ReadTransfer::kComplete)
-      return -1;
-    s.CheckSum = static_cast<std::uint16_t>(s.CheckSum - before + after);
+    default:
+      break;
+  }
+  if (lineTrouble || check.rereads > 0) {
+    check.confirmed = true;
+    if (confirmPass(kt, start, end, bufferStart, readAgain) != 0) return -1;
   }
   check.outcome = ReadCheckOutcome::kMatched;
   return 0;

@@ -92,6 +92,11 @@ ReadTransfer receiveStream(Kt7& kt, std::int32_t start, std::int32_t end, const 
     }
     deadline = kt.clock.now() + silence;
   }
+  // The stream has no letters of its own: a line error is seen only here.
+  if (lineErrors(kt) != 0) {
+    clearLineErrors(kt);
+    kt.readCheck.lineTrouble = true;
+  }
   if (count > end) return ReadTransfer::kComplete;
   resetAfterSilence(kt);
   return ReadTransfer::kStopped;

@@ -203,8 +203,12 @@ TEST(BlockReadEngine, ErrorsAskForTheBlockAgain) {
     }
     rig.run();
     EXPECT_EQ(run.result, c.result);
-    EXPECT_EQ(rig.programmer().log().letters(), c.letters);
+    // The read's own letters, up to its "e" or "q"; the check's readings follow.
+    const std::string letters = rig.programmer().log().letters();
+    EXPECT_EQ(letters.substr(0, letters.find_first_of("eq") + 1), c.letters);
     if (c.result != 0) continue;
+    // A block asked again shows a troubled line: the check reads every block a second time.
+    EXPECT_TRUE(rig.kt().readCheck.confirmed);
     EXPECT_EQ(run.buffer(0, 0xA00), rig.chip(0, 0xA00));
     // A block received twice counts once.
     EXPECT_EQ(run.checkSum, chipSum(rig, 0, 0x9FF));
