@@ -1,6 +1,7 @@
 #include "ops/read_check.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "buffer/buffer_store.h"
@@ -78,6 +79,52 @@ bool forEachBlock(const Kt7& kt, std::int32_t start, std::int32_t end, std::int3
   return true;
 }
 
+// The readings of one block, byte by byte: a byte stands once two readings agree on it (the
+// same error twice at the same place is far less likely than any other escape of the check).
+class Votes {
+ public:
+  explicit Votes(std::vector<std::uint8_t> first)
+      : agreed_(first.size()), known_(first.size(), false), open_(first.size()) {
+    readings_.push_back(std::move(first));
+  }
+  void add(std::vector<std::uint8_t> reading) {
+    for (std::size_t i = 0; i < reading.size(); ++i) {
+      if (known_[i]) continue;
+      for (const std::vector<std::uint8_t>& earlier : readings_) {
+        if (earlier[i] != reading[i]) continue;
+        agreed_[i] = reading[i];
+        known_[i] = true;
+        --open_;
+        break;
+      }
+    }
+    readings_.push_back(std::move(reading));
+  }
+  bool complete() const { return open_ == 0; }
+  std::size_t readings() const { return readings_.size(); }
+  const std::vector<std::uint8_t>& agreed() const { return agreed_; }
+  const std::vector<std::uint8_t>& first() const { return readings_.front(); }
+  const std::vector<std::uint8_t>& last() const { return readings_.back(); }
+
+ private:
+  std::vector<std::vector<std::uint8_t>> readings_;
+  std::vector<std::uint8_t> agreed_;
+  std::vector<bool> known_;
+  std::size_t open_;
+};
+
+// The bytes into the block's place in the buffer; false after a window fault (its box shown).
+bool storeBlockBytes(Kt7& kt, const SumBlock& block, const std::vector<std::uint8_t>& bytes) {
+  const LaneWalk walk = laneWalk(kt.state, block.start, block.end, block.bufferStart);
+  std::size_t i = 0;
+  for (std::int64_t addr = walk.first; addr <= walk.last; addr = nextLaneAddress(walk, addr)) {
+    if (!isResident(kt, addr) && makeResident(kt, static_cast<std::int32_t>(addr)) != 0)
+      return false;
+    *windowForWrite(kt, addr) = bytes[i++];
+  }
+  return true;
+}
+
 // The first pass: each block's sum against the programmer's, a block that differs read again.
 // 1 when the programmer refused the sums at the first block, 0 when every block matched, -1
 // after a failure was shown.
@@ -88,6 +135,7 @@ int sumPass(Kt7& kt, std::int32_t start, std::int32_t end, std::int32_t bufferSt
   int result = 0;
   forEachBlock(kt, start, end, bufferStart, [&](SumBlock& block) {
     ++check.blocks;
+    std::optional<Votes> votes;
     for (int tries = 0;; ++tries) {
       // A block with more after it leaves the sequence open; only "x" leaves it.
       const bool more = block.end < end;
@@ -116,26 +164,26 @@ int sumPass(Kt7& kt, std::int32_t start, std::int32_t end, std::int32_t bufferSt
         result = -1;
         return false;
       }
-      std::uint16_t before = 0;
-      if (!bufferSum(kt, block, before) || !readBlockAgain(kt, block, before, readAgain)) {
+      if (!votes) votes.emplace(blockBytes(kt, block));
+      if (!readBlockAgain(kt, block, sumOf(votes->last()), readAgain)) {
         result = -1;
         return false;
+      }
+      votes->add(blockBytes(kt, block));
+      // On a long block no reading may come through whole, but together they may: the bytes
+      // they agree on go in when their sum is the programmer's (and are summed again).
+      if (votes->complete() && votes->agreed() != votes->last() &&
+          sumOf(votes->agreed()) == block.remoteSum) {
+        if (!storeBlockBytes(kt, block, votes->agreed())) {
+          result = -1;
+          return false;
+        }
+        kt.state.CheckSum = static_cast<std::uint16_t>(kt.state.CheckSum - sumOf(votes->last()) +
+                                                       sumOf(votes->agreed()));
       }
     }
   });
   return result;
-}
-
-// The bytes into the block's place in the buffer; false after a window fault (its box shown).
-bool storeBlockBytes(Kt7& kt, const SumBlock& block, const std::vector<std::uint8_t>& bytes) {
-  const LaneWalk walk = laneWalk(kt.state, block.start, block.end, block.bufferStart);
-  std::size_t i = 0;
-  for (std::int64_t addr = walk.first; addr <= walk.last; addr = nextLaneAddress(walk, addr)) {
-    if (!isResident(kt, addr) && makeResident(kt, static_cast<std::int32_t>(addr)) != 0)
-      return false;
-    *windowForWrite(kt, addr) = bytes[i++];
-  }
-  return true;
 }
 
 // Once the line has shown an error, a block whose sum matched may still hold two errors that
@@ -146,42 +194,29 @@ int confirmPass(Kt7& kt, std::int32_t start, std::int32_t end, std::int32_t buff
                 const ReadAgain& readAgain) {
   int result = 0;
   forEachBlock(kt, start, end, bufferStart, [&](SumBlock& block) {
-    std::vector<std::vector<std::uint8_t>> readings{blockBytes(kt, block)};
-    const std::size_t size = readings[0].size();
-    std::vector<std::uint8_t> agreed(size);
-    std::vector<bool> known(size, false);
-    std::size_t open = size;
-    while (open > 0) {
-      if (readings.size() == kConfirmReadings) {
+    Votes votes(blockBytes(kt, block));
+    while (!votes.complete()) {
+      if (votes.readings() == kConfirmReadings) {
         showLinkError(kt);
         result = -1;
         return false;
       }
-      if (!readBlockAgain(kt, block, sumOf(readings.back()), readAgain)) {
+      if (!readBlockAgain(kt, block, sumOf(votes.last()), readAgain)) {
         result = -1;
         return false;
       }
-      readings.push_back(blockBytes(kt, block));
-      const std::vector<std::uint8_t>& now = readings.back();
-      for (std::size_t i = 0; i < size; ++i) {
-        if (known[i]) continue;
-        for (std::size_t r = 0; r + 1 < readings.size(); ++r) {
-          if (readings[r][i] != now[i]) continue;
-          agreed[i] = now[i];
-          known[i] = true;
-          --open;
-          break;
-        }
+      votes.add(blockBytes(kt, block));
+    }
+    const std::vector<std::uint8_t>& agreed = votes.agreed();
+    if (agreed != votes.last()) {
+      if (!storeBlockBytes(kt, block, agreed)) {
+        result = -1;
+        return false;
       }
+      kt.state.CheckSum =
+          static_cast<std::uint16_t>(kt.state.CheckSum - sumOf(votes.last()) + sumOf(agreed));
     }
-    if (agreed == readings.back()) return true;
-    const std::uint16_t before = sumOf(readings.back());
-    if (!storeBlockBytes(kt, block, agreed)) {
-      result = -1;
-      return false;
-    }
-    kt.state.CheckSum = static_cast<std::uint16_t>(kt.state.CheckSum - before + sumOf(agreed));
-    if (agreed == readings.front()) return true;
+    if (agreed == votes.first()) return true;
     switch (sumBlock(kt, block, false, "READ")) {
       case BlockSumOutcome::kMatched:
         return true;
