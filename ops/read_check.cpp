@@ -29,15 +29,15 @@ constexpr long kDrainLimit = 8L * 256 + kRxRingSize;
 constexpr const char* kRefusedNote =
     "kt7: the read was not checked: the programmer refused its block sums\n";
 
-// The block's bytes as the buffer holds them, in the order of the walk.
-std::vector<std::uint8_t> blockBytes(const Kt7& kt, const SumBlock& block) {
+// The block's bytes as the buffer holds them, in the order of the walk. A window fault (its box
+// shown) leaves what could be had: the readings then disagree, and the check fails.
+std::vector<std::uint8_t> blockBytes(Kt7& kt, const SumBlock& block) {
   const LaneWalk walk = laneWalk(kt.state, block.start, block.end, block.bufferStart);
   std::vector<std::uint8_t> bytes;
   bytes.reserve(static_cast<std::size_t>(block.end - block.start + 1));
   for (std::int64_t addr = walk.first; addr <= walk.last; addr = nextLaneAddress(walk, addr)) {
-    std::uint8_t b = 0;
-    readBufferBytes(kt, addr, &b, 1);
-    bytes.push_back(b);
+    if (!isResident(kt, addr) && makeResident(kt, static_cast<std::int32_t>(addr)) != 0) break;
+    bytes.push_back(*windowAt(kt.state, addr));
   }
   return bytes;
 }
@@ -88,10 +88,11 @@ class Votes {
     readings_.push_back(std::move(first));
   }
   void add(std::vector<std::uint8_t> reading) {
-    for (std::size_t i = 0; i < reading.size(); ++i) {
+    // A reading cut short by a window fault leaves its missing bytes open.
+    for (std::size_t i = 0; i < std::min(reading.size(), known_.size()); ++i) {
       if (known_[i]) continue;
       for (const std::vector<std::uint8_t>& earlier : readings_) {
-        if (earlier[i] != reading[i]) continue;
+        if (i >= earlier.size() || earlier[i] != reading[i]) continue;
         agreed_[i] = reading[i];
         known_[i] = true;
         --open_;
