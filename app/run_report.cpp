@@ -73,7 +73,10 @@ const char* readCheckKey(ReadCheckOutcome outcome) {
 }
 
 ordered_json readCheckJson(const ReadCheck& c) {
-  return {{"outcome", readCheckKey(c.outcome)}, {"blocks", c.blocks}, {"rereads", c.rereads}};
+  return {{"outcome", readCheckKey(c.outcome)},
+          {"blocks", c.blocks},
+          {"rereads", c.rereads},
+          {"possibly_repeated", c.possiblyRepeated}};
 }
 
 ordered_json stepJson(const StepRecord& s) {

@@ -20,6 +20,10 @@ struct ReadCheck {
   bool lineTrouble = false;
   // The line showed an error during the read: every block was read a second time and compared.
   bool confirmed = false;
+  // Blocks of a block-mode read that came after a "g" the programmer may have missed and hold
+  // the bytes of the block before them, and the ROM address of the first.
+  int possiblyRepeated = 0;
+  long firstRepeatedAt = -1;
 };
 
 }  // namespace kt7

@@ -3,6 +3,7 @@
 // allowance of errors; "e" ends the read and "q" gives it up.
 
 #include <algorithm>
+#include <vector>
 
 #include "buffer/buffer_store.h"
 #include "core/kt7.h"
@@ -105,6 +106,9 @@ class BlockReception {
     while (count_ <= end_) {
       enginePass();
       if (!pollForByte(kt_, wait_)) {
+        // Nothing at all after a "g": the programmer may never have seen it, and then the "n"
+        // brings the block before again.
+        if (count_ == blockStartCount_ && acknowledged_) goAheadMaybeLost_ = true;
         if (!retryOrGiveUp()) break;
         continue;
       }
@@ -118,6 +122,7 @@ class BlockReception {
         if (!retryOrGiveUp()) break;
         continue;
       }
+      noteRepeatedBlock();
       if (count_ < end_ && !acknowledgeBlock()) break;
       if (bar_ && maskEnd) bar_->blockDone(kt_, count_, mask_);
       ++count_;
@@ -133,6 +138,7 @@ class BlockReception {
       return false;
     std::uint8_t b = static_cast<std::uint8_t>(rxGet(kt_));
     *windowForWrite(kt_, addr_) = b;
+    block_.push_back(b);
     blockSum_ = static_cast<std::uint16_t>(blockSum_ + b);
     addr_ = nextLaneAddress(walk_, addr_);
     wait_ = unit_ * std::max(kNextByteUnits, kLateUnits);
@@ -163,6 +169,10 @@ class BlockReception {
       result_ = ReadTransfer::kStopped;
       return false;
     }
+    acknowledged_ = true;
+    goAheadMaybeLost_ = false;
+    previous_.swap(block_);
+    block_.clear();
     sum_ = static_cast<std::uint16_t>(sum_ + blockSum_);
     blockSum_ = 0;
     wait_ = unit_ * kAfterBlockUnits;
@@ -184,6 +194,7 @@ class BlockReception {
       return false;
     }
     // Counted afresh from the first byte after "n".
+    block_.clear();
     count_ = blockStartCount_;
     addr_ = blockStartAddr_;
     blockSum_ = 0;
@@ -196,6 +207,15 @@ class BlockReception {
       return false;
     }
     return true;
+  }
+
+  // A block that came after a "g" the programmer may have missed, and that holds the bytes of
+  // the block before it, may be that block again: the check (where there is one) finds out,
+  // and a read without one says so.
+  void noteRepeatedBlock() {
+    if (!goAheadMaybeLost_ || block_ != previous_) return;
+    ReadCheck& check = kt_.readCheck;
+    if (check.possiblyRepeated++ == 0) check.firstRepeatedAt = blockStartCount_;
   }
 
   // "e" after the last byte: the last block counted and summed.
@@ -222,6 +242,11 @@ class BlockReception {
   // after the "n" (a programmer that was stopped sends it when it goes on, before it takes the
   // letter), and then the block asked again follows it at the line's pace.
   bool askedAgain_ = false;
+  // The bytes of the block under way and of the one acknowledged before it; a "g" has gone out
+  // in this read; nothing came after the last one.
+  std::vector<std::uint8_t> block_, previous_;
+  bool acknowledged_ = false;
+  bool goAheadMaybeLost_ = false;
   ReadTransfer result_ = ReadTransfer::kComplete;
 };
 

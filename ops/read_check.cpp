@@ -1,6 +1,7 @@
 #include "ops/read_check.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <optional>
 #include <vector>
 
@@ -240,15 +241,22 @@ int checkRead(Kt7& kt, std::int32_t start, std::int32_t end, std::int32_t buffer
               const ReadAgain& readAgain) {
   AppState& s = kt.state;
   ReadCheck& check = kt.readCheck;
-  const bool lineTrouble = check.lineTrouble;
+  const ReadCheck transfer = check;
   check = {};
-  check.lineTrouble = lineTrouble;
-  if (!kt.options.readCheck) {
-    check.outcome = ReadCheckOutcome::kOff;
-    return 0;
-  }
-  if (s.FirmwareVersion < kFirstSumFirmware) {
-    check.outcome = ReadCheckOutcome::kUnavailable;
+  check.lineTrouble = transfer.lineTrouble;
+  if (!kt.options.readCheck || s.FirmwareVersion < kFirstSumFirmware) {
+    check.outcome = kt.options.readCheck ? ReadCheckOutcome::kUnavailable : ReadCheckOutcome::kOff;
+    // Without a check, a block that may be the one before it again stays as it came: said.
+    check.possiblyRepeated = transfer.possiblyRepeated;
+    check.firstRepeatedAt = transfer.firstRepeatedAt;
+    if (check.possiblyRepeated > 0) {
+      char note[160];
+      std::snprintf(note, sizeof note,
+                    "kt7: the block at %06lX may be the one before it again (the programmer may "
+                    "not have seen \"g\"); %d such block(s) in this unchecked read\n",
+                    check.firstRepeatedAt, check.possiblyRepeated);
+      kt.pc.err << note;
+    }
     return 0;
   }
   check.outcome = ReadCheckOutcome::kFailed;
@@ -270,7 +278,7 @@ int checkRead(Kt7& kt, std::int32_t start, std::int32_t end, std::int32_t buffer
     default:
       break;
   }
-  if (lineTrouble || check.rereads > 0) {
+  if (transfer.lineTrouble || check.rereads > 0) {
     check.confirmed = true;
     if (confirmPass(kt, start, end, bufferStart, readAgain) != 0) return -1;
   }

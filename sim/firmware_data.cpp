@@ -310,6 +310,8 @@ void Firmware::streamChunk(std::uint64_t generation, std::int64_t at) {
 }
 
 void Firmware::onBlockLetter(std::uint8_t byte, std::int64_t at) {
+  // glost=: the letter never arrives, so the programmer neither logs nor acts on it.
+  if (byte == 'g' && options_.goAheadLost && ++goAheads_ == *options_.goAheadLost) return;
   event(SimEventKind::Letter, at, byte);
   switch (byte) {
     case 'g':

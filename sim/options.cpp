@@ -371,6 +371,10 @@ const OptionEntry kOptions[] = {
        o.readInsert.push_back(*k);
        return true;
      }},
+    {"glost", "K",
+     "the K-th \"g\" of the block-mode reads since power-up never reaches the "
+     "programmer",
+     [](SimOptions& o, std::string_view v) { return parseOptionalCount(v, 1, o.goAheadLost); }},
     {"readtail", "N", "N bytes more reach the PC after the last byte of every read",
      [](SimOptions& o, std::string_view v) { return parseInt(v, 0, 100'000, o.readTail); }},
     {"sumstray", "K", "a stray byte \"?\" comes in place of the letter of the K-th block sum",

@@ -86,6 +86,7 @@ struct SimOptions {
   std::vector<long> readBad;        // readbad=K (repeatable): the reads' K-th byte one bit off
   std::vector<long> readInsert;     // readinsert=K (repeatable): a byte more before the K-th
   long readTail = 0;                // readtail=N: N bytes more after a read's last byte
+  std::optional<long> goAheadLost;  // glost=K: the K-th "g" of block reads is lost on its way
   // The line's faults towards the programmer, and the PC's transmitter.
   double pcBitErrorRate = 0;  // pcber=RATE
   double pcDropRate = 0;      // pcdrop=RATE

@@ -215,6 +215,54 @@ TEST(BlockReadEngine, ErrorsAskForTheBlockAgain) {
   }
 }
 
+// A "g" the programmer never saw: the "n" after the time-out brings the block before again,
+// which the read would store at the next block's addresses. The check finds it and reads the
+// block again; without a check the read says that a block may be repeated.
+TEST(BlockReadEngine, ALostGoAheadIsNeverTakenForAGoodBlock) {
+  struct Case {
+    const char* name;
+    const char* options;
+    bool readCheck;
+    bool exact;  // the buffer is the chip's
+  };
+  const Case cases[] = {
+      {"checked", "glost=3", true, true},
+      {"--no-read-check", "glost=3", false, false},
+      {"firmware 39", "glost=3,fw=39", true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OpsRig rig(c.options);
+    rig.options.readCheck = c.readCheck;
+    OpsRig::EngineRun run;
+    run.kept.resize(0x20000);
+    rig.engine(
+        run,
+        [&](Kt7& kt) {
+          blocksOf256(kt);
+          patternOnChip(rig, 0x8000);
+        },
+        [](Kt7& kt) { return blockReadEngine(kt, 0, 0x9FF, 0); });
+    rig.run();
+    EXPECT_EQ(run.result, 0);
+    const ReadCheck& check = rig.kt().readCheck;
+    EXPECT_EQ(run.buffer(0, 0xA00) == rig.chip(0, 0xA00), c.exact);
+    const bool noted = rig.errorOutput().find(
+                           "the block at 000300 may be the one before it "
+                           "again") != std::string::npos;
+    EXPECT_EQ(noted, !c.exact) << rig.errorOutput();
+    if (c.exact) {
+      EXPECT_GE(check.rereads, 1);
+      EXPECT_EQ(check.possiblyRepeated, 0);
+    } else {
+      EXPECT_EQ(check.possiblyRepeated, 1);
+      EXPECT_EQ(check.firstRepeatedAt, 0x300);
+      // The block at 0x300 holds the bytes of the one at 0x200.
+      EXPECT_EQ(run.buffer(0x300, 0x100), rig.chip(0x200, 0x100));
+    }
+  }
+}
+
 TEST(BlockReadEngine, TheBarOfASmallDeviceJumps) {
   OpsRig rig("chip=D2716");
   OpsRig::EngineRun run;
