@@ -82,6 +82,8 @@ std::int16_t uploadImage(LinkContext& kt, const UploadImage& image) {
       continue;
     }
     char rest[kReplySize];
+    // An answer before the last byte ends the upload here: nothing queued follows it.
+    if (sent < image.size) discardTransmitQueue(kt);
     switch (rxGet(kt)) {
       case 'T':
       case 'G':

@@ -40,6 +40,10 @@ platform::SerialLine* line(LinkContext& kt) {
 
 }  // namespace
 
+void discardTransmitQueue(LinkContext& kt) {
+  if (line(kt)) line(kt)->discardOutput();
+}
+
 void disableRxInterrupt(LinkContext& kt) {
   if (kt.serial.open) takeReceived(kt);
   kt.serial.open = false;

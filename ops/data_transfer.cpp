@@ -137,6 +137,8 @@ class TransferStream {
         const int c = rxGet(kt_);
         openWaitActivity(kt_, wait_);
         if (form_.passedOver(c)) continue;
+        // An answer before the last byte ends the stream here: nothing queued follows it.
+        if (addr_ <= walk_.last) discardTransmitQueue(kt_);
         return finish(answerTo(c));
       }
       if (sent) {

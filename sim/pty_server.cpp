@@ -311,6 +311,10 @@ void PtyServer::logNewCommands() {
   }
   for (; eventsLogged_ < events.size(); ++eventsLogged_) {
     const SimEvent& e = events[eventsLogged_];
+    if (e.kind == SimEventKind::AfterAnswer) {
+      std::fprintf(commandLog_, "# %ld data bytes after the answer\n", e.value);
+      continue;
+    }
     if (e.kind != SimEventKind::Command) continue;
     std::string text;
     for (unsigned char c : e.line) {

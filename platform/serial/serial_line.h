@@ -28,6 +28,9 @@ class SerialLine {
   virtual void transmit(std::uint8_t byte) = 0;
   // Bytes received so far, in arrival order, up to `capacity`; never waits.
   virtual int receive(std::uint8_t* buffer, int capacity) = 0;
+  // Drops the bytes taken and not yet handed to the line (a programmer that has answered early
+  // must get no more of a stream); what is already on its way still goes.
+  virtual void discardOutput() {}
 
   // The line is gone for good (a hang-up: the far end closed, the adapter was pulled): nothing
   // more comes or goes, and carrier detect reads as lost.

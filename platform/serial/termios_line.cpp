@@ -377,6 +377,15 @@ void TermiosLine::setBreak(bool on) {
   ioctl(fd_, on ? TIOCSBRK : TIOCCBRK, 0);
 }
 
+void TermiosLine::discardOutput() {
+  // The held bytes never reached the device; the kernel's queue drops what it has not sent.
+  // The bytes a UART's FIFO or a USB adapter's own buffer already hold still go.
+  held_.clear();
+  refused_ = false;
+  tcflush(fd_, TCOFLUSH);
+  sentBy_ = std::min(sentBy_, now());
+}
+
 void TermiosLine::readCounters(int& frame, int& overrun, int& parity) {
   frame = overrun = parity = 0;
   if (!hasCounters_) return;

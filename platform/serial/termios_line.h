@@ -59,6 +59,7 @@ class TermiosLine final : public SerialLine, public EventSource {
   void setBreak(bool on) override;
   std::uint8_t lineErrors() override;
   void clearLineErrors() override;
+  void discardOutput() override;
 
   // The clock's waits: the queue running low (or empty), clear-to-send to look at again.
   std::int64_t nextEventAt() const override;
