@@ -61,13 +61,32 @@ const OracleFault kFaults[] = {
 
 constexpr int kSeeds = 2;
 
+// Under the sanitizers every run costs some twenty times as much: there the table is thinned
+// (one seed; each operation and chip a third of the faults, a different third for each pair),
+// so that every fault still meets every operation somewhere.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kThinned = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kThinned = true;
+#else
+constexpr bool kThinned = false;
+#endif
+#else
+constexpr bool kThinned = false;
+#endif
+
 TEST(IntegrityOracle, ExitZeroMeansTheRightBytes) {
   OracleTally total;
+  std::size_t pair = 0;
   for (const OracleOperation& op : kOperations) {
     for (const OracleChip& chip : kChips) {
-      for (const OracleFault& fault : kFaults) {
+      ++pair;
+      for (std::size_t f = 0; f < std::size(kFaults); ++f) {
+        const OracleFault& fault = kFaults[f];
+        if (kThinned && (f + pair) % 3 != 0) continue;
         OracleTally row;
-        for (int seed = 1; seed <= kSeeds; ++seed) {
+        for (int seed = 1; seed <= (kThinned ? 1 : kSeeds); ++seed) {
           SCOPED_TRACE(std::string(op.name) + " / " + chip.name + " / " + fault.name + " / seed " +
                        std::to_string(seed));
           std::string why;
@@ -79,9 +98,10 @@ TEST(IntegrityOracle, ExitZeroMeansTheRightBytes) {
     }
   }
   // The faults strike: many runs fail (openly), many succeed exactly.
-  EXPECT_GT(total.failed, 50);
-  EXPECT_GT(total.exact, 300);
-  EXPECT_GT(total.unchecked, 50);
+  const int scale = kThinned ? 6 : 1;
+  EXPECT_GT(total.failed, 50 / scale);
+  EXPECT_GT(total.exact, 300 / scale);
+  EXPECT_GT(total.unchecked, 50 / scale);
   EXPECT_EQ(total.wrong, 0);
   std::printf("oracle: %d exact, %d unchecked, %d failed openly, %d wrong\n", total.exact,
               total.unchecked, total.failed, total.wrong);
@@ -90,6 +110,7 @@ TEST(IntegrityOracle, ExitZeroMeansTheRightBytes) {
 // The 4 MiB chip, whole: read both ways over a line with bit errors and with a byte spoilt
 // somewhere, written and verified by its block sums.
 TEST(IntegrityOracle, AFourMebibyteChip) {
+  if (kThinned) GTEST_SKIP() << "4 MiB runs take minutes under the sanitizers";
   const OracleChip chip{"4 MiB", "MBM29F033", 0, 0x3FFFFF, 0, 1, 0};
   struct Case {
     const OracleOperation& op;
