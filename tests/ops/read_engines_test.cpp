@@ -263,6 +263,65 @@ TEST(BlockReadEngine, ALostGoAheadIsNeverTakenForAGoodBlock) {
   }
 }
 
+// Without the check the block read's own tests are all that stand between the line and the
+// buffer: a block one byte too long (a byte inserted) and a line error in the last block of a
+// range that ends inside a block are asked again, and the read is exact.
+TEST(BlockReadEngine, UncheckedBlocksAreAskedAgainOnTheirOwnFaults) {
+  struct Case {
+    const char* name;
+    const char* options;
+    std::int32_t end;
+    std::string letters;
+  };
+  const Case cases[] = {
+      // The read's 0x20C-th byte: in the third block. Handed over in groups, as from a USB
+      // adapter, the byte too many is already there when the block's last one is taken.
+      {"a byte inserted into block 3", "readinsert=524,gaps=16", 0x9FF, "ggnggggggge"},
+      {"a line error in the last block, which ends inside it", "blockerr=10", 0x9F0, "gggggggggne"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OpsRig rig(c.options);
+    rig.options.readCheck = false;
+    OpsRig::EngineRun run;
+    run.kept.resize(0x20000);
+    rig.engine(
+        run,
+        [&](Kt7& kt) {
+          blocksOf256(kt);
+          patternOnChip(rig, 0x8000);
+        },
+        [&](Kt7& kt) { return blockReadEngine(kt, 0, c.end, 0); });
+    rig.run();
+    EXPECT_EQ(run.result, 0);
+    EXPECT_EQ(rig.programmer().log().letters(), c.letters);
+    EXPECT_EQ(run.buffer(0, c.end + 1), rig.chip(0, static_cast<std::uint32_t>(c.end) + 1));
+  }
+}
+
+// A block asked again is waited for a little longer, the block after it not: a read with one
+// block asked again takes hardly longer than a clean one.
+TEST(BlockReadEngine, OnlyTheBlockAskedAgainIsWaitedForLonger) {
+  std::int64_t took[2] = {};
+  for (int faulty = 0; faulty < 2; ++faulty) {
+    OpsRig rig(faulty ? "blockerr=2" : "");
+    rig.options.readCheck = false;
+    OpsRig::EngineRun run;
+    rig.engine(
+        run,
+        [&](Kt7& kt) {
+          blocksOf256(kt);
+          patternOnChip(rig, 0x8000);
+        },
+        [](Kt7& kt) { return blockReadEngine(kt, 0, 0x7FFF, 0); });
+    rig.run();
+    ASSERT_EQ(run.result, 0);
+    took[faulty] = run.took;
+  }
+  // In virtual time: one block more and one quiet wait, against 128 blocks.
+  EXPECT_LT(took[1], took[0] * 11 / 10);
+}
+
 TEST(BlockReadEngine, TheBarOfASmallDeviceJumps) {
   OpsRig rig("chip=D2716");
   OpsRig::EngineRun run;
