@@ -57,5 +57,7 @@ bool writeTransmitRegister(LinkContext& kt, std::uint8_t byte);
 // programmer (an "F" or "N" in the middle of a stream) nothing more of the stream may reach it.
 // At most the bytes the device had already begun to send follow the answer.
 void discardTransmitQueue(LinkContext& kt);
+// True when a break reaches the programmer.
+bool lineCarriesBreak(LinkContext& kt);
 
 }  // namespace kt7

@@ -40,6 +40,8 @@ class SerialLine {
   virtual void setDtr(bool on) = 0;
   virtual void setRts(bool on) = 0;
   virtual void setBreak(bool on) = 0;
+  // A break reaches the far end (a pseudo-terminal carries none).
+  virtual bool carriesBreak() const { return true; }
 
   // Line status error bits seen since the last clear: 0x02 overrun, 0x04 parity, 0x08 framing.
   virtual std::uint8_t lineErrors() = 0;

@@ -60,6 +60,7 @@ class TermiosLine final : public SerialLine, public EventSource {
   std::uint8_t lineErrors() override;
   void clearLineErrors() override;
   void discardOutput() override;
+  bool carriesBreak() const override { return !pseudoTerminal_; }
 
   // The clock's waits: the queue running low (or empty), clear-to-send to look at again.
   std::int64_t nextEventAt() const override;
