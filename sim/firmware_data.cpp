@@ -169,7 +169,9 @@ void Firmware::onBlockSum(std::string_view line, std::int64_t at) {
   }
   long k = ++sumCommands_;
   std::uint16_t sum = chip_.sum(start, end);
-  if (options_.sumBad && *options_.sumBad == k) sum = static_cast<std::uint16_t>(sum + 1);
+  // Spoilt by more than one bit error in a data byte could make up for: the fault stands for a
+  // sum that is wrong, not for one that happens to match other faults.
+  if (options_.sumBad && *options_.sumBad == k) sum = static_cast<std::uint16_t>(sum + 0x0101);
   char letter = 'G';
   if (options_.sumN && *options_.sumN == k) letter = 'N';
   if (options_.sumF && *options_.sumF == k) letter = 'F';

@@ -162,8 +162,14 @@ OracleTally runOracleCase(const OracleOperation& op, const OracleChip& chip,
       verdict = judge(kt, socket, op, chip, image, lanes, unchecked);
     }
   });
-  rig.run();
-  if (!started) return broken("the program never reached its first key wait");
+  const RunResult ran = rig.run();
+  if (!started) {
+    // A line that fails before the program is up (a hang-up at the greeting) ends the start-up
+    // openly, with its message and exit code 1.
+    if (ran.exitCode != 1) return broken("the program never reached its first key wait");
+    ++tally.failed;
+    return tally;
+  }
   if (!selected) {
     ++tally.failed;
     return tally;
