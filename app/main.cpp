@@ -185,8 +185,9 @@ int runOnConsole(const LaunchOptions& launch, const EnvLookup& env, platform::Cl
           simulators.push_back(simulator);
           return simulator->line();
         }
-        return platform::TermiosLine::openDevice(
-            device, error, platform::carrierModeOf(env("KT7_CARRIER")), &clock);
+        return platform::TermiosLine::openDevice(device, error,
+                                                 platform::carrierModeOf(env("KT7_CARRIER")),
+                                                 &clock, env("KT7_SIM_BREAK").value_or(""));
       },
       nullptr};
   // Without a screen, the chip operations report their progress on standard error, unless that

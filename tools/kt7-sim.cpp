@@ -4,6 +4,7 @@
 // Run the program against it with KT7_COM1=/dev/pts/5 kt7.
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -47,7 +48,9 @@ void printUsage() {
       "       kt7-sim --help | --version\n\n"
       "Serves the simulated KT-7 on a pseudo-terminal in real time and prints its\n"
       "device; run kt7 with KT7_COM1 set to it. SIGINT, SIGTERM or SIGHUP ends it.\n"
-      "The options below come as separate words or as one comma-separated list.\n\n"
+      "The options below come as separate words or as one comma-separated list.\n"
+      "A pseudo-terminal carries no break: with KT7_SIM_BREAK=SOCKET in the\n"
+      "environment of both, kt7-sim takes kt7's breaks through that socket.\n\n"
       "  --log                 after the device's name, print each command line the\n"
       "                        programmer receives, one per line (control characters\n"
       "                        as \\xNN)\n"
@@ -108,6 +111,14 @@ int main(int argc, char** argv) {
   sigemptyset(&action.sa_mask);
   for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaction(s, &action, nullptr);
 
+  // KT7_SIM_BREAK names the socket through which kt7 sends the breaks that a pseudo-terminal
+  // does not carry; kt7 finds it by the same variable.
+  if (const char* breakSocket = std::getenv("KT7_SIM_BREAK"); breakSocket && *breakSocket) {
+    if (!server->carryBreaksAt(breakSocket, error)) {
+      std::fprintf(stderr, "kt7-sim: %s\n", error.c_str());
+      return 1;
+    }
+  }
   std::printf("%s\n", server->slavePath().c_str());
   std::fflush(stdout);
   if (logCommands) server->logCommandsTo(stdout);

@@ -1,14 +1,18 @@
 // A write that a signal cuts short leaves nothing but the image's bytes in the chip: the built
-// kt7, headless, against kt7-sim on a pseudo-terminal in real time. A pseudo-terminal carries no
-// break, so the programmer never learns that the data have ended: kt7 sends nothing more after
-// the signal (the shutdown's "@n" and "X1Ff" would be programmed as data) and tells the
-// operator to switch the programmer off and on.
+// kt7, headless, against kt7-sim on a pseudo-terminal in real time. kt7 ends the data with a
+// break. Through kt7-sim's break socket (KT7_SIM_BREAK) the break arrives and the shutdown
+// follows as usual; a restarted write and verify then succeed. Without it the pseudo-terminal
+// carries no break and the programmer never learns that the data have ended: kt7 sends nothing
+// more (the shutdown's "@n" and "X1Ff" would be programmed as data) and tells the operator to
+// switch the programmer off and on.
 #include <gtest/gtest.h>
 #include <signal.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,29 +31,54 @@ TEST(CutWrite, LeavesOnlyTheImagesBytesInTheChip) {
   struct Case {
     int signal;
     milliseconds after;  // from the write's command on
+    bool channel;        // kt7-sim's break socket
   };
   const Case cases[] = {
-      {SIGTERM, milliseconds(200)}, {SIGINT, milliseconds(900)}, {SIGHUP, milliseconds(1600)}};
+      {SIGTERM, milliseconds(200), false}, {SIGINT, milliseconds(900), false},
+      {SIGHUP, milliseconds(1600), false}, {SIGTERM, milliseconds(700), true},
+      {SIGINT, milliseconds(1300), true},  {SIGHUP, milliseconds(300), true},
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(strsignal(c.signal)) + " after " + std::to_string(c.after.count()) +
-                 " ms");
+                 " ms" + (c.channel ? ", breaks carried" : ""));
     TempDir tmp;
+    const std::string socket = tmp.path + "/break";
+    std::vector<std::string> env;
+    if (c.channel) {
+      // kt7-sim takes it from its environment, kt7 from its own.
+      setenv("KT7_SIM_BREAK", socket.c_str(), 1);
+      env.push_back("KT7_SIM_BREAK=" + socket);
+    }
     const std::vector<char> image = randomBytes(0x8000, 11);
     const std::string imageFile = tmp.path + "/image.bin", chipFile = tmp.path + "/chip.bin";
     std::ofstream(imageFile, std::ios::binary).write(image.data(), std::ssize(image));
     // 100 us a byte: a write of over three seconds.
     test::SimProcess sim({"chip=D27C256", "prog=100", "out=" + chipFile}, true);
+    unsetenv("KT7_SIM_BREAK");
     ASSERT_TRUE(sim.device().starts_with("/dev/")) << sim.device();
-    HeadlessKt7 kt7(tmp, {"KT7_COM1=" + sim.device()}, {"T=D27C256", "L=" + imageFile, "W", "Q"});
-    ASSERT_TRUE(sim.waitForCommand("W", milliseconds(60'000))) << kt7.err();
+    env.push_back("KT7_COM1=" + sim.device());
+    std::optional<HeadlessKt7> kt7(
+        std::in_place, tmp, env, std::vector<std::string>{"T=D27C256", "L=" + imageFile, "W", "Q"});
+    ASSERT_TRUE(sim.waitForCommand("W", milliseconds(60'000))) << kt7->err();
     std::this_thread::sleep_for(c.after);
-    kt7.signal(c.signal);
-    const std::optional<int> code = kt7.waitForExit(milliseconds(60'000));
-    ASSERT_TRUE(code) << "the run did not end: " << kt7.err();
-    EXPECT_EQ(*code, 128 + c.signal) << kt7.err();
-    EXPECT_NE(kt7.err().find("switch the programmer off and on"), std::string::npos) << kt7.err();
-    // Nothing reached the programmer after the signal: no command line at all.
-    EXPECT_FALSE(sim.waitForCommand("", milliseconds(500)));
+    kt7->signal(c.signal);
+    const std::optional<int> code = kt7->waitForExit(milliseconds(60'000));
+    ASSERT_TRUE(code) << "the run did not end: " << kt7->err();
+    EXPECT_EQ(*code, 128 + c.signal) << kt7->err();
+    const bool told = kt7->err().find("switch the programmer off and on") != std::string::npos;
+    EXPECT_EQ(told, !c.channel) << kt7->err();
+    if (c.channel) {
+      // The break reached the programmer: the shutdown's lines are commands, not data.
+      EXPECT_TRUE(sim.waitForCommand("X1Ff", milliseconds(10'000)));
+      // A restarted write and its verify succeed over what the cut one left.
+      kt7.emplace(tmp, env, std::vector<std::string>{"T=D27C256", "L=" + imageFile, "W", "V", "Q"});
+      const std::optional<int> again = kt7->waitForExit(milliseconds(120'000));
+      ASSERT_TRUE(again) << "the restart did not end: " << kt7->err();
+      EXPECT_EQ(*again, 0) << kt7->err();
+    } else {
+      // Nothing reached the programmer after the signal: no command line at all.
+      EXPECT_FALSE(sim.waitForCommand("", milliseconds(500)));
+    }
     sim.signal(SIGTERM);
     EXPECT_EQ(sim.waitForExit(std::chrono::seconds(10)), 0);
     const std::vector<char> chip = fileBytes(chipFile);
