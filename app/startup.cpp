@@ -200,7 +200,8 @@ void shutDown(Kt7& kt) {
     removeSpillFile(kt);
     return;
   }
-  if (kt.serial.breakLost) {
+  // A line that has hung up takes nothing more: its waits would only delay the end.
+  if (kt.serial.breakLost || lineHungUp(kt)) {
     removeSpillFile(kt);
   } else {
     sendLine(kt, "@n");
