@@ -22,9 +22,11 @@ using std::chrono::milliseconds;
 // The bytes a line without modem lines may have handed to the far end before the answer could
 // reach kt7: its queue of 128, and what the line carries while the answer's own characters go
 // and while kt7-sim hands them over as a USB adapter does (a group of up to 64 bytes or 6 ms,
-// 70 characters at 115,200 bits per second), with a wake-up's time to spare. A kt7 that went on
-// sending after it had read the answer would pass it within a few milliseconds more.
-constexpr long kAfterAnswerBound = 128 + 16 + 70 + 42;
+// some 70 characters at 115,200 bits per second), some 220 in all here. The limit is far above
+// that, for a loaded machine where kt7-sim hands the answer over late; a kt7 that went on sending
+// after it had read the answer would pass it with the rest of the 32 KiB. (The tight bound is
+// held in virtual time: WriteEngine.AnEarlyAnswerStopsTheData.)
+constexpr long kAfterAnswerBound = 128 + 1024;
 
 TEST(EarlyAnswer, StopsTheDataWithinTheQueue) {
   for (const char* letter : {"F", "N"}) {
