@@ -70,6 +70,9 @@ bool lineReady(Kt7& kt) {
   std::string error;
   kt.serial.line = kt.pc.openLine(kt.record.device, error);
   if (!kt.serial.line) return cannotReopen(kt, error);
+  // A programmer plugged in again has started afresh: a write the old line cut short is over.
+  kt.serial.dataPhase = false;
+  kt.serial.breakLost = false;
   noteVerbose(kt, "the line to the programmer (" + kt.record.device + ") is open again");
   openPort(kt, kDivisor9600, s.PortBase);
   s.SpeedIndex = 0;

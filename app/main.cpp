@@ -263,8 +263,9 @@ int runOnConsole(const LaunchOptions& launch, const EnvLookup& env, platform::Cl
           simulators.push_back(simulator);
           line = simulator->line();
         } else {
-          line = platform::TermiosLine::openDevice(
-              device, error, platform::carrierModeOf(env("KT7_CARRIER")), &clock);
+          line = platform::TermiosLine::openDevice(device, error,
+                                                   platform::carrierModeOf(env("KT7_CARRIER")),
+                                                   &clock, env("KT7_SIM_BREAK").value_or(""));
         }
         if (!line || !trace) return line;
         trace->note("device " + device, clock.now());

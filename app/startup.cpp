@@ -17,6 +17,7 @@
 #include "catalogue/device_setup.h"
 #include "core/kt7.h"
 #include "link/command_link.h"
+#include "link/link_recovery.h"
 #include "link/serial_port.h"
 #include "link/speed.h"
 #include "link/tick_counter.h"
@@ -166,16 +167,27 @@ int startUp(Kt7& kt, const Operations& ops) {
 }
 
 void shutDown(Kt7& kt) {
+  // A write or verify cut short (a signal) ends with its break before anything else is sent.
+  endDataPhase(kt);
+  if (kt.serial.breakLost)
+    kt.pc.err << "kt7: the programmer did not get the break that ends its write (this line "
+                 "carries none), so nothing more was sent to it: switch the programmer off and "
+                 "on before it is used again\n";
   if (!kt.serial.open) {
     removeSpillFile(kt);
     return;
   }
-  sendLine(kt, "@n");
-  removeSpillFile(kt);
-  waitTicks(kt, 1);
-  sendLine(kt, "X1Ff");
-  drainTransmitter(kt);
-  waitTicks(kt, 1);
+  // A line that has hung up takes nothing more: its waits would only delay the end.
+  if (kt.serial.breakLost || lineHungUp(kt)) {
+    removeSpillFile(kt);
+  } else {
+    sendLine(kt, "@n");
+    removeSpillFile(kt);
+    waitTicks(kt, 1);
+    sendLine(kt, "X1Ff");
+    drainTransmitter(kt);
+    waitTicks(kt, 1);
+  }
   closePort(kt);
   showCursor(kt, 1);
   releaseBufferMemory(kt);

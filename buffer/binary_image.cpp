@@ -18,7 +18,6 @@ constexpr std::int64_t kPieceLimit = 16384;
 
 int loadBinary(BufferContext& kt, int fd, std::int32_t loadAddress, std::int32_t& count,
                bool& ignored) {
-  AppState& s = kt.state;
   count = 0;
   ignored = false;
   int readError = 0;  // errno of a read that failed; the copy ends there
@@ -42,9 +41,8 @@ int loadBinary(BufferContext& kt, int fd, std::int32_t loadAddress, std::int32_t
     if (failed) readError = errno;
     if (peeked == 0) break;
     if (!isResident(kt, p) && makeResident(kt, static_cast<std::int32_t>(p)) != 0) return -1;
-    std::uint8_t* at = windowAt(s, p);
+    std::uint8_t* at = windowForWrite(kt, p);
     std::memcpy(at, held, peeked);
-    s.WindowDirty = 1;
     if (peeked < k) {
       count += static_cast<std::int32_t>(peeked);
       break;

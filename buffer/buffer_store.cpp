@@ -45,7 +45,7 @@ bool writeWindow(BufferContext& kt, std::int64_t offset) {
 
 // A short read is a failure too: every window at or below SpillExtent is whole in the file.
 bool readWindow(BufferContext& kt, std::int64_t offset) {
-  std::uint8_t* window = kt.state.BufferWindow;
+  std::uint8_t* window = kt.store.window.get();
   for (int i = 0; i < kWindowSize; i += kPiece) {
     bool failed = false;
     if (spillRead(kt, window + i, kPiece, offset + i, failed) != static_cast<std::size_t>(kPiece))
@@ -63,7 +63,7 @@ void placeWindow(AppState& s, std::int32_t start) {
 // becomes the blank, unchanged window just past the file instead, whose bytes are all 0xFF
 // anyway, so that the descriptor stays true and no byte of the buffer changes.
 void parkWindow(BufferContext& kt) {
-  std::memset(kt.state.BufferWindow, kBlankByte, kWindowSize);
+  std::memset(kt.store.window.get(), kBlankByte, kWindowSize);
   placeWindow(kt.state, kt.state.SpillExtent + 1);
   kt.state.WindowDirty = 0;
 }
@@ -78,6 +78,11 @@ void showStoreError(BufferContext& kt, const char* message) {
 }
 
 }  // namespace
+
+std::uint8_t* windowForWrite(BufferContext& kt, std::int64_t address) {
+  kt.state.WindowDirty = 1;
+  return kt.store.window.get() + (address - kt.state.WindowStart);
+}
 
 bool isResident(const BufferContext& kt, std::int64_t address) {
   return address >= kt.state.WindowStart && address <= kt.state.WindowEnd;
@@ -108,7 +113,7 @@ int makeResident(BufferContext& kt, std::int32_t address) {
 
   // Beyond the file: blank windows fill the gap up to the target, which itself reaches the file
   // at its next write back. They go right after SpillExtent, which is where the file ends.
-  std::memset(kt.state.BufferWindow, kBlankByte, kWindowSize);
+  std::memset(kt.store.window.get(), kBlankByte, kWindowSize);
   for (std::int64_t next = std::int64_t{s.SpillExtent} + 1; next < target; next += kWindowSize) {
     if (!writeWindow(kt, next)) {
       parkWindow(kt);
@@ -129,8 +134,7 @@ int writeBlock(BufferContext& kt, std::int32_t address, const std::uint8_t* byte
   while (count > 0) {
     if (!isResident(kt, a) && makeResident(kt, static_cast<std::int32_t>(a)) != 0) return -1;
     int n = static_cast<int>(std::min<std::int64_t>(count, s.WindowEnd - a + 1));
-    std::memcpy(windowAt(s, a), bytes, static_cast<std::size_t>(n));
-    s.WindowDirty = 1;
+    std::memcpy(windowForWrite(kt, a), bytes, static_cast<std::size_t>(n));
     a += n;
     bytes += n;
     count -= n;
@@ -142,8 +146,7 @@ void clearBuffer(BufferContext& kt) {
   AppState& s = kt.state;
   for (std::int64_t a = 0; a < s.BufferTop; a += kWindowSize) {
     if (!isResident(kt, a) && makeResident(kt, static_cast<std::int32_t>(a)) != 0) return;
-    std::memset(kt.state.BufferWindow, kBlankByte, kWindowSize);
-    s.WindowDirty = 1;
+    std::memset(windowForWrite(kt, s.WindowStart), kBlankByte, kWindowSize);
   }
   makeCurrentAddressResident(kt);
 }

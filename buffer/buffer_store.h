@@ -12,11 +12,14 @@ struct BufferContext;
 
 // True when `address` lies in [WindowStart, WindowEnd].
 bool isResident(const BufferContext& kt, std::int64_t address);
-// The window memory at a resident `address`: every byte of the window is reached this way,
-// through AppState's BufferWindow.
-inline std::uint8_t* windowAt(const AppState& s, std::int64_t address) {
+// The window memory at a resident `address`, to read (through AppState's BufferWindow, which
+// no one writes through).
+inline const std::uint8_t* windowAt(const AppState& s, std::int64_t address) {
   return s.BufferWindow + (address - s.WindowStart);
 }
+// The window memory at a resident `address`, to write: the only way into it. The window is
+// marked changed, so that its next move writes it back to the spill file.
+std::uint8_t* windowForWrite(BufferContext& kt, std::int64_t address);
 // Brings `address` into the window: 0, or -1 after a spill-file failure (its box was shown).
 int makeResident(BufferContext& kt, std::int32_t address);
 // Stores `count` bytes (0 to 255) from `address` on: 0, or -1 when a window could not be made

@@ -60,8 +60,7 @@ int swapPairs(BufferContext& kt, std::int32_t start, std::int32_t end) {
     if (!isResident(kt, p) && makeResident(kt, static_cast<std::int32_t>(p)) != 0) return -1;
     std::int64_t last = std::min<std::int64_t>(s.WindowEnd, end);
     std::int64_t pairs = (last - p + 1) / 2;
-    swapBytePairs(windowAt(s, p), pairs);
-    kt.state.WindowDirty = 1;
+    swapBytePairs(windowForWrite(kt, p), pairs);
     p += 2 * pairs;
   }
   makeCurrentAddressResident(kt);

@@ -44,13 +44,14 @@ struct AppState {
   std::int16_t DeviceTypeCode = 0;      // first two hexadecimal characters of the ParameterCode
   std::int32_t BufferTop = 0xFFFF;      // last address of the buffer in use
 
-  std::uint16_t CurrentKey = 0;          // KeyCode the main loop dispatches next
-  std::int16_t CurrentChar = 0;          // its character part
-  const char* FileNameArg = nullptr;     // file name of a batch L or S command
-  std::int32_t SpillFreeBytes = 0;       // free bytes on the spill file's drive, at most 32 MiB
-  std::string SpillDir;                  // TMP without its trailing backslash
-  int SpillHandle = -1;                  // the open spill file
-  std::uint8_t* BufferWindow = nullptr;  // the buffer store's 65,536-byte window
+  std::uint16_t CurrentKey = 0;       // KeyCode the main loop dispatches next
+  std::int16_t CurrentChar = 0;       // its character part
+  const char* FileNameArg = nullptr;  // file name of a batch L or S command
+  std::int32_t SpillFreeBytes = 0;    // free bytes on the spill file's drive, at most 32 MiB
+  std::string SpillDir;               // TMP without its trailing backslash
+  int SpillHandle = -1;               // the open spill file
+  // The buffer store's 65,536-byte window, to read: the store alone writes into it.
+  const std::uint8_t* BufferWindow = nullptr;
   std::uint8_t* FileWorkArea = nullptr;  // 16,384-byte work block of the file readers and writers
   std::int32_t BusyCounter = 0;          // countdown of busy waits
 

@@ -17,7 +17,12 @@ struct SerialPort {
   std::uint16_t RxTail = 0;
   std::uint16_t RxLevel = 0;
   bool open = false;
-  bool sentSinceLook = false;                  // a byte went out since the ring was last looked at
+  bool sentSinceLook = false;  // a byte went out since the ring was last looked at
+  // The programmer is taking the data bytes of a write or verify: only a break ends that.
+  bool dataPhase = false;
+  // The break that ended a data phase cannot reach the programmer (a pseudo-terminal carries
+  // none): nothing more goes to it, since it would take any byte for data.
+  bool breakLost = false;
   std::unique_ptr<platform::SerialLine> line;  // the device behind the port
 };
 

@@ -14,7 +14,7 @@ namespace {
 // fails too the key is dropped rather than written into the window under another address.
 std::uint8_t* byteUnderCursor(Kt7& kt) {
   if (makeCurrentAddressResident(kt) != 0) return nullptr;
-  return windowAt(kt.state, kt.state.CurrentAddress);
+  return windowForWrite(kt, kt.state.CurrentAddress);
 }
 
 void redrawCursorLine(Kt7& kt) {
@@ -36,7 +36,6 @@ void enterDecimal(Kt7& kt, int c) {
   t[s.DecimalDigit] = static_cast<char>(c);
   int v = (t[0] - '0') * 100 + (t[1] - '0') * 10 + (t[2] - '0');
   *b = static_cast<std::uint8_t>(v > 255 ? 255 : v);
-  s.WindowDirty = 1;
   redrawCursorLine(kt);
   snapToHighNibble(kt);
   if (s.DecimalDigit < 2) {
@@ -66,7 +65,6 @@ void enterHex(Kt7& kt, int c) {
   std::uint8_t* b = byteUnderCursor(kt);
   if (b == nullptr) return;
   *b = static_cast<std::uint8_t>(s.LowNibble ? (*b & 0xF0) | d : (*b & 0x0F) | d << 4);
-  s.WindowDirty = 1;
   redrawCursorLine(kt);
   // In FLEX the cursor stays on the byte, moving between its two digits.
   if (s.FlexLayout && s.LowNibble)
@@ -82,7 +80,6 @@ void enterCharacter(Kt7& kt, int c) {
   if (b == nullptr) return;
   // Control characters too, Backspace's 0x08 among them: the operator may want any byte.
   *b = static_cast<std::uint8_t>(c);
-  s.WindowDirty = 1;
   redrawCursorLine(kt);
   // In FLEX the cursor stays on the byte (the redraw left it on the separator it re-coloured).
   if (s.FlexLayout)

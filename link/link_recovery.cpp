@@ -45,11 +45,35 @@ void portToFirstSpeed(LinkContext& kt) {
   refreshStatusHook(kt);
 }
 
+void endDataPhase(LinkContext& kt) {
+  if (!kt.serial.dataPhase) return;
+  kt.serial.dataPhase = false;
+  discardTransmitQueue(kt);
+  sendBreak(kt);
+  if (!lineCarriesBreak(kt)) {
+    kt.serial.breakLost = true;
+    return;
+  }
+  // After a break the programmer is at 9,600 bits per second.
+  drainRing(kt);
+  portToFirstSpeed(kt);
+}
+
 void resetLink(LinkContext& kt, LinkReset how) {
   if (how == LinkReset::kWithItsMessage)
     noteVerbose(kt, "link recovery after \"" + printableCommand(kt.lastCommand) +
                         "\": " + whyRecovered(kt) + "; both ends back to 9600 bits per second");
-  sendBreak(kt);
+  if (kt.serial.dataPhase) {
+    endDataPhase(kt);
+    if (kt.serial.breakLost) {
+      // Nothing more may reach the programmer: no speed change, no ping.
+      drainRing(kt);
+      if (how == LinkReset::kWithItsMessage) showLinkError(kt);
+      return;
+    }
+  } else {
+    sendBreak(kt);
+  }
   drainRing(kt);
   const bool told = how == LinkReset::kWithItsMessage;
   if (told) showLinkError(kt);

@@ -20,6 +20,11 @@ void resetLink(LinkContext& kt, LinkReset how);
 inline void recoverLink(LinkContext& kt) {
   resetLink(kt, LinkReset::kWithItsMessage);
 }
+// Ends a data phase cut short (a signal, Esc, a failure) with a break, what was queued dropped.
+// On a line that carries no break nothing more is sent after it (SerialPort::breakLost): the
+// programmer would take any byte for data, and only switching it off and on ends its write.
+// Nothing when no data phase is open.
+void endDataPhase(LinkContext& kt);
 // The "Comunication error occured!" window and its key wait; on a line that hung up, then the
 // link's lineGone hook.
 void showLinkError(LinkContext& kt);

@@ -45,6 +45,8 @@ bool openWaitEnds(LinkContext& kt, OpenWait& wait) {
     wait.quietSince = now;
     wait.active = false;
   }
+  // A line that has hung up brings nothing more: the wait ends at once, not at its next look.
+  if (lineHungUp(kt)) return true;
   if (now < wait.nextKeyLook) return false;
   wait.nextKeyLook = now + (kt.console.keySource() ? kKeyLookNs : kNoKeysLookNs);
   // A signal is acted on within the wait, not only when the program next idles.

@@ -23,8 +23,9 @@ struct OpenWait {
 void beginOpenWait(LinkContext& kt, OpenWait& wait);
 // A byte came from the programmer or went to it: the silence starts again.
 void openWaitActivity(LinkContext& kt, OpenWait& wait);
-// One pass of the wait that found nothing to do: true when the wait must end (carrier lost,
-// Esc, or the silence limit with no key source). Other keys pressed meanwhile are dropped.
+// One pass of the wait that found nothing to do: true when the wait must end (a hang-up, seen
+// at once; carrier lost, Esc, or the silence limit with no key source, seen at the wait's looks).
+// Other keys pressed meanwhile are dropped.
 bool openWaitEnds(LinkContext& kt, OpenWait& wait);
 // The silence limit of a run without keys: KT7_SILENCE seconds when it is a positive number.
 std::int64_t silenceLimitNs(LinkContext& kt);

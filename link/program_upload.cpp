@@ -1,6 +1,7 @@
 #include "link/program_upload.h"
 
 #include <cstring>
+#include <exception>
 
 #include "core/link_context.h"
 #include "link/command_link.h"
@@ -39,6 +40,15 @@ std::int16_t uploadImage(LinkContext& kt, const UploadImage& image) {
   AppState& s = kt.state;
   s.CheckSum = 0;
   int sent = 0;
+  // The programmer takes image bytes until its answer: a signal that unwinds the upload leaves
+  // the data phase open for the shutdown, which ends it with its break.
+  struct Phase {
+    LinkContext& kt;
+    explicit Phase(LinkContext& k) : kt(k) { kt.serial.dataPhase = true; }
+    ~Phase() {
+      if (std::uncaught_exceptions() == 0) kt.serial.dataPhase = false;
+    }
+  } phase(kt);
   // Clear-to-send and the final letter may take as long as the programmer needs, but Esc, or a
   // long silence where no key can come, ends the wait.
   OpenWait wait;
@@ -82,6 +92,9 @@ std::int16_t uploadImage(LinkContext& kt, const UploadImage& image) {
       continue;
     }
     char rest[kReplySize];
+    // An answer before the last byte ends the upload here: nothing queued follows it.
+    if (sent < image.size) discardTransmitQueue(kt);
+    kt.serial.dataPhase = false;
     switch (rxGet(kt)) {
       case 'T':
       case 'G':

@@ -40,6 +40,14 @@ platform::SerialLine* line(LinkContext& kt) {
 
 }  // namespace
 
+bool lineCarriesBreak(LinkContext& kt) {
+  return !line(kt) || line(kt)->carriesBreak();
+}
+
+void discardTransmitQueue(LinkContext& kt) {
+  if (line(kt)) line(kt)->discardOutput();
+}
+
 void disableRxInterrupt(LinkContext& kt) {
   if (kt.serial.open) takeReceived(kt);
   kt.serial.open = false;
@@ -149,6 +157,8 @@ std::uint8_t readLineStatus(LinkContext& kt) {
 
 bool writeTransmitRegister(LinkContext& kt, std::uint8_t byte) {
   kt.serial.sentSinceLook = true;
+  // A programmer still in its data phase would program the byte: it is not sent.
+  if (kt.serial.breakLost) return false;
   if (!line(kt)) return true;
   line(kt)->transmit(byte);
   return !line(kt)->hungUp();

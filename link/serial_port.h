@@ -53,5 +53,11 @@ std::uint8_t readLineStatus(LinkContext& kt);
 // One byte into the transmit holding register at PortBase; the caller has seen it empty. False
 // when the line hung up as the byte was written: it was not sent.
 bool writeTransmitRegister(LinkContext& kt, std::uint8_t byte);
+// Drops what was written and has not yet reached the line: after an early answer of the
+// programmer (an "F" or "N" in the middle of a stream) nothing more of the stream may reach it.
+// At most the bytes the device had already begun to send follow the answer.
+void discardTransmitQueue(LinkContext& kt);
+// True when a break reaches the programmer.
+bool lineCarriesBreak(LinkContext& kt);
 
 }  // namespace kt7

@@ -25,12 +25,14 @@ class TracedLine final : public platform::SerialLine, public platform::EventSour
   bool transmitterEmpty() override { return line_->transmitterEmpty(); }
   void transmit(std::uint8_t byte) override;
   int receive(std::uint8_t* buffer, int capacity) override;
+  void discardOutput() override { line_->discardOutput(); }
   bool hungUp() override;
   bool carrierDetect() override { return line_->carrierDetect(); }
   bool clearToSend() override { return line_->clearToSend(); }
   void setDtr(bool on) override { line_->setDtr(on); }
   void setRts(bool on) override { line_->setRts(on); }
   void setBreak(bool on) override;
+  bool carriesBreak() const override { return line_->carriesBreak(); }
   std::uint8_t lineErrors() override;
   void clearLineErrors() override {
     toldErrors_ = 0;

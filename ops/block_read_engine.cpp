@@ -3,6 +3,7 @@
 // allowance of errors; "e" ends the read and "q" gives it up.
 
 #include <algorithm>
+#include <vector>
 
 #include "buffer/buffer_store.h"
 #include "core/kt7.h"
@@ -56,18 +57,6 @@ struct BlockBar {
   }
 };
 
-// Drops what the line still brings until it has been quiet for `quiet` polls: the rest of a
-// block that was given up must not be counted as the block asked again. False when bytes keep
-// coming beyond `limit` (no programmer sends that much unasked).
-bool drainUntilQuiet(Kt7& kt, std::uint32_t quiet, long limit) {
-  for (long dropped = 0; dropped <= limit; ++dropped) {
-    std::uint32_t wait = quiet;
-    if (!pollForByte(kt, wait)) return true;
-    rxGet(kt);
-  }
-  return false;
-}
-
 // The read command until it is echoed (three tries more while nothing at all comes back), then
 // the go-ahead. Any echo that is not empty will do; its text is not compared.
 ReadTransfer requestBlocks(Kt7& kt, const char* command) {
@@ -117,6 +106,9 @@ class BlockReception {
     while (count_ <= end_) {
       enginePass();
       if (!pollForByte(kt_, wait_)) {
+        // Nothing at all after a "g": the programmer may never have seen it, and then the "n"
+        // brings the block before again.
+        if (count_ == blockStartCount_ && acknowledged_) goAheadMaybeLost_ = true;
         if (!retryOrGiveUp()) break;
         continue;
       }
@@ -130,6 +122,7 @@ class BlockReception {
         if (!retryOrGiveUp()) break;
         continue;
       }
+      noteRepeatedBlock();
       if (count_ < end_ && !acknowledgeBlock()) break;
       if (bar_ && maskEnd) bar_->blockDone(kt_, count_, mask_);
       ++count_;
@@ -141,13 +134,11 @@ class BlockReception {
  private:
   // The next byte into the window; false after a window fault (its box was shown).
   bool storeByte() {
-    AppState& s = kt_.state;
-    if (!isResident(kt_, addr_)) {
-      s.WindowDirty = 1;
-      if (makeResident(kt_, static_cast<std::int32_t>(addr_)) != 0) return false;
-    }
+    if (!isResident(kt_, addr_) && makeResident(kt_, static_cast<std::int32_t>(addr_)) != 0)
+      return false;
     std::uint8_t b = static_cast<std::uint8_t>(rxGet(kt_));
-    *windowAt(s, addr_) = b;
+    *windowForWrite(kt_, addr_) = b;
+    block_.push_back(b);
     blockSum_ = static_cast<std::uint16_t>(blockSum_ + b);
     addr_ = nextLaneAddress(walk_, addr_);
     wait_ = unit_ * std::max(kNextByteUnits, kLateUnits);
@@ -161,6 +152,7 @@ class BlockReception {
   bool blockCameWhole() {
     const bool lineError = lineErrors(kt_) != 0;
     if (lineError) clearLineErrors(kt_);
+    if (lineError) kt_.readCheck.lineTrouble = true;
     std::uint32_t quiet = unit_ * kLateUnits;
     if (lineError || rxCount(kt_) != 0 || (askedAgain_ && pollForByte(kt_, quiet))) return false;
     askedAgain_ = false;
@@ -177,6 +169,10 @@ class BlockReception {
       result_ = ReadTransfer::kStopped;
       return false;
     }
+    acknowledged_ = true;
+    goAheadMaybeLost_ = false;
+    previous_.swap(block_);
+    block_.clear();
     sum_ = static_cast<std::uint16_t>(sum_ + blockSum_);
     blockSum_ = 0;
     wait_ = unit_ * kAfterBlockUnits;
@@ -188,7 +184,9 @@ class BlockReception {
   // that has lost its carrier brings nothing more: the read ends at once. False when the read
   // has stopped.
   bool retryOrGiveUp() {
+    kt_.readCheck.lineTrouble = true;
     const bool carrier = carrierPresent(kt_) != 0;
+    // The rest of a block that was given up must not be counted as the block asked again.
     if (--allowance_ == 0 || !carrier || !drainUntilQuiet(kt_, unit_ * kLateUnits, drainLimit_)) {
       if (carrier) sendChar(kt_, 'q');
       showLinkError(kt_);
@@ -196,6 +194,7 @@ class BlockReception {
       return false;
     }
     // Counted afresh from the first byte after "n".
+    block_.clear();
     count_ = blockStartCount_;
     addr_ = blockStartAddr_;
     blockSum_ = 0;
@@ -208,6 +207,15 @@ class BlockReception {
       return false;
     }
     return true;
+  }
+
+  // A block that came after a "g" the programmer may have missed, and that holds the bytes of
+  // the block before it, may be that block again: the check (where there is one) finds out,
+  // and a read without one says so.
+  void noteRepeatedBlock() {
+    if (!goAheadMaybeLost_ || block_ != previous_) return;
+    ReadCheck& check = kt_.readCheck;
+    if (check.possiblyRepeated++ == 0) check.firstRepeatedAt = blockStartCount_;
   }
 
   // "e" after the last byte: the last block counted and summed.
@@ -234,6 +242,11 @@ class BlockReception {
   // after the "n" (a programmer that was stopped sends it when it goes on, before it takes the
   // letter), and then the block asked again follows it at the line's pace.
   bool askedAgain_ = false;
+  // The bytes of the block under way and of the one acknowledged before it; a "g" has gone out
+  // in this read; nothing came after the last one.
+  std::vector<std::uint8_t> block_, previous_;
+  bool acknowledged_ = false;
+  bool goAheadMaybeLost_ = false;
   ReadTransfer result_ = ReadTransfer::kComplete;
 };
 

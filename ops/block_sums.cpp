@@ -27,7 +27,7 @@ SumBlock firstSumBlock(const AppState& s, std::int64_t start, std::int64_t end,
   return {start, end - start + 1 >= length ? start + length - 1 : end, bufferStart};
 }
 
-BlockSumOutcome sumBlock(Kt7& kt, SumBlock& block, bool more, const char* operation) {
+BlockSumOutcome sumBlock(Kt7& kt, SumBlock& block, bool more, const char* operation, bool refusal) {
   AppState& s = kt.state;
   const RangeCommand cmd = rangeCommand('s', block.start, block.end, more ? "c" : "");
   const char* command = cmd.text;
@@ -63,6 +63,7 @@ BlockSumOutcome sumBlock(Kt7& kt, SumBlock& block, bool more, const char* operat
       if (readReply(kt, rest) != 0) return BlockSumOutcome::kFailed;
       // Two characters the engine has no use for, then the sum in four hexadecimal digits.
       block.remoteSum = parseDigits(rest + 2, 4, 16);
+      if (letter == 'F' && refusal) return BlockSumOutcome::kRefused;
       if (letter == 'F') {
         engineFailure(kt, operation, " Cannot execute!\n", "Press any key.");
         return BlockSumOutcome::kFailed;

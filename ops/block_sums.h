@@ -13,6 +13,7 @@ enum class BlockSumOutcome {
   kDiffers,   // the sums differ or the programmer answered "N"
   kFailed,    // "F" (its box shown), a window fault or a wait that had to end
   kLinkLost,  // a byte that is no letter: the link has been recovered
+  kRefused,   // "F" where the caller takes it for a refusal of the sums (no box shown)
 };
 
 struct SumBlock {
@@ -28,7 +29,9 @@ SumBlock firstSumBlock(const AppState& s, std::int64_t start, std::int64_t end,
                        std::int64_t bufferStart);
 // One block: the command ("c" appended when `more` blocks follow), then the buffer bytes added
 // while the programmer adds the chip's. `operation` names the operation in a failure's report.
-BlockSumOutcome sumBlock(Kt7& kt, SumBlock& block, bool more, const char* operation);
+// With `refusal`, an "F" is kRefused instead of a failure.
+BlockSumOutcome sumBlock(Kt7& kt, SumBlock& block, bool more, const char* operation,
+                         bool refusal = false);
 // The sum of the block's buffer bytes; false after a window fault (its box shown).
 bool bufferSum(Kt7& kt, const SumBlock& block, std::uint16_t& sum);
 

@@ -2,6 +2,7 @@
 // programmer, paced by clear-to-send, while it watches for the programmer's letters.
 #include <cstdio>
 #include <cstring>
+#include <exception>
 
 #include "buffer/buffer_store.h"
 #include "core/kt7.h"
@@ -90,6 +91,22 @@ OpenWait openWaitFromNow(Kt7& kt) {
   return wait;
 }
 
+// The programmer takes data bytes while the stream runs. A stream that a signal or a key wait
+// with no key unwinds leaves the phase open for the shutdown, which ends it with its break; one
+// that ended here (the programmer answered, or the link recovery broke it off) has closed it.
+class DataPhase {
+ public:
+  explicit DataPhase(Kt7& kt) : kt_(kt) { kt_.serial.dataPhase = true; }
+  ~DataPhase() {
+    if (std::uncaught_exceptions() == 0) kt_.serial.dataPhase = false;
+  }
+  DataPhase(const DataPhase&) = delete;
+  DataPhase& operator=(const DataPhase&) = delete;
+
+ private:
+  Kt7& kt_;
+};
+
 // The stream of a transfer that has begun: the lane bytes one by one as the line takes them,
 // the bar as they go, and the programmer's letters as they come. Waiting for clear-to-send and
 // for the final letter has no limit of its own (the open wait's rule ends it).
@@ -109,6 +126,7 @@ class TransferStream {
   // 0 once the programmer has passed the range; -1 after a failure (shown, or the link
   // recovered). The current address is made resident again and the transfer sum shown.
   int run() {
+    DataPhase phase(kt_);
     for (;;) {
       enginePass();
       bool sent = false;
@@ -137,6 +155,10 @@ class TransferStream {
         const int c = rxGet(kt_);
         openWaitActivity(kt_, wait_);
         if (form_.passedOver(c)) continue;
+        // An answer before the last byte ends the stream here: nothing queued follows it. The
+        // programmer takes commands again, whatever the answer's key wait brings.
+        if (addr_ <= walk_.last) discardTransmitQueue(kt_);
+        kt_.serial.dataPhase = false;
         return finish(answerTo(c));
       }
       if (sent) {

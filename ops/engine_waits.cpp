@@ -27,6 +27,15 @@ bool pollForByte(Kt7& kt, std::uint32_t& budget) {
   return done && kt.serial.RxLevel != 0;
 }
 
+bool drainUntilQuiet(Kt7& kt, std::uint32_t quiet, long limit) {
+  for (long dropped = 0; dropped <= limit; ++dropped) {
+    std::uint32_t wait = quiet;
+    if (!pollForByte(kt, wait)) return true;
+    rxGet(kt);
+  }
+  return false;
+}
+
 bool waitForByteUntil(Kt7& kt, std::int64_t deadline) {
   std::int64_t unlimited = kNoPassLimit;
   return pollLine(

@@ -15,5 +15,8 @@ bool pollForByte(Kt7& kt, std::uint32_t& budget);
 // Polls the receive ring until a byte waits, the clock reaches `deadline` or the line hangs up.
 // True when a byte waits.
 bool waitForByteUntil(Kt7& kt, std::int64_t deadline);
+// Drops what the line still brings until it has been quiet for `quiet` polls. False when bytes
+// keep coming beyond `limit` (no programmer sends that much unasked).
+bool drainUntilQuiet(Kt7& kt, std::uint32_t quiet, long limit);
 
 }  // namespace kt7

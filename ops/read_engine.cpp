@@ -77,13 +77,12 @@ ReadTransfer receiveStream(Kt7& kt, std::int32_t start, std::int32_t end, const 
       if (!isResident(kt, addr)) {
         // The programmer pauses while the window goes to disk; the ring takes what is on its way.
         clearRts(kt);
-        s.WindowDirty = 1;
         int moved = makeResident(kt, static_cast<std::int32_t>(addr));
         setRts(kt);
         if (moved != 0) return ReadTransfer::kFailed;
       }
       std::uint8_t b = static_cast<std::uint8_t>(rxGet(kt));
-      *windowAt(s, addr) = b;
+      *windowForWrite(kt, addr) = b;
       sum = static_cast<std::uint16_t>(sum + b);
       countMoved(kt.progress, 1);
       addr = nextLaneAddress(walk, addr);
@@ -92,6 +91,11 @@ ReadTransfer receiveStream(Kt7& kt, std::int32_t start, std::int32_t end, const 
       ++count;
     }
     deadline = kt.clock.now() + silence;
+  }
+  // The stream has no letters of its own: a line error is seen only here.
+  if (lineErrors(kt) != 0) {
+    clearLineErrors(kt);
+    kt.readCheck.lineTrouble = true;
   }
   if (count > end) return ReadTransfer::kComplete;
   resetAfterSilence(kt);

@@ -98,6 +98,7 @@ Asked RepeatedRead::ask(const Range& r, std::vector<std::uint16_t>& sums) {
     case BlockSumOutcome::kDiffers:
       sums.push_back(block.remoteSum);
       return Asked::kDiffers;
+    case BlockSumOutcome::kRefused:
     case BlockSumOutcome::kFailed:
     case BlockSumOutcome::kLinkLost:
       break;
@@ -219,8 +220,6 @@ bool RepeatedRead::readRun(const Range& run, std::span<const Piece> pieces) {
     if (again_(kt_, static_cast<std::int32_t>(run.start), static_cast<std::int32_t>(run.end), walk,
                sum) != ReadTransfer::kComplete)
       return false;
-    // The bytes went straight into the window memory.
-    s_.WindowDirty = 1;
     ++found_.readings;
     found_.bytesRead += len;
     if (!take()) return false;
@@ -315,9 +314,6 @@ int repeatRead(Kt7& kt, std::int32_t start, std::int32_t end, std::int32_t buffe
   found.repeat = kt.options.readRepeat;
   found.pieceBytes = static_cast<int>(kRepeatPieceBytes);
   found.sums = s.FirmwareVersion >= kFirstSumFirmware;
-  // The read's bytes went straight into the window memory: the sums move the window, which
-  // must keep them.
-  s.WindowDirty = 1;
   drainRing(kt);
   RepeatedRead repeated(kt, start, end, bufferStart, readAgain, found);
   const bool complete = repeated.findPieces() && repeated.readPieces();

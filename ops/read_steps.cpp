@@ -20,8 +20,6 @@ bool beginRead(Kt7& kt, std::int32_t start, std::int32_t& end, std::int32_t buff
 }
 
 int afterRead(Kt7& kt, int result) {
-  // The bytes went straight into the window memory.
-  kt.state.WindowDirty = 1;
   return makeCurrentAddressResident(kt) != 0 ? -1 : result;
 }
 

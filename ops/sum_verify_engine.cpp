@@ -52,8 +52,16 @@ int sumVerifyEngine(Kt7& kt, std::int32_t start, std::int32_t end, std::int32_t 
         result = -1;
         break;
       }
-      // The block passed after all; the blocks after it are still verified by their sums, under
+      // The block passed after all: the chip holds the buffer's bytes, whose sum counts, not the
+      // programmer's that differed. The blocks after it are still verified by their sums, under
       // this engine's own bar again.
+      std::uint16_t held = 0;
+      if (!bufferSum(kt, block, held)) {
+        result = -1;
+        windowStep = false;
+        break;
+      }
+      total = static_cast<std::uint16_t>(total + held);
       showActivity(kt, "VERIFYING");
       clearWindow(kt, 11, 3, 11, 2 + kBarCells, 0x07);
       for (int k = 0; k < cells; ++k) drawBarCell(kt, k);

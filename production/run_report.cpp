@@ -71,6 +71,8 @@ const char* readCheckKey(ReadCheckOutcome outcome) {
       return "unavailable";
     case ReadCheckOutcome::kMatched:
       return "matched";
+    case ReadCheckOutcome::kRefused:
+      return "refused";
     case ReadCheckOutcome::kFailed:
       return "failed";
   }
@@ -78,7 +80,10 @@ const char* readCheckKey(ReadCheckOutcome outcome) {
 }
 
 ordered_json readCheckJson(const ReadCheck& c) {
-  return {{"outcome", readCheckKey(c.outcome)}, {"blocks", c.blocks}, {"rereads", c.rereads}};
+  return {{"outcome", readCheckKey(c.outcome)},
+          {"blocks", c.blocks},
+          {"rereads", c.rereads},
+          {"possibly_repeated", c.possiblyRepeated}};
 }
 
 ordered_json stepJson(const StepRecord& s) {

@@ -96,6 +96,7 @@ void Firmware::receive(std::uint8_t byte, std::int64_t at) {
       onUploadByte(byte, at);
       break;
     case Mode::Draining:
+      ++drained_;
       drainUntil_ = std::max(drainUntil_, at + 3 * frameTime());
       break;
     case Mode::Data:
@@ -114,6 +115,10 @@ void Firmware::lineBreak(std::int64_t at) {
   if (mode_ == Mode::Upload) {
     log_.uploads.push_back(upload_);
     event(SimEventKind::Upload, at, static_cast<long>(upload_.bytes));
+  }
+  if (mode_ == Mode::Draining) {
+    event(SimEventKind::AfterAnswer, at, drained_);
+    drained_ = 0;
   }
   mode_ = Mode::Command;
   lineBuffer_.clear();
@@ -343,10 +348,13 @@ void Firmware::refuseUpload(const std::string& reason, std::int64_t at) {
 
 void Firmware::endDrain(std::int64_t at) {
   if (mode_ != Mode::Draining) return;
-  if (at < drainUntil_)
+  if (at < drainUntil_) {
     schedule(drainUntil_, [this](std::int64_t t) { endDrain(t); });
-  else
-    mode_ = Mode::Command;
+    return;
+  }
+  mode_ = Mode::Command;
+  event(SimEventKind::AfterAnswer, at, drained_);
+  drained_ = 0;
 }
 
 void Firmware::setSpeed(std::uint16_t divisor, std::int64_t at) {

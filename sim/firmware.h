@@ -178,6 +178,8 @@ class Firmware {
   std::int64_t chipWorkNs_ = 0;
   long readCommands_ = 0;
   long readBytes_ = 0;  // bytes of reads sent since power-up
+  long goAheads_ = 0;   // "g" letters of block reads since power-up
+  long drained_ = 0;    // bytes dropped since the last early answer
 
   std::vector<Timer> timers_;
   std::uint64_t timerOrder_ = 0;

@@ -13,6 +13,8 @@ namespace {
 // dropping or of an "n".
 // The most bytes of a read queued at a time (the line says how many).
 constexpr std::uint32_t kMaxChunk = 64;
+// What readinsert= and readtail= put on the line: no letter the PC takes for an answer.
+constexpr std::uint8_t kInsertedByte = 0xA5;
 
 bool hexDigits(std::string_view text) {
   return std::all_of(text.begin(), text.end(),
@@ -171,7 +173,9 @@ void Firmware::onBlockSum(std::string_view line, std::int64_t at) {
   }
   long k = ++sumCommands_;
   std::uint16_t sum = chip_.senseSum(start, end);
-  if (options_.sumBad && *options_.sumBad == k) sum = static_cast<std::uint16_t>(sum + 1);
+  // Spoilt by more than one bit error in a data byte could make up for: the fault stands for a
+  // sum that is wrong, not for one that happens to match other faults.
+  if (options_.sumBad && *options_.sumBad == k) sum = static_cast<std::uint16_t>(sum + 0x0101);
   char letter = 'G';
   if (options_.sumN && *options_.sumN == k) letter = 'N';
   if (options_.sumF && *options_.sumF == k) letter = 'F';
@@ -260,19 +264,38 @@ void Firmware::streamChunk(std::uint64_t generation, std::int64_t at) {
     }
     n = std::min(n, room);
   }
-  std::uint8_t bytes[kMaxChunk];
-  chip_.senseSpan(read_.next, std::span<std::uint8_t>(bytes, n));
+  // The pause of readpause= begins with its byte: the ones before it go out first.
+  std::uint32_t before = n;
+  const long pauseAt = options_.readPauseAt.value_or(0);
+  if (pauseAt > readBytes_ && pauseAt <= readBytes_ + static_cast<long>(n))
+    before = static_cast<std::uint32_t>(pauseAt - 1 - readBytes_);
+  // One byte more than the chunk for readinsert=; it counts as no byte of the read.
+  std::uint8_t bytes[kMaxChunk + 1];
+  std::uint32_t out = 0, outBefore = 0;
+  for (std::uint32_t i = 0; i < n; ++i) {
+    const long k = readBytes_ + static_cast<long>(i) + 1;
+    auto listed = [k](const std::vector<long>& v) {
+      return std::find(v.begin(), v.end(), k) != v.end();
+    };
+    if (i == before) outBefore = out;
+    if (listed(options_.readInsert)) bytes[out++] = kInsertedByte;
+    std::uint8_t b = chip_.sense(read_.next + i);
+    if (listed(options_.readBad)) b ^= 1;
+    bytes[out++] = b;
+  }
+  if (before == n) outBefore = out;
   std::int64_t done = at;
   if (!silent_) {
-    // The pause of readpause= begins with its byte: the ones before it go out first.
-    std::uint32_t before = n;
-    const long pauseAt = options_.readPauseAt.value_or(0);
-    if (pauseAt > readBytes_ && pauseAt <= readBytes_ + static_cast<long>(n))
-      before = static_cast<std::uint32_t>(pauseAt - 1 - readBytes_);
-    done = line_.send(bytes, before, at);
-    if (before < n) {
+    done = line_.send(bytes, outBefore, at);
+    if (outBefore < out) {
       line_.holdDelivery(done, options_.readPauseNs, options_.readPauseStops);
-      done = line_.send(bytes + before, n - before, at);
+      done = line_.send(bytes + outBefore, out - outBefore, at);
+    }
+    // readtail=: bytes the programmer leaves on the line after the read's very last one.
+    if (read_.next + n > read_.end && options_.readTail > 0) {
+      const std::vector<std::uint8_t> tail(static_cast<std::size_t>(options_.readTail),
+                                           kInsertedByte);
+      done = line_.send(tail.data(), tail.size(), at);
     }
   }
   readBytes_ += n;
@@ -293,6 +316,8 @@ void Firmware::streamChunk(std::uint64_t generation, std::int64_t at) {
 }
 
 void Firmware::onBlockLetter(std::uint8_t byte, std::int64_t at) {
+  // glost=: the letter never arrives, so the programmer neither logs nor acts on it.
+  if (byte == 'g' && options_.goAheadLost && ++goAheads_ == *options_.goAheadLost) return;
   event(SimEventKind::Letter, at, byte);
   switch (byte) {
     case 'g':

@@ -424,6 +424,30 @@ const OptionEntry kOptions[] = {
      [](SimOptions& o, std::string_view v) {
        return parseReadPause(v, o) && (o.readPauseStops = true);
      }},
+    {"readbad", "K",
+     "the K-th byte of the reads since power-up reaches the PC with its lowest bit inverted, "
+     "with no line error (repeatable)",
+     [](SimOptions& o, std::string_view v) {
+       std::optional<long> k;
+       if (!parseOptionalCount(v, 1, k)) return false;
+       o.readBad.push_back(*k);
+       return true;
+     }},
+    {"readinsert", "K",
+     "a byte that belongs to no address reaches the PC before the K-th byte of the reads "
+     "since power-up (repeatable)",
+     [](SimOptions& o, std::string_view v) {
+       std::optional<long> k;
+       if (!parseOptionalCount(v, 1, k)) return false;
+       o.readInsert.push_back(*k);
+       return true;
+     }},
+    {"glost", "K",
+     "the K-th \"g\" of the block-mode reads since power-up never reaches the "
+     "programmer",
+     [](SimOptions& o, std::string_view v) { return parseOptionalCount(v, 1, o.goAheadLost); }},
+    {"readtail", "N", "N bytes more reach the PC after the last byte of every read",
+     [](SimOptions& o, std::string_view v) { return parseInt(v, 0, 100'000, o.readTail); }},
     {"sumstray", "K", "a stray byte \"?\" comes in place of the letter of the K-th block sum",
      [](SimOptions& o, std::string_view v) { return parseOptionalCount(v, 1, o.sumStray); }},
     {"ctshold", "MS", "clear-to-send held low for MS after the go-ahead of a write or verify",

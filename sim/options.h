@@ -97,6 +97,10 @@ struct SimOptions {
   std::int64_t readPauseNs = 0;     //   those after it reach the PC MS late
   bool readPauseStops = false;      // readstop=K:MS: the programmer stopped, its input held too
   std::optional<long> sumStray;     // sumstray=K: a stray byte in place of the K-th sum's letter
+  std::vector<long> readBad;        // readbad=K (repeatable): the reads' K-th byte one bit off
+  std::vector<long> readInsert;     // readinsert=K (repeatable): a byte more before the K-th
+  long readTail = 0;                // readtail=N: N bytes more after a read's last byte
+  std::optional<long> goAheadLost;  // glost=K: the K-th "g" of block reads is lost on its way
   // The line's faults towards the programmer, and the PC's transmitter.
   double pcBitErrorRate = 0;  // pcber=RATE
   double pcDropRate = 0;      // pcdrop=RATE

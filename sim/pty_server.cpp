@@ -6,6 +6,8 @@
 #include <poll.h>
 #include <sys/inotify.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -187,6 +189,49 @@ PtyServer::PtyServer(const SimOptions& options, Chip chip, int master, int watch
 PtyServer::~PtyServer() {
   ::close(watch_);
   ::close(master_);
+  if (breakSocket_ >= 0) {
+    ::close(breakSocket_);
+    ::unlink(breakPath_.c_str());
+  }
+}
+
+bool PtyServer::carryBreaksAt(const std::string& path, std::string& error) {
+  sockaddr_un address{};
+  if (path.empty() || path.size() >= sizeof address.sun_path) {
+    error = "break socket: bad path \"" + path + "\"";
+    return false;
+  }
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  ::unlink(path.c_str());
+  if (fd < 0 || ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    error = "break socket " + path + ": " + std::strerror(errno);
+    if (fd >= 0) ::close(fd);
+    return false;
+  }
+  breakSocket_ = fd;
+  breakPath_ = path;
+  return true;
+}
+
+void PtyServer::takeBreak() {
+  char buffer[16];
+  for (;;) {
+    const ssize_t n = ::recv(breakSocket_, buffer, sizeof buffer, 0);
+    if (n <= 0) return;
+    if (holders_ == 0 || buffer[n - 1] != '1') continue;
+    // What the program wrote before the break is on the line before it.
+    readInput();
+    const std::int64_t now = clock_.now();
+    while (!in_.empty()) {
+      const Arriving byte = in_.front();
+      in_.pop_front();
+      firmware_->runTimers(byte.at);
+      firmware_->receive(byte.byte, byte.at);
+    }
+    firmware_->lineBreak(std::max(now, inEnd_));
+  }
 }
 
 void PtyServer::powerUp() {
@@ -321,6 +366,10 @@ void PtyServer::logNewCommands() {
   }
   for (; eventsLogged_ < events.size(); ++eventsLogged_) {
     const SimEvent& e = events[eventsLogged_];
+    if (e.kind == SimEventKind::AfterAnswer) {
+      std::fprintf(commandLog_, "# %ld data bytes after the answer\n", e.value);
+      continue;
+    }
     if (e.kind != SimEventKind::Command) continue;
     std::string text;
     for (unsigned char c : e.line) {
@@ -392,10 +441,11 @@ void PtyServer::serve(const std::atomic<bool>& stop, const std::atomic<int>* ins
                   : timespecOf(std::clamp<std::int64_t>(wakeAt - now, 0, kPollLimitNs));
     // Without a program on the device the master reports a hang-up at once: it is looked at
     // only while one holds the device.
-    pollfd p[2] = {
+    pollfd p[3] = {
         {watch_, POLLIN, 0},
-        {holders_ > 0 ? master_ : -1, static_cast<short>(POLLIN | (room ? 0 : POLLOUT)), 0}};
-    int ready = ::ppoll(p, 2, &timeout, nullptr);
+        {holders_ > 0 ? master_ : -1, static_cast<short>(POLLIN | (room ? 0 : POLLOUT)), 0},
+        {breakSocket_, POLLIN, 0}};
+    int ready = ::ppoll(p, 3, &timeout, nullptr);
     if (ready < 0 && errno != EINTR) return;
     if (ready == 0 && !listening) {
       const std::int64_t woke = clock_.now();
@@ -409,6 +459,7 @@ void PtyServer::serve(const std::atomic<bool>& stop, const std::atomic<int>* ins
     // Opens and closes first, so that a newcomer's first bytes reach its own session.
     if (p[0].revents & POLLIN) followOpens();
     if (holders_ > 0 && (p[1].revents & POLLIN)) readInput();
+    if (p[2].revents & POLLIN) takeBreak();
   }
   if (holders_ > 0) endSession();
 }

@@ -50,6 +50,10 @@ class PtyServer final : public FirmwareLine {
   // Each command line the programmer receives from now on is written to `out` as it comes, one
   // per line, control characters as \xNN (for a script that waits for an operation to begin).
   void logCommandsTo(std::FILE* out) { commandLog_ = out; }
+  // Carries breaks beside the pseudo-terminal, which has none: a datagram socket bound at
+  // `path` (kt7 sends "1" when the break begins, "0" when it ends). False with `error` set when
+  // the socket cannot be made; it is removed when the server goes.
+  bool carryBreaksAt(const std::string& path, std::string& error);
   // What the programmer saw in each session that has ended, in order.
   const std::vector<SimLog>& sessions() const { return sessions_; }
   const Chip& chip() const { return chip_; }
@@ -77,6 +81,10 @@ class PtyServer final : public FirmwareLine {
   void handOverInGroups(std::int64_t ns) override { groupNs_ = ns; }
 
  private:
+  int breakSocket_ = -1;  // carryBreaksAt's socket
+  std::string breakPath_;
+  // A datagram from the break socket: the bytes sent before it reach the programmer first.
+  void takeBreak();
   struct Paced {
     std::int64_t start, due;  // its character time on the line; it goes out when complete
     std::uint8_t byte;

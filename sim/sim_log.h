@@ -15,6 +15,9 @@ enum class SimEventKind {
   Carrier,  // the programmer changed carrier detect; value: 0 or 1
   Upload,   // an image upload ended; value: bytes received (see SimLog::uploads)
   Letter,   // a block-mode letter from the PC ("g", "n", "e", "q"); value: the letter
+  // The bytes that came after the programmer's early answer to a write, verify or upload ("F" or
+  // "N" before the last byte) until the line was quiet; value: how many.
+  AfterAnswer,
 };
 
 struct SimEvent {

@@ -314,6 +314,13 @@ std::int64_t Wire::send(const std::uint8_t* bytes, std::size_t count, std::int64
   return std::max(at, outEnd_);
 }
 
+void Wire::discardOutput() {
+  sync();
+  // The byte being shifted out goes on; the ones behind it in the holding register do not.
+  holding_.clear();
+  updateNextEvent();
+}
+
 void Wire::flushOutput(std::int64_t at) {
   pcReceiver_.dropFrom(at);
   outEnd_ = std::max(at, pcReceiver_.lastEnd());

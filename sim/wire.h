@@ -52,6 +52,7 @@ class Wire final : public platform::SerialLine, public FirmwareLine, public plat
   // The programmer's side.
   std::int64_t send(const std::uint8_t* bytes, std::size_t count, std::int64_t at) override;
   void flushOutput(std::int64_t at) override;
+  void discardOutput() override;
   void setSpeed(std::uint16_t divisor, std::int64_t at) override;
   void setClearToSend(bool on, std::int64_t at) override;
   void setCarrier(bool on, std::int64_t at) override;

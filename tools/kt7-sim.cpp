@@ -5,6 +5,7 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -57,7 +58,9 @@ void printUsage() {
       "Serves the simulated KT-7 on a pseudo-terminal in real time and prints its\n"
       "device; run kt7 with KT7_COM1 set to it. SIGINT, SIGTERM or SIGHUP ends it;\n"
       "SIGUSR1 puts the next chip of a station run in the socket (inserts=).\n"
-      "The options below come as separate words or as one comma-separated list.\n\n"
+      "The options below come as separate words or as one comma-separated list.\n"
+      "A pseudo-terminal carries no break: with KT7_SIM_BREAK=SOCKET in the\n"
+      "environment of both, kt7-sim takes kt7's breaks through that socket.\n\n"
       "  --devices=FILE        the device records of kt7 --devices=FILE, so that\n"
       "                        chip=NAME may name one of them\n"
       "  --log                 after the device's name, print each command line the\n"
@@ -141,6 +144,14 @@ int main(int argc, char** argv) {
   action.sa_handler = onInsert;
   sigaction(SIGUSR1, &action, nullptr);
 
+  // KT7_SIM_BREAK names the socket through which kt7 sends the breaks that a pseudo-terminal
+  // does not carry; kt7 finds it by the same variable.
+  if (const char* breakSocket = std::getenv("KT7_SIM_BREAK"); breakSocket && *breakSocket) {
+    if (!server->carryBreaksAt(breakSocket, error)) {
+      std::fprintf(stderr, "kt7-sim: %s\n", error.c_str());
+      return 1;
+    }
+  }
   std::printf("%s\n", server->slavePath().c_str());
   std::fflush(stdout);
   if (logCommands) server->logCommandsTo(stdout);

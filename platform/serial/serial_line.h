@@ -28,6 +28,9 @@ class SerialLine {
   virtual void transmit(std::uint8_t byte) = 0;
   // Bytes received so far, in arrival order, up to `capacity`; never waits.
   virtual int receive(std::uint8_t* buffer, int capacity) = 0;
+  // Drops the bytes taken and not yet handed to the line (a programmer that has answered early
+  // must get no more of a stream); what is already on its way still goes.
+  virtual void discardOutput() {}
 
   // The line is gone for good (a hang-up: the far end closed, the adapter was pulled): nothing
   // more comes or goes, and carrier detect reads as lost.
@@ -37,6 +40,8 @@ class SerialLine {
   virtual void setDtr(bool on) = 0;
   virtual void setRts(bool on) = 0;
   virtual void setBreak(bool on) = 0;
+  // A break reaches the far end (a pseudo-terminal carries none).
+  virtual bool carriesBreak() const { return true; }
 
   // Line status error bits seen since the last clear: 0x02 overrun, 0x04 parity, 0x08 framing.
   virtual std::uint8_t lineErrors() = 0;

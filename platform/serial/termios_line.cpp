@@ -5,8 +5,10 @@
 #include <linux/serial.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -104,7 +106,8 @@ TermiosLine::TermiosLine(int fd, CarrierMode carrier, Clock* clock)
 }
 
 std::unique_ptr<TermiosLine> TermiosLine::openDevice(const std::string& path, std::string& error,
-                                                     CarrierMode carrier, Clock* clock) {
+                                                     CarrierMode carrier, Clock* clock,
+                                                     const std::string& breakSocket) {
   int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     error = path + ": " + std::strerror(errno);
@@ -133,12 +136,25 @@ std::unique_ptr<TermiosLine> TermiosLine::openDevice(const std::string& path, st
     line->exclusive_ = ioctl(fd, TIOCEXCL) == 0;
     line->askLowLatency();
   }
+  sockaddr_un address{};
+  if (line->pseudoTerminal_ && !breakSocket.empty() &&
+      breakSocket.size() < sizeof address.sun_path) {
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, breakSocket.c_str(), breakSocket.size() + 1);
+    int channel = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (channel >= 0 &&
+        ::connect(channel, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0)
+      line->breakChannel_ = channel;
+    else if (channel >= 0)
+      ::close(channel);
+  }
   return line;
 }
 
 TermiosLine::~TermiosLine() {
   if (clock_) clock_->removeEventSource(*this);
   writeHeld();
+  if (breakChannel_ >= 0) ::close(breakChannel_);
   if (lowLatencySet_) {
     serial_struct serial{};
     if (ioctl(fd_, TIOCGSERIAL, &serial) == 0) {
@@ -375,6 +391,17 @@ void TermiosLine::setRts(bool on) {
 void TermiosLine::setBreak(bool on) {
   writeHeld();
   ioctl(fd_, on ? TIOCSBRK : TIOCCBRK, 0);
+  // After the bytes written before it, which the far end reads first.
+  if (breakChannel_ >= 0) ::send(breakChannel_, on ? "1" : "0", 1, MSG_NOSIGNAL);
+}
+
+void TermiosLine::discardOutput() {
+  // The held bytes never reached the device; the kernel's queue drops what it has not sent.
+  // The bytes a UART's FIFO or a USB adapter's own buffer already hold still go.
+  held_.clear();
+  refused_ = false;
+  tcflush(fd_, TCOFLUSH);
+  sentBy_ = std::min(sentBy_, now());
 }
 
 void TermiosLine::readCounters(int& frame, int& overrun, int& parity) {

@@ -36,10 +36,13 @@ class TermiosLine final : public SerialLine, public EventSource {
   // Opens `path` and takes the line for this program alone (an advisory lock; on a real serial
   // device also TIOCEXCL, cleared again when the line goes); nullptr and `error` set when it
   // cannot, also when another program has the line. `clock`, when given, is the one the
-  // program waits on (a real one).
+  // program waits on (a real one). `breakSocket`, when not empty, names the datagram socket
+  // through which a pseudo-terminal's far end (kt7-sim) takes breaks, which the pseudo-terminal
+  // itself does not carry.
   static std::unique_ptr<TermiosLine> openDevice(const std::string& path, std::string& error,
                                                  CarrierMode carrier = CarrierMode::kAsReported,
-                                                 Clock* clock = nullptr);
+                                                 Clock* clock = nullptr,
+                                                 const std::string& breakSocket = "");
   ~TermiosLine() override;
   TermiosLine(const TermiosLine&) = delete;
   TermiosLine& operator=(const TermiosLine&) = delete;
@@ -59,6 +62,8 @@ class TermiosLine final : public SerialLine, public EventSource {
   void setBreak(bool on) override;
   std::uint8_t lineErrors() override;
   void clearLineErrors() override;
+  void discardOutput() override;
+  bool carriesBreak() const override { return !pseudoTerminal_ || breakChannel_ >= 0; }
 
   // The clock's waits: the queue running low (or empty), clear-to-send to look at again.
   std::int64_t nextEventAt() const override;
@@ -97,8 +102,9 @@ class TermiosLine final : public SerialLine, public EventSource {
   bool exclusive_ = false;      // TIOCEXCL set by us
   bool lowLatencySet_ = false;  // ASYNC_LOW_LATENCY set by us
   bool hungUp_ = false;
-  std::string held_;              // bytes not written to the device yet, in order
-  bool refused_ = false;          // the kernel refused the held ones last time (its queue is full)
+  int breakChannel_ = -1;  // a pseudo-terminal's socket for breaks (openDevice's breakSocket)
+  std::string held_;       // bytes not written to the device yet, in order
+  bool refused_ = false;   // the kernel refused the held ones last time (its queue is full)
   std::int64_t heldRetryAt_ = 0;  // when a held byte is offered again
   int frameBase_ = 0, overrunBase_ = 0, parityBase_ = 0;
   std::int64_t characterNs_;

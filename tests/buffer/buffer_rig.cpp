@@ -14,9 +14,9 @@
 
 #include <gtest/gtest.h>
 
-#include "buffer/spill_setup.h"
 #include "buffer/buffer_store.h"
 #include "buffer/fd_io.h"
+#include "buffer/spill_setup.h"
 #include "harness/spill_faults.h"
 
 namespace kt7::test {
@@ -70,8 +70,7 @@ void BufferRig::store(std::int32_t address, const std::vector<std::uint8_t>& byt
     if (!isResident(kt, a)) {
       ASSERT_EQ(makeResident(kt, static_cast<std::int32_t>(a)), 0);
     }
-    kt.store.window[a - kt.state.WindowStart] = bytes[i];
-    kt.state.WindowDirty = 1;
+    *windowForWrite(kt, a) = bytes[i];
   }
 }
 

@@ -20,8 +20,7 @@ TEST(LargeBuffer, EveryByteOfSixteenMebibytes) {
   std::vector<std::uint8_t> model = pattern(0, kBufferSize);
   for (std::int64_t w = 0; w < kBufferSize; w += kWindowSize) {
     ASSERT_EQ(makeResident(rig.kt, static_cast<std::int32_t>(w)), 0);
-    std::memcpy(rig.window(), model.data() + w, kWindowSize);
-    rig.state().WindowDirty = 1;
+    std::memcpy(windowForWrite(rig.kt, w), model.data() + w, kWindowSize);
   }
   EXPECT_EQ(rig.state().BufferTop, 0xFFFFFF);
 

@@ -77,6 +77,8 @@ TEST(LoadBinary, StoresUpToTheBuffersEndAndNoFurther) {
   const Case kCases[] = {
       {"five bytes, all five fit", nullptr, 5, 0xFFFFFB, 5, false},
       {"five bytes, four fit", nullptr, 5, 0xFFFFFC, 4, true},
+      {"five bytes at the buffer's last byte, one fits", nullptr, 5, 0xFFFFFF, 1, true},
+      {"one byte at the buffer's last byte", nullptr, 1, 0xFFFFFF, 1, false},
       {"five bytes at the buffer's end", nullptr, 5, 0x1000000, 0, true},
       {"five bytes near 2 GiB", nullptr, 5, 0x7FFFFFFC, 0, true},
       {"an empty file beyond the buffer", nullptr, 0, 0x1000000, 0, false},

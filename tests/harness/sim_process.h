@@ -51,21 +51,26 @@ class SimProcess {
   // Waits until the programmer has received a command line that begins with `prefix` (since
   // the last call), within `timeout`.
   bool waitForCommand(const std::string& prefix, std::chrono::milliseconds timeout) {
+    return waitForLine(prefix, timeout).has_value();
+  }
+  // The same, with the whole line of the log.
+  std::optional<std::string> waitForLine(const std::string& prefix,
+                                         std::chrono::milliseconds timeout) {
     auto end = std::chrono::steady_clock::now() + timeout;
     for (;;) {
       for (std::size_t nl; (nl = pending_.find('\n')) != std::string::npos;) {
         std::string line = pending_.substr(0, nl);
         pending_.erase(0, nl + 1);
-        if (line.starts_with(prefix)) return true;
+        if (line.starts_with(prefix)) return line;
       }
       auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
           end - std::chrono::steady_clock::now());
-      if (log_ < 0 || left.count() <= 0) return false;
+      if (log_ < 0 || left.count() <= 0) return std::nullopt;
       pollfd p{log_, POLLIN, 0};
       if (poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
       char buffer[512];
       ssize_t n = read(log_, buffer, sizeof buffer);
-      if (n <= 0) return false;
+      if (n <= 0) return std::nullopt;
       pending_.append(buffer, static_cast<std::size_t>(n));
     }
   }

@@ -377,6 +377,8 @@ const std::vector<Case>& matrix() {
       // sums find them. A block is read again until its sum agrees, three times at most: on a
       // line this noisy no reading of a whole block comes through, and the read fails.
       {&kStreamRead, "bit errors", "ber=0.0005,seed=7", fails(kLinkError)},
+      // The block that differed is read again; a line that has shown an error has every block
+      // read a second time and compared, without a sum where the two readings agree.
       {&kStreamRead,
        "a bit error in the first block",
        "ber=0.00004,seed=9",
@@ -385,7 +387,8 @@ const std::vector<Case>& matrix() {
             [](const Outcome& o) {
               EXPECT_EQ(o.commands, (std::vector<std::string>{
                                         "R0001000004FF", "Y", "s000100000432c", "x",
-                                        "R000100000432", "Y", "s000100000432c", "s0004330004FF"}));
+                                        "R000100000432", "Y", "s000100000432c", "s0004330004FF",
+                                        "R000100000432", "Y", "R0004330004FF", "Y"}));
             }}},
       // Without the check, the data as they came: a success that may hold wrong bytes.
       {&kStreamReadUnchecked, "bit errors", "ber=0.0005,seed=7", kDataAsTheyCame},

@@ -203,12 +203,123 @@ TEST(BlockReadEngine, ErrorsAskForTheBlockAgain) {
     }
     rig.run();
     EXPECT_EQ(run.result, c.result);
-    EXPECT_EQ(rig.programmer().log().letters(), c.letters);
+    // The read's own letters, up to its "e" or "q"; the check's readings follow.
+    const std::string letters = rig.programmer().log().letters();
+    EXPECT_EQ(letters.substr(0, letters.find_first_of("eq") + 1), c.letters);
     if (c.result != 0) continue;
+    // A block asked again shows a troubled line: the check reads every block a second time.
+    EXPECT_TRUE(rig.kt().readCheck.confirmed);
     EXPECT_EQ(run.buffer(0, 0xA00), rig.chip(0, 0xA00));
     // A block received twice counts once.
     EXPECT_EQ(run.checkSum, chipSum(rig, 0, 0x9FF));
   }
+}
+
+// A "g" the programmer never saw: the "n" after the time-out brings the block before again,
+// which the read would store at the next block's addresses. The check finds it and reads the
+// block again; without a check the read says that a block may be repeated.
+TEST(BlockReadEngine, ALostGoAheadIsNeverTakenForAGoodBlock) {
+  struct Case {
+    const char* name;
+    const char* options;
+    bool readCheck;
+    bool exact;  // the buffer is the chip's
+  };
+  const Case cases[] = {
+      {"checked", "glost=3", true, true},
+      {"--no-read-check", "glost=3", false, false},
+      {"firmware 39", "glost=3,fw=39", true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OpsRig rig(c.options);
+    rig.options.readCheck = c.readCheck;
+    OpsRig::EngineRun run;
+    run.kept.resize(0x20000);
+    rig.engine(
+        run,
+        [&](Kt7& kt) {
+          blocksOf256(kt);
+          patternOnChip(rig, 0x8000);
+        },
+        [](Kt7& kt) { return blockReadEngine(kt, 0, 0x9FF, 0); });
+    rig.run();
+    EXPECT_EQ(run.result, 0);
+    const ReadCheck& check = rig.kt().readCheck;
+    EXPECT_EQ(run.buffer(0, 0xA00) == rig.chip(0, 0xA00), c.exact);
+    const bool noted = rig.errorOutput().find(
+                           "the block at 000300 may be the one before it "
+                           "again") != std::string::npos;
+    EXPECT_EQ(noted, !c.exact) << rig.errorOutput();
+    if (c.exact) {
+      EXPECT_GE(check.rereads, 1);
+      EXPECT_EQ(check.possiblyRepeated, 0);
+    } else {
+      EXPECT_EQ(check.possiblyRepeated, 1);
+      EXPECT_EQ(check.firstRepeatedAt, 0x300);
+      // The block at 0x300 holds the bytes of the one at 0x200.
+      EXPECT_EQ(run.buffer(0x300, 0x100), rig.chip(0x200, 0x100));
+    }
+  }
+}
+
+// Without the check the block read's own tests are all that stand between the line and the
+// buffer: a block one byte too long (a byte inserted) and a line error in the last block of a
+// range that ends inside a block are asked again, and the read is exact.
+TEST(BlockReadEngine, UncheckedBlocksAreAskedAgainOnTheirOwnFaults) {
+  struct Case {
+    const char* name;
+    const char* options;
+    std::int32_t end;
+    std::string letters;
+  };
+  const Case cases[] = {
+      // The read's 0x20C-th byte: in the third block. Handed over in groups, as from a USB
+      // adapter, the byte too many is already there when the block's last one is taken.
+      {"a byte inserted into block 3", "readinsert=524,gaps=16", 0x9FF, "ggnggggggge"},
+      {"a line error in the last block, which ends inside it", "blockerr=10", 0x9F0, "gggggggggne"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OpsRig rig(c.options);
+    rig.options.readCheck = false;
+    OpsRig::EngineRun run;
+    run.kept.resize(0x20000);
+    rig.engine(
+        run,
+        [&](Kt7& kt) {
+          blocksOf256(kt);
+          patternOnChip(rig, 0x8000);
+        },
+        [&](Kt7& kt) { return blockReadEngine(kt, 0, c.end, 0); });
+    rig.run();
+    EXPECT_EQ(run.result, 0);
+    EXPECT_EQ(rig.programmer().log().letters(), c.letters);
+    EXPECT_EQ(run.buffer(0, c.end + 1), rig.chip(0, static_cast<std::uint32_t>(c.end) + 1));
+  }
+}
+
+// A block asked again is waited for a little longer, the block after it not: a read with one
+// block asked again takes hardly longer than a clean one.
+TEST(BlockReadEngine, OnlyTheBlockAskedAgainIsWaitedForLonger) {
+  std::int64_t took[2] = {};
+  for (int faulty = 0; faulty < 2; ++faulty) {
+    OpsRig rig(faulty ? "blockerr=2" : "");
+    rig.options.readCheck = false;
+    OpsRig::EngineRun run;
+    rig.engine(
+        run,
+        [&](Kt7& kt) {
+          blocksOf256(kt);
+          patternOnChip(rig, 0x8000);
+        },
+        [](Kt7& kt) { return blockReadEngine(kt, 0, 0x7FFF, 0); });
+    rig.run();
+    ASSERT_EQ(run.result, 0);
+    took[faulty] = run.took;
+  }
+  // In virtual time: one block more and one quiet wait, against 128 blocks.
+  EXPECT_LT(took[1], took[0] * 11 / 10);
 }
 
 TEST(BlockReadEngine, TheBarOfASmallDeviceJumps) {
@@ -381,6 +492,48 @@ TEST(ReadEngines, AReadOverOtherDataKeepsItsLastWindowForTheCheck) {
     EXPECT_EQ(rig.kt().readCheck.outcome, ReadCheckOutcome::kMatched);
     EXPECT_EQ(rig.kt().readCheck.rereads, 0);
     EXPECT_TRUE(run.buffer(0, 0x80000) == rig.chip(0, 0x80000)) << "the buffer differs";
+  }
+}
+
+// A byte spoilt on its way (no line error) is found by the check and its block read again,
+// wherever it lies: in a window the read has left, past a window boundary in a block that
+// crosses it, or in the last window. The block read again reaches the buffer for good: the
+// buffer and Check_Sum are the chip's.
+TEST(ReadEngines, ABlockReadAgainStaysInTheBuffer) {
+  struct Case {
+    const char* name;
+    long spoilt;  // the read's byte (from 1) that arrives one bit off
+  };
+  const Case cases[] = {
+      {"in a window the read has left", 0x28005 + 1},
+      {"past a window boundary, in a block that crosses it", 0x10002 + 1},
+      {"in two windows the read has left", 0x00100 + 1},
+      {"in the last window", 0x7FF00 + 1},
+  };
+  for (bool stream : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(stream ? "stream, " : "blocks, ") + c.name);
+      std::string options = std::string("chip=AM29F040,readbad=") + std::to_string(c.spoilt);
+      if (c.spoilt == 0x00100 + 1) options += ",readbad=" + std::to_string(0x38000 + 7);
+      OpsRig rig(stream ? options + ",noblock" : options);
+      OpsRig::EngineRun run;
+      run.kept.resize(0x80000);
+      rig.engine(
+          run,
+          [&](Kt7& kt) {
+            selectPart(kt, "AM29F040");
+            patternOnChip(rig, 0x80000);
+          },
+          [&](Kt7& kt) {
+            return stream ? readEngine(kt, 0, 0x7FFFF, 0) : blockReadEngine(kt, 0, 0x7FFFF, 0);
+          });
+      rig.run();
+      EXPECT_EQ(run.result, 0);
+      EXPECT_EQ(rig.kt().readCheck.outcome, ReadCheckOutcome::kMatched);
+      EXPECT_GE(rig.kt().readCheck.rereads, 1);
+      EXPECT_TRUE(run.buffer(0, 0x80000) == rig.chip(0, 0x80000)) << "the buffer differs";
+      EXPECT_EQ(run.checkSum, chipSum(rig, 0, 0x7FFFF));
+    }
   }
 }
 

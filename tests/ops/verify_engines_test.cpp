@@ -112,9 +112,9 @@ TEST(SumVerifyEngine, ABlockThatDiffersIsVerifiedByteByByte) {
       EXPECT_EQ(run.row13, "");
       // The data verify's own bar is gone; the blocks' bar went on to its end.
       EXPECT_EQ(run.cells, 39);
-      // Only the blocks that matched by their sums count.
-      EXPECT_EQ(run.checkSum, static_cast<std::uint16_t>(chipSum(rig, 0, 0x332F) +
-                                                         chipSum(rig, 0x3FFC, 0x1FFFF)));
+      // Check_Sum is the bytes': the block verified byte by byte counts with its own sum, not
+      // with the programmer's that differed.
+      EXPECT_EQ(run.checkSum, chipSum(rig, 0, 0x1FFFF));
     }
   }
 }

@@ -4,6 +4,7 @@
 
 #include "ops/engines.h"
 #include "ops/ops_rig.h"
+#include "sim/sim_log.h"
 #include "testing/scripted_input.h"
 
 namespace kt7::test {
@@ -143,6 +144,29 @@ TEST(WriteEngine, FailuresShowTheProgrammersReason) {
     EXPECT_EQ(run.row14, "Press any key.");
     EXPECT_EQ(run.tones, 3);
     EXPECT_TRUE(rig.keys().exhausted());
+  }
+}
+
+// An answer in the middle of the stream stops it: once the engine has read the answer's letter,
+// no byte more goes out. What reaches the programmer after its answer is only what the UART had
+// taken before the letter came in: the character being sent and the one behind it, however far
+// the stream had to go.
+TEST(WriteEngine, AnEarlyAnswerStopsTheData) {
+  for (const char* letter : {"F", "N"}) {
+    SCOPED_TRACE(letter);
+    OpsRig rig(std::string("failat=3000,failletter=") + letter);
+    OpsRig::EngineRun run;
+    rig.engine(
+        run, [&](Kt7& kt) { fillBuffer(kt, 0, 0x8000, opsPattern); },
+        [](Kt7& kt) { return writeEngine(kt, 0, 0x7FFF, 0); });
+    rig.keys().type("x");
+    rig.run();
+    EXPECT_EQ(run.result, -1);
+    long after = -1;
+    for (const auto& e : rig.programmer().log().events)
+      if (e.kind == sim::SimEventKind::AfterAnswer) after = e.value;
+    ASSERT_GE(after, 0) << "no early answer was counted";
+    EXPECT_LE(after, 2);
   }
 }
 

@@ -207,7 +207,7 @@ TEST(FirmwareData, BlockSumsAnswerWithoutEcho) {
   };
   // Chip bytes 0..7 are 0..7 and 8 is FF: the blocks add up to 6 and 0x115.
   const Case cases[] = {
-      {"", "G020115"},       {"sumbad=2", "G020116"},   {"sumn=2", "N020115"},
+      {"", "G020115"},       {"sumbad=2", "G020216"},   {"sumn=2", "N020115"},
       {"sumf=2", "F020115"}, {"sumstray=2", "?020115"},
   };
   for (const Case& c : cases) {
