@@ -34,7 +34,10 @@ WeakCells::WeakCells(const SimOptions& options, std::uint32_t size)
     // Geometric gaps: one draw per weak bit, not one per bit of the chip.
     const double step = std::log1p(-options.weakRate);
     for (std::uint64_t at = 0;;) {
-      at += static_cast<std::uint64_t>(std::floor(std::log(1.0 - uniform()) / step));
+      // A gap past the chip ends it (and a tiny rate's gap may not fit in 64 bits at all).
+      const double gap = std::floor(std::log(1.0 - uniform()) / step);
+      if (!(gap < static_cast<double>(bits - at))) break;
+      at += static_cast<std::uint64_t>(gap);
       if (at >= bits || bytes_.size() >= kMostRated) break;
       add(static_cast<std::uint32_t>(at / 8), static_cast<int>(at % 8), options.weakTrue);
       ++at;
