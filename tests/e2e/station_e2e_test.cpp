@@ -14,6 +14,7 @@
 
 #include "e2e/headless_kt7.h"
 #include "e2e/kt7_on_terminal.h"
+#include "e2e/stable_name.h"
 #include "harness/sim_process.h"
 #include "production/data_digest.h"
 
@@ -224,6 +225,78 @@ TEST(StationOnTerminal, ShowsVerdictsCountersAndTheSummary) {
   EXPECT_EQ(pty->waitForExit(20s), 0);
   EXPECT_TRUE(pty->restored());
   EXPECT_EQ(linesOf(readText(line.tmp.path + "/chips.csv")).size(), 3u);
+}
+
+// A hang-up on a terminal: the programmer goes between chips; after the communication error the
+// station says that the line is gone. Enter while nothing is behind the name says that it cannot
+// be opened and waits again; once a new kt7-sim has taken the name over, Enter opens the line,
+// greets the programmer, negotiates the speed, sets the part up again and goes on with the next
+// chip, which is programmed with the next serial number.
+TEST(StationOnTerminal, OpensTheLineAgainAfterAReplugAndGoesOn) {
+  SmallLine line;
+  const std::string link = line.tmp.path + "/kt7-line";
+  auto first = std::make_unique<test::SimProcess>(std::vector<std::string>{"chip=Am27C64A"}, true);
+  ASSERT_TRUE(first->device().starts_with("/dev/")) << first->device();
+  pointLink(link, first->device());
+  std::vector<std::string> env = kt7Environment(line.tmp);
+  env.push_back("KT7_COM1=" + link);
+  auto pty = PtyScreen::start(
+      {KT7_BINARY, "--job=" + line.tmp.path + "/line.job", "--operator=op1"}, {.env = env});
+  ASSERT_TRUE(pty->waitForText(23, 4, "Insert chip 1 of 20, then press Enter", 60s)) << pty->dump();
+  pty->send("\r");
+  ASSERT_TRUE(pty->waitForText(23, 4, "Insert chip 2 of 20, then press Enter", 60s)) << pty->dump();
+
+  // The programmer goes; nothing is behind the name for a while.
+  first->signal(SIGKILL);
+  ASSERT_TRUE(first->waitForExit(60s));
+  first.reset();
+  pointLink(link, line.tmp.path + "/nothing");
+  pty->send("\r");
+  ASSERT_TRUE(pty->waitForTextAnywhere("Comunication error occured!", 60s)) << pty->dump();
+  pty->send("x");
+  ASSERT_TRUE(pty->waitForText(23, 4, "The line to the programmer is gone.", 60s)) << pty->dump();
+  EXPECT_EQ(pty->cell(23, 4).pcAttr(), 0x0C);
+  EXPECT_EQ(pty->text(22, 1, 8), "\u250c\u2500 LINE ");
+  EXPECT_EQ(pty->text(24, 4, 69),
+            "Connect it again, then press Enter for chip 3 of 20; Esc ends the run");
+  EXPECT_EQ(pty->text(3, 4, 5), "\u2588\u2588\u2588\u2588\u2588");  // the F of FAIL
+  EXPECT_EQ(pty->text(6, 36, 10), "link fault");
+  EXPECT_EQ(pty->text(14, 4, 17), "  link fault    1");
+
+  pty->send("\r");
+  ASSERT_TRUE(pty->waitForText(23, 4, "The line cannot be opened again: ", 60s)) << pty->dump();
+  EXPECT_EQ(pty->text(24, 4, 34), "Connect it again, then press Enter");
+
+  // A new programmer takes the name over: Enter opens it and the next chip runs.
+  test::SimProcess second({"chip=Am27C64A"}, true);
+  ASSERT_TRUE(second.device().starts_with("/dev/")) << second.device();
+  pointLink(link, second.device());
+  pty->send("\r");
+  ASSERT_TRUE(second.waitForCommand("\\x05", 60s)) << pty->dump();
+  ASSERT_TRUE(second.waitForCommand("X", 60s)) << pty->dump();  // the speed negotiation
+  ASSERT_TRUE(second.waitForCommand("T", 60s)) << pty->dump();  // the part set up again
+  ASSERT_TRUE(pty->waitForText(23, 4, "Insert chip 4 of 20, then press Enter", 60s)) << pty->dump();
+  EXPECT_EQ(pty->text(3, 4, 5), "\u2588\u2588\u2588\u2588 ");  // the P of PASS
+  EXPECT_EQ(pty->text(4, 36, 6), "Chip 3");
+  EXPECT_EQ(pty->text(5, 36, 10), "Serial 501");
+  EXPECT_EQ(pty->text(12, 4, 17), "Passed          2");
+  EXPECT_EQ(pty->text(13, 4, 17), "Failed          1");
+
+  pty->send("\x1b");
+  ASSERT_TRUE(pty->waitForText(23, 4, "Station run ended: Esc", 20s)) << pty->dump();
+  pty->send("x");
+  EXPECT_EQ(pty->waitForExit(20s), 0) << pty->dump();
+  EXPECT_TRUE(pty->restored());
+  const std::vector<std::string> log = linesOf(readText(line.tmp.path + "/chips.csv"));
+  ASSERT_EQ(log.size(), 4u);
+  EXPECT_NE(log[2].find(",failed,link fault"), std::string::npos) << log[2];
+  EXPECT_NE(log[3].find(",ok,"), std::string::npos) << log[3];
+  const std::string& out = pty->output();
+  const std::string gone = "kt7: the line to the programmer (" + link + ") hung up and is gone";
+  const std::size_t at = out.find(gone);
+  ASSERT_NE(at, std::string::npos) << out.substr(out.size() > 2000 ? out.size() - 2000 : 0);
+  EXPECT_EQ(out.find(gone, at + 1), std::string::npos);
+  EXPECT_NE(out.find("cannot be opened again"), std::string::npos);
 }
 
 }  // namespace
