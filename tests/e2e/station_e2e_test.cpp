@@ -6,6 +6,8 @@
 
 #include <chrono>
 #include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
 #include <string>
@@ -63,18 +65,26 @@ struct SmallLine {
 };
 
 // The faults of single chips in the 50-chip run: another part's ID, a used chip, a write that
-// fails; every other chip is a new blank one.
+// fails, a verify refused, a verify that finds other data than a good write sent (in the image,
+// in the serial number); every other chip is a new blank one.
 struct Fault {
   int chip;
   const char* verdict;
   const char* option;  // after "at=N/"
 };
 const Fault kFaults[] = {
-    {3, "FAIL wrong ID", "id=1F0000"},     {5, "FAIL not blank", "in=@/used.bin"},
-    {6, "FAIL write failed", "failat=40"}, {17, "FAIL wrong ID", "id=1F0000"},
-    {29, "FAIL write failed", "failat=7"}, {30, "FAIL not blank", "in=@/used.bin"},
-    {41, "FAIL wrong ID", "id=1F0000"},    {44, "FAIL write failed", "failat=1500"},
-    {22, "FAIL verify failed", "sumf=1"},  {48, "FAIL verify failed", "sumf=1"},
+    {3, "FAIL wrong ID", "id=1F0000"},
+    {5, "FAIL not blank", "in=@/used.bin"},
+    {6, "FAIL write failed", "failat=40"},
+    {17, "FAIL wrong ID", "id=1F0000"},
+    {29, "FAIL write failed", "failat=7"},
+    {30, "FAIL not blank", "in=@/used.bin"},
+    {41, "FAIL wrong ID", "id=1F0000"},
+    {44, "FAIL write failed", "failat=1500"},
+    {22, "FAIL verify failed", "sumf=1"},
+    {48, "FAIL verify failed", "sumf=1"},
+    {12, "FAIL verify failed", "verifyfail=100"},
+    {35, "FAIL verify failed", "verifyfail=7F1:00"},
 };
 
 // Chip after chip, 50 in one run: the fixture signals kt7-sim to take the next chip, waits until
@@ -117,8 +127,8 @@ TEST(StationOnKt7Sim, TakesEachChipTheFixtureInserts) {
   const std::vector<std::string> printed = linesOf(kt7.out());
   ASSERT_GT(printed.size(), static_cast<std::size_t>(kChips));
   EXPECT_TRUE(printed[kChips].starts_with(
-      "station: 50 tried, 40 passed, 10 failed (not blank 2, verify failed 2, write failed 3, "
-      "wrong ID 3), yield 80.0 %"))
+      "station: 50 tried, 38 passed, 12 failed (not blank 2, verify failed 4, write failed 3, "
+      "wrong ID 3), yield 76.0 %"))
       << printed[kChips];
   const std::vector<std::string> log = linesOf(readText(line.tmp.path + "/chips.csv"));
   ASSERT_EQ(log.size(), static_cast<std::size_t>(kChips) + 1);
@@ -136,14 +146,34 @@ TEST(StationOnKt7Sim, TakesEachChipTheFixtureInserts) {
       EXPECT_TRUE(serials.insert(fields[7]).second) << "twice: " << fields[7];
     }
   }
-  EXPECT_EQ(serials.size(), 40u);
+  EXPECT_EQ(serials.size(), 38u);
   int reports = 0;
-  for (const auto& e : std::filesystem::directory_iterator(line.tmp.path + "/reports"))
-    reports += e.path().filename().string().starts_with("chip-");
+  std::map<int, std::string> reportOf;
+  for (const auto& e : std::filesystem::directory_iterator(line.tmp.path + "/reports")) {
+    const std::string name = e.path().filename().string();
+    if (!name.starts_with("chip-")) continue;
+    ++reports;
+    reportOf[std::stoi(name.substr(5))] = e.path().string();
+  }
   EXPECT_EQ(reports, kChips);
+  // A chip whose verify failed after its write holds its number: spent, in its report and in the
+  // state file, and given to no other chip.
+  const std::string state = readText(line.tmp.path + "/line.serial");
+  for (const Fault& f : kFaults) {
+    if (std::string(f.verdict) != "FAIL verify failed") continue;
+    SCOPED_TRACE(f.chip);
+    const nlohmann::json r = nlohmann::json::parse(readText(reportOf[f.chip]), nullptr, false);
+    ASSERT_TRUE(r.is_object() && r["serial"].is_object()) << reportOf[f.chip];
+    EXPECT_EQ(r["serial"]["state"], "spent") << r.dump(1);
+    const std::string number = std::to_string(r["serial"]["number"].get<std::uint64_t>());
+    EXPECT_EQ(serials.count(number), 0u) << number;
+    EXPECT_EQ(state.find("free " + number), std::string::npos) << state;
+    EXPECT_EQ(state.find("reserved " + number), std::string::npos) << state;
+  }
+  EXPECT_NE(state.find("next " + std::to_string(500 + 38 + 4)), std::string::npos) << state;
   const std::string run = readText(line.tmp.path + "/reports/run.json");
   EXPECT_NE(run.find("\"tried\": 50"), std::string::npos);
-  EXPECT_NE(run.find("\"passed\": 40"), std::string::npos);
+  EXPECT_NE(run.find("\"passed\": 38"), std::string::npos);
 }
 
 // The end of standard input ends the station, as Esc does on a terminal.
