@@ -55,10 +55,20 @@ struct Station {
   // Keys come from the console: the operator is there to answer.
   bool operatorAtConsole() const { return !hooks.awaitLine && !setup.noPrompt; }
 
-  // Enter or Esc from the console: true for Enter.
-  bool enterOrEsc() {
+  // Enter or Esc from the console, the screen drawn with `notice`: true for Enter. While it
+  // waits, the elapsed time and the chips per hour go on: the screen is drawn again each time
+  // the elapsed second changes (the console's wait returns at least once a second).
+  bool enterOrEsc(const std::string& notice = "") {
     flushKeys(kt);
+    std::string shown = elapsedText(tally, kt.clock.now());
     for (;;) {
+      while (!keyReady(kt)) {
+        if (const std::string now = elapsedText(tally, kt.clock.now()); now != shown) {
+          shown = now;
+          draw(notice);
+        }
+        waitInput(kt);
+      }
       const std::uint16_t key = readKey(kt);
       if ((key & 0xFF) == '\r') return true;
       if ((key & 0xFF) == 0x1B) return false;
@@ -72,7 +82,7 @@ struct Station {
     try {
       for (;;) {
         draw(notice);
-        if (!enterOrEsc()) return false;
+        if (!enterOrEsc(notice)) return false;
         std::string why;
         if (hooks.reopenLine(kt, why)) return true;
         notice = "The line cannot be opened again: " + why;

@@ -232,6 +232,14 @@ TEST(StationOnTerminal, ShowsVerdictsCountersAndTheSummary) {
   EXPECT_EQ(pty->text(12, 4, 17), "Passed          1");
   EXPECT_EQ(pty->text(12, 42, 23), "Yield           100.0 %");
   EXPECT_EQ(pty->text(15, 42, 29), "Target          20 (19 to go)");
+  // While it waits for Enter, the elapsed time goes on and the chips per hour fall with it.
+  const std::string elapsed = pty->text(14, 58, 7), perHour = pty->text(13, 58, 8);
+  EXPECT_TRUE(pty->waitUntil([&] { return pty->text(14, 58, 7) > elapsed; }, 20s)) << pty->dump();
+  EXPECT_TRUE(
+      pty->waitUntil([&] { return std::stoi(pty->text(13, 58, 8)) < std::stoi(perHour); }, 20s))
+      << perHour << "\n"
+      << pty->dump();
+  EXPECT_EQ(pty->text(23, 4, 37), "Insert chip 2 of 20, then press Enter");
   // The second chip is another part: the ID check's box waits for a key, as in batch mode.
   pty->send("\r");
   ASSERT_TRUE(pty->waitForTextAnywhere("expected 010015, found 1F0000", 60s)) << pty->dump();
