@@ -58,10 +58,8 @@ void installLineGone(Kt7& kt) {
   kt.lineGone = [&kt] { tellLineGone(kt); };
 }
 
-bool lineReady(Kt7& kt) {
-  // A line that hung up, or none after an earlier try could not open it again.
-  const bool hungUp = kt.serial.line && lineHungUp(kt);
-  if (!hungUp && !kt.lineLost) return true;
+bool openLineAgain(Kt7& kt, LineAgainFailure& failure) {
+  std::string& why = failure.why;
   kt.lineLost = true;
   AppState& s = kt.state;
   // The dead line goes first: the device it held may be the one that comes back.
@@ -69,7 +67,10 @@ bool lineReady(Kt7& kt) {
   kt.serial.line.reset();
   std::string error;
   kt.serial.line = kt.pc.openLine(kt.record.device, error);
-  if (!kt.serial.line) return cannotReopen(kt, error);
+  if (!kt.serial.line) {
+    why = error;
+    return false;
+  }
   // A programmer plugged in again has started afresh: a write the old line cut short is over.
   kt.serial.dataPhase = false;
   kt.serial.breakLost = false;
@@ -80,13 +81,23 @@ bool lineReady(Kt7& kt) {
   s.BlockModeOn = 0;
   refreshStatusHook(kt);
   waitTicks(kt, 3);
-  if (!carrierPresent(kt)) return cannotReopen(kt, "KT-7 not ready or not connected!");
-  if (!greet(kt)) return cannotReopen(kt, "the programmer does not answer");
+  if (!carrierPresent(kt)) {
+    why = "KT-7 not ready or not connected!";
+    return false;
+  }
+  if (!greet(kt)) {
+    why = "the programmer does not answer";
+    return false;
+  }
   readVersionAndBlockMode(kt);
   noteVerbose(kt, "the programmer answered: firmware " + std::to_string(s.FirmwareVersion) +
                       ", block mode " + (s.BlockModeOn ? "on" : "off"));
   settleLinkSpeed(kt);
-  if (lineHungUp(kt)) return false;  // gone again: the recovery has said so
+  if (lineHungUp(kt)) {
+    why = "the line hung up again";
+    failure.said = true;  // by the recovery's own box
+    return false;
+  }
   noteVerbose(kt, "the link runs at " + std::to_string(s.LinkSpeed) + " bits per second");
   // The programmer came back without a device: the one selected is set up again.
   const int setUp = kt.selection.parameterCode != nullptr
@@ -95,7 +106,21 @@ bool lineReady(Kt7& kt) {
   refreshStatusPanel(kt);
   drawMenuLines(kt);
   kt.lineLost = lineHungUp(kt);
+  if (kt.lineLost)
+    why = "the line hung up again";
+  else if (setUp != 0)
+    why = "the device cannot be set up";
+  failure.said = true;
   return setUp == 0 && !kt.lineLost;
+}
+
+bool lineReady(Kt7& kt) {
+  // A line that hung up, or none after an earlier try could not open it again.
+  const bool hungUp = kt.serial.line && lineHungUp(kt);
+  if (!hungUp && !kt.lineLost) return true;
+  LineAgainFailure failure;
+  if (openLineAgain(kt, failure)) return true;
+  return failure.said ? false : cannotReopen(kt, failure.why);
 }
 
 }  // namespace kt7

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "app/launch_options.h"
+#include "app/line_reopen.h"
 #include "app/main_loop.h"
 #include "app/operations.h"
 #include "app/port_table.h"
@@ -114,6 +115,25 @@ int runStationLoop(Kt7& kt, const Operations& ops, const StationLaunch& station)
   };
   hooks.awaitLine = station.awaitLine;
   hooks.chipInserted = station.chipInserted;
+  hooks.reopenLine = [](Kt7& k, std::string& why) {
+    LineAgainFailure failure;
+    if (openLineAgain(k, failure)) return true;
+    why = failure.why;
+    k.pc.err << "kt7: the line to the programmer (" << k.record.device
+             << ") cannot be opened again: " << why << '\n';
+    return false;
+  };
+  // A hang-up is said on the station screen, which also says how to go on; the menu's box
+  // would point at a menu the station does not offer.
+  const bool atConsole = !station.awaitLine && !station.setup.noPrompt;
+  kt.lineGone = [&kt, atConsole] {
+    kt.lineLost = true;
+    kt.pc.err << "kt7: the line to the programmer (" << kt.record.device << ") hung up and is gone"
+              << (atConsole ? "; connect the programmer again (under the same name: a udev rule "
+                              "or /dev/serial/by-id keeps one), and Enter at the station screen "
+                              "opens the line again\n"
+                            : "\n");
+  };
   return runStation(kt, station.setup, hooks);
 }
 

@@ -50,10 +50,51 @@ struct Station {
   std::string endedBy;
   int exitCode = 0;
   std::optional<platform::Terminated> stoppedBy;  // the signal that ended the run in a chip
+  bool goOn = false;  // the operator's Enter that brought the line back asks for the next chip
+
+  // Keys come from the console: the operator is there to answer.
+  bool operatorAtConsole() const { return !hooks.awaitLine && !setup.noPrompt; }
+
+  // Enter or Esc from the console, the screen drawn with `notice`: true for Enter. While it
+  // waits, the elapsed time and the chips per hour go on: the screen is drawn again each time
+  // the elapsed second changes (the console's wait returns at least once a second).
+  bool enterOrEsc(const std::string& notice = "") {
+    flushKeys(kt);
+    std::string shown = elapsedText(tally, kt.clock.now());
+    for (;;) {
+      while (!keyReady(kt)) {
+        if (const std::string now = elapsedText(tally, kt.clock.now()); now != shown) {
+          shown = now;
+          draw(notice);
+        }
+        waitInput(kt);
+      }
+      const std::uint16_t key = readKey(kt);
+      if ((key & 0xFF) == '\r') return true;
+      if ((key & 0xFF) == 0x1B) return false;
+    }
+  }
+
+  // After a hang-up: the station says the line is gone; each Enter tries to open it again, until
+  // it is back (true) or the operator ends the run with Esc (false).
+  bool lineBack() {
+    std::string notice = "The line to the programmer is gone.";
+    try {
+      for (;;) {
+        draw(notice);
+        if (!enterOrEsc(notice)) return false;
+        std::string why;
+        if (hooks.reopenLine(kt, why)) return true;
+        notice = "The line cannot be opened again: " + why;
+      }
+    } catch (const platform::InputExhausted&) {
+      return false;
+    }
+  }
 
   int ofChips() const { return setup.count ? *setup.count : job.target; }
 
-  void draw() {
+  void draw(const std::string& lineNotice = "") {
     StationView view;
     view.job = &job;
     view.tally = &tally;
@@ -63,6 +104,7 @@ struct Station {
     view.station = setup.who.station;
     view.operatorName = setup.who.operatorName;
     view.endedBy = endedBy;
+    view.lineNotice = lineNotice;
     drawStationScreen(kt, view);
   }
 
@@ -76,6 +118,10 @@ struct Station {
       endedBy = "target of " + std::to_string(job.target) + " reached";
       return false;
     }
+    if (goOn) {
+      goOn = false;
+      return true;
+    }
     draw();
     if (setup.noPrompt) return true;
     if (hooks.awaitLine) {
@@ -84,15 +130,9 @@ struct Station {
       return false;
     }
     try {
-      flushKeys(kt);
-      for (;;) {
-        const std::uint16_t key = readKey(kt);
-        if ((key & 0xFF) == '\r') return true;
-        if ((key & 0xFF) == 0x1B) {
-          endedBy = "Esc";
-          return false;
-        }
-      }
+      if (enterOrEsc()) return true;
+      endedBy = "Esc";
+      return false;
     } catch (const platform::InputExhausted&) {
       endedBy = "no more keys";
       return false;
@@ -315,8 +355,12 @@ struct Station {
           break;
         }
         if (chip.reason == "link fault") {
-          // The single place where a line that hung up is opened again after a re-plug.
-          if (hooks.reopenLine && hooks.reopenLine(kt)) continue;
+          // The single place where a line that hung up is opened again after a re-plug; without
+          // an operator at the console the run stops there.
+          if (hooks.reopenLine && kt.lineLost && operatorAtConsole() && lineBack()) {
+            goOn = true;
+            continue;
+          }
           endedBy = "link fault: " + chip.failure;
           kt.pc.err << "kt7: the station stopped: " << chip.failure << '\n';
           exitCode = kLinkFault;

@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <ostream>
+#include <string>
 
 #include "production/station_report.h"
 
@@ -25,9 +26,10 @@ struct StationHooks {
   std::function<bool(Kt7&)> awaitLine;
   // A new chip is in the socket (the simulated programmer takes its next chip).
   std::function<void(Kt7&, int chip)> chipInserted;
-  // After the line hung up: the one place where it is opened again; true when it is back and
-  // the station may go on. Empty: a hang-up ends the run.
-  std::function<bool(Kt7&)> reopenLine;
+  // After the line hung up, at the operator's Enter: opens the same line again once (greeting,
+  // speed and device set-up as at start-up); true when it is back, false with `why`. Empty, or
+  // without an operator at the console: a hang-up ends the run.
+  std::function<bool(Kt7&, std::string& why)> reopenLine;
 };
 
 struct StationSetup {

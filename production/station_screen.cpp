@@ -108,13 +108,20 @@ void drawStationScreen(Kt7& kt, const StationView& v) {
        kText);
   line(kt, 17, 42, 37, labelled("Tried", std::to_string(t.tried())), kText);
 
-  drawTitledFrame(kt, 22, 1, 25, 80, v.endedBy.empty() ? " NEXT " : " END ");
-  if (v.endedBy.empty()) {
-    line(kt, 23, 4, 74, insertPrompt(v.nextChip, v.ofChips), kPromptColour);
-    line(kt, 24, 4, 74, "Esc ends the station run", kText);
-  } else {
+  drawTitledFrame(kt, 22, 1, 25, 80,
+                  !v.endedBy.empty() ? " END " : (v.lineNotice.empty() ? " NEXT " : " LINE "));
+  if (!v.endedBy.empty()) {
     line(kt, 23, 4, 74, "Station run ended: " + v.endedBy, kPromptColour);
     line(kt, 24, 4, 74, "Press any key", kText);
+  } else if (!v.lineNotice.empty()) {
+    line(kt, 23, 4, 74, v.lineNotice, kFailColour);
+    std::string chip = "chip " + std::to_string(v.nextChip);
+    if (v.ofChips > 0) chip += " of " + std::to_string(v.ofChips);
+    line(kt, 24, 4, 74, "Connect it again, then press Enter for " + chip + "; Esc ends the run",
+         kText);
+  } else {
+    line(kt, 23, 4, 74, insertPrompt(v.nextChip, v.ofChips), kPromptColour);
+    line(kt, 24, 4, 74, "Esc ends the station run", kText);
   }
 }
 

@@ -19,7 +19,8 @@ struct StationView {
   int nextChip = 1;  // the chip the operator is asked for
   int ofChips = 0;   // "of T": the count or the target; 0 for none
   std::string station, operatorName;
-  std::string endedBy;  // set once the run is over: the summary instead of the prompt
+  std::string endedBy;     // set once the run is over: the summary instead of the prompt
+  std::string lineNotice;  // set while the line is gone: what happened, and how to go on
 };
 
 // "Insert chip 3 of 50, then press Enter" (without " of T" when there is no T).

@@ -28,7 +28,8 @@ class ConsoleBackend {
   virtual ~ConsoleBackend() = default;
   // Takes in whatever input has arrived (keys, shift changes) without waiting.
   virtual void pump(Console& console) = 0;
-  // Blocks until input may have arrived. Throws InputExhausted when no input can ever come.
+  // Blocks until input may have arrived, a terminal's for a second at most (so that a screen
+  // waiting for a key can tick). Throws InputExhausted when no input can ever come.
   virtual void wait(Console& console) = 0;
   // Shows the cells (a terminal draws what changed); called before every blocking wait.
   virtual void present(Console& /*console*/) {}

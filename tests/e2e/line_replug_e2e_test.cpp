@@ -20,6 +20,7 @@
 #include "e2e/image_bytes.h"
 #include "e2e/kt7_on_terminal.h"
 #include "e2e/pty_screen.h"
+#include "e2e/stable_name.h"
 #include "harness/schema_check.h"
 #include "harness/sim_process.h"
 
@@ -27,14 +28,6 @@ namespace kt7::e2e {
 namespace {
 
 constexpr std::chrono::milliseconds kPatience{60'000};
-
-// Points `link` at `target` in one step, as a udev rule renames a device node: a reader never
-// finds the name missing.
-void pointLink(const std::string& link, const std::string& target) {
-  const std::string next = link + ".next";
-  ASSERT_EQ(symlink(target.c_str(), next.c_str()), 0);
-  ASSERT_EQ(std::rename(next.c_str(), link.c_str()), 0);
-}
 
 TEST(LineReplug, TheLineIsSaidGoneAndOpenedAgainAtTheNextOperation) {
   TempDir tmp;

@@ -254,6 +254,29 @@ TEST_F(SerialDb, ABatchRunTakesItsNumberFromTheDatabase) {
   EXPECT_TRUE(numbers.back().ends_with(" used")) << numbers.back();
 }
 
+// A chip whose verify finds other data than its good write sent has its number on it: spent,
+// never given out again; a chip refused before its write takes none, and a number whose write
+// failed before it reached the chip is freed and given to the next chip.
+TEST_F(SerialDb, AChipWhoseVerifyFailsSpendsItsNumber) {
+  DbLine line("spent numbers", server->uri());
+  HeadlessKt7 kt7(line.tmp, {},
+                  {kSim + ",at=2/verifyfail=1FF1,at=3/id=1F0000,at=4/failat=10",
+                   "--job=" + line.tmp.path + "/line.job", "--count=5", "--no-prompt"});
+  ASSERT_EQ(kt7.waitForExit(120s), 0) << kt7.err();
+  const std::vector<std::string> printed = linesOf(kt7.out());
+  ASSERT_GE(printed.size(), 5u) << kt7.out();
+  EXPECT_TRUE(printed[1].starts_with("chip 2: FAIL verify failed")) << printed[1];
+  EXPECT_EQ(numbersOf("spent numbers"),
+            (std::vector<std::string>{"1000 used", "1001 spent", "1002 used"}));
+  EXPECT_EQ(scalar("SELECT report->'serial'->>'state' FROM kt7_chips WHERE job = 'spent numbers' "
+                   "AND serial = 1001"),
+            "spent");
+  EXPECT_EQ(scalar("SELECT reason FROM kt7_chips WHERE job = 'spent numbers' AND serial = 1001"),
+            "verify failed");
+  EXPECT_EQ(scalar("SELECT count(*) FROM kt7_chips WHERE job = 'spent numbers' AND serial = 1002"),
+            "2");
+}
+
 // Waits until `kt7` has printed `lines` lines.
 bool awaitLines(HeadlessKt7& kt7, std::size_t lines) {
   const auto end = std::chrono::steady_clock::now() + 120s;

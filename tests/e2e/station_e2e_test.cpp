@@ -6,6 +6,8 @@
 
 #include <chrono>
 #include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
 #include <string>
@@ -14,6 +16,7 @@
 
 #include "e2e/headless_kt7.h"
 #include "e2e/kt7_on_terminal.h"
+#include "e2e/stable_name.h"
 #include "harness/sim_process.h"
 #include "production/data_digest.h"
 
@@ -62,18 +65,26 @@ struct SmallLine {
 };
 
 // The faults of single chips in the 50-chip run: another part's ID, a used chip, a write that
-// fails; every other chip is a new blank one.
+// fails, a verify refused, a verify that finds other data than a good write sent (in the image,
+// in the serial number); every other chip is a new blank one.
 struct Fault {
   int chip;
   const char* verdict;
   const char* option;  // after "at=N/"
 };
 const Fault kFaults[] = {
-    {3, "FAIL wrong ID", "id=1F0000"},     {5, "FAIL not blank", "in=@/used.bin"},
-    {6, "FAIL write failed", "failat=40"}, {17, "FAIL wrong ID", "id=1F0000"},
-    {29, "FAIL write failed", "failat=7"}, {30, "FAIL not blank", "in=@/used.bin"},
-    {41, "FAIL wrong ID", "id=1F0000"},    {44, "FAIL write failed", "failat=1500"},
-    {22, "FAIL verify failed", "sumf=1"},  {48, "FAIL verify failed", "sumf=1"},
+    {3, "FAIL wrong ID", "id=1F0000"},
+    {5, "FAIL not blank", "in=@/used.bin"},
+    {6, "FAIL write failed", "failat=40"},
+    {17, "FAIL wrong ID", "id=1F0000"},
+    {29, "FAIL write failed", "failat=7"},
+    {30, "FAIL not blank", "in=@/used.bin"},
+    {41, "FAIL wrong ID", "id=1F0000"},
+    {44, "FAIL write failed", "failat=1500"},
+    {22, "FAIL verify failed", "sumf=1"},
+    {48, "FAIL verify failed", "sumf=1"},
+    {12, "FAIL verify failed", "verifyfail=100"},
+    {35, "FAIL verify failed", "verifyfail=7F1:00"},
 };
 
 // Chip after chip, 50 in one run: the fixture signals kt7-sim to take the next chip, waits until
@@ -116,8 +127,8 @@ TEST(StationOnKt7Sim, TakesEachChipTheFixtureInserts) {
   const std::vector<std::string> printed = linesOf(kt7.out());
   ASSERT_GT(printed.size(), static_cast<std::size_t>(kChips));
   EXPECT_TRUE(printed[kChips].starts_with(
-      "station: 50 tried, 40 passed, 10 failed (not blank 2, verify failed 2, write failed 3, "
-      "wrong ID 3), yield 80.0 %"))
+      "station: 50 tried, 38 passed, 12 failed (not blank 2, verify failed 4, write failed 3, "
+      "wrong ID 3), yield 76.0 %"))
       << printed[kChips];
   const std::vector<std::string> log = linesOf(readText(line.tmp.path + "/chips.csv"));
   ASSERT_EQ(log.size(), static_cast<std::size_t>(kChips) + 1);
@@ -135,14 +146,34 @@ TEST(StationOnKt7Sim, TakesEachChipTheFixtureInserts) {
       EXPECT_TRUE(serials.insert(fields[7]).second) << "twice: " << fields[7];
     }
   }
-  EXPECT_EQ(serials.size(), 40u);
+  EXPECT_EQ(serials.size(), 38u);
   int reports = 0;
-  for (const auto& e : std::filesystem::directory_iterator(line.tmp.path + "/reports"))
-    reports += e.path().filename().string().starts_with("chip-");
+  std::map<int, std::string> reportOf;
+  for (const auto& e : std::filesystem::directory_iterator(line.tmp.path + "/reports")) {
+    const std::string name = e.path().filename().string();
+    if (!name.starts_with("chip-")) continue;
+    ++reports;
+    reportOf[std::stoi(name.substr(5))] = e.path().string();
+  }
   EXPECT_EQ(reports, kChips);
+  // A chip whose verify failed after its write holds its number: spent, in its report and in the
+  // state file, and given to no other chip.
+  const std::string state = readText(line.tmp.path + "/line.serial");
+  for (const Fault& f : kFaults) {
+    if (std::string(f.verdict) != "FAIL verify failed") continue;
+    SCOPED_TRACE(f.chip);
+    const nlohmann::json r = nlohmann::json::parse(readText(reportOf[f.chip]), nullptr, false);
+    ASSERT_TRUE(r.is_object() && r["serial"].is_object()) << reportOf[f.chip];
+    EXPECT_EQ(r["serial"]["state"], "spent") << r.dump(1);
+    const std::string number = std::to_string(r["serial"]["number"].get<std::uint64_t>());
+    EXPECT_EQ(serials.count(number), 0u) << number;
+    EXPECT_EQ(state.find("free " + number), std::string::npos) << state;
+    EXPECT_EQ(state.find("reserved " + number), std::string::npos) << state;
+  }
+  EXPECT_NE(state.find("next " + std::to_string(500 + 38 + 4)), std::string::npos) << state;
   const std::string run = readText(line.tmp.path + "/reports/run.json");
   EXPECT_NE(run.find("\"tried\": 50"), std::string::npos);
-  EXPECT_NE(run.find("\"passed\": 40"), std::string::npos);
+  EXPECT_NE(run.find("\"passed\": 38"), std::string::npos);
 }
 
 // The end of standard input ends the station, as Esc does on a terminal.
@@ -201,6 +232,14 @@ TEST(StationOnTerminal, ShowsVerdictsCountersAndTheSummary) {
   EXPECT_EQ(pty->text(12, 4, 17), "Passed          1");
   EXPECT_EQ(pty->text(12, 42, 23), "Yield           100.0 %");
   EXPECT_EQ(pty->text(15, 42, 29), "Target          20 (19 to go)");
+  // While it waits for Enter, the elapsed time goes on and the chips per hour fall with it.
+  const std::string elapsed = pty->text(14, 58, 7), perHour = pty->text(13, 58, 8);
+  EXPECT_TRUE(pty->waitUntil([&] { return pty->text(14, 58, 7) > elapsed; }, 20s)) << pty->dump();
+  EXPECT_TRUE(
+      pty->waitUntil([&] { return std::stoi(pty->text(13, 58, 8)) < std::stoi(perHour); }, 20s))
+      << perHour << "\n"
+      << pty->dump();
+  EXPECT_EQ(pty->text(23, 4, 37), "Insert chip 2 of 20, then press Enter");
   // The second chip is another part: the ID check's box waits for a key, as in batch mode.
   pty->send("\r");
   ASSERT_TRUE(pty->waitForTextAnywhere("expected 010015, found 1F0000", 60s)) << pty->dump();
@@ -224,6 +263,78 @@ TEST(StationOnTerminal, ShowsVerdictsCountersAndTheSummary) {
   EXPECT_EQ(pty->waitForExit(20s), 0);
   EXPECT_TRUE(pty->restored());
   EXPECT_EQ(linesOf(readText(line.tmp.path + "/chips.csv")).size(), 3u);
+}
+
+// A hang-up on a terminal: the programmer goes between chips; after the communication error the
+// station says that the line is gone. Enter while nothing is behind the name says that it cannot
+// be opened and waits again; once a new kt7-sim has taken the name over, Enter opens the line,
+// greets the programmer, negotiates the speed, sets the part up again and goes on with the next
+// chip, which is programmed with the next serial number.
+TEST(StationOnTerminal, OpensTheLineAgainAfterAReplugAndGoesOn) {
+  SmallLine line;
+  const std::string link = line.tmp.path + "/kt7-line";
+  auto first = std::make_unique<test::SimProcess>(std::vector<std::string>{"chip=Am27C64A"}, true);
+  ASSERT_TRUE(first->device().starts_with("/dev/")) << first->device();
+  pointLink(link, first->device());
+  std::vector<std::string> env = kt7Environment(line.tmp);
+  env.push_back("KT7_COM1=" + link);
+  auto pty = PtyScreen::start(
+      {KT7_BINARY, "--job=" + line.tmp.path + "/line.job", "--operator=op1"}, {.env = env});
+  ASSERT_TRUE(pty->waitForText(23, 4, "Insert chip 1 of 20, then press Enter", 60s)) << pty->dump();
+  pty->send("\r");
+  ASSERT_TRUE(pty->waitForText(23, 4, "Insert chip 2 of 20, then press Enter", 60s)) << pty->dump();
+
+  // The programmer goes; nothing is behind the name for a while.
+  first->signal(SIGKILL);
+  ASSERT_TRUE(first->waitForExit(60s));
+  first.reset();
+  pointLink(link, line.tmp.path + "/nothing");
+  pty->send("\r");
+  ASSERT_TRUE(pty->waitForTextAnywhere("Comunication error occured!", 60s)) << pty->dump();
+  pty->send("x");
+  ASSERT_TRUE(pty->waitForText(23, 4, "The line to the programmer is gone.", 60s)) << pty->dump();
+  EXPECT_EQ(pty->cell(23, 4).pcAttr(), 0x0C);
+  EXPECT_EQ(pty->text(22, 1, 8), "\u250c\u2500 LINE ");
+  EXPECT_EQ(pty->text(24, 4, 69),
+            "Connect it again, then press Enter for chip 3 of 20; Esc ends the run");
+  EXPECT_EQ(pty->text(3, 4, 5), "\u2588\u2588\u2588\u2588\u2588");  // the F of FAIL
+  EXPECT_EQ(pty->text(6, 36, 10), "link fault");
+  EXPECT_EQ(pty->text(14, 4, 17), "  link fault    1");
+
+  pty->send("\r");
+  ASSERT_TRUE(pty->waitForText(23, 4, "The line cannot be opened again: ", 60s)) << pty->dump();
+  EXPECT_EQ(pty->text(24, 4, 34), "Connect it again, then press Enter");
+
+  // A new programmer takes the name over: Enter opens it and the next chip runs.
+  test::SimProcess second({"chip=Am27C64A"}, true);
+  ASSERT_TRUE(second.device().starts_with("/dev/")) << second.device();
+  pointLink(link, second.device());
+  pty->send("\r");
+  ASSERT_TRUE(second.waitForCommand("\\x05", 60s)) << pty->dump();
+  ASSERT_TRUE(second.waitForCommand("X", 60s)) << pty->dump();  // the speed negotiation
+  ASSERT_TRUE(second.waitForCommand("T", 60s)) << pty->dump();  // the part set up again
+  ASSERT_TRUE(pty->waitForText(23, 4, "Insert chip 4 of 20, then press Enter", 60s)) << pty->dump();
+  EXPECT_EQ(pty->text(3, 4, 5), "\u2588\u2588\u2588\u2588 ");  // the P of PASS
+  EXPECT_EQ(pty->text(4, 36, 6), "Chip 3");
+  EXPECT_EQ(pty->text(5, 36, 10), "Serial 501");
+  EXPECT_EQ(pty->text(12, 4, 17), "Passed          2");
+  EXPECT_EQ(pty->text(13, 4, 17), "Failed          1");
+
+  pty->send("\x1b");
+  ASSERT_TRUE(pty->waitForText(23, 4, "Station run ended: Esc", 20s)) << pty->dump();
+  pty->send("x");
+  EXPECT_EQ(pty->waitForExit(20s), 0) << pty->dump();
+  EXPECT_TRUE(pty->restored());
+  const std::vector<std::string> log = linesOf(readText(line.tmp.path + "/chips.csv"));
+  ASSERT_EQ(log.size(), 4u);
+  EXPECT_NE(log[2].find(",failed,link fault"), std::string::npos) << log[2];
+  EXPECT_NE(log[3].find(",ok,"), std::string::npos) << log[3];
+  const std::string& out = pty->output();
+  const std::string gone = "kt7: the line to the programmer (" + link + ") hung up and is gone";
+  const std::size_t at = out.find(gone);
+  ASSERT_NE(at, std::string::npos) << out.substr(out.size() > 2000 ? out.size() - 2000 : 0);
+  EXPECT_EQ(out.find(gone, at + 1), std::string::npos);
+  EXPECT_NE(out.find("cannot be opened again"), std::string::npos);
 }
 
 }  // namespace

@@ -93,16 +93,29 @@ struct Line {
 
 struct Expected {
   int chip;
-  const char* reason;  // "" for a chip that passed
+  const char* reason;            // "" for a chip that passed
+  const char* option = nullptr;  // the simulator's option for it, when not the reason's own
 };
 
 // Faults of single chips, mixed into one run: another part's ID, a chip that is not blank, a
-// write that fails; every other chip is a new blank one.
-const Expected kFaults[] = {{3, "wrong ID"},       {5, "not blank"},     {7, "write failed"},
-                            {8, "wrong ID"},       {11, "not blank"},    {19, "write failed"},
-                            {23, "wrong ID"},      {31, "not blank"},    {42, "write failed"},
-                            {47, "wrong ID"},      {48, "write failed"}, {49, "not blank"},
-                            {13, "verify failed"}, {36, "verify failed"}};
+// write that fails, a verify refused, a verify that finds other data than a good write sent (a
+// cell of the image, a cell of the serial number); every other chip is a new blank one.
+const Expected kFaults[] = {{3, "wrong ID"},
+                            {5, "not blank"},
+                            {7, "write failed"},
+                            {8, "wrong ID"},
+                            {11, "not blank"},
+                            {19, "write failed"},
+                            {23, "wrong ID"},
+                            {31, "not blank"},
+                            {42, "write failed"},
+                            {47, "wrong ID"},
+                            {48, "write failed"},
+                            {49, "not blank"},
+                            {13, "verify failed"},
+                            {36, "verify failed"},
+                            {26, "verify failed", "verifyfail=7FF1"},
+                            {39, "verify failed", "verifyfail=5A5A:00"}};
 
 // The simulator's options that make those faults.
 std::string faultOptions(const std::string& usedChip) {
@@ -110,7 +123,8 @@ std::string faultOptions(const std::string& usedChip) {
   for (const Expected& e : kFaults) {
     const std::string reason = e.reason;
     options += ",at=" + std::to_string(e.chip) + "/" +
-               (reason == "wrong ID"        ? "id=1F0000"
+               (e.option != nullptr         ? std::string(e.option)
+                : reason == "wrong ID"      ? "id=1F0000"
                 : reason == "not blank"     ? "in=" + usedChip
                 : reason == "verify failed" ? std::string("sumf=1")  // its verify refused
                                             : "failat=" + std::to_string(100 + e.chip));
@@ -153,8 +167,8 @@ TEST(StationRun, CountsEveryChipTriedInTheLogAndTheReports) {
   }
   EXPECT_EQ(
       printed.back(),
-      "station: 50 tried, 36 passed, 14 failed (not blank 4, verify failed 2, write failed 4, "
-      "wrong ID 4), yield 72.0 %, " +
+      "station: 50 tried, 34 passed, 16 failed (not blank 4, verify failed 4, write failed 4, "
+      "wrong ID 4), yield 68.0 %, " +
           printed.back().substr(printed.back().find("%, ") + 3));
 
   // The log: a header and one line per chip tried, the rejects before the write included.
@@ -204,6 +218,30 @@ TEST(StationRun, CountsEveryChipTriedInTheLogAndTheReports) {
     EXPECT_TRUE(r["started_utc"].get<std::string>() <= r["ended_utc"].get<std::string>());
     EXPECT_TRUE(r["run"].is_object());
   }
+  // A chip whose verify failed had its number written to it: the number is spent, in its report
+  // and in the state file, and no other chip has it.
+  const std::string state = readText(line.dir.path + "/line.serial");
+  std::set<std::string> spent;
+  for (const Expected& e : kFaults) {
+    if (std::string(e.reason) != "verify failed") continue;
+    SCOPED_TRACE(e.chip);
+    const json& r = reports[static_cast<std::size_t>(e.chip) - 1];
+    ASSERT_TRUE(r["serial"].is_object()) << r.dump(1);
+    EXPECT_EQ(r["serial"]["state"], "spent");
+    const std::string number = std::to_string(r["serial"]["number"].get<std::uint64_t>());
+    EXPECT_EQ(fieldsOf(log[static_cast<std::size_t>(e.chip)])[7], number);
+    EXPECT_TRUE(spent.insert(number).second);
+    EXPECT_EQ(passedSerials.count(number), 0u) << number;
+    EXPECT_EQ(state.find("free " + number), std::string::npos) << state;
+    EXPECT_EQ(state.find("reserved " + number), std::string::npos) << state;
+    // One with other data than was sent says where it found them.
+    if (e.option != nullptr) {
+      EXPECT_NE(r["failure"].get<std::string>().find("VERIFY"), std::string::npos) << r.dump(1);
+    }
+  }
+  EXPECT_EQ(spent.size(), 4u);
+  EXPECT_NE(state.find("next " + std::to_string(1000 + kPassed + 4)), std::string::npos) << state;
+
   const json run = json::parse(readText(line.dir.path + "/reports/run.json"));
   EXPECT_EQ(run["counts"]["tried"], kChips);
   EXPECT_EQ(run["counts"]["passed"], kPassed);
