@@ -30,7 +30,7 @@ int checkChipId(Kt7& kt) {
   std::string found;
   int read = readChipId(kt, found);
   if (read < 0) return -1;
-  if (read > 0) found = "------";
+  if (read > 0) found = kNoIdRead;
   // The ID command leaves the programmer set up for nothing in particular.
   const std::string idRead = found;
   if (setUpDevice(kt, sel.parameterCode) != 0) return -1;

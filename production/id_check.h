@@ -7,10 +7,14 @@ namespace kt7 {
 
 struct Kt7;
 
+// What the ID read shows when the programmer's answer was too short to hold the six digits: no
+// ID was read at all, which is not another part's ID.
+inline constexpr const char* kNoIdRead = "------";
+
 // 0 when the operation may go on: the codes agree, the record has no ID to compare (a warning
 // line says so). -1 when it is refused: the box "expected
-// MMDDDD, found MMDDDD" was shown, or the link failed. The device is set up again after the
-// ID read, as auto-selection leaves it.
+// MMDDDD, found MMDDDD" (or "found ------") was shown, or the link failed. The device is set up
+// again after the ID read, as auto-selection leaves it.
 int checkChipId(Kt7& kt);
 
 }  // namespace kt7

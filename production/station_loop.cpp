@@ -149,13 +149,18 @@ struct Station {
     kt.batchFailure.clear();
     // A new chip: its ID is read again before anything changes it.
     kt.selection.idChecked = false;
+    // The last chip's ID is not this one's: a check that fails before its read shows none.
+    if (job.checkId) kt.selection.idRead.clear();
     if (hooks.showMainScreen) hooks.showMainScreen(kt);
     bool ok = false;
     bool wrongId = false;
     bool checkingId = job.checkId;
     try {
       if (job.checkId && checkChipId(kt) != 0) {
-        wrongId = kt.failure.of != FailureOf::link || kt.failure.text.empty();
+        // Another part only when an ID was read and compared; a set-up refused after the read
+        // is a failure of its own.
+        wrongId = (kt.failure.of != FailureOf::link || kt.failure.text.empty()) &&
+                  !kt.selection.idRead.empty();
       } else {
         checkingId = false;
         kt.args = job.flow;
@@ -169,7 +174,7 @@ struct Station {
       endBatchWord(kt, true);
       ok = false;
       // The refusal of another part's ID waits in its box too.
-      wrongId = checkingId && kt.failure.of != FailureOf::link;
+      wrongId = checkingId && kt.failure.of != FailureOf::link && !kt.selection.idRead.empty();
     } catch (const platform::Terminated& t) {
       // A signal ends the run in the middle of this chip: it failed, and is counted and
       // recorded before the run ends.
@@ -186,10 +191,15 @@ struct Station {
     // A chip whose verify never came did not pass; one written and verified is settled already.
     settleChip(kt, ok);
     chip.passed = ok;
+    // An answer that held no ID at all says nothing about the part in the socket: the chip is
+    // not counted as another part's.
+    const bool noIdRead = wrongId && kt.selection.idRead == kNoIdRead;
     if (!ok) {
-      chip.reason = wrongId ? "wrong ID" : reasonOf(kt.failure);
-      chip.failure = wrongId ? "ID expected " + expectedIdText() + ", found " + kt.selection.idRead
-                             : (kt.batchFailure.empty() ? failureLine(kt) : kt.batchFailure);
+      chip.reason = noIdRead ? "ID not read" : wrongId ? "wrong ID" : reasonOf(kt.failure);
+      chip.failure =
+          noIdRead  ? "ID expected " + expectedIdText() + ", the programmer's answer held no ID"
+          : wrongId ? "ID expected " + expectedIdText() + ", found " + kt.selection.idRead
+                    : (kt.batchFailure.empty() ? failureLine(kt) : kt.batchFailure);
     }
     collect(chip);
     return chip;

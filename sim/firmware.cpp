@@ -279,7 +279,9 @@ void Firmware::onId(std::string_view line, std::int64_t at) {
   }
   char digits[8];
   std::snprintf(digits, sizeof digits, "%02X%04X", chip_.makerId() & 0xFF, chip_.deviceId());
-  reply("S" + (options_.idDigits ? *options_.idDigits : std::string(digits)), at);
+  std::string id = options_.idDigits ? *options_.idDigits : std::string(digits);
+  if (options_.idShort) id.resize(static_cast<std::size_t>(*options_.idShort));
+  reply("S" + id, at);
 }
 
 void Firmware::onVerifyVoltage(std::string_view line, std::int64_t at) {

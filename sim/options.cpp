@@ -176,6 +176,13 @@ const OptionEntry kOptions[] = {
        o.idDigits = std::string(v);
        return true;
      }},
+    {"idshort", "K", "the ID reply holds only K (0 to 5) of its six digits",
+     [](SimOptions& o, std::string_view v) {
+       long k = 0;
+       if (!parseInt(v, 0, 5, k)) return false;
+       o.idShort = static_cast<int>(k);
+       return true;
+     }},
     {"patternerr", "K", "the first K speed tests at 115200 bps carry one wrong byte",
      [](SimOptions& o, std::string_view v) {
        long n = 0;

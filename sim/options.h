@@ -43,6 +43,7 @@ struct SimOptions {
   std::vector<std::string> refusedPrefixes;  // refuse=PREFIX (repeatable)
   bool refuseUpload = false;                 // refuse=upload
   std::optional<std::string> idDigits;       // id=MMDDDD
+  std::optional<int> idShort;                // idshort=K: the ID reply cut to K digits
   int patternErrors = 0;                     // patternerr=K
   std::optional<int> patternCut;             // patterncut=N
   SpeedSet patternHigh = 0;                  // patternhigh=BPS (repeatable)

@@ -352,6 +352,41 @@ TEST(StationRun, StopsAtALinkFault) {
   EXPECT_TRUE(run["ended_by"].get<std::string>().starts_with("link fault")) << run["ended_by"];
 }
 
+// An ID answer that holds no ID (cut short, even to nothing) is no other part's ID: the chip fails
+// for its own reason, the station goes on, and the next chip's verdict is its own.
+TEST(StationRun, AnAnswerWithoutAnIdIsNoWrongId) {
+  for (const char* cut : {"idshort=0", "idshort=3", "idshort=5"}) {
+    SCOPED_TRACE(cut);
+    Line line;
+    Rig rig(std::string("chip=HN27C256HG,inserts=blank,at=1/id=1F0000,at=2/") + cut);
+    LaunchOptions launch = line.launch({"--no-prompt", "--count=3"});
+    StationLaunch station;
+    std::string error;
+    ASSERT_TRUE(prepareStation(launch, station, error)) << error;
+    std::ostringstream lines;
+    station.setup.lines = &lines;
+    RunResult result = rig.runStation(launch, station);
+    EXPECT_EQ(result.exitCode, 0) << rig.errorOutput();
+    const std::vector<std::string> printed = linesOf(lines.str());
+    ASSERT_EQ(printed.size(), 4u) << lines.str();
+    EXPECT_TRUE(printed[0].starts_with("chip 1: FAIL wrong ID (ID expected ")) << printed[0];
+    EXPECT_NE(printed[0].find(", found 1F00"), std::string::npos) << printed[0];
+    EXPECT_EQ(printed[1].find("wrong ID"), std::string::npos) << printed[1];
+    EXPECT_TRUE(printed[1].starts_with("chip 2: FAIL ID not read (ID expected ")) << printed[1];
+    EXPECT_NE(printed[1].find("the programmer's answer held no ID"), std::string::npos)
+        << printed[1];
+    EXPECT_TRUE(printed[2].starts_with("chip 3: PASS")) << printed[2];
+    EXPECT_TRUE(
+        printed[3].starts_with("station: 3 tried, 1 passed, 2 failed (ID not read 1, wrong ID 1)"))
+        << printed[3];
+    const std::vector<std::string> log = linesOf(readText(line.dir.path + "/chips.csv"));
+    ASSERT_EQ(log.size(), 4u);
+    EXPECT_EQ(fieldsOf(log[1])[11], "wrong ID");
+    EXPECT_EQ(fieldsOf(log[2])[11], "ID not read");
+    EXPECT_EQ(fieldsOf(log[3])[11], "");
+  }
+}
+
 // A signal in the middle of a chip's write ends the run, after that chip's own records and the
 // run's report: every chip tried is in the log.
 TEST(StationRun, ASignalInAChipStillRecordsIt) {

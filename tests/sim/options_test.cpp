@@ -89,6 +89,8 @@ TEST(SimOptions, RefusesUnknownAndMalformedOptions) {
       {"blankfinal=N", "bad value in simulator option \"blankfinal=N\""},
       {"id=12345", "bad value in simulator option \"id=12345\""},
       {"id=12345G", "bad value in simulator option \"id=12345G\""},
+      {"idshort=6", "bad value in simulator option \"idshort=6\""},
+      {"idshort=-1", "bad value in simulator option \"idshort=-1\""},
       {"patternnone=1234", "bad value in simulator option \"patternnone=1234\""},
       {"patterncut=257", "bad value in simulator option \"patterncut=257\""},
       {"cts=high", "bad value in simulator option \"cts=high\""},
