@@ -8,6 +8,7 @@
 
 #include "catalogue/device_catalogue.h"
 #include "core/kt7.h"
+#include "link/command_link.h"
 #include "ops/operation_screen.h"
 #include "platform/unwind.h"
 #include "production/batch_failure.h"
@@ -155,6 +156,7 @@ struct Station {
     bool ok = false;
     bool wrongId = false;
     bool checkingId = job.checkId;
+    bool resync = false;
     try {
       if (job.checkId && checkChipId(kt) != 0) {
         // Another part only when an ID was read and compared; a set-up refused after the read
@@ -173,6 +175,7 @@ struct Station {
       endProgress(kt, -1);
       endBatchWord(kt, true);
       ok = false;
+      resync = true;
       // The refusal of another part's ID waits in its box too.
       wrongId = checkingId && kt.failure.of != FailureOf::link && !kt.selection.idRead.empty();
     } catch (const platform::Terminated& t) {
@@ -187,6 +190,16 @@ struct Station {
       collect(chip);
       stoppedBy = t;
       return chip;
+    }
+    // The flow's own word to the programmer after a failure was cut short with its box: data
+    // bytes that reached it after it stopped draining them would begin the next chip's first
+    // command. The ping's carriage return ends them; its answer is not looked at.
+    if (resync) {
+      try {
+        pingProgrammer(kt);
+      } catch (const platform::Terminated& t) {
+        stoppedBy = t;
+      }
     }
     // A chip whose verify never came did not pass; one written and verified is settled already.
     settleChip(kt, ok);

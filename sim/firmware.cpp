@@ -81,6 +81,13 @@ std::int64_t Firmware::frameTime() const {
 
 void Firmware::receive(std::uint8_t byte, std::int64_t at) {
   if (options_.carrierLostAt && ++bytesReceived_ == *options_.carrierLostAt) setCarrier(false, at);
+  // A pause in the PC's stream ends a drain early: the rest of the bytes in flight are taken as a
+  // command line (drainbytes=N stands for it).
+  if (mode_ == Mode::Draining && options_.drainBytes && drained_ >= *options_.drainBytes) {
+    mode_ = Mode::Command;
+    event(SimEventKind::AfterAnswer, at, drained_);
+    drained_ = 0;
+  }
   switch (mode_) {
     case Mode::Command:
       if (byte == kCr) {

@@ -479,6 +479,15 @@ const OptionEntry kOptions[] = {
        o.gapNs = ms * 1'000'000LL;
        return true;
      }},
+    {"drainbytes", "N",
+     "after a failed data byte only N more bytes in flight are dropped; the rest are taken as "
+     "a command line, as after a pause in the PC's stream",
+     [](SimOptions& o, std::string_view v) {
+       long n = 0;
+       if (!parseInt(v, 0, 1'000'000, n)) return false;
+       o.drainBytes = n;
+       return true;
+     }},
     {"txstall", "CMD",
      "the PC's transmitter stops emptying once the programmer has received a command line "
      "beginning with CMD, until the port is opened again",

@@ -76,6 +76,7 @@ struct SimOptions {
   bool finalCut = false;            // finalcut: the final line stops after its letter
   bool noFinal = false;             // nofinal: no final letter after all data
   std::optional<long> failAt;       // failat=K: data byte K (from 0) fails
+  std::optional<long> drainBytes;   // drainbytes=N: a failure drains only N bytes in flight
   char failLetter = 'N';            // failletter=F|N
   // verifyfail=ADDR[:VALUE], once per cell: a cell that takes its write but then reads VALUE
   // (else the byte written with its lowest bit turned over), so that the verify fails.

@@ -387,6 +387,25 @@ TEST(StationRun, AnAnswerWithoutAnIdIsNoWrongId) {
   }
 }
 
+// Data bytes that reach the programmer after a failed write's answer, when it has stopped
+// draining them, wait in its command line: the next chip's first command must not meet them.
+TEST(StationRun, AFailedWriteLeavesNothingForTheNextChip) {
+  Line line;
+  Rig rig("chip=HN27C256HG,inserts=blank,at=1/failat=40,at=1/drainbytes=0");
+  LaunchOptions launch = line.launch({"--no-prompt", "--count=2"});
+  StationLaunch station;
+  std::string error;
+  ASSERT_TRUE(prepareStation(launch, station, error)) << error;
+  std::ostringstream lines;
+  station.setup.lines = &lines;
+  RunResult result = rig.runStation(launch, station);
+  EXPECT_EQ(result.exitCode, 0) << rig.errorOutput();
+  const std::vector<std::string> printed = linesOf(lines.str());
+  ASSERT_EQ(printed.size(), 3u) << lines.str();
+  EXPECT_TRUE(printed[0].starts_with("chip 1: FAIL write failed")) << printed[0];
+  EXPECT_TRUE(printed[1].starts_with("chip 2: PASS")) << printed[1];
+}
+
 // A signal in the middle of a chip's write ends the run, after that chip's own records and the
 // run's report: every chip tried is in the log.
 TEST(StationRun, ASignalInAChipStillRecordsIt) {

@@ -90,6 +90,7 @@ TEST(SimOptions, RefusesUnknownAndMalformedOptions) {
       {"id=12345", "bad value in simulator option \"id=12345\""},
       {"id=12345G", "bad value in simulator option \"id=12345G\""},
       {"idshort=6", "bad value in simulator option \"idshort=6\""},
+      {"drainbytes=x", "bad value in simulator option \"drainbytes=x\""},
       {"idshort=-1", "bad value in simulator option \"idshort=-1\""},
       {"patternnone=1234", "bad value in simulator option \"patternnone=1234\""},
       {"patterncut=257", "bad value in simulator option \"patterncut=257\""},
