@@ -57,6 +57,8 @@ const OracleFault kFaults[] = {
     {"a data byte that fails", "failat=%K", 60000},
     {"a spoilt block sum", "sumbad=%K", 20},
     {"the sums refused", "sumf=1", 0},
+    // An operation here makes some 10 to 800 idle passes.
+    {"a signal at a random point", "", 300, true},
 };
 
 constexpr int kSeeds = 2;
