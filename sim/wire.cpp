@@ -224,7 +224,14 @@ bool Wire::transmitterEmpty() {
 
 void Wire::transmit(std::uint8_t byte) {
   sync();
+  if (!hungUp_ && hangUpAtWrite_ > 0 && --hangUpAtWrite_ == 0) {
+    hungUp_ = true;
+    rx_.clear();
+    handOver_.clear();
+  }
   if (stalled_ || hungUp_) return;  // a stuck transmitter or a dead line takes nothing
+  ++written_;
+  writtenSum_ = static_cast<std::uint16_t>(writtenSum_ + byte);
   if (!shifting_) {
     startShift(byte, now_);
   } else if (holding_.size() < (realTime_ ? kFifoBytes : 1)) {

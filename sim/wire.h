@@ -74,6 +74,16 @@ class Wire final : public platform::SerialLine, public FirmwareLine, public plat
   std::size_t received() const { return rx_.size(); }
   // Bytes framed by the PC's receiver and not handed over to the PC yet (held, or in a group).
   std::size_t inHand() const { return handOver_.size(); }
+  // The line hangs up as the PC writes its `n`-th byte from now on (a cable pulled at that
+  // instant): the line refuses that byte, and nothing more goes either way.
+  void hangUpAtWrite(long n) {
+    hangUpAtWrite_ = n;
+    written_ = 0;
+    writtenSum_ = 0;
+  }
+  // The bytes the line took from the PC since hangUpAtWrite, and their 16-bit sum.
+  long written() const { return written_; }
+  std::uint16_t writtenSum() const { return writtenSum_; }
 
  private:
   // Brings the line up to now; cheap when nothing is due.
@@ -121,6 +131,9 @@ class Wire final : public platform::SerialLine, public FirmwareLine, public plat
   std::optional<long> hangUpAt_;
   long bytesToProgrammer_ = 0;
   bool hungUp_ = false;
+  long hangUpAtWrite_ = 0;
+  long written_ = 0;
+  std::uint16_t writtenSum_ = 0;
   bool dtr_ = false, rts_ = false;
   LineReceiver pcReceiver_{kPowerOnDivisor};
   std::deque<std::uint8_t> rx_;

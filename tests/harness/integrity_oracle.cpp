@@ -1,5 +1,6 @@
 #include "harness/integrity_oracle.h"
 
+#include <csignal>
 #include <random>
 #include <vector>
 
@@ -9,20 +10,29 @@
 #include "harness/rig.h"
 #include "ops/byte_lanes.h"
 #include "ops/engines.h"
+#include "platform/unwind.h"
 #include "screen/screen.h"
 
 namespace kt7::test {
 namespace {
 
+// The fault's point in the run: a count from 1 to its span, drawn from the seed.
+long drawnCount(const OracleFault& fault, unsigned seed) {
+  if (fault.span <= 0) return 0;
+  std::mt19937 draw(seed * 7919u + 13u);
+  return 1 + static_cast<long>(draw() % static_cast<unsigned long>(fault.span));
+}
+
+int drawnSignal(unsigned seed) {
+  constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
+  return kSignals[seed % 3];
+}
+
 std::string simOptions(const OracleOperation& op, const OracleChip& chip, const OracleFault& fault,
                        unsigned seed) {
   std::string faultText = fault.options;
   const std::size_t k = faultText.find("%K");
-  if (k != std::string::npos) {
-    std::mt19937 draw(seed * 7919u + 13u);
-    const long count = 1 + static_cast<long>(draw() % static_cast<unsigned long>(fault.span));
-    faultText.replace(k, 2, std::to_string(count));
-  }
+  if (k != std::string::npos) faultText.replace(k, 2, std::to_string(drawnCount(fault, seed)));
   std::string options = std::string("chip=") + chip.part + ",fw=" + std::to_string(op.firmware) +
                         ",seed=" + std::to_string(seed);
   if (op.noBlock) options += ",noblock";
@@ -127,6 +137,19 @@ OracleTally runOracleCase(const OracleOperation& op, const OracleChip& chip,
   int result = 99, second = 99;
   bool started = false, selected = false, unchecked = false, judged = false;
   std::string verdict;
+  // The signal: counted in the clock's idle passes while the engines run, thrown as the
+  // platform's handler would at its next idle pass.
+  const long signalPass = fault.signal ? drawnCount(fault, seed) : 0;
+  const int signal = drawnSignal(seed);
+  bool inEngine = false, signalled = false;
+  long passes = 0;
+  if (fault.signal)
+    rig.pc.clock.onIdle([&] {
+      if (!inEngine || signalled || ++passes < signalPass) return;
+      signalled = true;
+      throw platform::Terminated{signal};
+    });
+  std::vector<std::uint8_t> before;
   rig.keys().call([&] {
     Kt7& kt = rig.kt();
     started = true;
@@ -155,8 +178,11 @@ OracleTally runOracleCase(const OracleOperation& op, const OracleChip& chip,
       if (!isResident(kt, lanes[i])) makeResident(kt, static_cast<std::int32_t>(lanes[i]));
       *windowForWrite(kt, lanes[i]) = buffered;
     }
+    before.assign(socket.contents().begin(), socket.contents().end());
+    inEngine = true;
     result = runStep(kt, op.first, chip);
     if (result == 0 && op.second != OracleStep::kNone) second = runStep(kt, op.second, chip);
+    inEngine = false;
     if (result == 0 && (op.second == OracleStep::kNone || second == 0)) {
       judged = true;
       verdict = judge(kt, socket, op, chip, image, lanes, unchecked);
@@ -171,6 +197,24 @@ OracleTally runOracleCase(const OracleOperation& op, const OracleChip& chip,
     return tally;
   }
   if (!selected) {
+    ++tally.failed;
+    return tally;
+  }
+  if (signalled && !judged) {
+    // A signal in the middle of an operation ends the run with 128 + its number, and nothing
+    // but the image's bytes reaches the chip: a cut write leaves each byte as it was or the
+    // image's, any other operation leaves the chip alone.
+    if (ran.exitCode != 128 + signal)
+      return broken("a signal ended the run with exit code " + std::to_string(ran.exitCode));
+    const sim::Chip& socket = rig.programmer().chip();
+    for (std::uint32_t a = 0; a < socket.size(); ++a) {
+      const std::int64_t i = std::int64_t{a} - chip.start;
+      const bool imageByte =
+          writes && i >= 0 && i < count && socket.read(a) == image[static_cast<std::size_t>(i)];
+      if (socket.read(a) != before[a] && !imageByte)
+        return broken("after the signal the chip holds a byte not the image's at " +
+                      std::to_string(a));
+    }
     ++tally.failed;
     return tally;
   }

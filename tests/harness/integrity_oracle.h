@@ -28,11 +28,14 @@ struct OracleChip {
   int busSize, romNumber;
 };
 
-// `options` may hold "%K": it becomes a count from 1 to `span` drawn from the seed.
+// `options` may hold "%K": it becomes a count from 1 to `span` drawn from the seed. A fault
+// with `signal` set is a terminating signal (SIGTERM, SIGINT or SIGHUP, drawn from the seed) at
+// the idle pass of the clock drawn the same way, counted from the operation's start.
 struct OracleFault {
   const char* name;
   const char* options;
   long span;
+  bool signal = false;
 };
 
 struct OracleTally {

@@ -2,8 +2,8 @@
 // can put on the line, a run that carries a check and succeeds holds exactly the chip's (or the
 // image's) bytes, with their Check_Sum; a run without a check says which check is missing; and
 // every failure is open. The cases are the data operations on chips of one window, several
-// windows and 4 MiB, over byte, word and long buses, with ranges that start and end inside
-// windows and blocks, each under each fault for several seeds.
+// windows and 4 MiB, byte-wide and word-wide devices, over byte, word and long buses, with ranges
+// that start and end inside windows and blocks, each under each fault for several seeds.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -35,6 +35,9 @@ const OracleChip kChips[] = {
     {"several windows, a range across them", "AM29F040", 0x0FF37, 0x2100A, 0x0FF37, 1, 0},
     {"word bus, ROM 1, across windows", "AM29F040", 0x07F81, 0x1080A, 0x0FF00, 2, 1},
     {"long bus, ROM 3, across windows", "AM29F040", 0x03FC1, 0x0840A, 0x0FF00, 4, 3},
+    // A 16-bit device: its ranges start on a word and end on one's odd byte.
+    {"a word device, across windows", "Am27C4096", 0x0FF02, 0x2100B, 0x0FF02, 2, 0},
+    {"a word device on a long bus, ROM 1", "Am27C4096", 0x07F82, 0x1080B, 0x0FF00, 4, 1},
 };
 
 // Faults whose point in the run is drawn from the seed carry %K (a byte count of up to `span`).
@@ -57,6 +60,8 @@ const OracleFault kFaults[] = {
     {"a data byte that fails", "failat=%K", 60000},
     {"a spoilt block sum", "sumbad=%K", 20},
     {"the sums refused", "sumf=1", 0},
+    // An operation here makes some 10 to 800 idle passes.
+    {"a signal at a random point", "", 300, true},
 };
 
 constexpr int kSeeds = 2;

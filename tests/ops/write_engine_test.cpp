@@ -170,6 +170,37 @@ TEST(WriteEngine, AnEarlyAnswerStopsTheData) {
   }
 }
 
+// A line that hangs up as a data byte is written refuses that byte: the engine fails, and its
+// Check_Sum is that of the data bytes the line took, the refused one not among them.
+TEST(WriteEngine, AHangUpCountsOnlyTheBytesTheLineTook) {
+  // The n-th data byte, after the 13 characters of the command and its carriage return.
+  for (long n : {1L, 2L, 3L, 257L, 5000L}) {
+    SCOPED_TRACE(n);
+    OpsRig rig;
+    OpsRig::EngineRun run;
+    rig.engine(
+        run, [&](Kt7& kt) { fillBuffer(kt, 0, 0x8000, opsPattern); },
+        [&](Kt7& kt) {
+          rig.programmer().wire().hangUpAtWrite(14 + n);
+          return writeEngine(kt, 0, 0x7FFF, 0);
+        });
+    rig.keys().type("xx");  // the link's error, then the line gone
+    rig.run();
+    EXPECT_EQ(run.result, -1);
+    const std::vector<std::string> command = rig.commandsStartingWith("W");
+    ASSERT_EQ(command.size(), 1u);
+    ASSERT_EQ(command[0], "W000000007FFF");
+    const sim::Wire& wire = rig.programmer().wire();
+    std::uint16_t commandSum = '\r';
+    for (char c : command[0]) commandSum = static_cast<std::uint16_t>(commandSum + c);
+    EXPECT_EQ(wire.written(), 14 + n - 1);
+    std::uint16_t dataSum = 0;
+    for (long i = 0; i < n - 1; ++i) dataSum = static_cast<std::uint16_t>(dataSum + opsPattern(i));
+    EXPECT_EQ(static_cast<std::uint16_t>(wire.writtenSum() - commandSum), dataSum);
+    EXPECT_EQ(run.checkSum, dataSum);
+  }
+}
+
 TEST(WriteEngine, CrossesA64KiBBoundaryOfTheBuffer) {
   OpsRig rig("prog=0,chip=MX27C1001");
   OpsRig::EngineRun run;
