@@ -14,14 +14,14 @@
 
 namespace kt7 {
 
-int printImageSha256(platform::Pc& pc, const std::string& spec, const ProgramOptions& options) {
+int printImageSha256(platform::Pc& pc, const std::string& argument, const ProgramOptions& options) {
   constexpr int kUsageError = 2;
   Kt7 kt(pc);
   kt.options = options;
-  const std::size_t comma = spec.rfind(',');
-  const std::string file = comma == std::string::npos ? spec : spec.substr(0, comma);
+  const std::size_t comma = argument.rfind(',');
+  const std::string file = comma == std::string::npos ? argument : argument.substr(0, comma);
   const std::int32_t offset =
-      comma == std::string::npos ? 0 : parseBatchNumber(spec.substr(comma + 1).c_str());
+      comma == std::string::npos ? 0 : parseBatchNumber(argument.substr(comma + 1).c_str());
   if (!allocateBufferMemory(kt)) {
     pc.err << "kt7: memory alloc error\n";
     return 1;
@@ -42,7 +42,7 @@ int printImageSha256(platform::Pc& pc, const std::string& spec, const ProgramOpt
   }
   if (loaded != 0 || kt.state.BatchMode == 0) {
     const std::string why = failureLine(kt);
-    pc.err << "kt7: --image-sha256=" << spec << ": "
+    pc.err << "kt7: --image-sha256=" << argument << ": "
            << (why.empty() ? "the file cannot be loaded" : why) << '\n';
     code = kUsageError;
   } else {

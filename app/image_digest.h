@@ -10,6 +10,6 @@ namespace kt7 {
 
 // Prints the 64 digits on the standard output and the range on the error output: 0, or 2 when
 // the file cannot be loaded (its reason on the error output).
-int printImageSha256(platform::Pc& pc, const std::string& spec, const ProgramOptions& options);
+int printImageSha256(platform::Pc& pc, const std::string& argument, const ProgramOptions& options);
 
 }  // namespace kt7

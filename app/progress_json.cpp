@@ -1,5 +1,7 @@
 #include "app/progress_json.h"
 
+#include "production/step_names.h"
+
 #include <algorithm>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -15,24 +17,6 @@ namespace {
 using nlohmann::ordered_json;
 
 constexpr std::int64_t kNsPerSecond = 1'000'000'000;
-
-const char* stepKey(ChipStepKind kind) {
-  switch (kind) {
-    case ChipStepKind::blankCheck:
-      return "blank check";
-    case ChipStepKind::write:
-      return "write";
-    case ChipStepKind::verify:
-      return "verify";
-    case ChipStepKind::read:
-      return "read";
-    case ChipStepKind::erase:
-      return "erase";
-    case ChipStepKind::protect:
-      return "protect";
-  }
-  return "";
-}
 
 double seconds(std::int64_t ns) {
   return static_cast<double>(std::max<std::int64_t>(ns, 0)) / 1e9;

@@ -1,5 +1,7 @@
 #include "app/trace_notes.h"
 
+#include "production/step_names.h"
+
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -8,24 +10,6 @@
 
 namespace kt7 {
 namespace {
-
-const char* stepWord(ChipStepKind kind) {
-  switch (kind) {
-    case ChipStepKind::blankCheck:
-      return "BLANK CHECK";
-    case ChipStepKind::write:
-      return "WRITE";
-    case ChipStepKind::verify:
-      return "VERIFY";
-    case ChipStepKind::read:
-      return "READ";
-    case ChipStepKind::erase:
-      return "ERASE";
-    case ChipStepKind::protect:
-      return "PROTECT";
-  }
-  return "";
-}
 
 std::string stepText(const ChipStep& step) {
   char range[64];

@@ -431,13 +431,13 @@ bool parseJob(std::string_view text, const std::string& path, Job& job, JobError
   j.checkId = table["check_id"].value_or(false);
 
   if (table.contains("serial")) {
-    SerialSpec spec;
+    SerialSpec format;
     std::string why;
-    if (!parseSerialSpec(textOf("serial"), spec, why))
+    if (!parseSerialSpec(textOf("serial"), format, why))
       return fail(
           error, path, placeOfKey("serial"),
           "serial: " + why.substr(why.find(": ") == std::string::npos ? 0 : why.find(": ") + 2));
-    j.serial = spec;
+    j.serial = format;
   }
   for (const char* key : {"serial_file", "serial_db"})
     if (table.contains(key) && !j.serial)

@@ -1,5 +1,7 @@
 #include "production/production_run.h"
 
+#include "production/step_names.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -15,24 +17,6 @@
 
 namespace kt7 {
 namespace {
-
-const char* stepName(ChipStepKind kind) {
-  switch (kind) {
-    case ChipStepKind::blankCheck:
-      return "BLANK CHECK";
-    case ChipStepKind::write:
-      return "WRITE";
-    case ChipStepKind::verify:
-      return "VERIFY";
-    case ChipStepKind::read:
-      return "READ";
-    case ChipStepKind::erase:
-      return "ERASE";
-    case ChipStepKind::protect:
-      return "PROTECT";
-  }
-  return "";
-}
 
 bool movesData(ChipStepKind kind) {
   return kind == ChipStepKind::write || kind == ChipStepKind::verify || kind == ChipStepKind::read;
@@ -203,13 +187,13 @@ void closeStep(Kt7& kt, int result) {
   if (movesData(step.step.kind) && wantsDigests(kt.options.production)) {
     step.digest = digestOfStep(kt, step.step);
     if (kt.options.production.hash)
-      printHash(kt, stepName(step.step.kind), stepRange(step.step), *step.digest);
+      printHash(kt, stepWord(step.step.kind), stepRange(step.step), *step.digest);
   }
   WordRecord* word = openWord(kt);
   if (word == nullptr) return;
   if (word->word.empty()) {
     if (!word->action.empty()) word->action += ", ";
-    word->action += stepName(step.step.kind);
+    word->action += stepWord(step.step.kind);
     for (char& c : word->action) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   }
   word->steps.push_back(step);

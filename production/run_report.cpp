@@ -1,5 +1,7 @@
 #include "production/run_report.h"
 
+#include "production/step_names.h"
+
 #include <pwd.h>
 #include <unistd.h>
 
@@ -19,24 +21,6 @@ namespace kt7 {
 namespace {
 
 using nlohmann::ordered_json;
-
-const char* stepKey(ChipStepKind kind) {
-  switch (kind) {
-    case ChipStepKind::blankCheck:
-      return "blank check";
-    case ChipStepKind::write:
-      return "write";
-    case ChipStepKind::verify:
-      return "verify";
-    case ChipStepKind::read:
-      return "read";
-    case ChipStepKind::erase:
-      return "erase";
-    case ChipStepKind::protect:
-      return "protect";
-  }
-  return "";
-}
 
 const char* selectedByKey(SelectedBy by) {
   switch (by) {
