@@ -21,6 +21,10 @@ struct ChipLogLine {
 
 // A field quoted as CSV wants it when it holds a comma, a quote or a line break.
 std::string csvField(const std::string& text);
+// Appends `line` (and `header` first, to an empty file) under the file's lock, in one write,
+// and syncs it to the disk; anything but a regular file is refused. False with `error` set.
+bool appendLogLine(const std::string& path, const char* header, const std::string& line,
+                   std::string& error);
 // Appends the line (and the header first, to an empty file) and syncs it to the disk: false
 // with `error` set.
 bool appendChipLog(const std::string& path, const ChipLogLine& line, std::string& error);

@@ -1,18 +1,9 @@
 #include "production/station_log.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <ctime>
 
-#include "buffer/fd_io.h"
 #include "production/production_log.h"
-#include "production/state_files.h"
 
 namespace kt7 {
 
@@ -33,29 +24,12 @@ std::int64_t utcNowMs() {
 }
 
 bool appendStationLog(const std::string& path, const StationLogLine& line, std::string& error) {
-  OwnedFd fd(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666));
-  auto fail = [&] {
-    error = path + ": " + std::strerror(errno);
-    return false;
-  };
-  if (!fd.isOpen()) return fail();
-  int r;
-  while ((r = ::flock(fd.get(), LOCK_EX)) != 0 && errno == EINTR) {
-  }
-  if (r != 0) return fail();
-  struct stat st {};
-  if (::fstat(fd.get(), &st) != 0) return fail();
-  std::string text;
-  if (st.st_size == 0) text = std::string(kStationLogHeader) + "\n";
+  std::string text = utcText(line.utcMs);
   for (const std::string* field :
        {&line.host, &line.station, &line.operatorName, &line.job, &line.jobSha256, &line.part,
         &line.serial, &line.imageSha256, &line.writtenSha256, &line.result, &line.reason})
-    text += (field == &line.host ? utcText(line.utcMs) + "," : ",") + csvField(*field);
-  text += "\n";
-  // One write of the whole line, then synced: a line the station counted is on the disk.
-  if (!writeAll(fd.get(), text.data(), text.size())) return fail();
-  if (::fsync(fd.get()) != 0) return fail();
-  return true;
+    text += "," + csvField(*field);
+  return appendLogLine(path, kStationLogHeader, text, error);
 }
 
 }  // namespace kt7
