@@ -73,7 +73,10 @@ case "${1:-}" in
     ;;
   sanitize)
     install_missing
-    build build-sanitize -DKT7_SANITIZE=ON -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug
+    # -O1, as the sanitizers advise: the suite runs three times faster than unoptimised, and
+    # the reports keep their lines.
+    build build-sanitize -DKT7_SANITIZE=ON -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
+      "-DCMAKE_CXX_FLAGS_DEBUG=-g -O1"
     ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
       ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
     ;;

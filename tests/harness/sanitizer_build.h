@@ -1,6 +1,6 @@
 #pragma once
 // Whether this suite is built with AddressSanitizer: such a build is not the one a package is
-// made from (it is unoptimised, and the sanitizer's runtime brings its own C library calls).
+// made from (it is barely optimised, and the sanitizer's runtime brings its own C library calls).
 
 namespace kt7::test {
 
