@@ -68,6 +68,10 @@ TEST(CatalogueDump, EveryRecordKeepsItsIndexAndEveryByte) {
   const std::string kept = slurp(kDumpFile);
   ASSERT_FALSE(kept.empty()) << kDumpFile;
   const std::string now = catalogueDump();
+  // A table changed on purpose takes the new dump, once its difference is the one intended.
+  const std::string written = std::string(KT7_BUILD_DIR) + "/catalogue_dump.now.txt";
+  if (now != kept) std::ofstream(written, std::ios::binary) << now;
+  SCOPED_TRACE("the catalogue as it is now: " + written);
   // Line by line first, so that a difference names its record.
   std::istringstream keptLines(kept), nowLines(now);
   std::string keptLine, nowLine;
