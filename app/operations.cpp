@@ -11,7 +11,7 @@
 #include "editor/editor.h"
 #include "files/file_dialogs.h"
 #include "link/speed.h"
-#include "ops/erase_flows.h"
+#include "ops/blank_erase_protect_flows.h"
 #include "ops/flows.h"
 
 namespace kt7 {

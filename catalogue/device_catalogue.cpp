@@ -2,9 +2,12 @@
 
 #include <array>
 
+#include "catalogue/catalogue_rows.h"
+
 namespace kt7 {
 
 // Defined in device_catalogue_data.cpp.
+extern const std::array<CatalogueRow, kCatalogueSize> kCatalogueRows;
 extern const std::array<DeviceRecord, kCatalogueSize> kDeviceCatalogue;
 extern const std::array<RomTypeEntry, kRomTypeCount> kRomTypeList;
 extern const DeviceRecord kDefaultDevice;
@@ -12,6 +15,11 @@ extern const DeviceRecord kDefaultDevice;
 const DeviceRecord& catalogueRecord(int index) {
   if (index < 0 || index >= kCatalogueSize) return kDeviceCatalogue[kEndRecord];
   return kDeviceCatalogue[index];
+}
+
+const CatalogueRow& catalogueRow(int index) {
+  if (index < 0 || index >= kCatalogueSize) return kCatalogueRows[kEndRecord];
+  return kCatalogueRows[index];
 }
 
 bool isEndRecord(const DeviceRecord& record) {

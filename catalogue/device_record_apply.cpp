@@ -39,8 +39,8 @@ void applyDeviceRecord(Kt7& kt, const char* partName, const char* algorithmLine,
   takeField(s.PulseText, algorithmLine, 27, 5);
   takeField(s.AddPulseText, algorithmLine, 33, 6);
 
-  for (int i = 0; i < 3; ++i) s.VerifyVolt[i] = voltageOfLetter(parameterCode[16 + i]);
-  s.DeviceFlagChar = parameterCode[19];
+  for (int i = 0; i < 3; ++i) s.VerifyVolt[i] = voltageOfLetter(parameterCode[kVerifyPosition + i]);
+  s.DeviceFlagChar = parameterCode[kFlagPosition];
 
   // A selection always brings the bus back to the device's own width.
   if (isWordCode(parameterCode)) {

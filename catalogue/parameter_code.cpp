@@ -7,19 +7,19 @@
 namespace kt7 {
 
 std::uint16_t typeCodeOf(const char* code) {
-  return parseDigits(code, 2, 16);
+  return parseDigits(code + kTypeCodePosition, 2, 16);
 }
 
 std::uint16_t sectorCountOf(const char* code) {
-  return parseDigits(code + 6, 2, 16);
+  return parseDigits(code + kSectorCountPosition, 2, 16);
 }
 
 std::int32_t deviceSizeOf(const char* code) {
-  return static_cast<std::int32_t>(1024u << parseDigits(code + 1, 1, 16));
+  return static_cast<std::int32_t>(1024u << parseDigits(code + kSizeDigitPosition, 1, 16));
 }
 
 bool isWordCode(const char* code) {
-  return code[13] == 'w';
+  return code[kWidthPosition] == 'w';
 }
 
 bool isErasableType(std::uint16_t typeCode, char flag) {
@@ -27,11 +27,11 @@ bool isErasableType(std::uint16_t typeCode, char flag) {
 }
 
 bool isErasableCode(const char* code) {
-  return isErasableType(typeCodeOf(code), code[19]);
+  return isErasableType(typeCodeOf(code), code[kFlagPosition]);
 }
 
 bool needsUpload(const char* code) {
-  return std::strlen(code) > 20 && code[20] == '&';
+  return std::strlen(code) > kUploadPosition && code[kUploadPosition] == '&';
 }
 
 }  // namespace kt7

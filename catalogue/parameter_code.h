@@ -5,6 +5,18 @@
 
 namespace kt7 {
 
+// Where the program reads a code: one place for the accessors below, the selection and the reader
+// of the user device file.
+inline constexpr int kTypeCodePosition = 0;     // two hexadecimal digits: DeviceTypeCode
+inline constexpr int kSizeDigitPosition = 1;    // the size digit, also the type code's low digit
+inline constexpr int kVppLetterPosition = 2;    // the programming voltage's letter
+inline constexpr int kVccLetterPosition = 3;    // the supply voltage's letter
+inline constexpr int kSectorCountPosition = 6;  // two hexadecimal digits: SectorCount
+inline constexpr int kWidthPosition = 13;       // "w" for a 16-bit device
+inline constexpr int kVerifyPosition = 16;      // three verify-voltage letters
+inline constexpr int kFlagPosition = 19;        // DeviceFlagChar
+inline constexpr int kUploadPosition = 20;      // the optional 21st character
+
 // DeviceTypeCode: positions 0-1 as two hexadecimal digits.
 std::uint16_t typeCodeOf(const char* code);
 // SectorCount: positions 6-7 as two hexadecimal digits.

@@ -25,12 +25,6 @@ constexpr std::string_view kKeys[] = {"name",     "copy",      "copy_label", "co
                                       "maker_id", "device_id", "label",      "size",
                                       "vpp",      "vcc",       "verify",     "erasable"};
 
-// What the set-up code carries where the program reads it.
-constexpr int kVppPosition = 2;
-constexpr int kVccPosition = 3;
-constexpr int kWidthPosition = 13;
-constexpr int kVerifyPosition = 16;
-constexpr int kFlagPosition = 19;
 // The algorithm line's columns for the label and the voltages.
 constexpr int kLabelWidth = 12;
 constexpr int kVppColumn = 14;
@@ -111,8 +105,8 @@ class EntryReader {
     readIds(d);
     readLabel(d);
     readSize(d);
-    readVoltage(d, "vpp", kVppPosition, kVppColumn);
-    readVoltage(d, "vcc", kVccPosition, kVccColumn);
+    readVoltage(d, "vpp", kVppLetterPosition, kVppColumn);
+    readVoltage(d, "vcc", kVccLetterPosition, kVccColumn);
     readVerify(d);
     readErasable(d);
     if (failed_) return std::nullopt;
@@ -295,7 +289,8 @@ class EntryReader {
   // there.
   bool usedWithType(const DeviceRecord& r, int position, char value) const {
     return anyBuiltIn([&](const DeviceRecord& b) {
-      return b.parameterCode[0] == r.parameterCode[0] && b.parameterCode[1] == r.parameterCode[1] &&
+      return b.parameterCode[kTypeCodePosition] == r.parameterCode[kTypeCodePosition] &&
+             b.parameterCode[kSizeDigitPosition] == r.parameterCode[kSizeDigitPosition] &&
              b.parameterCode[position] == value;
     });
   }
@@ -313,27 +308,30 @@ class EntryReader {
       return;
     }
     const char sizeDigit = "0123456789ABCDEF"[digit];
-    if (sizeDigit == code[1]) return;
+    if (sizeDigit == code[kSizeDigitPosition]) return;
     // The size digit is the type code's low digit: the family (high digit) and the width stay,
     // and some built-in record of that family and width must have the new size.
     std::string sizes;
     bool known = false;
     for (int i = 0; i < kEndRecord; ++i) {
       const char* b = catalogueRecord(i).parameterCode;
-      if (b[0] != code[0] || b[kWidthPosition] != code[kWidthPosition]) continue;
+      if (b[kTypeCodePosition] != code[kTypeCodePosition] ||
+          b[kWidthPosition] != code[kWidthPosition])
+        continue;
       // A code that uploads a device-side program picks it by the type code: the new type code
       // must have one too.
-      if (b[1] == sizeDigit && needsUpload(b) == needsUpload(code)) known = true;
+      if (b[kSizeDigitPosition] == sizeDigit && needsUpload(b) == needsUpload(code)) known = true;
       std::string kib = std::to_string(deviceSizeOf(b) / 1024);
       if ((sizes + " ").find(" " + kib + " ") == std::string::npos) sizes += " " + kib;
     }
     if (!known) {
       fail(line, "size " + std::to_string(*size) + ": no built-in record of type code " +
-                     std::string(1, code[0]) + "x (" + (isWordCode(code) ? "word" : "byte") +
+                     std::string(1, code[kTypeCodePosition]) + "x (" +
+                     (isWordCode(code) ? "word" : "byte") +
                      "-wide) has it; their sizes in KiB:" + sizes);
       return;
     }
-    code[1] = sizeDigit;
+    code[kSizeDigitPosition] = sizeDigit;
     d.codeChanges.push_back("size");
   }
 

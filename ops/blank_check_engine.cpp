@@ -4,8 +4,8 @@
 
 #include "core/kt7.h"
 #include "link/command_link.h"
+#include "ops/blank_erase_protect_engines.h"
 #include "ops/echo_check.h"
-#include "ops/erase_engines.h"
 #include "ops/operation_screen.h"
 #include "ops/range_command.h"
 

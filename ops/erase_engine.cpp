@@ -1,7 +1,7 @@
 // The erase: the whole chip, every sector touching the range, or the range as sent, by what the
 // device can do, with the programmer's events on the bar.
 #include "core/kt7.h"
-#include "ops/erase_engines.h"
+#include "ops/blank_erase_protect_engines.h"
 #include "ops/event_operation.h"
 #include "ops/operation_screen.h"
 #include "ops/range_command.h"

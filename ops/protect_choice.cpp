@@ -1,6 +1,6 @@
 // The window that chooses between protecting and unprotecting sectors.
 #include "core/kt7.h"
-#include "ops/erase_engines.h"
+#include "ops/blank_erase_protect_engines.h"
 #include "screen/screen.h"
 #include "screen/scroll_list.h"
 

@@ -1,7 +1,7 @@
 // Sector protection and unprotection, with the programmer's events on the bar: one cell per
 // sector done in either mode, since neither mode knows its count of steps in advance.
 #include "core/kt7.h"
-#include "ops/erase_engines.h"
+#include "ops/blank_erase_protect_engines.h"
 #include "ops/event_operation.h"
 #include "ops/range_command.h"
 

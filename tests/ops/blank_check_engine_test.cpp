@@ -1,7 +1,7 @@
 // The blank check on the simulated chip: the command, the verdict and its messages.
 #include <gtest/gtest.h>
 
-#include "ops/erase_engines.h"
+#include "ops/blank_erase_protect_engines.h"
 #include "ops/ops_rig.h"
 #include "testing/scripted_input.h"
 

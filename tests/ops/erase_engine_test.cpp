@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "ops/erase_engines.h"
+#include "ops/blank_erase_protect_engines.h"
 #include "ops/erase_rig.h"
 #include "testing/scripted_input.h"
 

@@ -3,7 +3,7 @@
 // silence limit, each time through the link recovery.
 #include <gtest/gtest.h>
 
-#include "ops/erase_engines.h"
+#include "ops/blank_erase_protect_engines.h"
 #include "ops/erase_rig.h"
 #include "platform/console/key_codes.h"
 #include "testing/scripted_input.h"

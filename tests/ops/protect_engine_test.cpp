@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
+#include "ops/blank_erase_protect_engines.h"
 #include "ops/engines.h"
-#include "ops/erase_engines.h"
 #include "ops/erase_rig.h"
 #include "platform/console/key_codes.h"
 #include "sim/firmware_erase.h"

@@ -1,9 +1,9 @@
-#include "ops/erase_flows.h"
+#include "ops/blank_erase_protect_flows.h"
 
 #include "core/kt7.h"
 #include "link/command_link.h"
+#include "ops/blank_erase_protect_engines.h"
 #include "ops/chip_step_run.h"
-#include "ops/erase_engines.h"
 #include "ops/operation_screen.h"
 #include "ops/range_entry.h"
 #include "platform/unwind.h"
