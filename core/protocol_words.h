@@ -72,14 +72,14 @@ inline constexpr char kGiveUp = 'q';      // the read is given up
 // ---- The programmer's letters, each the first character of a line unless said ----
 inline constexpr char kWriteGoAhead = 'Y';  // the go-ahead for the data of a write or verify
 inline constexpr char kDoneT = 'T';         // finished well; the rest of the line follows
-inline constexpr char kDoneG = 'G';         // as kDoneT; for a block sum: the sum follows
-inline constexpr char kFailedF = 'F';       // failed, the reason follows; a block sum: refused
-inline constexpr char kFailedN = 'N';       // failed, the reason follows; a block sum: differs
-inline constexpr char kWriting = 'W';       // busy letters alone during a write ...
-inline constexpr char kWritingToo = 'w';    // ... either case
-inline constexpr char kVerifying = 'v';     // busy letter alone during a verify
-inline constexpr char kEvent = 'e';         // alone: one region of an erase or protect done
-inline constexpr char kRefused = '?';       // the simulator's answer to a line it does not know
+inline constexpr char kDoneG = 'G';         // as kDoneT; after a block sum: its sum, to be compared
+inline constexpr char kFailedF = 'F';     // failed, the reason follows; a block sum: cannot execute
+inline constexpr char kFailedN = 'N';     // failed, the reason follows; a block sum: it differs
+inline constexpr char kWriting = 'W';     // busy letters alone during a write ...
+inline constexpr char kWritingToo = 'w';  // ... either case
+inline constexpr char kVerifying = 'v';   // busy letter alone during a verify
+inline constexpr char kEvent = 'e';       // alone: one region of an erase or protect done
+inline constexpr char kRefused = '?';     // the simulator's answer to a line it does not know
 
 // A letter that ends an operation well.
 constexpr bool isDone(int c) {
