@@ -4,10 +4,10 @@
 #include <ostream>
 #include <string>
 
-#include "app/programmer_greeting.h"
 #include "catalogue/device_setup.h"
 #include "catalogue/status_panel.h"
 #include "core/kt7.h"
+#include "link/programmer_handshake.h"
 #include "link/serial_port.h"
 #include "link/tick_counter.h"
 #include "link/verbose_note.h"

@@ -8,7 +8,6 @@
 #include "app/line_reopen.h"
 #include "app/operations.h"
 #include "app/port_table.h"
-#include "app/programmer_greeting.h"
 #include "app/progress_json.h"
 #include "app/progress_line.h"
 #include "app/trace_notes.h"
@@ -18,6 +17,7 @@
 #include "core/kt7.h"
 #include "link/command_link.h"
 #include "link/link_recovery.h"
+#include "link/programmer_handshake.h"
 #include "link/serial_port.h"
 #include "link/speed.h"
 #include "link/tick_counter.h"
@@ -181,12 +181,9 @@ void shutDown(Kt7& kt) {
   if (kt.serial.breakLost || lineHungUp(kt)) {
     removeSpillFile(kt);
   } else {
-    sendLine(kt, "@n");
+    leaveBlockMode(kt);
     removeSpillFile(kt);
-    waitTicks(kt, 1);
-    sendLine(kt, "X1Ff");
-    drainTransmitter(kt);
-    waitTicks(kt, 1);
+    returnToPowerOnSpeed(kt);
   }
   closePort(kt);
   showCursor(kt, 1);

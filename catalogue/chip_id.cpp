@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "core/kt7.h"
+#include "core/protocol_words.h"
 #include "link/command_link.h"
 
 namespace kt7 {
@@ -23,7 +24,7 @@ std::string normaliseId(std::string s) {
 int readChipId(Kt7& kt, std::string& id) {
   id.clear();
   char reply[kReplySize];
-  if (sendCommand(kt, "S") != 0 || readReply(kt, reply) != 0) return -1;
+  if (sendCommand(kt, protocol::kReadId) != 0 || readReply(kt, reply) != 0) return -1;
   std::string text = reply;
   // The first character is the reply's own; an answer too short for six digits holds no ID.
   if (text.size() < 7) return 1;

@@ -12,6 +12,7 @@
 #include "catalogue/status_panel.h"
 #include "catalogue/user_devices.h"
 #include "core/kt7.h"
+#include "core/protocol_words.h"
 #include "link/command_link.h"
 #include "link/program_upload.h"
 #include "link/verbose_note.h"
@@ -48,7 +49,7 @@ void applyRecord(Kt7& kt, const DeviceRecord& record) {
 
 int setUpDevice(Kt7& kt, const char* code) {
   char command[kReplySize];
-  std::snprintf(command, sizeof command, "T%s", code);
+  std::snprintf(command, sizeof command, "%c%s", protocol::kSetUp, code);
   char reply[kReplySize];
   if (sendCommand(kt, command) != 0 || readReply(kt, reply) != 0) {
     noteVerbose(kt, std::string("device set-up \"") + command + "\": no answer");

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/protocol_words.h"
 #include "link/command_link.h"
 
 namespace kt7 {
@@ -31,7 +32,7 @@ bool isErasableCode(const char* code) {
 }
 
 bool needsUpload(const char* code) {
-  return std::strlen(code) > kUploadPosition && code[kUploadPosition] == '&';
+  return std::strlen(code) > kUploadPosition && code[kUploadPosition] == protocol::kUploadFollows;
 }
 
 }  // namespace kt7

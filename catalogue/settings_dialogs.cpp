@@ -7,6 +7,7 @@
 #include "catalogue/status_panel.h"
 #include "catalogue/voltage_letters.h"
 #include "core/kt7.h"
+#include "core/protocol_words.h"
 #include "link/command_link.h"
 #include "screen/failure_note.h"
 #include "screen/screen.h"
@@ -65,7 +66,7 @@ void selectVerifyVoltage(Kt7& kt) {
   if (chooseRow(kt, 3, kVoltageCount, cursor) < 0) return;
   const char* letters = kVoltageChoices[cursor].letters;
   char command[8];
-  std::snprintf(command, sizeof command, "P%s", letters);
+  std::snprintf(command, sizeof command, "%c%s", protocol::kVerifyVoltages, letters);
   char reply[kReplySize];
   // A link failure has shown its own message.
   if (sendCommand(kt, command) != 0 || readReply(kt, reply) != 0) return;

@@ -86,14 +86,23 @@ int readReplyCarrier(LinkContext& kt, char* buffer) {
   return -1;
 }
 
+Greeting greetProgrammer(LinkContext& kt, GreetingForm form) {
+  const bool sent = (form.recovers ? sendCommand(kt, protocol::kGreeting)
+                                   : sendLine(kt, protocol::kGreeting)) == 0;
+  if (!sent && !form.readsUnsent) return Greeting::kNotSent;
+  char reply[kReplySize];
+  const bool read = (form.recovers ? readReply(kt, reply) : readLine(kt, reply)) == 0;
+  // An answer that came is judged even when the greeting did not go out.
+  if (read && reply[0] == kAck && (!form.ackAlone || reply[1] == 0)) return Greeting::kAcknowledged;
+  if (read && form.recovers) recoverLink(kt);
+  return sent ? Greeting::kNotAcknowledged : Greeting::kNotSent;
+}
+
 void pingProgrammer(LinkContext& kt) {
-  char scratch[kReplySize];
-  const char enq[] = {kEnq, 0};
   // Nobody can answer on a line that has hung up.
   if (lineHungUp(kt)) return;
   waitTicks(kt, 1);
-  sendLine(kt, enq);
-  readLine(kt, scratch);
+  greetProgrammer(kt, {.readsUnsent = true});
 }
 
 void drainTransmitter(LinkContext& kt) {

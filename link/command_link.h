@@ -3,16 +3,18 @@
 // at most 100 characters, per-character time-outs, and the link recovery after a failure.
 #include <cstdint>
 
+#include "core/protocol_words.h"
 #include "link/link_recovery.h"
 
 namespace kt7 {
 
 struct LinkContext;
 
-inline constexpr char kEnq = 0x05;
-inline constexpr char kAck = 0x06;
+using protocol::kAck;
+using protocol::kCr;
+using protocol::kEnq;
+// The Esc key's character, which the operation flows look for.
 inline constexpr char kEsc = 0x1B;
-inline constexpr char kCr = 0x0D;
 // A reply buffer: 100 characters and the terminating zero.
 inline constexpr int kReplySize = 101;
 
@@ -31,7 +33,17 @@ int readReply(LinkContext& kt, char* buffer);
 // As readLine with no time limit while the carrier is present; recovers when it drops, and when
 // the wait ends on Esc or on the programmer's silence in a run without keys (open_wait.h).
 int readReplyCarrier(LinkContext& kt, char* buffer);
-// ENQ after a failed exchange; the answer is not looked at.
+// How a greeting is sent and what of its answer counts.
+struct GreetingForm {
+  bool recovers = false;  // sendCommand and readReply, and the recovery after a wrong answer
+  bool ackAlone = false;  // the answer must be ACK alone, not only begin with it
+  bool readsUnsent =
+      false;  // the answer is read (and judged) even when the greeting did not go out
+};
+enum class Greeting { kAcknowledged, kNotAcknowledged, kNotSent };
+// The greeting (ENQ) and its answer, in `form`.
+Greeting greetProgrammer(LinkContext& kt, GreetingForm form = {});
+// The greeting after a failed exchange; the answer is not looked at.
 void pingProgrammer(LinkContext& kt);
 // Waits until everything has been sent, for a second at most: a line that never drains must not
 // hang the program.

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/protocol_words.h"
 #include "link/command_link.h"
 
 namespace kt7 {
@@ -24,13 +25,19 @@ struct CommandName {
   const char* name;
 };
 constexpr CommandName kCommandNames[] = {
-    {kEnq, "greeting"},       {'@', "programmer setting"},
-    {'X', "speed change"},    {'T', "device set-up"},
-    {'S', "ID read"},         {'P', "verify voltages"},
-    {'$', "program upload"},  {'W', "write"},
-    {'V', "verify"},          {'s', "block sum"},
-    {'x', "end of the sums"}, {'R', "read"},
-    {'Y', "go ahead"},
+    {protocol::kEnq, "greeting"},
+    {protocol::kSettingLetter, "programmer setting"},
+    {protocol::kSpeedChange, "speed change"},
+    {protocol::kSetUp, "device set-up"},
+    {protocol::kReadId[0], "ID read"},
+    {protocol::kVerifyVoltages, "verify voltages"},
+    {protocol::kUploadImage, "program upload"},
+    {protocol::kWrite, "write"},
+    {protocol::kVerify, "verify"},
+    {protocol::kBlockSum, "block sum"},
+    {protocol::kEndSums[0], "end of the sums"},
+    {protocol::kRead, "read"},
+    {protocol::kGoAhead[0], "go ahead"},
 };
 
 const char* commandName(char letter) {
@@ -58,7 +65,7 @@ bool isCommandLine(const std::string& bytes, bool strict) {
 
 // The commands that steer one under way instead of beginning another.
 bool steersOnly(char letter) {
-  return letter == 'Y' || letter == 'x';
+  return letter == protocol::kGoAhead[0] || letter == protocol::kEndSums[0];
 }
 
 }  // namespace
@@ -143,7 +150,7 @@ void LineTrace::endGroup() {
   std::string meaning;
   if (out && isCommandLine(group_, dataOut())) {
     meaning = std::string("command: ") + commandName(group_[0]);
-    if (group_[0] == 's')
+    if (group_[0] == protocol::kBlockSum)
       meaning = "command: block sum of block " + std::to_string(++sums_);
     else if (!steersOnly(group_[0]))
       sums_ = 0;
@@ -153,24 +160,24 @@ void LineTrace::endGroup() {
       block_ = 0;
       answered_ = false;
     }
-  } else if (!out && first == 'X' && group_.back() != kCr) {
+  } else if (!out && first == protocol::kSpeedChange && group_.back() != kCr) {
     meaning = "speed test pattern";
-  } else if (!out && first == 'R' && answered_) {
+  } else if (!out && first == protocol::kRead && answered_) {
     meaning = "data bytes " + std::to_string(dataBytes_) + "-" +
               std::to_string(dataBytes_ + static_cast<std::int64_t>(group_.size()) - 1) +
               " of the read, block " + std::to_string(block_ + 1);
     dataBytes_ += static_cast<std::int64_t>(group_.size());
-  } else if (out && first == 'R' && group_.size() == 1 &&
-             std::strchr("gneq", group_[0]) != nullptr) {
+  } else if (out && first == protocol::kRead && group_.size() == 1 &&
+             protocol::isBlockLetter(group_[0])) {
     switch (group_[0]) {
-      case 'g':
+      case protocol::kNextBlock:
         meaning = "block " + std::to_string(block_ + 1) + " taken";
         ++block_;
         break;
-      case 'n':
+      case protocol::kBlockAgain:
         meaning = "block " + std::to_string(block_ + 1) + " asked again";
         break;
-      case 'e':
+      case protocol::kEndBlocks:
         meaning = "end of the read";
         break;
       default:
@@ -178,10 +185,11 @@ void LineTrace::endGroup() {
         break;
     }
   } else if (!out && group_.back() == kCr && group_.size() <= kReplySize) {
-    meaning = first == 's' ? "answer: sum of block " + std::to_string(sums_) : "answer";
+    meaning =
+        first == protocol::kBlockSum ? "answer: sum of block " + std::to_string(sums_) : "answer";
     if (!lastCommand_.empty()) meaning += " to " + meaningOfCommand();
     answered_ = true;
-  } else if (out && (first == 'W' || first == 'V')) {
+  } else if (out && (first == protocol::kWrite || first == protocol::kVerify)) {
     meaning = "data bytes " + std::to_string(dataBytes_) + "-" +
               std::to_string(dataBytes_ + static_cast<std::int64_t>(group_.size()) - 1) +
               " of the " + meaningOfCommand();
@@ -222,18 +230,19 @@ void LineTrace::add(Way way, std::uint8_t byte, std::int64_t at) {
   // A carriage return ends a command line or an answer, not data; a single steering letter of
   // a block read ends at once.
   const bool out = way == Way::kOut;
-  const bool steering = out && !lastCommand_.empty() && lastCommand_[0] == 'R' &&
-                        group_.size() == 1 && std::strchr("gneq", byte) != nullptr;
+  const bool steering = out && !lastCommand_.empty() && lastCommand_[0] == protocol::kRead &&
+                        group_.size() == 1 && protocol::isBlockLetter(byte);
   const bool data = out ? dataOut() : dataIn();
   if ((byte == kCr && !data) || steering || group_.size() >= kGroupBytes) endGroup();
 }
 
 bool LineTrace::dataOut() const {
-  return !lastCommand_.empty() && (lastCommand_[0] == 'W' || lastCommand_[0] == 'V');
+  return !lastCommand_.empty() &&
+         (lastCommand_[0] == protocol::kWrite || lastCommand_[0] == protocol::kVerify);
 }
 
 bool LineTrace::dataIn() const {
-  return !lastCommand_.empty() && lastCommand_[0] == 'R' && answered_;
+  return !lastCommand_.empty() && lastCommand_[0] == protocol::kRead && answered_;
 }
 
 void LineTrace::sent(std::uint8_t byte, std::int64_t at) {

@@ -96,12 +96,12 @@ std::int16_t uploadImage(LinkContext& kt, const UploadImage& image) {
     if (sent < image.size) discardTransmitQueue(kt);
     kt.serial.dataPhase = false;
     switch (rxGet(kt)) {
-      case 'T':
-      case 'G':
+      case protocol::kDoneT:
+      case protocol::kDoneG:
         readReply(kt, rest);
         return 0;
-      case 'F':
-      case 'N':
+      case protocol::kFailedF:
+      case protocol::kFailedN:
         readReply(kt, rest);
         return cannotExecute(kt, "Press any key.");
       default:

@@ -1,9 +1,9 @@
 #include "link/speed.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "core/link_context.h"
+#include "core/protocol_words.h"
 #include "link/command_link.h"
 #include "link/line_wait.h"
 #include "link/serial_port.h"
@@ -32,11 +32,6 @@ const SpeedEntry& entryInUse(const LinkContext& kt, int index) {
 
 std::uint16_t divisorOf(const SpeedEntry& e) {
   return static_cast<std::uint16_t>(e.divisor);
-}
-
-// "X" + the two-digit speed code + `suffix` ("t" test pattern, "f" switch only).
-void speedCommand(char (&text)[8], const SpeedEntry& e, char suffix) {
-  std::snprintf(text, sizeof text, "X%02X%c", static_cast<unsigned>(e.code), suffix);
 }
 
 struct Pattern {
@@ -83,18 +78,16 @@ void dropPatternRest(LinkContext& kt) {
 void enterBlockMode(LinkContext& kt) {
   AppState& s = kt.state;
   delayUnits(kt, 10);
-  char command[4] = "@b";
-  if (s.FirmwareVersion == 20)
-    s.BlockMask = 0xFF;
-  else
-    command[2] = static_cast<char>(s.BlockMask);
+  if (s.FirmwareVersion == 20) s.BlockMask = 0xFF;
+  const protocol::CommandText command =
+      protocol::blockModeCommand(s.FirmwareVersion, static_cast<std::uint8_t>(s.BlockMask));
   char reply[kReplySize];
   for (int attempt = 0; attempt < 4; ++attempt) {
-    sendLine(kt, command);
-    if (readLine(kt, reply) == 0 && std::strcmp(reply, command) == 0) return;
+    sendLine(kt, command.text);
+    if (readLine(kt, reply) == 0 && std::strcmp(reply, command.text) == 0) return;
   }
   s.BlockModeOn = 0;
-  sendLine(kt, "@n");
+  sendLine(kt, protocol::kBlockModeOff);
 }
 
 // Resets the programmer's receiver with a break and puts both ends at 9,600 bits per second
@@ -120,9 +113,7 @@ std::int16_t negotiateSpeed(LinkContext& kt) {
   s.SpeedIndex = 2;
   while (attempt < kMaxAttempts) {
     const SpeedEntry& e = entryInUse(kt, s.SpeedIndex);
-    char command[8];
-    speedCommand(command, e, 't');
-    if (sendCommand(kt, command) != 0) return -1;
+    if (sendCommand(kt, protocol::speedCommand(e.code, protocol::kSpeedTest).text) != 0) return -1;
     // The programmer switches after the line; the PC follows once the command is out.
     delayUnits(kt, 10);
     setDivisor(kt, divisorOf(e));
@@ -187,9 +178,8 @@ void selectSpeed(LinkContext& kt) {
         return;
       case kScanEnter: {
         const SpeedEntry& e = entryInUse(kt, list.cursor);
-        char command[8];
-        speedCommand(command, e, 'f');
-        if (sendCommand(kt, command) != 0) return;
+        if (sendCommand(kt, protocol::speedCommand(e.code, protocol::kSpeedSwitch).text) != 0)
+          return;
         // The programmer switches after the carriage return has gone out.
         drainTransmitter(kt);
         setDivisor(kt, divisorOf(e));

@@ -4,6 +4,8 @@
 // first entry.
 #include <cstdint>
 
+#include "core/protocol_words.h"
+
 namespace kt7 {
 
 struct SpeedEntry {
@@ -15,7 +17,11 @@ inline constexpr int kSpeedRows = 1;
 inline constexpr int kSpeedEntries = 10;
 
 inline constexpr SpeedEntry kSpeedTable[kSpeedRows][kSpeedEntries] = {
-    {{0x1F, 12}, {0x0F, 6}, {0x07, 3}, {0x05, 2}, {0x02, 1}},
+    {{protocol::kSpeedCode9600, 12},
+     {protocol::kSpeedCode19200, 6},
+     {protocol::kSpeedCode38400, 3},
+     {protocol::kSpeedCode57600, 2},
+     {protocol::kSpeedCode115200, 1}},
 };
 
 inline const SpeedEntry& speedEntry(int row, int index) {

@@ -3,6 +3,8 @@
 #include <array>
 #include <cstddef>
 
+#include "core/protocol_words.h"
+
 namespace kt7 {
 namespace {
 
@@ -13,17 +15,6 @@ constexpr std::array<std::uint8_t, Size> padded(const std::uint8_t (&front)[Fron
   std::array<std::uint8_t, Size> image{};
   for (std::size_t i = 0; i < Size; ++i) image[i] = i < FrontSize ? front[i] : 0xFF;
   return image;
-}
-
-constexpr int hexValue(char c) {
-  return c <= '9' ? c - '0' : c - 'A' + 10;
-}
-
-// N + 1 from the header line: the byte count it announces.
-constexpr int announcedSize(const char* header) {
-  int n = 0;
-  for (int i = 1; i <= 4; ++i) n = n * 16 + hexValue(header[i]);
-  return n + 1;
 }
 
 // Type 0xE7: the page-write word flash (AT29C1024, AT29LV1024).
@@ -61,28 +52,29 @@ constexpr std::uint8_t kBootSectorFront[] = {
     0x80, 0x80, 0xFE, 0x01, 0x00, 0x02, 0x00, 0x03, 0x00, 0x08, 0x00,
 };
 
-constexpr const char kPageWriteHeader[] = "$02FF0404";
-constexpr const char kMarginEraseHeader[] = "$01CF2020";
-constexpr const char kWideAddressHeader[] = "$06211F1F";
-constexpr const char kBootSectorHeader[] = "$03CF2424";
-
 constexpr auto kPageWriteImage = padded<768>(kPageWriteFront);
 constexpr auto kMarginEraseImage = padded<464>(kMarginEraseFront);
 constexpr auto kWideAddressImage = padded<1570>(kWideAddressFront);
 constexpr auto kBootSectorImage = padded<976>(kBootSectorFront);
 
-static_assert(announcedSize(kPageWriteHeader) == kPageWriteImage.size());
-static_assert(announcedSize(kMarginEraseHeader) == kMarginEraseImage.size());
-static_assert(announcedSize(kWideAddressHeader) == kWideAddressImage.size());
-static_assert(announcedSize(kBootSectorHeader) == kBootSectorImage.size());
+// Each header announces its image's size, so it is built from it.
+constexpr protocol::CommandText kPageWriteHeader =
+    protocol::uploadHeader(kPageWriteImage.size() - 1, 0x04);
+constexpr protocol::CommandText kMarginEraseHeader =
+    protocol::uploadHeader(kMarginEraseImage.size() - 1, 0x20);
+constexpr protocol::CommandText kWideAddressHeader =
+    protocol::uploadHeader(kWideAddressImage.size() - 1, 0x1F);
+constexpr protocol::CommandText kBootSectorHeader =
+    protocol::uploadHeader(kBootSectorImage.size() - 1, 0x24);
 
 constexpr UploadImage kUploadImages[] = {
-    {0xE7, kPageWriteHeader, kPageWriteImage.data(), static_cast<int>(kPageWriteImage.size())},
-    {0x16, kMarginEraseHeader, kMarginEraseImage.data(),
+    {0xE7, kPageWriteHeader.text, kPageWriteImage.data(), static_cast<int>(kPageWriteImage.size())},
+    {0x16, kMarginEraseHeader.text, kMarginEraseImage.data(),
      static_cast<int>(kMarginEraseImage.size())},
-    {0x6C, kWideAddressHeader, kWideAddressImage.data(),
+    {0x6C, kWideAddressHeader.text, kWideAddressImage.data(),
      static_cast<int>(kWideAddressImage.size())},
-    {0xB8, kBootSectorHeader, kBootSectorImage.data(), static_cast<int>(kBootSectorImage.size())},
+    {0xB8, kBootSectorHeader.text, kBootSectorImage.data(),
+     static_cast<int>(kBootSectorImage.size())},
 };
 
 }  // namespace

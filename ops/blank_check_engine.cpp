@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "core/kt7.h"
+#include "core/protocol_words.h"
 #include "link/command_link.h"
 #include "ops/blank_erase_protect_engines.h"
 #include "ops/echo_check.h"
@@ -13,16 +14,16 @@ namespace kt7 {
 
 int blankCheckEngine(Kt7& kt, std::int32_t start, std::int32_t end) {
   if (kt.state.WordDevice) end |= 1;
-  const RangeCommand cmd = rangeCommand('B', start, end);
+  const RangeCommand cmd = rangeCommand(protocol::kBlankCheck, start, end);
   // No bar: a report off the screen hears of its start and its end.
   beginBarlessProgress(kt, "BLANK CHECKKING", std::int64_t{end} - start + 1);
   // Rows 8 and 9: the blank check has no scale below to keep clear.
   if (sendEchoed(kt, cmd.text, {.operation = "BLANK CHECK", .row = 8}) != Echo::kMatched) return -1;
   showActivity(kt, "BLANK CHECKKING");
   char reply[kReplySize];
-  if (sendCommand(kt, "Y") != 0) return -1;
+  if (sendCommand(kt, protocol::kGoAhead) != 0) return -1;
   if (readReplyCarrier(kt, reply) != 0) return -1;
-  if (reply[0] == 'T' || reply[0] == 'G') return 0;
+  if (protocol::isDone(reply[0])) return 0;
   char verdict[kReplySize + 8];
   std::snprintf(verdict, sizeof verdict, "NG : %s\n", reply[0] != 0 ? reply + 1 : reply);
   return engineFailure(kt, "BLANK CHECK", verdict, "Press any key.");

@@ -7,6 +7,7 @@
 
 #include "buffer/buffer_store.h"
 #include "core/kt7.h"
+#include "core/protocol_words.h"
 #include "link/command_link.h"
 #include "link/serial_port.h"
 #include "link/tick_counter.h"
@@ -76,7 +77,7 @@ ReadTransfer requestBlocks(Kt7& kt, const char* command) {
     engineFailure(kt, "READ", " Cannot execute!\n", "Press any key.");
     return ReadTransfer::kFailed;
   }
-  if (sendCommand(kt, "Y") != 0) return ReadTransfer::kNotSent;
+  if (sendCommand(kt, protocol::kGoAhead) != 0) return ReadTransfer::kNotSent;
   return ReadTransfer::kComplete;
 }
 
@@ -165,7 +166,7 @@ class BlockReception {
     countMoved(kt_.progress, count_ + 1 - blockStartCount_);
     blockStartCount_ = count_ + 1;
     blockStartAddr_ = addr_;
-    if (sendChar(kt_, 'g') != 0) {
+    if (sendChar(kt_, protocol::kNextBlock) != 0) {
       result_ = ReadTransfer::kStopped;
       return false;
     }
@@ -188,7 +189,7 @@ class BlockReception {
     const bool carrier = carrierPresent(kt_) != 0;
     // The rest of a block that was given up must not be counted as the block asked again.
     if (--allowance_ == 0 || !carrier || !drainUntilQuiet(kt_, unit_ * kLateUnits, drainLimit_)) {
-      if (carrier) sendChar(kt_, 'q');
+      if (carrier) sendChar(kt_, protocol::kGiveUp);
       showLinkError(kt_);
       result_ = ReadTransfer::kStopped;
       return false;
@@ -202,7 +203,7 @@ class BlockReception {
     wait_ = unit_ * std::max(kAfterRetryUnits, kLateUnits);
     // A letter that could not go out has had the link recovered: nothing more of this read
     // can come.
-    if (sendChar(kt_, 'n') != 0) {
+    if (sendChar(kt_, protocol::kBlockAgain) != 0) {
       result_ = ReadTransfer::kStopped;
       return false;
     }
@@ -220,7 +221,7 @@ class BlockReception {
 
   // "e" after the last byte: the last block counted and summed.
   void endRead() {
-    sendChar(kt_, 'e');
+    sendChar(kt_, protocol::kEndBlocks);
     countMoved(kt_.progress, count_ - blockStartCount_);
     sum_ = static_cast<std::uint16_t>(sum_ + blockSum_);
   }
@@ -254,7 +255,7 @@ class BlockReception {
 // (the link recovery has run).
 ReadTransfer receiveBlocks(Kt7& kt, std::int32_t start, std::int32_t end, const LaneWalk& walk,
                            std::uint16_t& sum, BlockBar* bar) {
-  const RangeCommand cmd = rangeCommand('R', start, end);
+  const RangeCommand cmd = rangeCommand(protocol::kRead, start, end);
   const ReadTransfer asked = requestBlocks(kt, cmd.text);
   if (asked != ReadTransfer::kComplete) return asked;
   return BlockReception(kt, start, end, walk, sum, bar).receive();

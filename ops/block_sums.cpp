@@ -2,6 +2,7 @@
 
 #include "buffer/buffer_store.h"
 #include "core/kt7.h"
+#include "core/protocol_words.h"
 #include "link/command_link.h"
 #include "link/line_wait.h"
 #include "link/open_wait.h"
@@ -29,7 +30,8 @@ SumBlock firstSumBlock(const AppState& s, std::int64_t start, std::int64_t end,
 
 BlockSumOutcome sumBlock(Kt7& kt, SumBlock& block, bool more, const char* operation, bool refusal) {
   AppState& s = kt.state;
-  const RangeCommand cmd = rangeCommand('s', block.start, block.end, more ? "c" : "");
+  const RangeCommand cmd =
+      rangeCommand(protocol::kBlockSum, block.start, block.end, more ? protocol::kMoreSums : "");
   const char* command = cmd.text;
   if (sendCommand(kt, command) != 0) return BlockSumOutcome::kFailed;
   const LaneWalk walk = laneWalk(s, block.start, block.end, block.bufferStart);
@@ -43,7 +45,7 @@ BlockSumOutcome sumBlock(Kt7& kt, SumBlock& block, bool more, const char* operat
   LinePasses passes(kt);
   for (;;) {
     enginePass();
-    if (letter == 'G' && addr > walk.last) break;
+    if (letter == protocol::kDoneG && addr > walk.last) break;
     if (addr <= walk.last) {
       if (!isResident(kt, addr) && makeResident(kt, static_cast<std::int32_t>(addr)) != 0)
         return BlockSumOutcome::kFailed;
@@ -53,7 +55,7 @@ BlockSumOutcome sumBlock(Kt7& kt, SumBlock& block, bool more, const char* operat
     if (rxCount(kt) != 0) {
       letter = rxGet(kt);
       openWaitActivity(kt, wait);
-      if (letter != 'G' && letter != 'F' && letter != 'N') {
+      if (letter != protocol::kDoneG && !protocol::isFailed(letter)) {
         // The sums mean nothing after this: the local one is not complete, and the remote one
         // never came.
         recoverLink(kt);
@@ -63,12 +65,12 @@ BlockSumOutcome sumBlock(Kt7& kt, SumBlock& block, bool more, const char* operat
       if (readReply(kt, rest) != 0) return BlockSumOutcome::kFailed;
       // Two characters the engine has no use for, then the sum in four hexadecimal digits.
       block.remoteSum = parseDigits(rest + 2, 4, 16);
-      if (letter == 'F' && refusal) return BlockSumOutcome::kRefused;
-      if (letter == 'F') {
+      if (letter == protocol::kFailedF && refusal) return BlockSumOutcome::kRefused;
+      if (letter == protocol::kFailedF) {
         engineFailure(kt, operation, " Cannot execute!\n", "Press any key.");
         return BlockSumOutcome::kFailed;
       }
-      if (letter == 'N') return BlockSumOutcome::kDiffers;
+      if (letter == protocol::kFailedN) return BlockSumOutcome::kDiffers;
       passes.busy();
       continue;
     }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/kt7.h"
+#include "core/protocol_words.h"
 #include "link/command_link.h"
 #include "link/link_recovery.h"
 #include "link/serial_port.h"
@@ -27,12 +28,12 @@ int readChipBack(Kt7& kt, std::int32_t start, std::int32_t end, std::vector<std:
   AppState& s = kt.state;
   bytes.clear();
   if (s.WordDevice) end |= 1;
-  const RangeCommand cmd = rangeCommand('R', start, end);
+  const RangeCommand cmd = rangeCommand(protocol::kRead, start, end);
   char reply[kReplySize];
   if (sendCommand(kt, cmd.text) != 0 || readReply(kt, reply) != 0) return -1;
   // In block mode any echo will do, as in the block read.
   bool echoed = s.BlockModeOn ? reply[0] != 0 : std::strcmp(reply, cmd.text) == 0;
-  if (!echoed || sendCommand(kt, "Y") != 0) return -1;
+  if (!echoed || sendCommand(kt, protocol::kGoAhead) != 0) return -1;
 
   const bool blocks = s.BlockModeOn != 0;
   const int mask = s.BlockMask;
@@ -56,12 +57,12 @@ int readChipBack(Kt7& kt, std::int32_t start, std::int32_t end, std::vector<std:
       clearLineErrors(kt);
       bytes.resize(static_cast<std::size_t>(blockStart - start));
       count = blockStart;
-      sendChar(kt, 'n');
+      sendChar(kt, protocol::kBlockAgain);
       continue;
     }
     ++count;
     blockStart = count;
-    sendChar(kt, count > end ? 'e' : 'g');
+    sendChar(kt, count > end ? protocol::kEndBlocks : protocol::kNextBlock);
   }
   return 0;
 }

@@ -6,6 +6,7 @@
 
 #include "buffer/buffer_store.h"
 #include "core/kt7.h"
+#include "core/protocol_words.h"
 #include "link/command_link.h"
 #include "link/line_wait.h"
 #include "link/open_wait.h"
@@ -32,21 +33,21 @@ struct TransferForm {
 };
 
 bool writeBusy(int c) {
-  return c == 'W' || c == 'w';
+  return c == protocol::kWriting || c == protocol::kWritingToo;
 }
 bool verifyBusy(int c) {
-  return c == 'v';
+  return c == protocol::kVerifying;
 }
 
 const TransferForm kWrite = {.operation = "WRITE",
-                             .command = 'W',
+                             .command = protocol::kWrite,
                              .activity = "WRITING",
                              .echoFirst = "Can not execute.",
                              .echoSecond = "Pless any key.",
                              .passedOver = writeBusy,
                              .addressInFailure = true};
 const TransferForm kVerify = {.operation = "VERIFY",
-                              .command = 'V',
+                              .command = protocol::kVerify,
                               .activity = "VERIFYING",
                               .echoFirst = " Cannot execute!\n",
                               .echoSecond = "Press any key.",
@@ -78,7 +79,7 @@ bool beginTransfer(Kt7& kt, std::int32_t start, std::int32_t& end, const Transfe
   }
   char reply[kReplySize];
   if (readReply(kt, reply) != 0) return false;
-  if (reply[0] != 0x02 && reply[0] != 'Y') {
+  if (reply[0] != protocol::kStx && reply[0] != protocol::kWriteGoAhead) {
     showTransferSum(kt);
     return false;
   }
@@ -206,8 +207,8 @@ class TransferStream {
   // verdict that the range passed, else -1 after the failure was shown.
   int answerTo(int c) {
     char rest[kReplySize] = {};
-    if (c == 'T' || c == 'G') return readReply(kt_, rest) != 0 ? -1 : 0;
-    if (c != 'F' && c != 'N') {
+    if (protocol::isDone(c)) return readReply(kt_, rest) != 0 ? -1 : 0;
+    if (!protocol::isFailed(c)) {
       recoverLink(kt_);
       return -1;
     }
@@ -220,7 +221,8 @@ class TransferStream {
     std::snprintf(verdict + std::strlen(verdict), sizeof verdict - std::strlen(verdict),
                   "NG : %s\n", rest);
     // A caller that wants every difference reads the chip back now, before the key wait.
-    if (form_.command == 'V' && c == 'N' && kt_.hooks.verifyDiffers) kt_.hooks.verifyDiffers(kt_);
+    if (form_.command == protocol::kVerify && c == protocol::kFailedN && kt_.hooks.verifyDiffers)
+      kt_.hooks.verifyDiffers(kt_);
     return engineFailure(kt_, form_.operation, verdict, "Press any key.");
   }
 

@@ -1,6 +1,7 @@
 // The erase: the whole chip, every sector touching the range, or the range as sent, by what the
 // device can do, with the programmer's events on the bar.
 #include "core/kt7.h"
+#include "core/protocol_words.h"
 #include "ops/blank_erase_protect_engines.h"
 #include "ops/event_operation.h"
 #include "ops/operation_screen.h"
@@ -18,7 +19,7 @@ bool typeIn(int type, int low, int high) {
 const char* eraseSuffix(const AppState& s, std::int32_t start, std::int32_t end) {
   const int type = s.DeviceTypeCode;
   if (!typeIn(type, 0xBA, 0xBF) && !typeIn(type, 0xE7, 0xEF)) return "";
-  return start == 0 && end == s.DeviceEnd ? "c" : "s";
+  return start == 0 && end == s.DeviceEnd ? protocol::kEraseChip : protocol::kEraseSectors;
 }
 
 }  // namespace
@@ -26,13 +27,13 @@ const char* eraseSuffix(const AppState& s, std::int32_t start, std::int32_t end)
 int eraseEngine(Kt7& kt, std::int32_t start, std::int32_t end) {
   AppState& s = kt.state;
   const char* suffix = eraseSuffix(s, start, end);
-  const bool sectors = suffix[0] == 's';
+  const bool sectors = suffix == protocol::kEraseSectors;
   if (sectors && s.SectorCount == 0) s.SectorCount = 1;
   // The devices that report no steps of their own are shown half done at once and whole at the
   // end.
-  const bool halves =
-      typeIn(s.DeviceTypeCode, 0xB5, 0xB9) || suffix[0] == 'c' || s.DeviceFlagChar == '@';
-  const RangeCommand cmd = rangeCommand('E', start, end, suffix);
+  const bool halves = typeIn(s.DeviceTypeCode, 0xB5, 0xB9) || suffix == protocol::kEraseChip ||
+                      s.DeviceFlagChar == '@';
+  const RangeCommand cmd = rangeCommand(protocol::kErase, start, end, suffix);
   const EventOperation op = {
       .operation = "ERASE",
       .activity = "ERASING",

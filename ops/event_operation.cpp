@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "core/kt7.h"
+#include "core/protocol_words.h"
 #include "link/command_link.h"
 #include "link/open_wait.h"
 #include "link/serial_port.h"
@@ -42,19 +43,6 @@ struct EventBar {
   }
 };
 
-// The greeting before the command must be answered with exactly ACK.
-int greet(Kt7& kt) {
-  const char enq[] = {kEnq, 0};
-  char reply[kReplySize];
-  if (sendCommand(kt, enq) != 0) return -1;
-  if (readReply(kt, reply) != 0) return -1;
-  if (reply[0] != kAck || reply[1] != 0) {
-    recoverLink(kt);
-    return -1;
-  }
-  return 0;
-}
-
 }  // namespace
 
 int runEventOperation(Kt7& kt, const EventOperation& op) {
@@ -62,7 +50,9 @@ int runEventOperation(Kt7& kt, const EventOperation& op) {
   char blanks[64];
   std::snprintf(blanks, sizeof blanks, "%*s", op.blankCells, "");
   for (int row : {4, 5, 6, 8}) writeText(kt, row, 4, blanks, op.blankCells, 0x07);
-  if (greet(kt) != 0) return -1;
+  // The greeting before the command must be answered with exactly ACK.
+  if (greetProgrammer(kt, {.recovers = true, .ackAlone = true}) != Greeting::kAcknowledged)
+    return -1;
   setTextPosition(kt, 6, 4);
   print(kt, "%s", op.activity);
   drawProgressScale(kt, op.bytes, bytesPerBarCell(op.bytes));
@@ -84,17 +74,17 @@ int runEventOperation(Kt7& kt, const EventOperation& op) {
     }
     int c = rxGet(kt);
     openWaitActivity(kt, wait);
-    if (c == 'e') {
+    if (c == protocol::kEvent) {
       bar.advance(kt);
       continue;
     }
     char rest[kReplySize] = {};
-    if (c == 'T' || c == 'G') {
+    if (protocol::isDone(c)) {
       int result = readReply(kt, rest) == 0 ? 0 : -1;
       if (op.secondHalfAtEnd) halfBar(kt, kFirstColumn + kBarCells / 2);
       return result;
     }
-    if (c == 'F' || c == 'N') {
+    if (protocol::isFailed(c)) {
       // A reason cut short still shows what arrived of it.
       readReply(kt, rest);
       char text[kReplySize + 8];

@@ -7,6 +7,7 @@
 
 #include "buffer/buffer_store.h"
 #include "core/kt7.h"
+#include "core/protocol_words.h"
 #include "link/command_link.h"
 #include "link/serial_port.h"
 #include "ops/block_sums.h"
@@ -165,7 +166,7 @@ int sumPass(Kt7& kt, std::int32_t start, std::int32_t end, std::int32_t bufferSt
           result = -1;
           return false;
       }
-      if (more && sendCommand(kt, "x") != 0) {
+      if (more && sendCommand(kt, protocol::kEndSums) != 0) {
         result = -1;
         return false;
       }

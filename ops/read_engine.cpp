@@ -4,6 +4,7 @@
 
 #include "buffer/buffer_store.h"
 #include "core/kt7.h"
+#include "core/protocol_words.h"
 #include "link/command_link.h"
 #include "link/link_recovery.h"
 #include "link/serial_port.h"
@@ -32,12 +33,10 @@ std::int64_t streamSilenceNs(const AppState& s) {
 // Both ends back at 9,600 bits per second after the stream stopped, and the programmer greeted.
 void resetAfterSilence(Kt7& kt) {
   showLinkError(kt);
-  sendLine(kt, "X1Ff");
+  sendLine(kt, protocol::speedCommand(protocol::kSpeedCode9600, protocol::kSpeedSwitch).text);
   waitTicks(kt, 1);
   portToFirstSpeed(kt);
-  const char enq[] = {kEnq, 0};
-  char reply[kReplySize];
-  if (sendLine(kt, enq) == 0 && readLine(kt, reply) == 0 && reply[0] == kAck) return;
+  if (greetProgrammer(kt) == Greeting::kAcknowledged) return;
   sendBreak(kt);
   drainRing(kt);
   pingProgrammer(kt);
@@ -50,7 +49,7 @@ ReadTransfer receiveStream(Kt7& kt, std::int32_t start, std::int32_t end, const 
   AppState& s = kt.state;
   const std::int64_t blockLen = bytesPerBarCell(s.DeviceEnd);
   std::int64_t addr = walk.first;
-  const RangeCommand cmd = rangeCommand('R', start, end);
+  const RangeCommand cmd = rangeCommand(protocol::kRead, start, end);
   switch (sendEchoed(kt, cmd.text, {.operation = "READ"})) {
     case Echo::kNotSent:
       return ReadTransfer::kNotSent;
@@ -59,7 +58,7 @@ ReadTransfer receiveStream(Kt7& kt, std::int32_t start, std::int32_t end, const 
     case Echo::kMatched:
       break;
   }
-  if (sendCommand(kt, "Y") != 0) return ReadTransfer::kNotSent;
+  if (sendCommand(kt, protocol::kGoAhead) != 0) return ReadTransfer::kNotSent;
 
   std::int64_t count = start;
   sum = 0;

@@ -3,6 +3,7 @@
 
 #include "buffer/buffer_store.h"
 #include "core/kt7.h"
+#include "core/protocol_words.h"
 #include "link/command_link.h"
 #include "ops/block_sums.h"
 #include "ops/engines.h"
@@ -45,7 +46,7 @@ int sumVerifyEngine(Kt7& kt, std::int32_t start, std::int32_t end, std::int32_t 
       }
       // Byte by byte, so that the programmer names the first difference.
       NestedProgress fallback(kt);
-      if (sendCommand(kt, "x") != 0 ||
+      if (sendCommand(kt, protocol::kEndSums) != 0 ||
           verifyEngine(kt, static_cast<std::int32_t>(block.start),
                        static_cast<std::int32_t>(block.end),
                        static_cast<std::int32_t>(block.bufferStart)) != 0) {

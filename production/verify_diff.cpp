@@ -38,10 +38,14 @@ bool settleLine(Kt7& kt) {
       while (rxCount(kt) != 0) rxGet(kt);
     }
     if (quiet < kQuietTicks) return false;
-    const char enq[] = {kEnq, 0};
-    if (sendLine(kt, enq) != 0) return false;
-    char reply[kReplySize] = {};
-    if (readLine(kt, reply) == 0 && reply[0] == kAck && reply[1] == 0) return true;
+    switch (greetProgrammer(kt, {.ackAlone = true})) {
+      case Greeting::kAcknowledged:
+        return true;
+      case Greeting::kNotSent:
+        return false;
+      case Greeting::kNotAcknowledged:
+        break;
+    }
   }
   return false;
 }

@@ -3,15 +3,16 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "core/protocol_words.h"
 #include "sim/frame.h"
 
 namespace kt7::sim {
 namespace {
 
-constexpr std::uint8_t kCr = 0x0D;
-constexpr std::uint8_t kEnq = 0x05;
-constexpr std::uint8_t kAck = 0x06;
-constexpr std::uint8_t kNak = 0x15;
+using protocol::kAck;
+using protocol::kCr;
+using protocol::kEnq;
+using protocol::kNak;
 // Longer lines are cut here; no command comes near it.
 constexpr std::size_t kMaxLine = 512;
 
@@ -19,11 +20,11 @@ struct SpeedCode {
   int code;
   std::uint16_t divisor;
 };
-constexpr SpeedCode kSpeedCodes[] = {{0x1F, 12}, {0x0F, 6}, {0x07, 3}, {0x05, 2}, {0x02, 1}};
-
-bool isBlockLetter(std::uint8_t c) {
-  return c == 'g' || c == 'n' || c == 'e' || c == 'q';
-}
+constexpr SpeedCode kSpeedCodes[] = {{protocol::kSpeedCode9600, 12},
+                                     {protocol::kSpeedCode19200, 6},
+                                     {protocol::kSpeedCode38400, 3},
+                                     {protocol::kSpeedCode57600, 2},
+                                     {protocol::kSpeedCode115200, 1}};
 
 bool isUpperHex(char c) {
   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
@@ -93,7 +94,7 @@ void Firmware::receive(std::uint8_t byte, std::int64_t at) {
       if (byte == kCr) {
         handleLine(at);
         lineBuffer_.clear();
-      } else if (lineBuffer_.empty() && isBlockLetter(byte)) {
+      } else if (lineBuffer_.empty() && protocol::isBlockLetter(byte)) {
         // A block-mode letter that comes late (after the read ended) is no command.
       } else if (lineBuffer_.size() < kMaxLine) {
         lineBuffer_.push_back(static_cast<char>(byte));
@@ -158,25 +159,25 @@ void Firmware::handleLine(std::int64_t at) {
     return;
   }
   // Any other command cancels a read that was waiting for its go-ahead.
-  if (line[0] != 'Y') read_.awaitingGoAhead = false;
+  if (line[0] != protocol::kGoAhead[0]) read_.awaitingGoAhead = false;
   // Commands by their first byte; the handler checks the rest of the line.
   static constexpr struct {
     char first;
     Handler handler;
   } kCommands[] = {
-      {static_cast<char>(kEnq), &Firmware::onGreeting},
-      {'@', &Firmware::onAt},
-      {'X', &Firmware::onSpeed},
-      {'T', &Firmware::onSetUp},
-      {'S', &Firmware::onId},
-      {'P', &Firmware::onVerifyVoltage},
-      {'$', &Firmware::onUploadHeader},
-      {'W', &Firmware::onData},
-      {'V', &Firmware::onData},
-      {'s', &Firmware::onBlockSum},
-      {'x', nullptr},
-      {'R', &Firmware::onRead},
-      {'Y', &Firmware::onGoAhead},
+      {kEnq, &Firmware::onGreeting},
+      {protocol::kSettingLetter, &Firmware::onAt},
+      {protocol::kSpeedChange, &Firmware::onSpeed},
+      {protocol::kSetUp, &Firmware::onSetUp},
+      {protocol::kReadId[0], &Firmware::onId},
+      {protocol::kVerifyVoltages, &Firmware::onVerifyVoltage},
+      {protocol::kUploadImage, &Firmware::onUploadHeader},
+      {protocol::kWrite, &Firmware::onData},
+      {protocol::kVerify, &Firmware::onData},
+      {protocol::kBlockSum, &Firmware::onBlockSum},
+      {protocol::kEndSums[0], nullptr},
+      {protocol::kRead, &Firmware::onRead},
+      {protocol::kGoAhead[0], &Firmware::onGoAhead},
   };
   for (const auto& c : kCommands) {
     if (line[0] == c.first) {
@@ -191,7 +192,7 @@ void Firmware::handleLine(std::int64_t at) {
 std::int64_t Firmware::reply(std::string_view text, std::int64_t at) {
   if (silent_) return at;
   std::string bytes(text);
-  bytes.push_back(static_cast<char>(kCr));
+  bytes.push_back(kCr);
   return line_.send(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), at);
 }
 
@@ -205,7 +206,7 @@ bool Firmware::accept(std::string_view line, std::int64_t at) {
   // The echo with its last character changed, never into a carriage return.
   std::string wrong(line);
   char last = static_cast<char>(wrong.back() ^ 0x01);
-  wrong.back() = last == static_cast<char>(kCr) ? static_cast<char>(wrong.back() ^ 0x02) : last;
+  wrong.back() = last == kCr ? static_cast<char>(wrong.back() ^ 0x02) : last;
   reply(wrong, at);
   return false;
 }
@@ -218,20 +219,20 @@ void Firmware::onGreeting(std::string_view line, std::int64_t at) {
   ++greetings_;
   if (greetingFault(at)) return;
   if (options_.noAck)
-    reply(std::string(1, static_cast<char>(kNak)), at);
+    reply(std::string(1, kNak), at);
   else if (greetings_ >= options_.ackFrom)
-    reply(std::string(1, static_cast<char>(kAck)), at);
+    reply(std::string(1, kAck), at);
 }
 
 void Firmware::onAt(std::string_view line, std::int64_t at) {
-  if (line == "@v") {
+  if (line == protocol::kAskVersion) {
     // Firmware without the command gives no answer at all.
     if (options_.firmwareVersion != 0)
       reply(std::string(1, static_cast<char>(options_.firmwareVersion)), at);
-  } else if (line == "@n") {
+  } else if (line == protocol::kBlockModeOff) {
     blockMode_ = false;
-  } else if (line.substr(0, 2) == "@b" && line.size() <= 3 && options_.firmwareVersion >= 20 &&
-             !options_.noBlock) {
+  } else if (line.substr(0, 2) == protocol::kBlockModeOn && line.size() <= 3 &&
+             options_.firmwareVersion >= 20 && !options_.noBlock) {
     if (accept(line, at)) {
       blockMode_ = true;
       blockLength_ = line.size() == 3 ? static_cast<std::uint8_t>(line[2]) + 1 : 256;
@@ -242,14 +243,15 @@ void Firmware::onAt(std::string_view line, std::int64_t at) {
 }
 
 void Firmware::onSpeed(std::string_view line, std::int64_t at) {
-  if (line.size() != 4 || !allUpperHex(line.substr(1, 2)) || (line[3] != 'f' && line[3] != 't')) {
+  if (line.size() != 4 || !allUpperHex(line.substr(1, 2)) ||
+      (line[3] != protocol::kSpeedSwitch && line[3] != protocol::kSpeedTest)) {
     refusal(at);
     return;
   }
   int code = static_cast<int>(hexNumber(line.substr(1, 2)));
   for (const auto& s : kSpeedCodes)
     if (s.code == code) setSpeed(s.divisor, at);
-  if (line[3] == 't') {
+  if (line[3] == protocol::kSpeedTest) {
     if (divisor_ == 1) ++fastTests_;
     schedule(at + kPatternDelayNs, [this](std::int64_t t) { sendPattern(t); });
   }
@@ -288,7 +290,7 @@ void Firmware::onId(std::string_view line, std::int64_t at) {
   std::snprintf(digits, sizeof digits, "%02X%04X", chip_.makerId() & 0xFF, chip_.deviceId());
   std::string id = options_.idDigits ? *options_.idDigits : std::string(digits);
   if (options_.idShort) id.resize(static_cast<std::size_t>(*options_.idShort));
-  reply("S" + id, at);
+  reply(protocol::kReadId + id, at);
 }
 
 void Firmware::onVerifyVoltage(std::string_view line, std::int64_t at) {
@@ -311,7 +313,8 @@ void Firmware::onUploadHeader(std::string_view line, std::int64_t at) {
   upload_ = UploadRecord{std::string(line), 0, 0, 0};
   uploadExpected_ = static_cast<std::uint32_t>(hexNumber(line.substr(1, 4))) + 1;
   mode_ = Mode::Upload;
-  if (options_.refuseUpload) refuseUpload("F Program upload refused", at);
+  if (options_.refuseUpload)
+    refuseUpload(std::string(1, protocol::kFailedF) + " Program upload refused", at);
 }
 
 void Firmware::onUploadByte(std::uint8_t byte, std::int64_t at) {
@@ -319,17 +322,17 @@ void Firmware::onUploadByte(std::uint8_t byte, std::int64_t at) {
   upload_.sum = static_cast<std::uint16_t>(upload_.sum + byte);
   if (options_.uploadFail && upload_.bytes == static_cast<std::uint32_t>(*options_.uploadFail)) {
     char reason[40];
-    std::snprintf(reason, sizeof reason, "F Program upload failed at %04X",
+    std::snprintf(reason, sizeof reason, "%c Program upload failed at %04X", protocol::kFailedF,
                   static_cast<unsigned>(upload_.bytes - 1));
     refuseUpload(reason, at);
     return;
   }
   if (upload_.bytes == uploadExpected_) {
-    upload_.verdict = 'T';
+    upload_.verdict = protocol::kDoneT;
     log_.uploads.push_back(upload_);
     event(SimEventKind::Upload, at, static_cast<long>(upload_.bytes));
     mode_ = Mode::Command;
-    reply("T", at);
+    reply(std::string(1, protocol::kDoneT), at);
     return;
   }
   // Clear-to-send paces the image: the next byte may come when this one is stored. A byte that
@@ -345,7 +348,7 @@ void Firmware::onUploadByte(std::uint8_t byte, std::int64_t at) {
 }
 
 void Firmware::refuseUpload(const std::string& reason, std::int64_t at) {
-  upload_.verdict = 'F';
+  upload_.verdict = protocol::kFailedF;
   log_.uploads.push_back(upload_);
   event(SimEventKind::Upload, at, static_cast<long>(upload_.bytes));
   std::int64_t sent = reply(reason, at);

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/protocol_words.h"
 #include "sim/chip.h"
 #include "sim/firmware_erase.h"
 #include "sim/firmware_line.h"
@@ -92,7 +93,7 @@ class Firmware {
 
   // Sends `text` and a carriage return; returns when it will have gone out.
   std::int64_t reply(std::string_view text, std::int64_t at);
-  void refusal(std::int64_t at) { reply("?", at); }
+  void refusal(std::int64_t at) { reply(std::string(1, protocol::kRefused), at); }
   // Echoes an accepted line; a line the options refuse gets a wrong echo and false.
   bool accept(std::string_view line, std::int64_t at);
   void setSpeed(std::uint16_t divisor, std::int64_t at);
@@ -153,7 +154,7 @@ class Firmware {
 
   // ---- The data commands in progress ----
   struct Transfer {
-    char op = 0;  // 'W' or 'V'
+    char op = 0;  // protocol::kWrite or protocol::kVerify
     std::uint32_t next = 0, end = 0;
     std::uint32_t done = 0;  // data bytes taken
     std::vector<std::uint8_t> pending;

@@ -55,7 +55,7 @@ void Firmware::onData(std::string_view line, std::int64_t at) {
   char goAhead = options_.goAhead;
   if (goAhead != 0) reply(std::string(1, goAhead), at);
   // Without a go-ahead the programmer takes no data.
-  if (goAhead != 0x02 && goAhead != 'Y') return;
+  if (goAhead != protocol::kStx && goAhead != protocol::kWriteGoAhead) return;
   transfer_ = Transfer{};
   transfer_.op = line[0];
   transfer_.next = start;
@@ -83,28 +83,29 @@ void Firmware::programNext(std::int64_t at) {
     std::uint32_t address = transfer_.next;
     std::uint8_t found = chip_.read(address);
     bool forced = options_.failAt && *options_.failAt == static_cast<long>(transfer_.done);
-    if (transfer_.op == 'W') {
+    if (transfer_.op == protocol::kWrite) {
       // A protected sector takes no data, whatever the byte.
       if (!forced && chip_.isProtected(address)) {
         char text[32];
-        std::snprintf(text, sizeof text, "F%06X Sector protected", static_cast<unsigned>(address));
+        std::snprintf(text, sizeof text, "%c%06X Sector protected", protocol::kFailedF,
+                      static_cast<unsigned>(address));
         failLine(text, at);
         return;
       }
       if (forced || !chip_.program(address, wanted)) {
-        failData(forced ? options_.failLetter : 'F', address, wanted, found, at);
+        failData(forced ? options_.failLetter : protocol::kFailedF, address, wanted, found, at);
         return;
       }
       for (const SimOptions::VerifyFail& cell : options_.verifyFail)
         if (cell.address == address)
           chip_.write(address, cell.value.value_or(static_cast<std::uint8_t>(wanted ^ 0x01)));
     } else if (forced || found != wanted) {
-      failData(forced ? options_.failLetter : 'N', address, wanted, found, at);
+      failData(forced ? options_.failLetter : protocol::kFailedN, address, wanted, found, at);
       return;
     }
     ++transfer_.done;
     ++transfer_.next;
-    std::int64_t busyFor = transfer_.op == 'W' ? options_.programNs : 0;
+    std::int64_t busyFor = transfer_.op == protocol::kWrite ? options_.programNs : 0;
     if (transfer_.next > transfer_.end) {
       finishData(at + busyFor);
       return;
@@ -127,9 +128,13 @@ void Firmware::programNext(std::int64_t at) {
 
 void Firmware::busyLetter(std::int64_t at) {
   ++transfer_.busyLetters;
-  std::uint8_t letter = transfer_.op == 'V' ? 'v' : (transfer_.busyLetters % 2 ? 'W' : 'w');
+  std::uint8_t letter =
+      transfer_.op == protocol::kVerify
+          ? protocol::kVerifying
+          : (transfer_.busyLetters % 2 ? protocol::kWriting : protocol::kWritingToo);
   // An upper-case "V" is a stray byte to both transfers.
-  if (options_.busyStray && *options_.busyStray == transfer_.busyLetters) letter = 'V';
+  if (options_.busyStray && *options_.busyStray == transfer_.busyLetters)
+    letter = protocol::kVerify;
   if (!silent_) line_.send(&letter, 1, at);
 }
 
@@ -166,7 +171,7 @@ void Firmware::failLine(std::string_view text, std::int64_t at) {
 
 void Firmware::onBlockSum(std::string_view line, std::int64_t at) {
   std::uint32_t start = 0, end = 0;
-  bool more = line.size() == 14 && line[13] == 'c';
+  bool more = line.size() == 14 && line[13] == protocol::kMoreSums[0];
   if ((line.size() != 13 && !more) || !rangeOf(line, start, end) || end >= chip_.size()) {
     refusal(at);
     return;
@@ -176,10 +181,10 @@ void Firmware::onBlockSum(std::string_view line, std::int64_t at) {
   // Spoilt by more than one bit error in a data byte could make up for: the fault stands for a
   // sum that is wrong, not for one that happens to match other faults.
   if (options_.sumBad && *options_.sumBad == k) sum = static_cast<std::uint16_t>(sum + 0x0101);
-  char letter = 'G';
-  if (options_.sumN && *options_.sumN == k) letter = 'N';
-  if (options_.sumF && *options_.sumF == k) letter = 'F';
-  if (options_.sumStray && *options_.sumStray == k) letter = '?';
+  char letter = protocol::kDoneG;
+  if (options_.sumN && *options_.sumN == k) letter = protocol::kFailedN;
+  if (options_.sumF && *options_.sumF == k) letter = protocol::kFailedF;
+  if (options_.sumStray && *options_.sumStray == k) letter = protocol::kRefused;
   char text[16];
   std::snprintf(text, sizeof text, "%c%02X%04X", letter, static_cast<unsigned>(k & 0xFF), sum);
   const std::int64_t work = static_cast<std::int64_t>(end - start + 1) * options_.sumNsPerByte;
@@ -211,7 +216,7 @@ void Firmware::onRead(std::string_view line, std::int64_t at) {
 }
 
 void Firmware::onGoAhead(std::string_view line, std::int64_t at) {
-  if (line != "Y" || !read_.awaitingGoAhead) {
+  if (line != protocol::kGoAhead || !read_.awaitingGoAhead) {
     refusal(at);
     return;
   }
@@ -317,10 +322,11 @@ void Firmware::streamChunk(std::uint64_t generation, std::int64_t at) {
 
 void Firmware::onBlockLetter(std::uint8_t byte, std::int64_t at) {
   // glost=: the letter never arrives, so the programmer neither logs nor acts on it.
-  if (byte == 'g' && options_.goAheadLost && ++goAheads_ == *options_.goAheadLost) return;
+  if (byte == protocol::kNextBlock && options_.goAheadLost && ++goAheads_ == *options_.goAheadLost)
+    return;
   event(SimEventKind::Letter, at, byte);
   switch (byte) {
-    case 'g':
+    case protocol::kNextBlock:
       // After the last block only "e" (or "q") ends the read.
       if (read_.blockEnd >= read_.end) return;
       read_.blockStart = read_.blockEnd + 1;
@@ -328,13 +334,13 @@ void Firmware::onBlockLetter(std::uint8_t byte, std::int64_t at) {
       read_.blockSendings = 0;
       sendBlock(at);
       break;
-    case 'n':
+    case protocol::kBlockAgain:
       // The block again from its first byte, also when it is still being sent.
       line_.flushOutput(at);
       sendBlock(at);
       break;
-    case 'e':
-    case 'q':
+    case protocol::kEndBlocks:
+    case protocol::kGiveUp:
       line_.flushOutput(at);
       stopRead();
       break;

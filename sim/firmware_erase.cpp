@@ -12,7 +12,7 @@
 namespace kt7::sim {
 namespace {
 
-constexpr char kNak = 0x15;
+using protocol::kNak;
 constexpr std::int64_t kNsPerMs = 1'000'000;
 // The first firmware that knows sector protection.
 constexpr int kProtectFirmware = 38;
@@ -136,7 +136,7 @@ struct EraseCommands {
     fw.chipWorkNs_ += work;
     const std::int64_t done = at + work;
     std::string rest = blank ? "" : addressText("%06X %02X", a, fw.chip_.read(a));
-    char letter = blank ? fw.options_.blankLetter : 'N';
+    char letter = blank ? fw.options_.blankLetter : protocol::kFailedN;
     fw.schedule(done, [&fw, letter, rest](std::int64_t t) {
       finalLine(fw, letter, rest, fw.options_.cutBlank, t);
     });
@@ -145,28 +145,29 @@ struct EraseCommands {
   static void erase(Firmware& fw, std::string_view line, std::int64_t at) {
     std::uint32_t first = 0, last = 0;
     char suffix = 0;
-    if (!parseRange(line, "sc", first, last, suffix)) {
+    const char suffixes[] = {protocol::kEraseSectors[0], protocol::kEraseChip[0], 0};
+    if (!parseRange(line, suffixes, first, last, suffix)) {
       fw.refusal(at);
       return;
     }
     const bool cut = fw.options_.cutErase;
     if (!erasable(fw)) {
-      finalLine(fw, 'N', "Device can not be erased", cut, at);
+      finalLine(fw, protocol::kFailedN, "Device can not be erased", cut, at);
       return;
     }
     if (!inChip(fw, first, last)) {
-      finalLine(fw, 'N', "Address out of range", cut, at);
+      finalLine(fw, protocol::kFailedN, "Address out of range", cut, at);
       return;
     }
     std::vector<Region> regions;
     const std::uint32_t size = fw.chip_.size();
-    if (suffix == 'c')
+    if (suffix == protocol::kEraseChip[0])
       regions = regionsOf({size, kWholeChipEraseSteps}, 0, size - 1, true);
     else
-      regions = regionsOf(sectors(fw), first, last, suffix == 's');
+      regions = regionsOf(sectors(fw), first, last, suffix == protocol::kEraseSectors[0]);
     // A protected sector anywhere in the way stops the erase before it begins.
     if (auto p = fw.chip_.firstProtected(regions.front().first, regions.back().second)) {
-      finalLine(fw, 'F', addressText("%06X Sector protected", *p), cut, at);
+      finalLine(fw, protocol::kFailedF, addressText("%06X Sector protected", *p), cut, at);
       return;
     }
     start(fw, Run{Kind::Erase, std::move(regions), fw.options_.eraseStepMs * kNsPerMs}, at);
@@ -183,18 +184,18 @@ struct EraseCommands {
     const bool cut = fw.options_.cutProtect;
     const int type = typeCode(fw);
     if (type < 0xE8 || type > 0xEA) {
-      finalLine(fw, 'N', "No sector protection on this device", cut, at);
+      finalLine(fw, protocol::kFailedN, "No sector protection on this device", cut, at);
       return;
     }
     if (!inChip(fw, first, last)) {
-      finalLine(fw, 'N', "Address out of range", cut, at);
+      finalLine(fw, protocol::kFailedN, "Address out of range", cut, at);
       return;
     }
     if (fw.options_.protectFail != 0) {
       finalLine(fw, fw.options_.protectFail, addressText("%06X Protection failed", first), cut, at);
       return;
     }
-    Kind kind = line[0] == '%' ? Kind::Protect : Kind::Unprotect;
+    Kind kind = line[0] == protocol::kProtect ? Kind::Protect : Kind::Unprotect;
     start(
         fw,
         Run{kind, regionsOf(sectors(fw), first, last, true), fw.options_.protectStepMs * kNsPerMs},
@@ -221,7 +222,8 @@ struct EraseCommands {
         break;
     }
     const bool stray = fw.options_.strayEvent && *fw.options_.strayEvent == static_cast<int>(k + 1);
-    sendBytes(fw, std::string(1, static_cast<char>(stray ? kStrayEventByte : 'e')), at);
+    sendBytes(fw, std::string(1, static_cast<char>(stray ? kStrayEventByte : protocol::kEvent)),
+              at);
     if (k + 1 < run->regions.size()) {
       fw.schedule(at + run->stepNs, [&fw, run, k](std::int64_t t) { step(fw, run, k + 1, t); });
       return;
@@ -231,26 +233,26 @@ struct EraseCommands {
 
   static void finish(Firmware& fw, const Run& run, std::int64_t at) {
     if (run.kind != Kind::Erase) {
-      finalLine(fw, 'G', "", fw.options_.cutProtect, at);
+      finalLine(fw, protocol::kDoneG, "", fw.options_.cutProtect, at);
       return;
     }
     // The device checks its work: a byte that stayed is named with what it holds.
     for (const auto& [first, last] : run.regions) {
       for (std::uint32_t a = first; a <= last; ++a) {
         if (fw.chip_.read(a) != 0xFF) {
-          finalLine(fw, 'F', addressText("%06X FF %02X", a, fw.chip_.read(a)), fw.options_.cutErase,
-                    at);
+          finalLine(fw, protocol::kFailedF, addressText("%06X FF %02X", a, fw.chip_.read(a)),
+                    fw.options_.cutErase, at);
           return;
         }
       }
     }
-    finalLine(fw, 'G', "", fw.options_.cutErase, at);
+    finalLine(fw, protocol::kDoneG, "", fw.options_.cutErase, at);
   }
 };
 
 bool Firmware::handleEraseCommand(std::string_view line, std::int64_t at) {
   // The go-ahead counts only as the very next line after the blank check's echo.
-  const bool goAhead = erase_.blankPending && line == "Y";
+  const bool goAhead = erase_.blankPending && line == protocol::kGoAhead;
   erase_.blankPending = false;
   if (goAhead) {
     EraseCommands::blankGoAhead(*this, at);
@@ -258,14 +260,14 @@ bool Firmware::handleEraseCommand(std::string_view line, std::int64_t at) {
   }
   if (line.empty()) return false;
   switch (line[0]) {
-    case 'B':
+    case protocol::kBlankCheck:
       EraseCommands::blankCheck(*this, line, at);
       return true;
-    case 'E':
+    case protocol::kErase:
       EraseCommands::erase(*this, line, at);
       return true;
-    case '%':
-    case '&':
+    case protocol::kProtect:
+    case protocol::kUnprotect:
       EraseCommands::protect(*this, line, at);
       return true;
     default:

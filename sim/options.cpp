@@ -337,7 +337,10 @@ const OptionEntry kOptions[] = {
        static constexpr struct {
          const char* name;
          char letter;
-       } kForms[] = {{"stx", 0x02}, {"y", 'Y'}, {"none", 0}, {"other", '?'}};
+       } kForms[] = {{"stx", protocol::kStx},
+                     {"y", protocol::kWriteGoAhead},
+                     {"none", 0},
+                     {"other", protocol::kRefused}};
        for (const auto& f : kForms)
          if (v == f.name) {
            o.goAhead = f.letter;

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/protocol_words.h"
+
 namespace kt7::sim {
 
 // The five line speeds of the programmer, as bits per second; a bit set per speed in SpeedSet.
@@ -66,18 +68,18 @@ struct SimOptions {
   bool noErase = false;                       // noerase
   char protectFail = 0;                       // protectfail=F|N
   // The data commands: write, verify, block sums, read.
-  std::int64_t programNs = 20'000;  // prog=US: programming time per byte
-  std::int64_t sumNsPerByte = 250;  // sumns=NS: time per byte of a block sum
-  char goAhead = 'Y';               // goahead=stx|y|none|other: 0x02, 'Y', 0, '?'
-  long busyEvery = 2048;            // busy=N: a busy letter after every N data bytes
-  std::optional<long> busyStray;    // busystray=K: the K-th busy letter is a stray byte
-  char finalLetter = 'T';           // final=T|G
-  char blankLetter = 'T';           // blankfinal=T|G: the verdict of a blank range
-  bool finalCut = false;            // finalcut: the final line stops after its letter
-  bool noFinal = false;             // nofinal: no final letter after all data
-  std::optional<long> failAt;       // failat=K: data byte K (from 0) fails
-  std::optional<long> drainBytes;   // drainbytes=N: a failure drains only N bytes in flight
-  char failLetter = 'N';            // failletter=F|N
+  std::int64_t programNs = 20'000;         // prog=US: programming time per byte
+  std::int64_t sumNsPerByte = 250;         // sumns=NS: time per byte of a block sum
+  char goAhead = protocol::kWriteGoAhead;  // goahead=stx|y|none|other: STX, "Y", 0, "?"
+  long busyEvery = 2048;                   // busy=N: a busy letter after every N data bytes
+  std::optional<long> busyStray;           // busystray=K: the K-th busy letter is a stray byte
+  char finalLetter = protocol::kDoneT;     // final=T|G
+  char blankLetter = protocol::kDoneT;     // blankfinal=T|G: the verdict of a blank range
+  bool finalCut = false;                   // finalcut: the final line stops after its letter
+  bool noFinal = false;                    // nofinal: no final letter after all data
+  std::optional<long> failAt;              // failat=K: data byte K (from 0) fails
+  std::optional<long> drainBytes;          // drainbytes=N: a failure drains only N bytes in flight
+  char failLetter = protocol::kFailedN;    // failletter=F|N
   // verifyfail=ADDR[:VALUE], once per cell: a cell that takes its write but then reads VALUE
   // (else the byte written with its lowest bit turned over), so that the verify fails.
   struct VerifyFail {

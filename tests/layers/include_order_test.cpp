@@ -25,6 +25,9 @@ const char* const kLayers[] = {"platform", "core",   "screen", "link",       "ca
 // Beside the layers: the simulated programmer, the test doubles of platform/ (which no program
 // links), and the programs and benchmarks on top.
 const char* const kSim = "sim";
+// The one file of the layers that the simulator shares: the words spoken on the line. It holds
+// data only and includes nothing of the program.
+const char* const kProtocolWords = "core/protocol_words.h";
 const char* const kTesting = "testing";
 const char* const kTopFolders[] = {"tools", "bench"};
 
@@ -70,6 +73,15 @@ std::string fileRefusal(const std::string& from, const std::string& target) {
   return "";
 }
 
+// Why a file of `from` may not include `target`, or "" when it may: the order of the folders, with
+// the simulator's one file of core/ allowed, and the contexts of the low layers.
+std::string includeRefusal(const std::string& from, const std::string& target) {
+  if (from == kSim && target == kProtocolWords) return "";
+  const std::size_t slash = target.find('/');
+  std::string reason = refusal(from, slash == std::string::npos ? "" : target.substr(0, slash));
+  return reason.empty() ? fileRefusal(from, target) : reason;
+}
+
 // Every include against the order under `root`, as "path:line: text (reason)".
 std::vector<std::string> violations(const fs::path& root, int& includesSeen) {
   static const std::regex kInclude(R"(^\s*#\s*include\s*"([^"]+)\")");
@@ -91,10 +103,7 @@ std::vector<std::string> violations(const fs::path& root, int& includesSeen) {
         if (!std::regex_search(line, m, kInclude)) continue;
         ++includesSeen;
         std::string target = m[1].str();
-        std::size_t slash = target.find('/');
-        std::string to = slash == std::string::npos ? "" : target.substr(0, slash);
-        std::string reason = refusal(folder, to);
-        if (reason.empty()) reason = fileRefusal(folder, target);
+        std::string reason = includeRefusal(folder, target);
         if (!reason.empty())
           found.push_back(fs::relative(entry.path(), root).string() + ":" + std::to_string(number) +
                           ": " + line + " (" + reason + ")");
@@ -191,6 +200,43 @@ TEST(IncludeOrder, TheLowLayersIncludeNotTheProgramInstance) {
   EXPECT_EQ(found[0],
             "screen/box.cpp:2: #include \"core/kt7.h\" (screen/ takes its own context, not the "
             "program instance)");
+}
+
+// The simulator shares the words of the line with the program, and nothing else of core/.
+TEST(IncludeOrder, TheSimulatorIncludesOnlyTheProtocolWordsOfTheProgram) {
+  struct Case {
+    const char* from;
+    const char* target;
+    bool allowed;
+  };
+  const Case kCases[] = {
+      {"sim", "core/protocol_words.h", true},
+      {"sim", "core/app_state.h", false},
+      {"sim", "core/kt7.h", false},
+      {"sim", "link/command_link.h", false},
+      {"sim", "platform/serial/serial_line.h", true},
+      {"testing", "core/protocol_words.h", false},
+      {"link", "core/protocol_words.h", true},
+      {"ops", "core/protocol_words.h", true},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(std::string(c.from) + " -> " + c.target);
+    EXPECT_EQ(includeRefusal(c.from, c.target).empty(), c.allowed)
+        << includeRefusal(c.from, c.target);
+  }
+}
+
+// What the simulator may include must not bring the rest of the program with it.
+TEST(IncludeOrder, TheProtocolWordsIncludeNothingOfTheProgram) {
+  std::ifstream in(std::string(KT7_SOURCE_DIR) + "/" + kProtocolWords);
+  ASSERT_TRUE(in) << kProtocolWords;
+  static const std::regex kInclude(R"(^\s*#\s*include\s*"([^"]+)\")");
+  int lines = 0;
+  for (std::string line; std::getline(in, line); ++lines) {
+    std::smatch m;
+    EXPECT_FALSE(std::regex_search(line, m, kInclude)) << line;
+  }
+  EXPECT_GT(lines, 20);
 }
 
 // The build makes one library per layer, each linked to the layers before it in its list; that

@@ -115,6 +115,54 @@ TEST_F(CommandLinkTest, ReadReplyTimeOutRecoversTheLink) {
   EXPECT_EQ(line->sent.back(), '\r');                           // the ping after the recovery
 }
 
+// The greeting in each of its forms: what of the answer counts, what a greeting that did not go
+// out leaves, and when the link is recovered.
+TEST_F(CommandLinkTest, TheGreetingJudgesItsAnswerAsItsFormSays) {
+  struct Case {
+    const char* name;
+    GreetingForm form;
+    bool transmitterTakes;
+    std::string answer;
+    Greeting result;
+    int breaks;  // 1: the link was recovered (its window took a key)
+    int leftInRing;
+  };
+  const GreetingForm kPlain{};
+  const GreetingForm kAlone{.ackAlone = true};
+  const GreetingForm kRecovering{.recovers = true, .ackAlone = true};
+  const GreetingForm kEvenUnsent{.readsUnsent = true};
+  const Case cases[] = {
+      {"ACK", kPlain, true, "\x06\r", Greeting::kAcknowledged, 0, 0},
+      {"ACK and more", kPlain, true, "\x06?\r", Greeting::kAcknowledged, 0, 0},
+      {"NAK", kPlain, true, "\x15\r", Greeting::kNotAcknowledged, 0, 0},
+      {"no answer", kPlain, true, "", Greeting::kNotAcknowledged, 0, 0},
+      {"not sent, not read", kPlain, false, "\x06\r", Greeting::kNotSent, 0, 2},
+      {"ACK and more, ACK alone wanted", kAlone, true, "\x06?\r", Greeting::kNotAcknowledged, 0, 0},
+      {"ACK alone", kAlone, true, "\x06\r", Greeting::kAcknowledged, 0, 0},
+      {"ACK alone, recovering", kRecovering, true, "\x06\r", Greeting::kAcknowledged, 0, 0},
+      {"ACK and more, recovering", kRecovering, true, "\x06?\r", Greeting::kNotAcknowledged, 1, 0},
+      {"not sent, recovering", kRecovering, false, "", Greeting::kNotSent, 1, 0},
+      {"not sent, read all the same", kEvenUnsent, false, "\x06\r", Greeting::kAcknowledged, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    while (rxGet(kt) >= 0) {
+    }
+    line->breaks = 0;
+    line->sent.clear();
+    line->holdingEmpty = c.transmitterTakes;
+    if (c.breaks != 0) pc.keys.call([&] { line->holdingEmpty = true; }).key(kKeyEnter);
+    if (!c.answer.empty()) line->arriveNow(c.answer);
+    EXPECT_EQ(greetProgrammer(kt, c.form), c.result);
+    EXPECT_EQ(line->breaks, c.breaks);
+    EXPECT_TRUE(pc.keys.exhausted());
+    EXPECT_EQ(rxCount(kt), c.leftInRing);
+    if (c.transmitterTakes) {
+      EXPECT_EQ(line->sent.substr(0, 2), "\x05\r");
+    }
+  }
+}
+
 TEST(ParseDigits, GivesThePositionalValueTruncatedTo16Bits) {
   EXPECT_EQ(parseDigits("E7", 2, 16), 231);
   EXPECT_EQ(parseDigits("0401", 4, 16), 1025);
