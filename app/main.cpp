@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "app/chip_lookup.h"
-#include "app/device_list_json.h"
 #include "app/image_digest.h"
 #include "app/launch_options.h"
 #include "app/operations.h"
@@ -36,6 +35,7 @@
 #include "platform/terminal/terminal_supervisor.h"
 #include "platform/time/real_clock.h"
 #include "platform/time/virtual_clock.h"
+#include "production/device_list_json.h"
 #include "production/output_paths.h"
 #include "production/serial_db.h"
 #include "production/serial_state.h"
