@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "app/chip_lookup.h"
+#include "app/commands.h"
 #include "app/image_digest.h"
 #include "app/launch_options.h"
-#include "app/operations.h"
 #include "app/port_table.h"
 #include "app/run.h"
 #include "app/station_launch.h"
@@ -318,7 +318,8 @@ int runOnConsole(const LaunchOptions& launch, const EnvLookup& env, platform::Cl
     Kt7 kt(pc);
     kt.args = stationWords(launch, *station);
     kt.options = options;
-    result = runProgram(kt, programOperations(), station);
+    kt.hooks.commands = programCommands();
+    result = runProgram(kt, station);
   } else {
     result = runKt7(pc, launch.args, programOptionsOf(launch, env, user));
   }

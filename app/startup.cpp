@@ -6,9 +6,9 @@
 
 #include "app/banner.h"
 #include "app/line_reopen.h"
-#include "app/operations.h"
 #include "app/port_table.h"
 #include "app/programmer_greeting.h"
+#include "app/screen_changes.h"
 #include "buffer/buffer_store.h"
 #include "buffer/spill_setup.h"
 #include "catalogue/device_setup.h"
@@ -72,12 +72,8 @@ void explainIgnoredWords(Kt7& kt) {
 }  // namespace
 
 int startUp(Kt7& kt) {
-  return startUp(kt, programOperations());
-}
-
-int startUp(Kt7& kt, const Operations& ops) {
   AppState& s = kt.state;
-  kt.refreshStatus = [&kt, refresh = ops.refreshStatusPanel] {
+  kt.refreshStatus = [&kt, refresh = kt.hooks.commands.refreshStatusPanel] {
     if (refresh) refresh(kt);
   };
   if (kt.pc.progressJson)
@@ -143,15 +139,11 @@ int startUp(Kt7& kt, const Operations& ops) {
     const std::string& first = kt.args[kt.nextArg];
     if (first.empty() || std::toupper(static_cast<unsigned char>(first[0])) != 'T')
       explainIgnoredWords(kt);
-    else if (ops.runBatchCommand)
+    else if (kt.hooks.commands.runBatchCommand)
       s.BatchMode = 1;
   }
 
-  drawFrames(kt, kt.state.FullScreenEditor == 0);
-  drawMenuLines(kt);
-  drawStatusLabels(kt);
-  runOperation(ops.layoutView, kt, 19, 5);
-  runOperation(ops.redrawViewFromCurrent, kt);
+  drawMainScreen(kt);
 
   if (settleLinkSpeed(kt) != 0) drawMenuLines(kt);
 
