@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "app/batch_command.h"
 #include "app/chip_lookup.h"
 #include "app/commands.h"
-#include "app/image_digest.h"
 #include "app/launch_options.h"
 #include "app/port_table.h"
 #include "app/run.h"
@@ -36,6 +36,7 @@
 #include "platform/time/real_clock.h"
 #include "platform/time/virtual_clock.h"
 #include "production/device_list_json.h"
+#include "production/image_digest.h"
 #include "production/output_paths.h"
 #include "production/serial_db.h"
 #include "production/serial_state.h"
@@ -177,6 +178,15 @@ ProgramOptions programOptionsOf(const LaunchOptions& launch, const EnvLookup& en
       options.production.serialDb.empty())
     options.production.serialFile = defaultSerialFile(env);
   return options;
+}
+
+// --image-sha256=FILE[,OFFSET]: the offset read as a batch word reads a number.
+int printImageDigest(platform::Pc& pc, const std::string& argument, const ProgramOptions& options) {
+  const std::size_t comma = argument.rfind(',');
+  const std::string file = comma == std::string::npos ? argument : argument.substr(0, comma);
+  const std::int32_t offset =
+      comma == std::string::npos ? 0 : parseBatchNumber(argument.substr(comma + 1).c_str());
+  return printImageSha256(pc, argument, file, offset, options);
 }
 
 // What goes to the error output once the terminal is itself again: what was held while the
@@ -391,7 +401,7 @@ int run(int argc, char** argv) {
           return nullptr;
         },
         nullptr};
-    return printImageSha256(pc, *launch.imageSha256, programOptionsOf(launch, env, user));
+    return printImageDigest(pc, *launch.imageSha256, programOptionsOf(launch, env, user));
   }
   // The files the run is to write are tested before the port is opened: a station set up
   // wrong stops before a chip is in the socket.
