@@ -158,7 +158,7 @@ Outcome clearAll(Kt7& kt) {
 }
 
 Outcome jump(Kt7& kt) {
-  jumpToAddress(kt);
+  runCommand(commands(kt).jumpToAddress, kt);
   // Esc leaves the text position on the byte's hexadecimal column, which in decimal and in
   // character entry is not where typing goes: the cursor is put back on its own cell.
   placeEditCursor(kt);
@@ -168,7 +168,7 @@ Outcome jump(Kt7& kt) {
 Outcome viewSize(Kt7& kt) {
   AppState& s = kt.state;
   openCommandArea(kt);
-  matrixDialog(kt);
+  runCommand(commands(kt).matrixDialog, kt);
   if (s.FullScreenEditor) {
     clearWindow(kt, 1, 1, 24, 80, kTextAttr);
     if (s.FlexLayout) s.BytesPerLine = s.ColumnsSetting;

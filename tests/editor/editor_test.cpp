@@ -664,8 +664,8 @@ void noteCalls(std::function<Fn>& entry, const char* name, std::vector<std::stri
   };
 }
 
-// The keys the editor shares with the main menu run the entries of the one command table, so
-// that each of their prompts and screen changes is written once for both.
+// The keys the editor shares with the main menu (F1 to F7, F10) and its screen changes run the
+// entries of the one command table, so that each of their prompts and screens is written once.
 TEST(Editor, SharedKeysRunTheCommandTable) {
   Session session;
   std::vector<std::string> calls;
@@ -675,19 +675,21 @@ TEST(Editor, SharedKeysRunTheCommandTable) {
   noteCalls(table.moveCommand, "moveCommand", calls, false);
   noteCalls(table.fillCommand, "fillCommand", calls, false);
   noteCalls(table.swapCommand, "swapCommand", calls, false);
+  noteCalls(table.jumpToAddress, "jumpToAddress", calls, false);
+  noteCalls(table.matrixDialog, "matrixDialog", calls, false);
   noteCalls(table.askToClearBuffer, "askToClearBuffer", calls, false);
   noteCalls(table.showFullScreen, "showFullScreen", calls, true);
   noteCalls(table.showMainScreen, "showMainScreen", calls, true);
   Look full, menu;
-  session.keys({kKeyTab, kKeyF1, kKeyF2, kKeyF3, kKeyF4, kKeyF5, kKeyF10, kKeyHome})
+  session.keys({kKeyTab, kKeyF1, kKeyF2, kKeyF3, kKeyF4, kKeyF5, kKeyF6, kKeyF7, kKeyF10, kKeyHome})
       .look(full)
       .keys({kKeyHome, kKeyHome, kKeyEsc})
       .look(menu);
   EXPECT_EQ(session.run(), 3);
-  EXPECT_EQ(calls,
-            (std::vector<std::string>{"loadDialog", "saveDialog", "moveCommand", "fillCommand",
-                                      "swapCommand", "askToClearBuffer", "showFullScreen",
-                                      "showMainScreen", "showFullScreen", "showMainScreen"}));
+  EXPECT_EQ(calls, (std::vector<std::string>{
+                       "loadDialog", "saveDialog", "moveCommand", "fillCommand", "swapCommand",
+                       "jumpToAddress", "matrixDialog", "askToClearBuffer", "showFullScreen",
+                       "showMainScreen", "showFullScreen", "showMainScreen"}));
   EXPECT_EQ(rowStart(full, 3, 9), "000000 : ");
   EXPECT_EQ(menu.rows[2].substr(2, 14), "2. BLANK_CHECK");
 }
