@@ -1,4 +1,5 @@
 #include "app/main_loop.h"
+
 #include <functional>
 #include <string>
 
