@@ -12,11 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "app/batch_command.h"
 #include "app/chip_lookup.h"
-#include "app/device_list_json.h"
-#include "app/image_digest.h"
+#include "app/commands.h"
 #include "app/launch_options.h"
-#include "app/operations.h"
 #include "app/port_table.h"
 #include "app/run.h"
 #include "app/station_launch.h"
@@ -36,6 +35,8 @@
 #include "platform/terminal/terminal_supervisor.h"
 #include "platform/time/real_clock.h"
 #include "platform/time/virtual_clock.h"
+#include "production/device_list_json.h"
+#include "production/image_digest.h"
 #include "production/output_paths.h"
 #include "production/serial_db.h"
 #include "production/serial_state.h"
@@ -179,6 +180,15 @@ ProgramOptions programOptionsOf(const LaunchOptions& launch, const EnvLookup& en
   return options;
 }
 
+// --image-sha256=FILE[,OFFSET]: the offset read as a batch word reads a number.
+int printImageDigest(platform::Pc& pc, const std::string& argument, const ProgramOptions& options) {
+  const std::size_t comma = argument.rfind(',');
+  const std::string file = comma == std::string::npos ? argument : argument.substr(0, comma);
+  const std::int32_t offset =
+      comma == std::string::npos ? 0 : parseBatchNumber(argument.substr(comma + 1).c_str());
+  return printImageSha256(pc, argument, file, offset, options);
+}
+
 // What goes to the error output once the terminal is itself again: what was held while the
 // screen was up, then why the run ended where it did (a station has said that itself).
 void reportEnd(const RunResult& result, const std::string& heldErrors, bool station) {
@@ -318,7 +328,8 @@ int runOnConsole(const LaunchOptions& launch, const EnvLookup& env, platform::Cl
     Kt7 kt(pc);
     kt.args = stationWords(launch, *station);
     kt.options = options;
-    result = runProgram(kt, programOperations(), station);
+    kt.hooks.commands = programCommands();
+    result = runProgram(kt, station);
   } else {
     result = runKt7(pc, launch.args, programOptionsOf(launch, env, user));
   }
@@ -390,7 +401,7 @@ int run(int argc, char** argv) {
           return nullptr;
         },
         nullptr};
-    return printImageSha256(pc, *launch.imageSha256, programOptionsOf(launch, env, user));
+    return printImageDigest(pc, *launch.imageSha256, programOptionsOf(launch, env, user));
   }
   // The files the run is to write are tested before the port is opened: a station set up
   // wrong stops before a chip is in the socket.

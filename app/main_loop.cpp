@@ -1,11 +1,10 @@
 #include "app/main_loop.h"
-#include "app/line_reopen.h"
 
 #include <functional>
 #include <string>
 
 #include "app/line_reopen.h"
-#include "app/operations.h"
+#include "app/screen_changes.h"
 #include "catalogue/status_panel.h"
 #include "core/kt7.h"
 #include "ops/operation_screen.h"
@@ -36,9 +35,10 @@ void redrawPanel(Kt7& kt) {
 
 // Batch mode's half of a pass: the next command-line word becomes CurrentKey. False when there
 // is no word to run (or no batch interpreter), so the keyboard is polled instead.
-bool takeBatchKey(Kt7& kt, const Operations& ops) {
+bool takeBatchKey(Kt7& kt) {
   AppState& s = kt.state;
-  if (s.BatchMode != 1 || kt.nextArg >= kt.args.size() || ops.runBatchCommand == nullptr)
+  if (s.BatchMode != 1 || kt.nextArg >= kt.args.size() ||
+      kt.hooks.commands.runBatchCommand == nullptr)
     return false;
   std::string& word = kt.args[kt.nextArg++];
   kt.lastBatchWord = word;  // before it is upper-cased and split in place
@@ -46,7 +46,7 @@ bool takeBatchKey(Kt7& kt, const Operations& ops) {
   beginWordRecord(kt, word);
   if (kt.hooks.recordChanged) kt.hooks.recordChanged(kt);
   highlightMenuItem(kt, s.MenuItem, false);
-  ops.runBatchCommand(kt, word);
+  kt.hooks.commands.runBatchCommand(kt, word);
   return true;
 }
 
@@ -98,28 +98,28 @@ void takeKey(Kt7& kt) {
 struct MenuItemAction {
   enum class Kind { kFlow, kSetting, kRepeat, kRomNumber, kQuit };
   Kind kind;
-  std::function<int(Kt7&)> Operations::*flow = nullptr;
-  std::function<void(Kt7&)> Operations::*setting = nullptr;
+  std::function<int(Kt7&)> Commands::*flow = nullptr;
+  std::function<void(Kt7&)> Commands::*setting = nullptr;
 };
 
 using Kind = MenuItemAction::Kind;
 
 // Indexed by MenuItem, in the menu's order.
 constexpr MenuItemAction kMenuItems[] = {
-    {.kind = Kind::kSetting, .setting = &Operations::selectRomType},        // ROM_TYPE_SELECT
-    {.kind = Kind::kFlow, .flow = &Operations::blankCheckFlow},             // BLANK_CHECK
-    {.kind = Kind::kFlow, .flow = &Operations::writeFlow},                  // WRITE
-    {.kind = Kind::kFlow, .flow = &Operations::verifyFlow},                 // VERIFY
-    {.kind = Kind::kFlow, .flow = &Operations::readFlow},                   // READ
-    {.kind = Kind::kFlow, .flow = &Operations::blankWriteVerifyFlow},       // BLANK_CHECK -> ...
-    {.kind = Kind::kFlow, .flow = &Operations::writeVerifyFlow},            // WRITE -> VERIFY
-    {.kind = Kind::kFlow, .flow = &Operations::readVerifyFlow},             // READ -> VERIFY
-    {.kind = Kind::kRepeat},                                                // REPEAT
-    {.kind = Kind::kSetting, .setting = &Operations::selectBusSize},        // BUS_SIZE_SELECT
-    {.kind = Kind::kRomNumber},                                             // ROM_No. INCREMENT
-    {.kind = Kind::kSetting, .setting = &Operations::selectVerifyVoltage},  // VERIFY_VOLT_SELECT
-    {.kind = Kind::kSetting, .setting = &Operations::selectSpeed},          // BAUD_RATE_SELECT
-    {.kind = Kind::kQuit},                                                  // QUIT
+    {.kind = Kind::kSetting, .setting = &Commands::selectRomType},        // ROM_TYPE_SELECT
+    {.kind = Kind::kFlow, .flow = &Commands::blankCheckFlow},             // BLANK_CHECK
+    {.kind = Kind::kFlow, .flow = &Commands::writeFlow},                  // WRITE
+    {.kind = Kind::kFlow, .flow = &Commands::verifyFlow},                 // VERIFY
+    {.kind = Kind::kFlow, .flow = &Commands::readFlow},                   // READ
+    {.kind = Kind::kFlow, .flow = &Commands::blankWriteVerifyFlow},       // BLANK_CHECK -> ...
+    {.kind = Kind::kFlow, .flow = &Commands::writeVerifyFlow},            // WRITE -> VERIFY
+    {.kind = Kind::kFlow, .flow = &Commands::readVerifyFlow},             // READ -> VERIFY
+    {.kind = Kind::kRepeat},                                              // REPEAT
+    {.kind = Kind::kSetting, .setting = &Commands::selectBusSize},        // BUS_SIZE_SELECT
+    {.kind = Kind::kRomNumber},                                           // ROM_No. INCREMENT
+    {.kind = Kind::kSetting, .setting = &Commands::selectVerifyVoltage},  // VERIFY_VOLT_SELECT
+    {.kind = Kind::kSetting, .setting = &Commands::selectSpeed},          // BAUD_RATE_SELECT
+    {.kind = Kind::kQuit},                                                // QUIT
 };
 static_assert(std::size(kMenuItems) == kQuitItem + 1 &&
               kMenuItems[kRepeatItem].kind == Kind::kRepeat &&
@@ -155,14 +155,14 @@ void runFlow(Kt7& kt, const std::function<int(Kt7&)>& flow) {
 }
 
 // Enter on the highlighted item. True when it was QUIT.
-bool executeMenuItem(Kt7& kt, const Operations& ops) {
+bool executeMenuItem(Kt7& kt) {
   AppState& s = kt.state;
   switch (kMenuItems[s.MenuItem].kind) {
     case Kind::kQuit:
       return true;
     case Kind::kRomNumber:
       nextRomNumber(kt);
-      runOperation(ops.refreshStatusPanel, kt);
+      runCommand(kt.hooks.commands.refreshStatusPanel, kt);
       return false;
     case Kind::kRepeat:
       s.MenuItem = s.LastOperation;
@@ -176,8 +176,8 @@ bool executeMenuItem(Kt7& kt, const Operations& ops) {
   if (!lineReady(kt)) return false;
   clearPanel(kt);
   const MenuItemAction& action = kMenuItems[s.MenuItem];
-  if (action.kind == Kind::kSetting) runOperation(ops.*action.setting, kt);
-  if (action.kind == Kind::kFlow) runFlow(kt, ops.*action.flow);
+  if (action.kind == Kind::kSetting) runCommand(kt.hooks.commands.*action.setting, kt);
+  if (action.kind == Kind::kFlow) runFlow(kt, kt.hooks.commands.*action.flow);
   redrawPanel(kt);
   flushKeys(kt);
   return false;
@@ -185,45 +185,37 @@ bool executeMenuItem(Kt7& kt, const Operations& ops) {
 
 // The file dialogs and buffer commands that run in the cleared menu panel with the cursor shown.
 template <typename Run>
-void panelDialog(Kt7& kt, const Operations& ops, Run run) {
+void panelDialog(Kt7& kt, Run run) {
   clearPanel(kt);
   showCursor(kt, 1);
   run();
   showCursor(kt, 0);
   redrawPanel(kt);
-  runOperation(ops.redrawViewAroundCursor, kt);
+  runCommand(kt.hooks.commands.redrawViewAroundCursor, kt);
 }
 
-void pageView(Kt7& kt, const Operations& ops, int direction) {
+void pageView(Kt7& kt, int direction) {
   AppState& s = kt.state;
   s.CurrentAddress += direction * s.ViewLines * s.BytesPerLine;
-  runOperation(ops.normalizeCurrentAddress, kt);
+  runCommand(kt.hooks.commands.normalizeCurrentAddress, kt);
   showCursor(kt, 0);
-  runOperation(ops.redrawViewAroundCursor, kt);
+  runCommand(kt.hooks.commands.redrawViewAroundCursor, kt);
 }
 
-void enterFullScreenEditor(Kt7& kt, const Operations& ops) {
+void enterFullScreenEditor(Kt7& kt) {
   // Without an editor there is nothing to leave full screen by: stay in the main screen.
-  if (ops.runEditor == nullptr) return;
-  AppState& s = kt.state;
-  clearWindow(kt, 1, 1, platform::kRows, platform::kColumns, 0x07);
-  s.FullScreenEditor = 1;
-  s.FlexLayout = s.FlexSetting;
-  s.BytesPerLine = s.FlexLayout == 1 ? s.ColumnsSetting : 16;
-  s.EditorInactive = 0;
-  s.DecimalRadix = s.DecimalSetting;
-  runOperation(ops.layoutView, kt, 3, static_cast<int>(s.LinesSetting));
-  runOperation(ops.redrawViewFromCurrent, kt);
-  runOperation(ops.runEditor, kt);
+  if (kt.hooks.commands.runEditor == nullptr) return;
+  kt.state.EditorInactive = 0;
+  showFullScreen(kt);
+  runCommand(kt.hooks.commands.runEditor, kt);
 }
 
-void clearBufferPrompt(Kt7& kt, const Operations& ops) {
+void clearBufferPrompt(Kt7& kt) {
   clearPanel(kt);
   showCursor(kt, 1);
-  writeText(kt, 3, 4, "All data in buffer will be cleared! ", 35, 0x07);
-  if (askYesNo(kt, 5, 4) == 0) runOperation(ops.clearBuffer, kt);
+  askToClearBuffer(kt);
   showCursor(kt, 0);
-  runOperation(ops.redrawViewAroundCursor, kt);
+  runCommand(kt.hooks.commands.redrawViewAroundCursor, kt);
   redrawPanel(kt);
 }
 
@@ -244,105 +236,103 @@ void moveHighlight(Kt7& kt, int step) {
 // What the function keys and the other keys without a character do in the main menu.
 struct KeyAction {
   std::uint16_t key;
-  void (*act)(Kt7& kt, const Operations& ops);
+  void (*act)(Kt7& kt);
 };
 
 const KeyAction kKeyActions[] = {
     {kKeyF1,
-     [](Kt7& kt, const Operations& ops) {
-       panelDialog(kt, ops, [&] {
-         runOperation(ops.loadDialog, kt, kt.state.FileNameArg, kt.state.BatchArg1);
+     [](Kt7& kt) {
+       panelDialog(kt, [&] {
+         runCommand(kt.hooks.commands.loadDialog, kt, kt.state.FileNameArg, kt.state.BatchArg1);
        });
      }},
     {kKeyF2,
-     [](Kt7& kt, const Operations& ops) {
-       panelDialog(kt, ops, [&] {
+     [](Kt7& kt) {
+       panelDialog(kt, [&] {
          const AppState& s = kt.state;
-         runOperation(ops.saveDialog, kt, s.FileNameArg, s.BatchArg1, s.BatchArg2);
+         runCommand(kt.hooks.commands.saveDialog, kt, s.FileNameArg, s.BatchArg1, s.BatchArg2);
        });
      }},
     {kKeyF3,
-     [](Kt7& kt, const Operations& ops) {
-       panelDialog(kt, ops, [&] {
-         runOperation(ops.moveCommand, kt, kt.state.BatchArg1, kt.state.BatchArg2);
+     [](Kt7& kt) {
+       panelDialog(kt, [&] {
+         runCommand(kt.hooks.commands.moveCommand, kt, kt.state.BatchArg1, kt.state.BatchArg2);
        });
      }},
     {kKeyF4,
-     [](Kt7& kt, const Operations& ops) {
-       panelDialog(kt, ops, [&] {
-         runOperation(ops.fillCommand, kt, kt.state.BatchArg1, kt.state.BatchArg2);
+     [](Kt7& kt) {
+       panelDialog(kt, [&] {
+         runCommand(kt.hooks.commands.fillCommand, kt, kt.state.BatchArg1, kt.state.BatchArg2);
        });
      }},
     {kKeyF5,
-     [](Kt7& kt, const Operations& ops) {
+     [](Kt7& kt) {
        clearPanel(kt);
-       runOperation(ops.swapCommand, kt, kt.state.BatchArg1, kt.state.BatchArg2);
+       runCommand(kt.hooks.commands.swapCommand, kt, kt.state.BatchArg1, kt.state.BatchArg2);
        showCursor(kt, 0);
        redrawPanel(kt);
-       runOperation(ops.redrawViewAroundCursor, kt);
+       runCommand(kt.hooks.commands.redrawViewAroundCursor, kt);
      }},
     {kKeyF6,
-     [](Kt7& kt, const Operations& ops) {
+     [](Kt7& kt) {
        showCursor(kt, 1);
-       runOperation(ops.jumpToAddress, kt);
+       runCommand(kt.hooks.commands.jumpToAddress, kt);
        showCursor(kt, 0);
      }},
     {kKeyF7,
-     [](Kt7& kt, const Operations& ops) {
+     [](Kt7& kt) {
        clearPanel(kt);
        showCursor(kt, 1);
-       runOperation(ops.matrixDialog, kt);
+       runCommand(kt.hooks.commands.matrixDialog, kt);
        showCursor(kt, 0);
        redrawPanel(kt);
      }},
-    {kKeyF8,
-     [](Kt7& kt, const Operations& ops) { runKeyFlow(kt, deviceErasable(kt), ops.eraseFlow); }},
-    {kKeyF9, [](Kt7& kt,
-                const Operations& ops) { runKeyFlow(kt, deviceProtectable(kt), ops.protectFlow); }},
+    {kKeyF8, [](Kt7& kt) { runKeyFlow(kt, deviceErasable(kt), kt.hooks.commands.eraseFlow); }},
+    {kKeyF9, [](Kt7& kt) { runKeyFlow(kt, deviceProtectable(kt), kt.hooks.commands.protectFlow); }},
     {kKeyF10, clearBufferPrompt},
     {kKeyHome, enterFullScreenEditor},
-    {kKeyUp, [](Kt7& kt, const Operations&) { moveHighlight(kt, -1); }},
-    {kKeyDown, [](Kt7& kt, const Operations&) { moveHighlight(kt, +1); }},
-    {kKeyPgUp, [](Kt7& kt, const Operations& ops) { pageView(kt, ops, -1); }},
-    {kKeyPgDn, [](Kt7& kt, const Operations& ops) { pageView(kt, ops, +1); }},
+    {kKeyUp, [](Kt7& kt) { moveHighlight(kt, -1); }},
+    {kKeyDown, [](Kt7& kt) { moveHighlight(kt, +1); }},
+    {kKeyPgUp, [](Kt7& kt) { pageView(kt, -1); }},
+    {kKeyPgDn, [](Kt7& kt) { pageView(kt, +1); }},
 };
 
-void dispatchScanCode(Kt7& kt, const Operations& ops) {
+void dispatchScanCode(Kt7& kt) {
   for (const KeyAction& a : kKeyActions)
-    if (a.key == kt.state.CurrentKey) return a.act(kt, ops);
+    if (a.key == kt.state.CurrentKey) return a.act(kt);
 }
 
 }  // namespace
 
-bool dispatchKey(Kt7& kt, const Operations& ops) {
+bool dispatchKey(Kt7& kt) {
   AppState& s = kt.state;
   s.CurrentChar = static_cast<std::int16_t>(static_cast<unsigned char>(charOf(s.CurrentKey)));
   s.CurrentKey = static_cast<std::uint16_t>(scanCodeOf(s.CurrentKey) << 8);
   int c = s.CurrentChar;
   if (c == kCharTab) {
     // Without an editor to run, the hint must keep saying " [HOME]=EDIT ".
-    if (ops.runEditor == nullptr) return false;
+    if (kt.hooks.commands.runEditor == nullptr) return false;
     // The buffer panel's hint changes from " [HOME]=EDIT " to " [ESC]=MENU ".
     s.EditorInactive = 0;
-    runOperation(ops.drawEditHint, kt);
-    runOperation(ops.runEditor, kt);
+    runCommand(kt.hooks.commands.drawEditHint, kt);
+    runCommand(kt.hooks.commands.runEditor, kt);
     return false;
   }
-  if (c == kCharEnter) return executeMenuItem(kt, ops);
+  if (c == kCharEnter) return executeMenuItem(kt);
   if (int item = menuItemOfChar(c); item >= 0) {
     s.MenuItem = static_cast<std::int16_t>(item);
     return false;
   }
-  dispatchScanCode(kt, ops);
+  dispatchScanCode(kt);
   return false;
 }
 
-bool runBatchWords(Kt7& kt, const Operations& ops) {
+bool runBatchWords(Kt7& kt) {
   AppState& s = kt.state;
   s.BatchMode = 1;
   while (s.BatchMode == 1 && kt.nextArg < kt.args.size()) {
-    if (!takeBatchKey(kt, ops)) break;
-    dispatchKey(kt, ops);
+    if (!takeBatchKey(kt)) break;
+    dispatchKey(kt);
     endBatchWord(kt, false);
     endWordRecord(kt);
     s.DirectRange = 0;
@@ -354,17 +344,13 @@ bool runBatchWords(Kt7& kt, const Operations& ops) {
 }
 
 void runMainLoop(Kt7& kt) {
-  runMainLoop(kt, programOperations());
-}
-
-void runMainLoop(Kt7& kt, const Operations& ops) {
   AppState& s = kt.state;
   for (;;) {
-    if (!takeBatchKey(kt, ops)) {
+    if (!takeBatchKey(kt)) {
       if (s.BatchMode == 1) s.BatchMode = 0;
       takeKey(kt);
     }
-    bool quit = dispatchKey(kt, ops);
+    bool quit = dispatchKey(kt);
     endBatchWord(kt, false);
     endWordRecord(kt);
     if (kt.hooks.recordChanged) kt.hooks.recordChanged(kt);

@@ -3,8 +3,8 @@
 #include <ostream>
 #include <string>
 
+#include "app/commands.h"
 #include "app/main_loop.h"
-#include "app/operations.h"
 #include "app/port_table.h"
 #include "app/startup.h"
 #include "app/station_launch.h"
@@ -19,13 +19,13 @@
 namespace kt7 {
 namespace {
 
-int runToTheEnd(Kt7& kt, const Operations& ops, const StationLaunch* station) {
-  int code = startUp(kt, ops);
+int runToTheEnd(Kt7& kt, const StationLaunch* station) {
+  int code = startUp(kt);
   kt.record.startUpEndedUtcMs = utcNowMs();
   kt.record.startUpResult = code;
   if (code != 0) return code;
-  if (station) return runStationLoop(kt, ops, *station);
-  runMainLoop(kt, ops);
+  if (station) return runStationLoop(kt, *station);
+  runMainLoop(kt);
   return 0;
 }
 
@@ -46,20 +46,17 @@ RunResult runKt7(platform::Pc& pc, std::vector<std::string> args, const ProgramO
   Kt7 kt(pc);
   kt.args = std::move(args);
   kt.options = options;
+  kt.hooks.commands = programCommands();
   return runProgram(kt);
 }
 
-RunResult runProgram(Kt7& kt) {
-  return runProgram(kt, programOperations());
-}
-
-RunResult runProgram(Kt7& kt, const Operations& ops, const StationLaunch* station) {
+RunResult runProgram(Kt7& kt, const StationLaunch* station) {
   int code;
   kt.record.startedUtcMs = utcNowMs();
   // A wait that no key can answer, or a signal, unwinds to here; the normal shutdown follows
   // either way, so the programmer is left at 9,600 bits per second and no spill file remains.
   try {
-    code = runToTheEnd(kt, ops, station);
+    code = runToTheEnd(kt, station);
   } catch (const platform::InputExhausted&) {
     // An engine that failed waits for a key before it returns: its progress ends here.
     endProgress(kt, -1);

@@ -21,16 +21,14 @@ struct RunResult {
 };
 
 struct Kt7;
-struct Operations;
 struct StationLaunch;
 
 // `args` are the words after the program name (the port argument and the batch commands).
 RunResult runKt7(platform::Pc& pc, std::vector<std::string> args,
                  const ProgramOptions& options = {});
-// The same on an instance made by the caller (a test that looks inside it during and after).
-RunResult runProgram(Kt7& kt);
-// The same with the given operations (a test's stand-ins); with `station`, the station loop of a
-// job takes the main loop's place.
-RunResult runProgram(Kt7& kt, const Operations& ops, const StationLaunch* station = nullptr);
+// The same on an instance made by the caller (a test that looks inside it during and after), with
+// the commands its hooks carry (programCommands(), or a test's stand-ins); with `station`, the
+// station loop of a job takes the main loop's place.
+RunResult runProgram(Kt7& kt, const StationLaunch* station = nullptr);
 
 }  // namespace kt7

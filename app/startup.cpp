@@ -6,11 +6,8 @@
 
 #include "app/banner.h"
 #include "app/line_reopen.h"
-#include "app/operations.h"
 #include "app/port_table.h"
-#include "app/progress_json.h"
-#include "app/progress_line.h"
-#include "app/trace_notes.h"
+#include "app/screen_changes.h"
 #include "buffer/buffer_store.h"
 #include "buffer/spill_setup.h"
 #include "catalogue/device_setup.h"
@@ -23,6 +20,9 @@
 #include "link/tick_counter.h"
 #include "link/verbose_note.h"
 #include "production/production_run.h"
+#include "production/progress_json.h"
+#include "production/progress_line.h"
+#include "production/trace_notes.h"
 #include "screen/main_screen.h"
 #include "screen/screen.h"
 
@@ -72,12 +72,8 @@ void explainIgnoredWords(Kt7& kt) {
 }  // namespace
 
 int startUp(Kt7& kt) {
-  return startUp(kt, programOperations());
-}
-
-int startUp(Kt7& kt, const Operations& ops) {
   AppState& s = kt.state;
-  kt.refreshStatus = [&kt, refresh = ops.refreshStatusPanel] {
+  kt.refreshStatus = [&kt, refresh = kt.hooks.commands.refreshStatusPanel] {
     if (refresh) refresh(kt);
   };
   if (kt.pc.progressJson)
@@ -143,15 +139,11 @@ int startUp(Kt7& kt, const Operations& ops) {
     const std::string& first = kt.args[kt.nextArg];
     if (first.empty() || std::toupper(static_cast<unsigned char>(first[0])) != 'T')
       explainIgnoredWords(kt);
-    else if (ops.runBatchCommand)
+    else if (kt.hooks.commands.runBatchCommand)
       s.BatchMode = 1;
   }
 
-  drawFrames(kt, kt.state.FullScreenEditor == 0);
-  drawMenuLines(kt);
-  drawStatusLabels(kt);
-  runOperation(ops.layoutView, kt, 19, 5);
-  runOperation(ops.redrawViewFromCurrent, kt);
+  drawMainScreen(kt);
 
   if (settleLinkSpeed(kt) != 0) drawMenuLines(kt);
 

@@ -4,13 +4,10 @@
 namespace kt7 {
 
 struct Kt7;
-struct Operations;
 
 // Start-up up to the main loop: 0 when the program is ready for the main loop, or the exit code
 // (1) after a failure whose message and clean-up are done. It draws the buffer view, knows of
-// batch mode and gives the link its status hook through `ops`.
-int startUp(Kt7& kt, const Operations& ops);
-// The same with the program's own operations.
+// batch mode and gives the link its status hook, all through the commands in kt.hooks.
 int startUp(Kt7& kt);
 // The programmer back to 9,600 bits per second, the spill file deleted, the port closed.
 void shutDown(Kt7& kt);

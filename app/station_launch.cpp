@@ -6,7 +6,6 @@
 #include "app/launch_options.h"
 #include "app/line_reopen.h"
 #include "app/main_loop.h"
-#include "app/operations.h"
 #include "app/port_table.h"
 #include "catalogue/status_panel.h"
 #include "core/kt7.h"
@@ -102,16 +101,16 @@ std::vector<std::string> stationWords(const LaunchOptions& launch, const Station
   return words;
 }
 
-int runStationLoop(Kt7& kt, const Operations& ops, const StationLaunch& station) {
+int runStationLoop(Kt7& kt, const StationLaunch& station) {
   StationHooks hooks;
-  hooks.runWords = [&ops](Kt7& k) { return runBatchWords(k, ops); };
-  hooks.showMainScreen = [&ops](Kt7& k) {
+  hooks.runWords = [](Kt7& k) { return runBatchWords(k); };
+  hooks.showMainScreen = [](Kt7& k) {
     clearWindow(k, 1, 1, platform::kRows, platform::kColumns, 0x07);
     drawFrames(k, true);
     drawMenuLines(k);
     drawStatusLabels(k);
-    runOperation(ops.refreshStatusPanel, k);
-    runOperation(ops.redrawViewFromCurrent, k);
+    runCommand(k.hooks.commands.refreshStatusPanel, k);
+    runCommand(k.hooks.commands.redrawViewFromCurrent, k);
   };
   hooks.awaitLine = station.awaitLine;
   hooks.chipInserted = station.chipInserted;

@@ -12,7 +12,6 @@
 namespace kt7 {
 
 struct Kt7;
-struct Operations;
 struct LaunchOptions;
 
 struct StationLaunch {
@@ -29,7 +28,7 @@ bool prepareStation(const LaunchOptions& launch, StationLaunch& station, std::st
 ProgramOptions stationProgramOptions(const LaunchOptions& launch, const StationLaunch& station);
 std::vector<std::string> stationWords(const LaunchOptions& launch, const StationLaunch& station);
 // After start-up: the station loop on the main loop's batch words. The exit code.
-int runStationLoop(Kt7& kt, const Operations& ops, const StationLaunch& station);
+int runStationLoop(Kt7& kt, const StationLaunch& station);
 // This machine's name, and the operator's login name.
 std::string hostName();
 std::string loginName();

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "app/chip_lookup.h"
+#include "app/commands.h"
 #include "buffer/buffer_store.h"
 #include "buffer/spill_setup.h"
 #include "core/kt7.h"
@@ -146,7 +147,10 @@ inline ProcessRun runProcess(const std::vector<std::string>& argv,
 // it), the screen in memory, a virtual clock, the environment in `env` (TMP: `tempDir`), and the
 // serial line that `openLine` gives, if any.
 struct Instance {
-  explicit Instance(const std::string& tempDir) { env["TMP"] = tempDir; }
+  explicit Instance(const std::string& tempDir) {
+    env["TMP"] = tempDir;
+    kt.hooks.commands = programCommands();
+  }
   Instance(const Instance&) = delete;
   Instance& operator=(const Instance&) = delete;
 

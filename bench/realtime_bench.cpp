@@ -55,6 +55,7 @@
 #include <vector>
 
 #include "app/chip_lookup.h"
+#include "app/commands.h"
 #include "app/run.h"
 #include "app/startup.h"
 #include "bench/bench_support.h"
@@ -331,6 +332,7 @@ Measured inRealTime(const std::string& device, const std::string& dir,
             path, error, kt7::platform::CarrierMode::kAsReported, &clock));
       }};
   kt7::Kt7 kt{pc};
+  kt.hooks.commands = kt7::programCommands();
   Measured m;
   keys.key(0x1C0D);  // closes the banner
   bool started = false;

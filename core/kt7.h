@@ -12,6 +12,7 @@
 #include "core/buffer_context.h"
 #include "core/buffer_store_state.h"
 #include "core/chip_step.h"
+#include "core/commands.h"
 #include "core/device_selection.h"
 #include "core/failure_note.h"
 #include "core/link_context.h"
@@ -44,6 +45,8 @@ struct Hooks {
   std::function<void(Kt7&)> recordChanged;
   // The run is over, its report written, with this exit code.
   std::function<void(Kt7&, int exitCode)> runEnded;
+  // What the menu, the keys and the editor run (app/ fills it).
+  Commands commands;
 };
 
 // The layers below catalogue/ are handed the narrow contexts it derives from (the screen's, the

@@ -1,10 +1,7 @@
-#include "buffer/buffer_commands.h"
-#include "buffer/buffer_store.h"
 #include "catalogue/status_panel.h"
 #include "core/kt7.h"
 #include "editor/buffer_view.h"
 #include "editor/editor.h"
-#include "files/file_dialogs.h"
 #include "platform/console/console.h"
 #include "screen/main_screen.h"
 #include "screen/screen.h"
@@ -15,10 +12,6 @@ namespace {
 constexpr std::uint8_t kTextAttr = 0x07;
 
 enum class Outcome { Stay, Leave };
-
-void clearScreen(Kt7& kt) {
-  clearWindow(kt, 1, 1, platform::kRows, platform::kColumns, kTextAttr);
-}
 
 // The menu panel's place, where the commands and dialogs draw: in full screen the top left of
 // the screen is cleared and the menu frame drawn there; in the panel the menu's inside is cleared.
@@ -35,31 +28,10 @@ void setBytesPerLine(AppState& s) {
   s.BytesPerLine = s.FlexLayout ? s.ColumnsSetting : 16;
 }
 
-void showFullScreen(Kt7& kt) {
-  AppState& s = kt.state;
-  s.FullScreenEditor = 1;
-  s.FlexLayout = s.FlexSetting;
-  s.DecimalRadix = s.DecimalSetting;
-  setBytesPerLine(s);
-  clearScreen(kt);
-  layoutView(kt, 3, s.LinesSetting);
-  redrawViewFromCurrent(kt);
-}
-
-// The main screen again, the view back in the panel as NORMAL/HEX.
-void showMainScreen(Kt7& kt) {
-  AppState& s = kt.state;
-  s.FullScreenEditor = 0;
-  s.FlexLayout = 0;
-  s.DecimalRadix = 0;
-  s.BytesPerLine = 16;
-  clearScreen(kt);
-  drawFrames(kt, kt.state.FullScreenEditor == 0);
-  drawMenuLines(kt);
-  drawStatusLabels(kt);
-  layoutView(kt, 19, 5);
-  redrawViewFromCurrent(kt);
-  refreshStatusPanel(kt);
+// The screen changes and the commands that the main menu runs too come from the command table,
+// so that each is written once.
+const Commands& commands(Kt7& kt) {
+  return kt.hooks.commands;
 }
 
 // Runs a buffer command or file dialog in the command area and redraws what it covered.
@@ -84,7 +56,7 @@ void framed(Kt7& kt, Command command, bool changesBytes = true, int fullScreenRi
 Outcome leave(Kt7& kt) {
   kt.state.EditorInactive = 1;
   if (kt.state.FullScreenEditor)
-    showMainScreen(kt);
+    runCommand(commands(kt).showMainScreen, kt);
   else
     drawEditHint(kt);  // now " [HOME]=EDIT "
   return Outcome::Leave;
@@ -140,54 +112,53 @@ Outcome moveLines(Kt7& kt) {
 
 Outcome switchScreen(Kt7& kt) {
   if (kt.state.FullScreenEditor) {
-    showMainScreen(kt);
+    runCommand(commands(kt).showMainScreen, kt);
     placeEditCursor(kt);
   } else {
-    showFullScreen(kt);
+    runCommand(commands(kt).showFullScreen, kt);
   }
   return Outcome::Stay;
 }
 
 Outcome load(Kt7& kt) {
-  framed(kt, [&] { loadDialog(kt, kt.state.FileNameArg, kt.state.BatchArg1); });
+  framed(kt, [&] {
+    runCommand(commands(kt).loadDialog, kt, kt.state.FileNameArg, kt.state.BatchArg1);
+  });
   return Outcome::Stay;
 }
 
 // The save changes no byte, and starts without a name or range of its own.
 Outcome save(Kt7& kt) {
   framed(
-      kt, [&] { saveDialog(kt, nullptr, 0, 0); }, false);
+      kt, [&] { runCommand(commands(kt).saveDialog, kt, nullptr, 0, 0); }, false);
   return Outcome::Stay;
 }
 
 Outcome move(Kt7& kt) {
-  framed(kt, [&] { moveCommand(kt, kt.state.BatchArg1, kt.state.BatchArg2); });
+  framed(kt,
+         [&] { runCommand(commands(kt).moveCommand, kt, kt.state.BatchArg1, kt.state.BatchArg2); });
   return Outcome::Stay;
 }
 
 Outcome fill(Kt7& kt) {
-  framed(kt, [&] { fillCommand(kt, kt.state.BatchArg1, kt.state.BatchArg2); });
+  framed(kt,
+         [&] { runCommand(commands(kt).fillCommand, kt, kt.state.BatchArg1, kt.state.BatchArg2); });
   return Outcome::Stay;
 }
 
 Outcome swap(Kt7& kt) {
-  framed(kt, [&] { swapCommand(kt, 0, kt.state.BufferTop); });
+  framed(kt, [&] { runCommand(commands(kt).swapCommand, kt, 0, kt.state.BufferTop); });
   return Outcome::Stay;
 }
 
 Outcome clearAll(Kt7& kt) {
   framed(
-      kt,
-      [&] {
-        writeText(kt, 3, 4, "All data in buffer will be cleared! ", 35, kTextAttr);
-        if (askYesNo(kt, 5, 4) == 0) clearBuffer(kt);
-      },
-      true, 50);
+      kt, [&] { runCommand(commands(kt).askToClearBuffer, kt); }, true, 50);
   return Outcome::Stay;
 }
 
 Outcome jump(Kt7& kt) {
-  jumpToAddress(kt);
+  runCommand(commands(kt).jumpToAddress, kt);
   // Esc leaves the text position on the byte's hexadecimal column, which in decimal and in
   // character entry is not where typing goes: the cursor is put back on its own cell.
   placeEditCursor(kt);
@@ -197,7 +168,7 @@ Outcome jump(Kt7& kt) {
 Outcome viewSize(Kt7& kt) {
   AppState& s = kt.state;
   openCommandArea(kt);
-  matrixDialog(kt);
+  runCommand(commands(kt).matrixDialog, kt);
   if (s.FullScreenEditor) {
     clearWindow(kt, 1, 1, 24, 80, kTextAttr);
     if (s.FlexLayout) s.BytesPerLine = s.ColumnsSetting;

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "app/main_loop.h"
-#include "app/operations.h"
+#include "core/commands.h"
 #include "platform/unwind.h"
 #include "screen/main_screen.h"
 #include "screen/screen.h"
@@ -39,7 +39,8 @@ TEST_F(Banner, KeyStaysQueuedForTheMainLoop) {
   EXPECT_EQ(rig.text(16, 5, 45), border());
   EXPECT_TRUE(rig.attrs(16, 1, 51, 0x03));
   // The loop takes the key that ended the banner.
-  EXPECT_THROW(runMainLoop(rig.kt, Operations{}), platform::InputExhausted);
+  rig.kt.hooks.commands = Commands{};
+  EXPECT_THROW(runMainLoop(rig.kt), platform::InputExhausted);
   EXPECT_EQ(rig.kt.state.MenuItem, 2);
 }
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/operations.h"
+#include "app/commands.h"
 #include "harness/rig.h"
 #include "screen/screen.h"
 #include "testing/scripted_input.h"
@@ -258,7 +258,7 @@ namespace {
 
 TEST(BatchRun, LoadsAFileAtTheGivenAddress) {
   // L goes through the load dialog's batch path.
-  ASSERT_TRUE(programOperations().loadDialog) << "F1 is not wired to the load dialog";
+  ASSERT_TRUE(programCommands().loadDialog) << "F1 is not wired to the load dialog";
   Rig rig("clock=virtual,prog=0");
   // Four bytes at 0 in Intel HEX; the batch offset puts them at 0x100.
   const std::string file = rig.tmpDir() + "/FILE.HEX";
@@ -277,7 +277,7 @@ TEST(BatchRun, LoadsAFileAtTheGivenAddress) {
 
 TEST(BatchRun, LAloneOpensTheLoadDialog) {
   // L goes through the load dialog's batch path.
-  ASSERT_TRUE(programOperations().loadDialog) << "F1 is not wired to the load dialog";
+  ASSERT_TRUE(programCommands().loadDialog) << "F1 is not wired to the load dialog";
   Rig rig("clock=virtual,prog=0");
   RunResult result = rig.run({"T=D27C256", "L", "W=0,FF,0", "Q"});
   EXPECT_EQ(result.exitCode, 3);

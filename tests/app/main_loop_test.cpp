@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/operations.h"
+#include "core/commands.h"
 #include "platform/unwind.h"
 #include "screen/main_screen.h"
 #include "screen/screen.h"
@@ -62,8 +62,8 @@ std::string hex(std::int32_t v) {
 }
 
 // Stand-ins that note every call in `rec`.
-Operations fakeOperations(Recorder& rec) {
-  Operations o;
+Commands fakeCommands(Recorder& rec) {
+  Commands o;
   o.selectRomType = [&rec](Kt7& kt) { record(rec, kt, "selectRomType"); };
   o.blankCheckFlow = flow(rec, 1);
   o.writeFlow = flow(rec, 2);
@@ -122,7 +122,8 @@ struct MainLoop : ::testing::Test {
   test::ScreenRig rig;
   AppState& s = rig.kt.state;
   Recorder rec;
-  Operations ops = fakeOperations(rec);
+  // The instance's command table, filled with the stand-ins.
+  Commands& ops = rig.kt.hooks.commands = fakeCommands(rec);
 
   MainLoop() {
     drawFrames(rig.kt, rig.kt.state.FullScreenEditor == 0);
@@ -141,7 +142,7 @@ struct MainLoop : ::testing::Test {
   // True when the loop ended on QUIT; false when it waited for a key the script does not have.
   bool run() {
     try {
-      runMainLoop(rig.kt, ops);
+      runMainLoop(rig.kt);
       return true;
     } catch (const platform::InputExhausted&) {
       return false;

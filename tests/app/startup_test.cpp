@@ -201,11 +201,11 @@ TEST(StartUp, ALineWithoutAnAnswerNamesItsDevice) {
 TEST(StartUp, RunsTheOperationsItIsGiven) {
   Rig rig;
   std::vector<std::string> calls;
-  rig.ops.layoutView = [&](Kt7&, int first, int lines) {
+  rig.commandTable.layoutView = [&](Kt7&, int first, int lines) {
     calls.push_back("layoutView " + std::to_string(first) + "," + std::to_string(lines));
   };
-  rig.ops.redrawViewFromCurrent = [&](Kt7&) { calls.push_back("redrawViewFromCurrent"); };
-  rig.ops.runBatchCommand = [&](Kt7& kt, std::string& word) {
+  rig.commandTable.redrawViewFromCurrent = [&](Kt7&) { calls.push_back("redrawViewFromCurrent"); };
+  rig.commandTable.runBatchCommand = [&](Kt7& kt, std::string& word) {
     calls.push_back("batch " + word);
     kt.state.MenuItem = 13;
     kt.state.CurrentKey = word == "Q" ? kKeyEnter : 0;
@@ -221,7 +221,7 @@ TEST(StartUp, RunsTheOperationsItIsGiven) {
 TEST(StartUp, LinkRecoveryRefreshesTheGivenStatusPanel) {
   Rig rig("silentfrom=T");
   std::vector<int> speeds;
-  rig.ops.refreshStatusPanel = [&](Kt7& kt) { speeds.push_back(kt.state.LinkSpeed); };
+  rig.commandTable.refreshStatusPanel = [&](Kt7& kt) { speeds.push_back(kt.state.LinkSpeed); };
   rig.keys().key(kKeyEnter);
   EXPECT_EQ(rig.run().exitCode, 3);
   EXPECT_EQ(speeds, std::vector<int>{9600});

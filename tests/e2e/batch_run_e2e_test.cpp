@@ -20,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/operations.h"
+#include "app/commands.h"
 #include "e2e/pty_screen.h"
 #include "e2e/shell_run.h"
 
@@ -94,7 +94,7 @@ TEST(BatchFromAShell, AReadWrittenBackAndVerifiedEndsWithZero) {
 
 // The issue's own line: an image loaded, written and verified, left in out=FILE.
 TEST(BatchFromAShell, AnImageLoadedWrittenAndVerified) {
-  ASSERT_TRUE(programOperations().loadDialog) << "L needs F1 wired to the load dialog";
+  ASSERT_TRUE(programCommands().loadDialog) << "L needs F1 wired to the load dialog";
   TempDir tmp;
   const std::vector<std::uint8_t> image = patternBytes(0x1000);
   writeIntelHex(tmp.path + "/image.hex", image);
@@ -115,7 +115,7 @@ TEST(BatchFromAShell, AnImageLoadedWrittenAndVerified) {
 
 // A chip read and saved to a file with S.
 TEST(BatchFromAShell, AChipReadIntoAFile) {
-  ASSERT_TRUE(programOperations().saveDialog) << "S needs F2 wired to the save dialog";
+  ASSERT_TRUE(programCommands().saveDialog) << "S needs F2 wired to the save dialog";
   TempDir tmp;
   writeFile(tmp.path + "/chip.bin", patternBytes(0x8000));
   Shell shell =

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -650,6 +651,47 @@ TEST(Editor, ClearAfterConfirmation) {
     EXPECT_EQ(rowStart(after, 19, 12), answer[0] == 'y' ? "000000 : FF " : "000000 : 12 ");
     EXPECT_EQ(after.rows[2].substr(2, 14), "2. BLANK_CHECK");
   }
+}
+
+// Notes each call of a command table entry under `name`, then runs what was there (if anything).
+template <typename Fn>
+void noteCalls(std::function<Fn>& entry, const char* name, std::vector<std::string>& calls,
+               bool runIt) {
+  entry = [real = entry, name, &calls, runIt](Kt7& kt, auto... args) {
+    calls.push_back(name);
+    if (runIt) return real(kt, args...);
+    return decltype(real(kt, args...))();
+  };
+}
+
+// The keys the editor shares with the main menu (F1 to F7, F10) and its screen changes run the
+// entries of the one command table, so that each of their prompts and screens is written once.
+TEST(Editor, SharedKeysRunTheCommandTable) {
+  Session session;
+  std::vector<std::string> calls;
+  Commands& table = session.rig.commandTable;
+  noteCalls(table.loadDialog, "loadDialog", calls, false);
+  noteCalls(table.saveDialog, "saveDialog", calls, false);
+  noteCalls(table.moveCommand, "moveCommand", calls, false);
+  noteCalls(table.fillCommand, "fillCommand", calls, false);
+  noteCalls(table.swapCommand, "swapCommand", calls, false);
+  noteCalls(table.jumpToAddress, "jumpToAddress", calls, false);
+  noteCalls(table.matrixDialog, "matrixDialog", calls, false);
+  noteCalls(table.askToClearBuffer, "askToClearBuffer", calls, false);
+  noteCalls(table.showFullScreen, "showFullScreen", calls, true);
+  noteCalls(table.showMainScreen, "showMainScreen", calls, true);
+  Look full, menu;
+  session.keys({kKeyTab, kKeyF1, kKeyF2, kKeyF3, kKeyF4, kKeyF5, kKeyF6, kKeyF7, kKeyF10, kKeyHome})
+      .look(full)
+      .keys({kKeyHome, kKeyHome, kKeyEsc})
+      .look(menu);
+  EXPECT_EQ(session.run(), 3);
+  EXPECT_EQ(calls, (std::vector<std::string>{
+                       "loadDialog", "saveDialog", "moveCommand", "fillCommand", "swapCommand",
+                       "jumpToAddress", "matrixDialog", "askToClearBuffer", "showFullScreen",
+                       "showMainScreen", "showFullScreen", "showMainScreen"}));
+  EXPECT_EQ(rowStart(full, 3, 9), "000000 : ");
+  EXPECT_EQ(menu.rows[2].substr(2, 14), "2. BLANK_CHECK");
 }
 
 // The operator's whole story: bytes typed in the panel, full screen, FLEX, DEC, a jump, one more

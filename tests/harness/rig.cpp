@@ -44,7 +44,8 @@ RunResult Rig::run(std::vector<std::string> args) {
   kt_ = std::make_unique<Kt7>(pc.pc);
   kt_->args = std::move(args);
   kt_->options = options;
-  return runProgram(*kt_, ops);
+  kt_->hooks.commands = commandTable;
+  return runProgram(*kt_);
 }
 
 RunResult Rig::runStation(const LaunchOptions& launch, StationLaunch& station) {
@@ -59,7 +60,8 @@ RunResult Rig::runStation(const LaunchOptions& launch, StationLaunch& station) {
   kt_->options = stationProgramOptions(launch, station);
   if (kt_->options.production.serial && kt_->options.production.serialFile.empty())
     kt_->options.production.serialFile = tmpDir_ + "/serial";
-  return runProgram(*kt_, ops, &station);
+  kt_->hooks.commands = commandTable;
+  return runProgram(*kt_, &station);
 }
 
 sim::SimulatedProgrammer& Rig::programmer() {

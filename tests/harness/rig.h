@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "app/commands.h"
 #include "app/launch_options.h"
-#include "app/operations.h"
 #include "app/run.h"
 #include "app/station_launch.h"
 #include "core/kt7.h"
@@ -27,7 +27,7 @@ class Rig {
   Rig& operator=(const Rig&) = delete;
 
   platform::ScriptedInput& keys() { return pc.keys; }
-  // Runs the program with these words after the program name, on `ops`.
+  // Runs the program with these words after the program name, on `commandTable`.
   RunResult run(std::vector<std::string> args = {});
 
   // Runs a station as `kt7 LAUNCH-OPTIONS` would, with the job `station` was prepared from; the
@@ -35,9 +35,9 @@ class Rig {
   // serial number state file, unless the job names one, is kept in tmpDir().
   RunResult runStation(const LaunchOptions& launch, StationLaunch& station);
 
-  // The operations start-up and the main loop run: the program's own unless a test puts
-  // stand-ins in.
-  Operations ops = programOperations();
+  // The commands start-up, the main loop and the editor run: the program's own unless a test
+  // puts stand-ins in.
+  Commands commandTable = programCommands();
   // The command line's options for the next run.
   ProgramOptions options;
 

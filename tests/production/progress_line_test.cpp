@@ -1,6 +1,6 @@
 // The progress line of a run without a screen: its format, and its lines during whole batch runs
 // in virtual time.
-#include "app/progress_line.h"
+#include "production/progress_line.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

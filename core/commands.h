@@ -1,7 +1,8 @@
 #pragma once
-// The operations that start-up and the main loop run from its menu items and keys, gathered in
-// one table so that both can be driven with stand-ins and each subsystem is wired in one place.
-// An entry may carry a context of its own (a test's recorder, say); an empty entry does nothing.
+// The commands that the menu items, the function keys and the editor run, in one table that
+// app/ fills (programCommands) and the instance carries (Kt7::hooks.commands): the main loop,
+// start-up and the editor each run a command through its entry, so that every prompt and screen
+// change is written once and a test can put stand-ins in. An empty entry does nothing.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -10,7 +11,7 @@ namespace kt7 {
 
 struct Kt7;
 
-struct Operations {
+struct Commands {
   // One command-line word of batch mode turned into settings and a KeyCode in CurrentKey.
   std::function<int(Kt7&, std::string& word)> runBatchCommand;
 
@@ -38,6 +39,8 @@ struct Operations {
   std::function<int(Kt7&)> eraseFlow;
   std::function<int(Kt7&)> protectFlow;
   std::function<void(Kt7&)> clearBuffer;
+  // F10's question "All data in buffer will be cleared!", and the clear when it is answered yes.
+  std::function<void(Kt7&)> askToClearBuffer;
 
   // The buffer view and the editor.
   std::function<void(Kt7&)> runEditor;
@@ -46,16 +49,17 @@ struct Operations {
   std::function<void(Kt7&)> redrawViewFromCurrent;
   std::function<void(Kt7&)> normalizeCurrentAddress;
   std::function<void(Kt7&)> drawEditHint;
+  // The whole screen given to the view in the operator's layout, and the main screen again with
+  // the view back in the panel.
+  std::function<void(Kt7&)> showFullScreen;
+  std::function<void(Kt7&)> showMainScreen;
 
   std::function<void(Kt7&)> refreshStatusPanel;
 };
 
-// The program's own operations: every entry that is built is wired here.
-const Operations& programOperations();
-
-// Calls an entry of the table when it is there; a missing one does nothing.
+// Runs an entry of the table when it is there; a missing one does nothing.
 template <typename Fn, typename... Args>
-void runOperation(const std::function<Fn>& fn, Kt7& kt, Args... args) {
+void runCommand(const std::function<Fn>& fn, Kt7& kt, Args... args) {
   if (fn) fn(kt, args...);
 }
 

@@ -1,4 +1,4 @@
-#include "app/device_list_json.h"
+#include "production/device_list_json.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "app/progress_json.h"
+#include "production/progress_json.h"
 
 #include "production/step_names.h"
 

@@ -1,9 +1,8 @@
-#include "app/image_digest.h"
+#include "production/image_digest.h"
 
 #include <cstdio>
 #include <ostream>
 
-#include "app/batch_command.h"
 #include "buffer/buffer_store.h"
 #include "buffer/spill_setup.h"
 #include "core/kt7.h"
@@ -14,14 +13,11 @@
 
 namespace kt7 {
 
-int printImageSha256(platform::Pc& pc, const std::string& argument, const ProgramOptions& options) {
+int printImageSha256(platform::Pc& pc, const std::string& argument, const std::string& file,
+                     std::int32_t offset, const ProgramOptions& options) {
   constexpr int kUsageError = 2;
   Kt7 kt(pc);
   kt.options = options;
-  const std::size_t comma = argument.rfind(',');
-  const std::string file = comma == std::string::npos ? argument : argument.substr(0, comma);
-  const std::int32_t offset =
-      comma == std::string::npos ? 0 : parseBatchNumber(argument.substr(comma + 1).c_str());
   if (!allocateBufferMemory(kt)) {
     pc.err << "kt7: memory alloc error\n";
     return 1;

@@ -1,4 +1,4 @@
-#include "app/trace_notes.h"
+#include "production/trace_notes.h"
 
 #include "production/step_names.h"
 

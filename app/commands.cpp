@@ -1,6 +1,7 @@
-#include "app/operations.h"
+#include "app/commands.h"
 
 #include "app/batch_command.h"
+#include "app/screen_changes.h"
 #include "buffer/buffer_commands.h"
 #include "buffer/buffer_store.h"
 #include "catalogue/rom_type_menu.h"
@@ -16,9 +17,9 @@
 
 namespace kt7 {
 
-const Operations& programOperations() {
-  static const Operations operations = [] {
-    Operations o;
+const Commands& programCommands() {
+  static const Commands commands = [] {
+    Commands o;
     o.runBatchCommand = &runBatchCommand;
     o.refreshStatusPanel = &refreshStatusPanel;
     o.selectRomType = &selectRomType;
@@ -48,9 +49,12 @@ const Operations& programOperations() {
     o.redrawViewFromCurrent = &redrawViewFromCurrent;
     o.normalizeCurrentAddress = &normalizeCurrentAddress;
     o.drawEditHint = &drawEditHint;
+    o.askToClearBuffer = &askToClearBuffer;
+    o.showFullScreen = &showFullScreen;
+    o.showMainScreen = &showMainScreen;
     return o;
   }();
-  return operations;
+  return commands;
 }
 
 }  // namespace kt7

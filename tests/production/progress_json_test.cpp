@@ -1,7 +1,7 @@
 // --progress=json in whole batch runs in virtual time: every line a JSON object of the published
 // schema, the events in the order of the run, the bytes of each step never going back, and the
 // run's end last, for a run that succeeds and for one whose verify fails.
-#include "app/progress_json.h"
+#include "production/progress_json.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
