@@ -50,7 +50,18 @@ std::uint16_t sumOf(const std::vector<std::uint8_t>& bytes) {
   return static_cast<std::uint16_t>(total);
 }
 
+// Whatever a read left on the line, dropped; false (the failure shown) for a programmer that
+// does not stop. `left` becomes how many bytes there were.
+bool dropWhatTheReadLeft(Kt7& kt, long& left) {
+  const std::uint32_t quiet = static_cast<std::uint32_t>(kt.state.DelayCalibration) * kQuietUnits;
+  if (drainUntilQuiet(kt, quiet, kDrainLimit, &left)) return true;
+  showLinkError(kt);
+  return false;
+}
+
 // The block read again into the buffer, CheckSum moved from the bytes it held to the new ones.
+// What the reading left on the line is no answer to the next sum or read; a reading it came
+// after may have slipped, and is compared with the others as any reading is.
 bool readBlockAgain(Kt7& kt, const SumBlock& block, std::uint16_t before,
                     const ReadAgain& readAgain) {
   AppState& s = kt.state;
@@ -61,7 +72,8 @@ bool readBlockAgain(Kt7& kt, const SumBlock& block, std::uint16_t before,
                 walk, after) != ReadTransfer::kComplete)
     return false;
   s.CheckSum = static_cast<std::uint16_t>(s.CheckSum - before + after);
-  return true;
+  long left = 0;
+  return dropWhatTheReadLeft(kt, left);
 }
 
 // The blocks of start..end, one after the other.
@@ -271,12 +283,14 @@ int checkRead(Kt7& kt, std::int32_t start, std::int32_t end, std::int32_t buffer
   }
   check.outcome = ReadCheckOutcome::kFailed;
   // Whatever the read left on the line is no answer to a sum; a programmer that never stops
-  // sending fails the read.
-  const std::uint32_t quiet = static_cast<std::uint32_t>(s.DelayCalibration) * kQuietUnits;
-  if (!drainUntilQuiet(kt, quiet, kDrainLimit)) {
-    showLinkError(kt);
-    return -1;
-  }
+  // sending fails the read. A byte after the last one may also be the sign of a count that
+  // slipped: a byte too many in the stream (or in a block whose end came before it) shifts
+  // every byte after it by one, and the sums of the blocks it spans can still agree (the byte
+  // in front the same as the one pushed out at the end, or a block merely rotated). Only
+  // reading each block again and comparing it byte for byte finds that out.
+  long left = 0;
+  if (!dropWhatTheReadLeft(kt, left)) return -1;
+  if (left != 0) check.lineTrouble = true;
   switch (sumPass(kt, start, end, bufferStart, readAgain)) {
     case 1:
       // A programmer that refuses the sums leaves a complete read standing, unchecked.
@@ -288,7 +302,7 @@ int checkRead(Kt7& kt, std::int32_t start, std::int32_t end, std::int32_t buffer
     default:
       break;
   }
-  if (transfer.lineTrouble || check.rereads > 0) {
+  if (check.lineTrouble || check.rereads > 0) {
     check.confirmed = true;
     if (confirmPass(kt, start, end, bufferStart, readAgain) != 0) return -1;
   }
