@@ -151,6 +151,9 @@ int sumPass(Kt7& kt, std::int32_t start, std::int32_t end, std::int32_t bufferSt
   forEachBlock(kt, start, end, bufferStart, [&](SumBlock& block) {
     ++check.blocks;
     std::optional<Votes> votes;
+    // The sum of the bytes the buffer holds for the block once it has been read again: the last
+    // reading's, or the agreed bytes' once they went in.
+    std::uint16_t held = 0;
     // The programmer's own sums of a block that keeps differing: when they differ among
     // themselves, it is the chip that reads differently each time, not the line.
     std::uint16_t firstRemote = 0;
@@ -188,12 +191,16 @@ int sumPass(Kt7& kt, std::int32_t start, std::int32_t end, std::int32_t bufferSt
         result = -1;
         return false;
       }
-      if (!votes) votes.emplace(blockBytes(kt, block));
-      if (!readBlockAgain(kt, block, sumOf(votes->last()), readAgain)) {
+      if (!votes) {
+        votes.emplace(blockBytes(kt, block));
+        held = sumOf(votes->last());
+      }
+      if (!readBlockAgain(kt, block, held, readAgain)) {
         result = -1;
         return false;
       }
       votes->add(blockBytes(kt, block));
+      held = sumOf(votes->last());
       // On a long block no reading may come through whole, but together they may: the bytes
       // they agree on go in when their sum is the programmer's (and are summed again).
       if (votes->complete() && votes->agreed() != votes->last() &&
@@ -202,8 +209,9 @@ int sumPass(Kt7& kt, std::int32_t start, std::int32_t end, std::int32_t bufferSt
           result = -1;
           return false;
         }
-        kt.state.CheckSum = static_cast<std::uint16_t>(kt.state.CheckSum - sumOf(votes->last()) +
-                                                       sumOf(votes->agreed()));
+        kt.state.CheckSum =
+            static_cast<std::uint16_t>(kt.state.CheckSum - held + sumOf(votes->agreed()));
+        held = sumOf(votes->agreed());
       }
     }
   });

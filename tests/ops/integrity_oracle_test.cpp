@@ -140,6 +140,10 @@ const FoundCase kFoundCases[] = {
     // The same in a stream: the range is one stream, and its bytes shift as one.
     {kOperations[4], kFuzzAcrossAWindow, {"a byte inserted", "readinsert=38", 0}, 1892},
     {kOperations[4], kFuzzWordBus, {"a byte inserted", "readinsert=38", 0}, 22},
+    // Readings that agreed went in, and then an "N" to a sum that matched them had the block read
+    // again: Check_Sum was moved from the bytes of the reading before, not from those the buffer
+    // held.
+    {kOperations[5], kFuzzAcrossAWindow, {"an N to a sum", "ber=1e-4,sumn=3", 0}, 2583722563u},
 };
 
 TEST(IntegrityOracle, TheFuzzersCasesHold) {
