@@ -124,6 +124,7 @@ struct FoundCase {
 
 // The fuzz target's small ranges.
 const OracleChip kFuzzAcrossAWindow{"across a window", "AM29F040", 0x0F837, 0x1080A, 0x0F837, 1, 0};
+const OracleChip kFuzzInsideAWindow{"inside one window", "D27C256", 0x0123, 0x1ABC, 0x0123, 1, 0};
 const OracleChip kFuzzWordBus{
     "word bus across a window", "AM29F040", 0x07C81, 0x0840A, 0x0F900, 2, 1};
 
@@ -144,6 +145,10 @@ const FoundCase kFoundCases[] = {
     // again: Check_Sum was moved from the bytes of the reading before, not from those the buffer
     // held.
     {kOperations[5], kFuzzAcrossAWindow, {"an N to a sum", "ber=1e-4,sumn=3", 0}, 2583722563u},
+    {kOperations[5],
+     kFuzzInsideAWindow,
+     {"a spoilt sum", "ber=1e-4,sumbad=7,readbad=1", 0},
+     12779560},
 };
 
 TEST(IntegrityOracle, TheFuzzersCasesHold) {
