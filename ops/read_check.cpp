@@ -294,8 +294,8 @@ int checkRead(Kt7& kt, std::int32_t start, std::int32_t end, std::int32_t buffer
   // sending fails the read. A byte after the last one may also be the sign of a count that
   // slipped: a byte too many in the stream (or in a block whose end came before it) shifts
   // every byte after it by one, and the sums of the blocks it spans can still agree (the byte
-  // in front the same as the one pushed out at the end, or a block merely rotated). Only
-  // reading each block again and comparing it byte for byte finds that out.
+  // in front the same as the one pushed out at the end). Only reading each block again and
+  // comparing it byte for byte finds that out.
   long left = 0;
   if (!dropWhatTheReadLeft(kt, left)) return -1;
   if (left != 0) check.lineTrouble = true;
