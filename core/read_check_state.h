@@ -21,7 +21,8 @@ struct ReadCheck {
   int blocks = 0;                          // blocks whose sums were compared
   int rereads = 0;                         // times a block was read again
   std::optional<ReadStability> stability;  // --read-repeat: what the repeated read found
-  // The read's transfer met a line error, a time-out or a block asked again (set by the engine).
+  // The read's transfer met a line error, a time-out or a block asked again (set by the engine),
+  // or bytes came after its last one (set by the check).
   bool lineTrouble = false;
   // The line showed an error during the read: every block was read a second time and compared.
   bool confirmed = false;

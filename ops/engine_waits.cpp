@@ -27,9 +27,10 @@ bool pollForByte(Kt7& kt, std::uint32_t& budget) {
   return done && kt.serial.RxLevel != 0;
 }
 
-bool drainUntilQuiet(Kt7& kt, std::uint32_t quiet, long limit) {
-  for (long dropped = 0; dropped <= limit; ++dropped) {
+bool drainUntilQuiet(Kt7& kt, std::uint32_t quiet, long limit, long* dropped) {
+  for (long n = 0; n <= limit; ++n) {
     std::uint32_t wait = quiet;
+    if (dropped) *dropped = n;
     if (!pollForByte(kt, wait)) return true;
     rxGet(kt);
   }

@@ -16,7 +16,8 @@ bool pollForByte(Kt7& kt, std::uint32_t& budget);
 // True when a byte waits.
 bool waitForByteUntil(Kt7& kt, std::int64_t deadline);
 // Drops what the line still brings until it has been quiet for `quiet` polls. False when bytes
-// keep coming beyond `limit` (no programmer sends that much unasked).
-bool drainUntilQuiet(Kt7& kt, std::uint32_t quiet, long limit);
+// keep coming beyond `limit` (no programmer sends that much unasked). `dropped`, when given,
+// becomes how many bytes were dropped.
+bool drainUntilQuiet(Kt7& kt, std::uint32_t quiet, long limit, long* dropped = nullptr);
 
 }  // namespace kt7

@@ -51,7 +51,18 @@ std::uint16_t sumOf(const std::vector<std::uint8_t>& bytes) {
   return static_cast<std::uint16_t>(total);
 }
 
+// Whatever a read left on the line, dropped; false (the failure shown) for a programmer that
+// does not stop. `left` becomes how many bytes there were.
+bool dropWhatTheReadLeft(Kt7& kt, long& left) {
+  const std::uint32_t quiet = static_cast<std::uint32_t>(kt.state.DelayCalibration) * kQuietUnits;
+  if (drainUntilQuiet(kt, quiet, kDrainLimit, &left)) return true;
+  showLinkError(kt);
+  return false;
+}
+
 // The block read again into the buffer, CheckSum moved from the bytes it held to the new ones.
+// What the reading left on the line is no answer to the next sum or read; a reading it came
+// after may have slipped, and is compared with the others as any reading is.
 bool readBlockAgain(Kt7& kt, const SumBlock& block, std::uint16_t before,
                     const ReadAgain& readAgain) {
   AppState& s = kt.state;
@@ -62,7 +73,8 @@ bool readBlockAgain(Kt7& kt, const SumBlock& block, std::uint16_t before,
                 walk, after) != ReadTransfer::kComplete)
     return false;
   s.CheckSum = static_cast<std::uint16_t>(s.CheckSum - before + after);
-  return true;
+  long left = 0;
+  return dropWhatTheReadLeft(kt, left);
 }
 
 // The blocks of start..end, one after the other.
@@ -140,6 +152,9 @@ int sumPass(Kt7& kt, std::int32_t start, std::int32_t end, std::int32_t bufferSt
   forEachBlock(kt, start, end, bufferStart, [&](SumBlock& block) {
     ++check.blocks;
     std::optional<Votes> votes;
+    // The sum of the bytes the buffer holds for the block once it has been read again: the last
+    // reading's, or the agreed bytes' once they went in.
+    std::uint16_t held = 0;
     // The programmer's own sums of a block that keeps differing: when they differ among
     // themselves, it is the chip that reads differently each time, not the line.
     std::uint16_t firstRemote = 0;
@@ -177,12 +192,16 @@ int sumPass(Kt7& kt, std::int32_t start, std::int32_t end, std::int32_t bufferSt
         result = -1;
         return false;
       }
-      if (!votes) votes.emplace(blockBytes(kt, block));
-      if (!readBlockAgain(kt, block, sumOf(votes->last()), readAgain)) {
+      if (!votes) {
+        votes.emplace(blockBytes(kt, block));
+        held = sumOf(votes->last());
+      }
+      if (!readBlockAgain(kt, block, held, readAgain)) {
         result = -1;
         return false;
       }
       votes->add(blockBytes(kt, block));
+      held = sumOf(votes->last());
       // On a long block no reading may come through whole, but together they may: the bytes
       // they agree on go in when their sum is the programmer's (and are summed again).
       if (votes->complete() && votes->agreed() != votes->last() &&
@@ -191,8 +210,9 @@ int sumPass(Kt7& kt, std::int32_t start, std::int32_t end, std::int32_t bufferSt
           result = -1;
           return false;
         }
-        kt.state.CheckSum = static_cast<std::uint16_t>(kt.state.CheckSum - sumOf(votes->last()) +
-                                                       sumOf(votes->agreed()));
+        kt.state.CheckSum =
+            static_cast<std::uint16_t>(kt.state.CheckSum - held + sumOf(votes->agreed()));
+        held = sumOf(votes->agreed());
       }
     }
   });
@@ -272,12 +292,14 @@ int checkRead(Kt7& kt, std::int32_t start, std::int32_t end, std::int32_t buffer
   }
   check.outcome = ReadCheckOutcome::kFailed;
   // Whatever the read left on the line is no answer to a sum; a programmer that never stops
-  // sending fails the read.
-  const std::uint32_t quiet = static_cast<std::uint32_t>(s.DelayCalibration) * kQuietUnits;
-  if (!drainUntilQuiet(kt, quiet, kDrainLimit)) {
-    showLinkError(kt);
-    return -1;
-  }
+  // sending fails the read. A byte after the last one may also be the sign of a count that
+  // slipped: a byte too many in the stream (or in a block whose end came before it) shifts
+  // every byte after it by one, and the sums of the blocks it spans can still agree (the byte
+  // in front the same as the one pushed out at the end). Only reading each block again and
+  // comparing it byte for byte finds that out.
+  long left = 0;
+  if (!dropWhatTheReadLeft(kt, left)) return -1;
+  if (left != 0) check.lineTrouble = true;
   switch (sumPass(kt, start, end, bufferStart, readAgain)) {
     case 1:
       // A programmer that refuses the sums leaves a complete read standing, unchecked.
@@ -289,7 +311,7 @@ int checkRead(Kt7& kt, std::int32_t start, std::int32_t end, std::int32_t buffer
     default:
       break;
   }
-  if (transfer.lineTrouble || check.rereads > 0) {
+  if (check.lineTrouble || check.rereads > 0) {
     check.confirmed = true;
     if (confirmPass(kt, start, end, bufferStart, readAgain) != 0) return -1;
   }

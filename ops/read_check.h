@@ -2,9 +2,10 @@
 // A read checked against the chip: the programmer's sums of the blocks the block-sum verify uses
 // (a fortieth of the device each) against the sums of the bytes the read stored. A block whose
 // sum differs is read again, three times at most; then the read fails with the communication
-// error. The sums are 16-bit and additive, so two errors in one block can cancel: once the line
-// has shown an error during the read, every block is read a second time and compared byte for
-// byte as well. The result goes to Kt7::readCheck.
+// error. The sums are 16-bit and additive, so two errors in one block can cancel, and bytes that
+// came shifted or out of order keep their sum: once the line has shown an error during the read,
+// or bytes came after its last one, every block is read a second time and compared byte for byte
+// as well. The result goes to Kt7::readCheck.
 #include <cstdint>
 #include <functional>
 

@@ -274,6 +274,12 @@ void Firmware::streamChunk(std::uint64_t generation, std::int64_t at) {
   const long pauseAt = options_.readPauseAt.value_or(0);
   if (pauseAt > readBytes_ && pauseAt <= readBytes_ + static_cast<long>(n))
     before = static_cast<std::uint32_t>(pauseAt - 1 - readBytes_);
+  // blockrotate=: the block's last bytes go out first, the others after them.
+  std::uint32_t rotateBy = 0;
+  const std::uint32_t blockBytes = read_.blockEnd - read_.blockStart + 1;
+  if (blocks && options_.blockRotate && *options_.blockRotate == read_.blockNumber &&
+      read_.blockSendings == 1)
+    rotateBy = static_cast<std::uint32_t>(options_.blockRotateBy % blockBytes);
   // One byte more than the chunk for readinsert=; it counts as no byte of the read.
   std::uint8_t bytes[kMaxChunk + 1];
   std::uint32_t out = 0, outBefore = 0;
@@ -284,7 +290,11 @@ void Firmware::streamChunk(std::uint64_t generation, std::int64_t at) {
     };
     if (i == before) outBefore = out;
     if (listed(options_.readInsert)) bytes[out++] = kInsertedByte;
-    std::uint8_t b = chip_.sense(read_.next + i);
+    std::uint32_t address = read_.next + i;
+    if (rotateBy != 0)
+      address =
+          read_.blockStart + (address - read_.blockStart + blockBytes - rotateBy) % blockBytes;
+    std::uint8_t b = chip_.sense(address);
     if (listed(options_.readBad)) b ^= 1;
     bytes[out++] = b;
   }

@@ -420,6 +420,13 @@ const OptionEntry kOptions[] = {
      [](SimOptions& o, std::string_view v) {
        return parseCount(v, o.blockError, o.blockErrorTimes);
      }},
+    {"blockrotate", "K[:R]",
+     "block K of a block-mode read reaches the PC rotated, its last R bytes (default 8) ahead "
+     "of the others, the first time it is sent: it keeps its length and its sum, with no line "
+     "error",
+     [](SimOptions& o, std::string_view v) {
+       return parseCount(v, o.blockRotate, o.blockRotateBy);
+     }},
     {"readstall", "N", "a read stops after N bytes; the programmer still answers",
      [](SimOptions& o, std::string_view v) { return parseOptionalCount(v, 0, o.readStall); }},
     {"readpause", "K:MS",

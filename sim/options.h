@@ -95,6 +95,8 @@ struct SimOptions {
   long blockHoldTimes = 1;
   std::optional<long> blockError;  // blockerr=K[:M]: block K line-errored M times
   long blockErrorTimes = 1;
+  std::optional<long> blockRotate;  // blockrotate=K[:R]: block K comes rotated by R bytes
+  long blockRotateBy = 8;
   std::optional<long> readStall;    // readstall=N: a read stalls after N bytes
   std::int64_t ctsHoldNs = 0;       // ctshold=MS: CTS low that long after a go-ahead
   std::optional<long> readPauseAt;  // readpause=K:MS: the reads' K-th byte (from power-up) and

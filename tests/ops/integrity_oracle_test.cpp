@@ -112,6 +112,56 @@ TEST(IntegrityOracle, ExitZeroMeansTheRightBytes) {
               total.unchecked, total.failed, total.wrong);
 }
 
+// Cases the fuzz target found (fuzz/integrity_oracle_fuzz.cpp; their inputs are in its corpus),
+// each with the seed that broke the promise: the chip's bytes and the fault's point are drawn
+// from it.
+struct FoundCase {
+  const OracleOperation& op;
+  OracleChip chip;
+  OracleFault fault;
+  unsigned seed;
+};
+
+// The fuzz target's small ranges.
+const OracleChip kFuzzAcrossAWindow{"across a window", "AM29F040", 0x0F837, 0x1080A, 0x0F837, 1, 0};
+const OracleChip kFuzzInsideAWindow{"inside one window", "D27C256", 0x0123, 0x1ABC, 0x0123, 1, 0};
+const OracleChip kFuzzWordBus{
+    "word bus across a window", "AM29F040", 0x07C81, 0x0840A, 0x0F900, 2, 1};
+
+const FoundCase kFoundCases[] = {
+    // A byte inserted into the first block, after its last byte had been taken for the block's
+    // end: every block after it comes shifted by one, and the one sum of the range still agrees
+    // (the byte in front is the one pushed out at the end). Only the byte left over after the
+    // last one shows it.
+    {kOperations[5],
+     kFuzzAcrossAWindow,
+     {"a byte inserted", "ber=1e-8,readinsert=38", 0},
+     16843066},
+    {kOperations[5], kFuzzWordBus, {"a byte inserted", "readinsert=38", 0}, 2577},
+    // The same in a stream: the range is one stream, and its bytes shift as one.
+    {kOperations[4], kFuzzAcrossAWindow, {"a byte inserted", "readinsert=38", 0}, 1892},
+    {kOperations[4], kFuzzWordBus, {"a byte inserted", "readinsert=38", 0}, 22},
+    // Readings that agreed went in, and then an "N" to a sum that matched them had the block read
+    // again: Check_Sum was moved from the bytes of the reading before, not from those the buffer
+    // held.
+    {kOperations[5], kFuzzAcrossAWindow, {"an N to a sum", "ber=1e-4,sumn=3", 0}, 2583722563u},
+    {kOperations[5],
+     kFuzzInsideAWindow,
+     {"a spoilt sum", "ber=1e-4,sumbad=7,readbad=1", 0},
+     12779560},
+};
+
+TEST(IntegrityOracle, TheFuzzersCasesHold) {
+  for (const FoundCase& c : kFoundCases) {
+    SCOPED_TRACE(std::string(c.op.name) + " / " + c.chip.name + " / " + c.fault.options +
+                 " / seed " + std::to_string(c.seed));
+    std::string why;
+    const OracleTally tally = runOracleCase(c.op, c.chip, c.fault, c.seed, &why);
+    EXPECT_EQ(why, "");
+    EXPECT_EQ(tally.wrong, 0);
+  }
+}
+
 // The 4 MiB chip, whole: read both ways over a line with bit errors and with a byte spoilt
 // somewhere, written and verified by its block sums.
 TEST(IntegrityOracle, AFourMebibyteChip) {

@@ -322,6 +322,15 @@ TEST(FirmwareData, BlockFaultsComeAsOptionsSay) {
   errored.pc.line->clearLineErrors();
   EXPECT_EQ(errored.letter('n'), run(0, 15));
   EXPECT_EQ(errored.pc.line->lineErrors(), 0);
+
+  // Block 2 rotated the first time: its last 5 bytes first, the same 16 bytes and sum.
+  BlockReader rotated("blockrotate=2:5");
+  rotated.start("R000000000FFF");
+  EXPECT_EQ(rotated.pc.collect(50 * kMs), run(0, 15));
+  EXPECT_EQ(rotated.letter('g'), run(27, 31) + run(16, 26));
+  EXPECT_EQ(rotated.pc.line->lineErrors(), 0);
+  EXPECT_EQ(rotated.letter('n'), run(16, 31));
+  EXPECT_EQ(rotated.letter('g'), run(32, 47));
 }
 
 // readpause=: from the named byte of the reads on, the bytes sent meanwhile reach the PC all at
