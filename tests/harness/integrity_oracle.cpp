@@ -1,5 +1,6 @@
 #include "harness/integrity_oracle.h"
 
+#include <bit>
 #include <csignal>
 #include <random>
 #include <vector>
@@ -67,7 +68,7 @@ int runStep(Kt7& kt, OracleStep step, const OracleChip& c) {
 // carries no check (and says so).
 std::string judge(Kt7& kt, const sim::Chip& socket, const OracleOperation& op,
                   const OracleChip& chip, const std::vector<std::uint8_t>& image,
-                  const std::vector<std::int64_t>& lanes, bool& unchecked) {
+                  const std::vector<std::int64_t>& lanes, bool& unchecked, bool& cancelling) {
   const std::int64_t count = static_cast<std::int64_t>(image.size());
   std::uint32_t sum = 0;
   if (isRead(op.first)) {
@@ -78,14 +79,27 @@ std::string judge(Kt7& kt, const sim::Chip& socket, const OracleOperation& op,
       return "";
     }
     if (outcome != ReadCheckOutcome::kMatched) return "a read succeeded, its check not";
+    std::int64_t firstWrong = -1;
+    bool singleBits = true;
+    std::int64_t drift = 0;  // the wrong bytes' effect on the sums
     for (std::size_t i = 0; i < image.size(); ++i) {
       if (!isResident(kt, lanes[i]) && makeResident(kt, static_cast<std::int32_t>(lanes[i])) != 0)
         return "the buffer could not be read back";
       const std::uint8_t b = *windowAt(kt.state, lanes[i]);
-      if (b != image[i])
-        return "the buffer differs from the chip at ROM address " +
-               std::to_string(chip.start + static_cast<std::int64_t>(i));
+      if (b != image[i]) {
+        if (firstWrong < 0) firstWrong = static_cast<std::int64_t>(i);
+        singleBits = singleBits && std::has_single_bit(static_cast<unsigned>(b ^ image[i]));
+        drift += int{b} - int{image[i]};
+      }
       sum += b;
+    }
+    if (firstWrong >= 0) {
+      const ReadCheck& check = kt.readCheck;
+      cancelling = singleBits && drift % 0x10000 == 0 && check.rereads == 0 && !check.lineTrouble &&
+                   !check.confirmed;
+      return "the buffer differs from the chip at ROM address " +
+             std::to_string(chip.start + firstWrong) +
+             (cancelling ? " (single-bit errors that cancel in the sums)" : "");
     }
   } else {
     const bool writes = op.first == OracleStep::kWrite;
@@ -135,7 +149,7 @@ OracleTally runOracleCase(const OracleOperation& op, const OracleChip& chip,
     if (seed % 2 == 1) differing = static_cast<std::int64_t>(random() % image.size());
 
   int result = 99, second = 99;
-  bool started = false, selected = false, unchecked = false, judged = false;
+  bool started = false, selected = false, unchecked = false, judged = false, cancelling = false;
   std::string verdict;
   // The signal: counted in the clock's idle passes while the engines run, thrown as the
   // platform's handler would at its next idle pass.
@@ -185,7 +199,7 @@ OracleTally runOracleCase(const OracleOperation& op, const OracleChip& chip,
     inEngine = false;
     if (result == 0 && (op.second == OracleStep::kNone || second == 0)) {
       judged = true;
-      verdict = judge(kt, socket, op, chip, image, lanes, unchecked);
+      verdict = judge(kt, socket, op, chip, image, lanes, unchecked, cancelling);
     }
   });
   const RunResult ran = rig.run();
@@ -227,7 +241,10 @@ OracleTally runOracleCase(const OracleOperation& op, const OracleChip& chip,
     ++tally.failed;
     return tally;
   }
-  if (!verdict.empty()) return broken(verdict);
+  if (!verdict.empty()) {
+    tally.cancelling += cancelling ? 1 : 0;
+    return broken(verdict);
+  }
   if (unchecked)
     ++tally.unchecked;
   else

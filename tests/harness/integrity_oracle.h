@@ -43,11 +43,16 @@ struct OracleTally {
   int unchecked = 0;  // succeeded without a check, and said so
   int failed = 0;     // failed, and showed it
   int wrong = 0;      // broke the promise
+  // Of those, reads whose wrong bytes are all single-bit errors that cancel in the sums, in a
+  // check that saw no line trouble and read nothing again: what 16-bit additive sums cannot
+  // see (README "Reads are checked" gives its rate).
+  int cancelling = 0;
   OracleTally& operator+=(const OracleTally& o) {
     exact += o.exact;
     unchecked += o.unchecked;
     failed += o.failed;
     wrong += o.wrong;
+    cancelling += o.cancelling;
     return *this;
   }
 };
