@@ -56,7 +56,7 @@ bool chooseRomType(Kt7& kt, int index) {
     const DeviceRecord& record = catalogueRecord(entry.firstRecord);
     setUpDevice(kt, record.parameterCode);
     applyDeviceRecord(kt, record.partName, record.algorithmLine, record.parameterCode);
-    kt.selection.by = SelectedBy::menu;
+    kt.selection.by = SelectedBy::kMenu;
     refreshStatusPanel(kt);
     return true;
   }
@@ -103,7 +103,7 @@ int selectAlgorithm(Kt7& kt, int first, int count) {
         const DeviceRecord& record = catalogueRecord(first + list.cursor);
         if (setUpDevice(kt, record.parameterCode) == 0) {
           applyDeviceRecord(kt, record.partName, record.algorithmLine, record.parameterCode);
-          kt.selection.by = SelectedBy::menu;
+          kt.selection.by = SelectedBy::kMenu;
           refreshStatusPanel(kt);
           return list.cursor;
         }

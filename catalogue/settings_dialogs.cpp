@@ -72,7 +72,7 @@ void selectVerifyVoltage(Kt7& kt) {
   if (std::strcmp(reply, command) != 0) {
     writeText(kt, 13, 6, "Can not set up.", 15, 0x07);
     writeText(kt, 14, 6, "Pless any key.", 14, 0x07);
-    noteFailure(kt, FailureOf::word, {"Can not set up."});
+    noteFailure(kt, FailureOf::kWord, {"Can not set up."});
     readKey(kt);
     return;
   }

@@ -69,7 +69,7 @@ LoadOutcome loadByFormat(Kt7& kt, int fd, const std::string& path, std::int32_t 
   return o;
 }
 
-enum class Step { kName, kOffset, kLoad };
+enum class LoadStep { kName, kOffset, kLoad };
 
 }  // namespace
 
@@ -79,9 +79,9 @@ int loadDialog(Kt7& kt, const char* batchName, std::int32_t batchOffset) {
   std::string name = s.BatchMode && batchName != nullptr ? batchName : "";
   std::int32_t offset = s.BatchMode ? batchOffset : s.DeviceStart;
   std::string path;
-  Step step = Step::kName;
-  while (step != Step::kLoad) {
-    if (step == Step::kName) {
+  LoadStep step = LoadStep::kName;
+  while (step != LoadStep::kLoad) {
+    if (step == LoadStep::kName) {
       writeText(kt, 3, 20, kBlanks, kNameMax, 0x07);
       setTextPosition(kt, 3, 2);
       print(kt, " Load file name = %.30s", name.c_str());
@@ -97,7 +97,7 @@ int loadDialog(Kt7& kt, const char* batchName, std::int32_t batchOffset) {
       if (r != 0) {
         if (r == -1) {
           printAt(kt, 4, 4, " File not found!");
-          noteFailure(kt, FailureOf::word, {" File not found!"});
+          noteFailure(kt, FailureOf::kWord, {" File not found!"});
         }
         writeText(kt, 3, 20, kBlanks, 25, 0x07);
         s.BatchMode = 0;
@@ -107,16 +107,18 @@ int loadDialog(Kt7& kt, const char* batchName, std::int32_t batchOffset) {
       writeText(kt, 4, 4, kBlanks, 16, 0x07);
       setTextPosition(kt, 3, 20);
       print(kt, "%.28s", path.c_str());
-      step = Step::kOffset;
+      step = LoadStep::kOffset;
     }
     showOffset(kt, offset);
     if (s.BatchMode) {
-      step = Step::kLoad;
+      step = LoadStep::kLoad;
     } else if (editHexField(kt, 5, 17, offset, 8, true) == kCharEsc) {
-      step = Step::kName;
+      step = LoadStep::kName;
     } else {
       int answer = askYesNo(kt, 7, 2);
-      step = answer == 0 ? Step::kLoad : answer == kCharEsc ? Step::kOffset : Step::kName;
+      step = answer == 0          ? LoadStep::kLoad
+             : answer == kCharEsc ? LoadStep::kOffset
+                                  : LoadStep::kName;
     }
   }
 

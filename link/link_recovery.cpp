@@ -15,7 +15,7 @@ namespace kt7 {
 namespace {
 
 // The box stays until the recovery is over.
-constexpr MessageBox kLinkErrorBox = framedBox(7, 48, {.failureOf = FailureOf::link});
+constexpr MessageBox kLinkErrorBox = framedBox(7, 48, {.failureOf = FailureOf::kLink});
 
 void reopenAtFirstSpeed(LinkContext& kt) {
   AppState& s = kt.state;

@@ -25,12 +25,12 @@ struct Engine {
 
 // The verify the programmer's firmware offers, and the read its link mode calls for.
 Engine verifyOfFirmware(const Kt7& kt) {
-  return {ChipStepKind::verify, kt.state.FirmwareVersion >= 40 ? &sumVerifyEngine : &verifyEngine};
+  return {ChipStepKind::kVerify, kt.state.FirmwareVersion >= 40 ? &sumVerifyEngine : &verifyEngine};
 }
 Engine readOfLink(const Kt7& kt) {
-  return {ChipStepKind::read, kt.state.BlockModeOn ? &blockReadEngine : &readEngine};
+  return {ChipStepKind::kRead, kt.state.BlockModeOn ? &blockReadEngine : &readEngine};
 }
-constexpr Engine kWrite = {ChipStepKind::write, &writeEngine};
+constexpr Engine kWrite = {ChipStepKind::kWrite, &writeEngine};
 
 int runEngine(Kt7& kt, Engine engine, std::int32_t s, std::int32_t e, std::int32_t b) {
   return runChipStep(kt, {engine.kind, s, e, b}, [&] { return engine.run(kt, s, e, b); });
@@ -76,7 +76,7 @@ int readFlow(Kt7& kt) {
 
 int blankWriteVerifyFlow(Kt7& kt) {
   // The blank check takes no buffer start.
-  Engine blankCheck = {ChipStepKind::blankCheck,
+  Engine blankCheck = {ChipStepKind::kBlankCheck,
                        [](Kt7& k, std::int32_t s, std::int32_t e, std::int32_t) {
                          return blankCheckEngine(k, s, e);
                        }};

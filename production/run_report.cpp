@@ -24,13 +24,13 @@ using nlohmann::ordered_json;
 
 const char* selectedByKey(SelectedBy by) {
   switch (by) {
-    case SelectedBy::start:
+    case SelectedBy::kStart:
       return "start-up";
-    case SelectedBy::name:
+    case SelectedBy::kName:
       return "name";
-    case SelectedBy::menu:
+    case SelectedBy::kMenu:
       return "menu";
-    case SelectedBy::id:
+    case SelectedBy::kId:
       return "id";
   }
   return "";

@@ -37,7 +37,7 @@ void showMessageBox(ScreenContext& kt, const MessageBox& box,
     if (n + 1 < lines.size() && n < std::size(said)) said[n++] = line;
   noteFailure(kt, box.failureOf, {said[0], said[1], said[2]});
   if (box.tripleBeep) tripleBeep(kt);
-  if (box.wait == BoxKeyWait::character)
+  if (box.wait == BoxKeyWait::kCharacter)
     readChar(kt);
   else
     readKey(kt);

@@ -80,7 +80,7 @@ bool erasableCode(std::string_view code) {
 
 // The commands' bodies; a friend of Firmware, so that they answer on its line and timers.
 struct EraseCommands {
-  enum class Kind { Erase, Protect, Unprotect };
+  enum class Kind { kErase, kProtect, kUnprotect };
   // An operation that sends one "e" per region, a step apart, and then its final line.
   struct Run {
     Kind kind;
@@ -169,7 +169,7 @@ struct EraseCommands {
       finalLine(fw, 'F', addressText("%06X Sector protected", *p), cut, at);
       return;
     }
-    start(fw, Run{Kind::Erase, std::move(regions), fw.options_.eraseStepMs * kNsPerMs}, at);
+    start(fw, Run{Kind::kErase, std::move(regions), fw.options_.eraseStepMs * kNsPerMs}, at);
   }
 
   static void protect(Firmware& fw, std::string_view line, std::int64_t at) {
@@ -194,7 +194,7 @@ struct EraseCommands {
       finalLine(fw, fw.options_.protectFail, addressText("%06X Protection failed", first), cut, at);
       return;
     }
-    Kind kind = line[0] == '%' ? Kind::Protect : Kind::Unprotect;
+    Kind kind = line[0] == '%' ? Kind::kProtect : Kind::kUnprotect;
     start(
         fw,
         Run{kind, regionsOf(sectors(fw), first, last, true), fw.options_.protectStepMs * kNsPerMs},
@@ -212,12 +212,12 @@ struct EraseCommands {
                    std::int64_t at) {
     const auto [first, last] = run->regions[k];
     switch (run->kind) {
-      case Kind::Erase:
+      case Kind::kErase:
         if (!fw.options_.noErase) fw.chip_.erase(first, last);
         break;
-      case Kind::Protect:
-      case Kind::Unprotect:
-        fw.chip_.setProtected(first, last, run->kind == Kind::Protect);
+      case Kind::kProtect:
+      case Kind::kUnprotect:
+        fw.chip_.setProtected(first, last, run->kind == Kind::kProtect);
         break;
     }
     const bool stray = fw.options_.strayEvent && *fw.options_.strayEvent == static_cast<int>(k + 1);
@@ -230,7 +230,7 @@ struct EraseCommands {
   }
 
   static void finish(Firmware& fw, const Run& run, std::int64_t at) {
-    if (run.kind != Kind::Erase) {
+    if (run.kind != Kind::kErase) {
       finalLine(fw, 'G', "", fw.options_.cutProtect, at);
       return;
     }
