@@ -181,7 +181,7 @@ void closeStep(Kt7& kt, int result) {
   StepRecord step = *kt.record.step;
   kt.record.step.reset();
   step.ended = kt.clock.now();
-  step.result = result == 0 ? "ok" : "failed";
+  step.result = result == 0 ? RecordResult::kOk : RecordResult::kFailed;
   step.bytes = kt.progress.moved;
   step.checkSum = kt.state.CheckSum;
   if (step.step.kind == ChipStepKind::kRead) step.readCheck = kt.readCheck;
@@ -233,9 +233,9 @@ void closeWord(Kt7& kt, WordRecord& word, bool failed) {
   word.checkSum = kt.state.CheckSum;
   if (word.word.empty()) {
     failed = false;
-    for (const StepRecord& step : word.steps) failed = failed || step.result != "ok";
+    for (const StepRecord& step : word.steps) failed = failed || step.result != RecordResult::kOk;
   }
-  word.result = failed ? "failed" : "ok";
+  word.result = failed ? RecordResult::kFailed : RecordResult::kOk;
   if (failed) word.failure = failureLine(kt);
   settleTriedChip(kt, failed);
 }

@@ -98,7 +98,7 @@ int putSerialNumber(Kt7& kt) {
   kt.record.chipPending = true;
   kt.record.lastSerial = std::to_string(number);
   if (WordRecord* word = openWord(kt))
-    word->serial = SerialUse{number, hexOf(bytes), "reserved", ""};
+    word->serial = SerialUse{number, hexOf(bytes), SerialResult::kReserved, ""};
   return 0;
 }
 
@@ -126,10 +126,12 @@ void settleChip(Kt7& kt, bool passed) {
                             : "the write never sent its bytes: " + reason;
     }
     settleNumber(kt, number, outcome);
-    static const char* const kStates[] = {"used", "spent", "freed"};
+    constexpr SerialResult kStates[] = {SerialResult::kUsed, SerialResult::kSpent,
+                                        SerialResult::kFreed};
     // The entry of the word that put the number in, wherever the batch has got to since.
     for (auto it = r.words.rbegin(); it != r.words.rend(); ++it)
-      if (it->serial && it->serial->number == number && it->serial->result == "reserved") {
+      if (it->serial && it->serial->number == number &&
+          it->serial->result == SerialResult::kReserved) {
         it->serial->result = kStates[static_cast<int>(outcome)];
         it->serial->reason = why;
         break;

@@ -223,7 +223,7 @@ struct Station {
     for (const WordRecord& w : kt.record.words) {
       if (w.serial) {
         chip.serial = w.serial->number;
-        chip.serialState = w.serial->result;
+        chip.serialState = resultText(w.serial->result);
       }
       for (const StepRecord& s : w.steps)
         if (s.step.kind == ChipStepKind::kWrite && s.digest) chip.writtenSha256 = s.digest->sha256;
