@@ -9,6 +9,7 @@
 #include "catalogue/status_panel.h"
 #include "core/kt7.h"
 #include "ops/operation_screen.h"
+#include "platform/console/attributes.h"
 #include "production/batch_failure.h"
 #include "production/production_run.h"
 #include "screen/main_screen.h"
@@ -26,7 +27,7 @@ constexpr std::uint8_t kShiftKeys = platform::kRightShift | platform::kLeftShift
 constexpr int kBoxRow = 2, kBoxCol = 30;
 
 void clearPanel(Kt7& kt) {
-  clearWindow(kt, kPanelTop, kPanelLeft, kPanelBottom, kPanelRight, 0x07);
+  clearWindow(kt, kPanelTop, kPanelLeft, kPanelBottom, kPanelRight, platform::kTextAttr);
 }
 
 void redrawPanel(Kt7& kt) {
@@ -68,10 +69,10 @@ bool holdShift(Kt7& kt) {
     }
     waitInput(kt);
   }
-  clearWindow(kt, kBoxRow, kBoxCol, kBoxRow + 5, kBoxCol + 20, 0x07);
+  clearWindow(kt, kBoxRow, kBoxCol, kBoxRow + 5, kBoxCol + 20, platform::kTextAttr);
   s.DirectRange = 0;
   // The box covered the end of "6. BLANK_CHECK -> WRITE -> VERIFY".
-  writeText(kt, 7, 30, "VERIFY", 6, 0x07);
+  writeText(kt, 7, 30, "VERIFY", 6, platform::kTextAttr);
   if (s.MenuItem < 6) highlightMenuItem(kt, s.MenuItem, true);
   return false;
 }
@@ -206,7 +207,7 @@ void enterFullScreenEditor(Kt7& kt, const Operations& ops) {
   // Without an editor there is nothing to leave full screen by: stay in the main screen.
   if (ops.runEditor == nullptr) return;
   AppState& s = kt.state;
-  clearWindow(kt, 1, 1, platform::kRows, platform::kColumns, 0x07);
+  clearWindow(kt, 1, 1, platform::kRows, platform::kColumns, platform::kTextAttr);
   s.FullScreenEditor = 1;
   s.FlexLayout = s.FlexSetting;
   s.BytesPerLine = s.FlexLayout == 1 ? s.ColumnsSetting : 16;
@@ -220,7 +221,7 @@ void enterFullScreenEditor(Kt7& kt, const Operations& ops) {
 void clearBufferPrompt(Kt7& kt, const Operations& ops) {
   clearPanel(kt);
   showCursor(kt, 1);
-  writeText(kt, 3, 4, "All data in buffer will be cleared! ", 35, 0x07);
+  writeText(kt, 3, 4, "All data in buffer will be cleared! ", 35, platform::kTextAttr);
   if (askYesNo(kt, 5, 4) == 0) runOperation(ops.clearBuffer, kt);
   showCursor(kt, 0);
   runOperation(ops.redrawViewAroundCursor, kt);

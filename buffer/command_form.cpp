@@ -1,6 +1,7 @@
 #include "buffer/command_form.h"
 
 #include "core/buffer_context.h"
+#include "platform/console/attributes.h"
 #include "screen/screen.h"
 
 namespace kt7 {
@@ -23,7 +24,7 @@ void drawFormField(BufferContext& kt, int row, const char* label, std::int32_t v
 void drawFormTitle(BufferContext& kt, const CommandForm& form) {
   setTextPosition(kt, 2, kColumn);
   print(kt, "%s", form.title);
-  paintSpan(kt, 2, kColumn, 44, 3, true);
+  paintSpan(kt, 2, kColumn, 44, platform::kFrameAttr, true);
 }
 
 void drawFormRange(BufferContext& kt, const CommandForm& form, std::int32_t start,

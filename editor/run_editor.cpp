@@ -5,6 +5,7 @@
 #include "editor/buffer_view.h"
 #include "editor/editor.h"
 #include "files/file_dialogs.h"
+#include "platform/console/attributes.h"
 #include "platform/console/console.h"
 #include "screen/main_screen.h"
 #include "screen/screen.h"
@@ -12,7 +13,7 @@
 namespace kt7 {
 namespace {
 
-constexpr std::uint8_t kTextAttr = 0x07;
+using platform::kTextAttr;
 
 enum class Outcome { kStay, kLeave };
 

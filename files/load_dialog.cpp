@@ -15,6 +15,7 @@
 #include "files/load_reasons.h"
 #include "files/motorola.h"
 #include "files/open_file.h"
+#include "platform/console/attributes.h"
 #include "screen/failure_note.h"
 #include "screen/main_screen.h"
 #include "screen/screen.h"
@@ -82,10 +83,10 @@ int loadDialog(Kt7& kt, const char* batchName, std::int32_t batchOffset) {
   LoadStep step = LoadStep::kName;
   while (step != LoadStep::kLoad) {
     if (step == LoadStep::kName) {
-      writeText(kt, 3, 20, kBlanks, kNameMax, 0x07);
+      writeText(kt, 3, 20, kBlanks, kNameMax, platform::kTextAttr);
       setTextPosition(kt, 3, 2);
       print(kt, " Load file name = %.30s", name.c_str());
-      if (name.empty()) writeCells(kt, 3, 20, "*.*", 0, 0x07);
+      if (name.empty()) writeCells(kt, 3, 20, "*.*", 0, platform::kTextAttr);
       if (!s.BatchMode) {
         // A batch name that failed comes back cut to what the panel has room for.
         if (name.size() > kNameShown) name.resize(kNameShown);
@@ -99,12 +100,12 @@ int loadDialog(Kt7& kt, const char* batchName, std::int32_t batchOffset) {
           printAt(kt, 4, 4, " File not found!");
           noteFailure(kt, FailureOf::kWord, {" File not found!"});
         }
-        writeText(kt, 3, 20, kBlanks, 25, 0x07);
+        writeText(kt, 3, 20, kBlanks, 25, platform::kTextAttr);
         s.BatchMode = 0;
         continue;
       }
       // A " File not found!" of an earlier try is no longer true.
-      writeText(kt, 4, 4, kBlanks, 16, 0x07);
+      writeText(kt, 4, 4, kBlanks, 16, platform::kTextAttr);
       setTextPosition(kt, 3, 20);
       print(kt, "%.28s", path.c_str());
       step = LoadStep::kOffset;

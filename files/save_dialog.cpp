@@ -15,6 +15,7 @@
 #include "files/format_menu.h"
 #include "files/open_file.h"
 #include "files/save_file.h"
+#include "platform/console/attributes.h"
 #include "screen/failure_note.h"
 #include "screen/screen.h"
 
@@ -30,7 +31,7 @@ void printAt(Kt7& kt, int row, int col, const char* text) {
 }
 
 void blank(Kt7& kt, int row, int col, int count) {
-  writeText(kt, row, col, kBlanks, count, 0x07);
+  writeText(kt, row, col, kBlanks, count, platform::kTextAttr);
 }
 
 // The file that a save name means: an existing file as the loader would find it (the exact
@@ -58,7 +59,7 @@ std::string saveTarget(const std::string& name, bool& exists) {
 
 // " There is a same name file." and the rewrite question: true for "Y".
 bool rewriteAgreed(Kt7& kt) {
-  clearWindow(kt, 5, 8, 7, 48, 0x07);
+  clearWindow(kt, 5, 8, 7, 48, platform::kTextAttr);
   printAt(kt, 5, 10, " There is a same name file.");
   paintFrame(kt, 5, 8, 40, 3, 3);
   printAt(kt, 6, 10, "Do you wait to rewrite it? (Y/N)? ");
@@ -69,7 +70,7 @@ bool rewriteAgreed(Kt7& kt) {
     answer = charOf(readKey(kt));
     if (answer >= 'a' && answer <= 'z') answer = static_cast<char>(answer - ('a' - 'A'));
   }
-  clearWindow(kt, 5, 8, 7, 48, 0x07);
+  clearWindow(kt, 5, 8, 7, 48, platform::kTextAttr);
   return answer == 'Y';
 }
 
@@ -175,7 +176,7 @@ SaveStep confirmSave(Kt7& kt, SaveForm&) {
   int answer = askYesNo(kt, 11, 2);
   if (answer == kCharEsc) return SaveStep::kEnd;
   if (answer != 0) {
-    clearWindow(kt, 3, 2, 9, 48, 0x07);
+    clearWindow(kt, 3, 2, 9, 48, platform::kTextAttr);
     return SaveStep::kName;
   }
   return SaveStep::kWrite;

@@ -10,6 +10,7 @@
 #include "ops/erase_engines.h"
 #include "ops/operation_screen.h"
 #include "ops/range_entry.h"
+#include "platform/console/attributes.h"
 #include "platform/unwind.h"
 #include "screen/screen.h"
 
@@ -47,7 +48,7 @@ int dataFlow(Kt7& kt, const char* title, std::initializer_list<Engine> engines) 
   for (Engine engine : engines) {
     if (!first) {
       waitTicks(kt, 1);
-      clearWindow(kt, 10, 4, 14, 44, 0x07);
+      clearWindow(kt, 10, 4, 14, 44, platform::kTextAttr);
     }
     first = false;
     if (runEngine(kt, engine, s, e, b) != 0) {

@@ -1,6 +1,7 @@
 // The window that chooses between protecting and unprotecting sectors.
 #include "core/kt7.h"
 #include "ops/erase_engines.h"
+#include "platform/console/attributes.h"
 #include "screen/screen.h"
 #include "screen/scroll_list.h"
 
@@ -8,7 +9,7 @@ namespace kt7 {
 
 void chooseProtectMode(Kt7& kt) {
   // Filled with normal text, so that the item without the bar can be read too.
-  clearWindow(kt, 4, 4, 9, 42, 0x07);
+  clearWindow(kt, 4, 4, 9, 42, platform::kTextAttr);
   paintFrame(kt, 4, 4, 38, 4, 3);
   setTextPosition(kt, 5, 6);
   print(kt, "PROTECT");
@@ -30,7 +31,7 @@ void chooseProtectMode(Kt7& kt) {
       break;
     }
   }
-  clearWindow(kt, 4, 4, 9, 42, 0x07);
+  clearWindow(kt, 4, 4, 9, 42, platform::kTextAttr);
 }
 
 }  // namespace kt7

@@ -1,6 +1,7 @@
 #include "ops/range_entry.h"
 
 #include "core/kt7.h"
+#include "platform/console/attributes.h"
 #include "screen/failure_note.h"
 #include "screen/screen.h"
 
@@ -32,7 +33,7 @@ bool takeValue(Kt7& kt, int row, bool unattended, std::int32_t stored, std::int3
 // The range error box over rows 7 to 10 and its key wait.
 void rangeError(Kt7& kt, const char* message) {
   showCursor(kt, 0);
-  clearWindow(kt, 7, 7, 10, 48, 0x07);
+  clearWindow(kt, 7, 7, 10, 48, platform::kTextAttr);
   paintFrame(kt, 7, 8, 40, 4, 3);
   setTextPosition(kt, 8, 10);
   print(kt, "%s", message);
@@ -40,7 +41,7 @@ void rangeError(Kt7& kt, const char* message) {
   print(kt, "Press any key.");
   noteFailure(kt, FailureOf::kWord, {message});
   readChar(kt);
-  clearWindow(kt, 7, 7, 10, 48, 0x07);
+  clearWindow(kt, 7, 7, 10, 48, platform::kTextAttr);
   showCursor(kt, 1);
 }
 

@@ -22,7 +22,7 @@ enum class BoxKeyWait {
 };
 
 struct MessageBox {
-  BoxArea clear = {};  // cleared to 0x07 before the box is drawn
+  BoxArea clear = {};  // cleared to kTextAttr before the box is drawn
   BoxArea rim = {};    // painted with `rimColour` as background, characters kept
   std::uint8_t rimColour = 3;
   int row = 0, col = 0;     // the first line; each further one on the next row
