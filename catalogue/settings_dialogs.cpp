@@ -58,7 +58,7 @@ void writeChoice(Kt7& kt, int row, const char* text) {
 
 void selectVerifyVoltage(Kt7& kt) {
   writeText(kt, 2, 4, " Select verify voltage.", 23, platform::kTextAttr);
-  paintFrame(kt, 2, 4, 38, 11, 3);
+  paintFrame(kt, 2, 4, 38, 11, platform::kFrameAttr);
   for (int i = 0; i < kVoltageCount; ++i) writeChoice(kt, 3 + i, kVoltageChoices[i].text);
 
   // The bar starts on the first choice, not on the voltages in force.
@@ -84,7 +84,7 @@ void selectVerifyVoltage(Kt7& kt) {
 void selectBusSize(Kt7& kt) {
   AppState& s = kt.state;
   writeText(kt, 2, 6, "Select bus size on target.", 26, platform::kTextAttr);
-  paintFrame(kt, 2, 4, 38, 5, 3);
+  paintFrame(kt, 2, 4, 38, 5, platform::kFrameAttr);
   for (int i = 0; i < kBusCount; ++i) writeChoice(kt, 3 + i, kBusChoices[i].text);
 
   int cursor = 0;

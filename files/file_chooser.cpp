@@ -96,7 +96,7 @@ void showBox(Kt7& kt, ChooserBox& box, const std::vector<DirectoryEntry>& list) 
   clearWindow(kt, kBoxTop, 2, kBoxTop - 1 + box.height, 51, platform::kTextAttr);
   setTextPosition(kt, kBoxTop, 4);
   print(kt, " Select file.");
-  paintFrame(kt, kBoxTop, 2, 50, box.height, 3);
+  paintFrame(kt, kBoxTop, 2, 50, box.height, platform::kFrameAttr);
   drawListRows(kt, box.rows);
 }
 

@@ -14,7 +14,7 @@ int chooseFormat(Kt7& kt, std::string& label, int row, int col) {
   clearWindow(kt, row, col, row + 5, col + 38, platform::kTextAttr);
   setTextPosition(kt, row, col + 2);
   print(kt, "Select file format.");
-  paintFrame(kt, row, col, 38, 5, 3);
+  paintFrame(kt, row, col, 38, 5, platform::kFrameAttr);
   ScrollList list{.top = row + 1,
                   .rows = 3,
                   .left = col + 1,

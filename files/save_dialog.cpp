@@ -61,7 +61,7 @@ std::string saveTarget(const std::string& name, bool& exists) {
 bool rewriteAgreed(Kt7& kt) {
   clearWindow(kt, 5, 8, 7, 48, platform::kTextAttr);
   printAt(kt, 5, 10, " There is a same name file.");
-  paintFrame(kt, 5, 8, 40, 3, 3);
+  paintFrame(kt, 5, 8, 40, 3, platform::kFrameAttr);
   printAt(kt, 6, 10, "Do you wait to rewrite it? (Y/N)? ");
   // Until the answer comes the file is kept: in a run where none can come, that is why it stops.
   noteFailure(kt, FailureOf::kWord, {" There is a same name file."});

@@ -34,7 +34,7 @@ bool takeValue(Kt7& kt, int row, bool unattended, std::int32_t stored, std::int3
 void rangeError(Kt7& kt, const char* message) {
   showCursor(kt, 0);
   clearWindow(kt, 7, 7, 10, 48, platform::kTextAttr);
-  paintFrame(kt, 7, 8, 40, 4, 3);
+  paintFrame(kt, 7, 8, 40, 4, platform::kFrameAttr);
   setTextPosition(kt, 8, 10);
   print(kt, "%s", message);
   setTextPosition(kt, 9, 10);

@@ -6,6 +6,7 @@
 #include <initializer_list>
 
 #include "core/failure_note.h"
+#include "platform/console/attributes.h"
 
 namespace kt7 {
 
@@ -24,7 +25,7 @@ enum class BoxKeyWait {
 struct MessageBox {
   BoxArea clear = {};  // cleared to kTextAttr before the box is drawn
   BoxArea rim = {};    // painted with `rimColour` as background, characters kept
-  std::uint8_t rimColour = 3;
+  std::uint8_t rimColour = platform::kFrameAttr;
   int row = 0, col = 0;     // the first line; each further one on the next row
   bool tripleBeep = false;  // sounded before the key wait
   BoxKeyWait wait = BoxKeyWait::kEy;
