@@ -3,6 +3,7 @@
 #   ./build.sh run [kt7 arguments]   build, then start kt7 against the built-in simulated programmer
 #   ./build.sh test                   build, check the layers, then run the whole test suite
 #   ./build.sh layers                 build each layer as a shared library that may not call up
+#   ./build.sh tidy [fix]             check the program's names (clang-tidy); with fix, rename them
 #   ./build.sh sanitize               build with AddressSanitizer and UndefinedBehaviorSanitizer (clang), then test
 #   ./build.sh fuzz [SECONDS]         build the libFuzzer targets (clang), run each on its corpus
 #   ./build.sh package                build, then make the Debian package build/kt7_<version>_<arch>.deb
@@ -12,7 +13,7 @@ cd "$(dirname "$0")"
 
 packages=(cmake ninja-build g++ clang libclang-rt-dev pkg-config libgtest-dev libgmock-dev libvterm-dev
   srecord binutils groff-base dpkg-dev libssl-dev zlib1g-dev nlohmann-json3-dev
-  libtomlplusplus-dev lintian python3-jsonschema libpq-dev postgresql)
+  libtomlplusplus-dev lintian python3-jsonschema libpq-dev postgresql clang-tidy)
 
 # Only for ./build.sh drivers, installed without the packages they recommend (QEMU's would
 # bring a desktop).
@@ -54,6 +55,34 @@ layer_check() {
   build build-layers -DKT7_LAYER_CHECK=ON -DCMAKE_BUILD_TYPE=None
 }
 
+# The naming check (.clang-tidy) over the program's own sources and headers, not the tests,
+# benchmarks or fuzz targets, from clang's compile database (configured only, never built, so
+# without precompiled headers).
+# With fix, clang-tidy renames each offending name and its uses in every source, tests and fuzz
+# targets included (their own configuration), all fixes gathered before any is applied: a line
+# filter listing the program's files keeps it from renaming the tests' own names.
+tidy() {  # [fix]
+  local program="^$PWD/(app|buffer|catalogue|core|editor|files|link|ops|platform|production|screen|sim|testing|tools)/"
+  local configure=(-G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON)
+  cmake -S . -B build-tidy "${configure[@]}" >/dev/null
+  if [ "${1:-}" != fix ]; then
+    run-clang-tidy -p build-tidy -j "$jobs" -quiet -header-filter "$program" "$program"
+    return
+  fi
+  cmake -S . -B build-tidy-fuzz "${configure[@]}" -DKT7_FUZZ=ON >/dev/null
+  local files fixes
+  files=$(find "$PWD" -path "$PWD/build*" -prune -o -type f \( -name '*.h' -o -name '*.cpp' \) -print |
+    grep -E "$program" | sed 's/.*/{"name":"&"}/' | paste -sd, -)
+  fixes=$(mktemp -d)
+  # Each run fails while it finds a name to fix.
+  run-clang-tidy -p build-tidy -j "$jobs" -quiet -header-filter "$program" -line-filter "[$files]" \
+    -export-fixes "$fixes/program.yaml" >/dev/null || true
+  run-clang-tidy -p build-tidy-fuzz -j "$jobs" -quiet -header-filter "$program" \
+    -line-filter "[$files]" -export-fixes "$fixes/fuzz.yaml" "^$PWD/fuzz/" >/dev/null || true
+  clang-apply-replacements -format -style=file "$fixes"
+  rm -r "$fixes"
+}
+
 case "${1:-}" in
   run)
     shift
@@ -70,6 +99,12 @@ case "${1:-}" in
   layers)
     install_missing
     layer_check
+    ;;
+  tidy)
+    install_missing
+    # clang-apply-replacements, which applies the fixes, only for fix.
+    [ "${2:-}" = fix ] && install_missing --no-install-recommends clang-tools
+    tidy "${2:-}"
     ;;
   sanitize)
     install_missing
@@ -109,7 +144,7 @@ case "${1:-}" in
     tests/drivers/run build build-drivers/cache
     ;;
   *)
-    echo "usage: ./build.sh run [kt7 arguments] | test | layers | sanitize | fuzz [seconds] | package | drivers" >&2
+    echo "usage: ./build.sh run [kt7 arguments] | test | layers | tidy [fix] | sanitize | fuzz [seconds] | package | drivers" >&2
     exit 2
     ;;
 esac

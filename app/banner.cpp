@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/kt7.h"
+#include "platform/console/attributes.h"
 #include "screen/screen.h"
 
 namespace kt7 {
@@ -15,11 +16,11 @@ static_assert(sizeof kBanner - 1 == kBannerCells);
 }  // namespace
 
 void showBanner(Kt7& kt) {
-  writeText(kt, 16, 5, kBanner, kBannerCells, 0x07);
+  writeText(kt, 16, 5, kBanner, kBannerCells, platform::kTextAttr);
   while (!keyReady(kt) && !(shiftState(kt) & platform::kRightShift)) waitInput(kt);
   char border[kBannerCells];
   std::memset(border, 0xC4, sizeof border);
-  writeText(kt, 16, 5, border, kBannerCells, 0x03);
+  writeText(kt, 16, 5, border, kBannerCells, platform::kFrameAttr);
 }
 
 }  // namespace kt7

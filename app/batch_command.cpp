@@ -68,7 +68,7 @@ void endBatch(AppState& s) {
 // A word that cannot run ends the batch, and says why for the error output.
 void endBatch(Kt7& kt, const char* why) {
   endBatch(kt.state);
-  noteFailure(kt, FailureOf::word, {why});
+  noteFailure(kt, FailureOf::kWord, {why});
 }
 
 void selectDevice(Kt7& kt, const BatchWord& w) {

@@ -19,9 +19,9 @@ namespace {
 
 // Over the menu panel, where the communication error was, as wide; cleared again after its key.
 constexpr MessageBox kLineGoneBox =
-    framedBox(10, 48, {.clearAfter = true, .failureOf = FailureOf::link});
+    framedBox(10, 48, {.clearAfter = true, .failureOf = FailureOf::kLink});
 constexpr MessageBox kNoLineBox =
-    framedBox(9, 48, {.clearAfter = true, .failureOf = FailureOf::link});
+    framedBox(9, 48, {.clearAfter = true, .failureOf = FailureOf::kLink});
 // The widest line the boxes hold, from column 10 to the rim.
 constexpr std::size_t kBoxText = 37;
 

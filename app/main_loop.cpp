@@ -8,6 +8,7 @@
 #include "catalogue/status_panel.h"
 #include "core/kt7.h"
 #include "ops/operation_screen.h"
+#include "platform/console/attributes.h"
 #include "production/batch_failure.h"
 #include "production/production_run.h"
 #include "screen/main_screen.h"
@@ -25,7 +26,7 @@ constexpr std::uint8_t kShiftKeys = platform::kRightShift | platform::kLeftShift
 constexpr int kBoxRow = 2, kBoxCol = 30;
 
 void clearPanel(Kt7& kt) {
-  clearWindow(kt, kPanelTop, kPanelLeft, kPanelBottom, kPanelRight, 0x07);
+  clearWindow(kt, kPanelTop, kPanelLeft, kPanelBottom, kPanelRight, platform::kTextAttr);
 }
 
 void redrawPanel(Kt7& kt) {
@@ -68,10 +69,10 @@ bool holdShift(Kt7& kt) {
     }
     waitInput(kt);
   }
-  clearWindow(kt, kBoxRow, kBoxCol, kBoxRow + 5, kBoxCol + 20, 0x07);
+  clearWindow(kt, kBoxRow, kBoxCol, kBoxRow + 5, kBoxCol + 20, platform::kTextAttr);
   s.DirectRange = 0;
   // The box covered the end of "6. BLANK_CHECK -> WRITE -> VERIFY".
-  writeText(kt, 7, 30, "VERIFY", 6, 0x07);
+  writeText(kt, 7, 30, "VERIFY", 6, platform::kTextAttr);
   if (s.MenuItem < 6) highlightMenuItem(kt, s.MenuItem, true);
   return false;
 }

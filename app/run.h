@@ -1,4 +1,10 @@
 #pragma once
+// app/ -- the program as the operator starts it.
+// Duty: start-up and shutdown, the launch options, the main loop with its tables of menu items
+// and keys, batch mode, the progress lines for scripts, main(). How: builds a Kt7 on a Pc and
+// dispatches each key through the tables to the layers below. May touch: every layer, and
+// sim/ for --sim.
+//
 // One whole run of the program on a platform: start-up, main loop, shutdown.
 #include <string>
 #include <vector>

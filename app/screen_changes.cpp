@@ -1,13 +1,14 @@
 #include "app/screen_changes.h"
 
 #include "core/kt7.h"
+#include "platform/console/attributes.h"
 #include "screen/main_screen.h"
 #include "screen/screen.h"
 
 namespace kt7 {
 namespace {
 
-constexpr std::uint8_t kTextAttr = 0x07;
+using platform::kTextAttr;
 
 void clearScreen(Kt7& kt) {
   clearWindow(kt, 1, 1, platform::kRows, platform::kColumns, kTextAttr);

@@ -19,6 +19,7 @@
 #include "link/speed.h"
 #include "link/tick_counter.h"
 #include "link/verbose_note.h"
+#include "platform/console/attributes.h"
 #include "production/production_run.h"
 #include "production/progress_json.h"
 #include "production/progress_line.h"
@@ -148,7 +149,7 @@ int startUp(Kt7& kt) {
   if (settleLinkSpeed(kt) != 0) drawMenuLines(kt);
 
   noteVerbose(kt, "the link runs at " + std::to_string(s.LinkSpeed) + " bits per second");
-  paintSpan(kt, 2 + s.MenuItem, 3, 47, 7, true);
+  paintSpan(kt, 2 + s.MenuItem, 3, 47, platform::kTextAttr, true);
   if (s.BatchMode == 0) {
     selectDefaultDevice(kt);
     // A set-up that met a link failure has left its error window over the menu lines.

@@ -9,6 +9,7 @@
 #include "app/port_table.h"
 #include "catalogue/status_panel.h"
 #include "core/kt7.h"
+#include "platform/console/attributes.h"
 #include "production/report_name.h"
 #include "screen/main_screen.h"
 #include "screen/screen.h"
@@ -105,7 +106,7 @@ int runStationLoop(Kt7& kt, const StationLaunch& station) {
   StationHooks hooks;
   hooks.runWords = [](Kt7& k) { return runBatchWords(k); };
   hooks.showMainScreen = [](Kt7& k) {
-    clearWindow(k, 1, 1, platform::kRows, platform::kColumns, 0x07);
+    clearWindow(k, 1, 1, platform::kRows, platform::kColumns, platform::kTextAttr);
     drawFrames(k, true);
     drawMenuLines(k);
     drawStatusLabels(k);

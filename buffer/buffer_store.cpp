@@ -69,7 +69,7 @@ void parkWindow(BufferContext& kt) {
 }
 
 constexpr MessageBox kStoreBox =
-    framedBox(7, 48, {.wait = BoxKeyWait::character, .clearAfter = true});
+    framedBox(7, 48, {.wait = BoxKeyWait::kCharacter, .clearAfter = true});
 
 void showStoreError(BufferContext& kt, const char* message) {
   showCursor(kt, 0);

@@ -1,4 +1,9 @@
 #pragma once
+// buffer/ -- the operator's data, up to 16 MiB.
+// Duty: the buffer store and the fill, move and swap commands, the binary image. How: a 64 KiB
+// window in memory over a spill file, moved on demand (makeResident); bytes never written read
+// 0xFF. May touch: screen/, core/, platform/ through a BufferContext (its boxes only).
+//
 // The buffer address space of up to 16 MiB: a 64 KiB window in memory over a spill file that
 // holds the rest (its state: core/buffer_store_state.h). Every byte never written reads as 0xFF.
 #include <cstdint>

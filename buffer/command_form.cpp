@@ -1,6 +1,7 @@
 #include "buffer/command_form.h"
 
 #include "core/buffer_context.h"
+#include "platform/console/attributes.h"
 #include "screen/screen.h"
 
 namespace kt7 {
@@ -10,7 +11,7 @@ constexpr int kColumn = 4;
 constexpr int kStartRow = 4, kEndRow = 6, kThirdRow = 8;
 constexpr int kAddressDigits = 6;
 
-enum class Step { start, end, third, confirm };
+enum class FormField { kStart, kEnd, kThird, kConfirm };
 
 void drawFormField(BufferContext& kt, int row, const char* label, std::int32_t value, int digits) {
   setTextPosition(kt, row, kColumn);
@@ -23,7 +24,7 @@ void drawFormField(BufferContext& kt, int row, const char* label, std::int32_t v
 void drawFormTitle(BufferContext& kt, const CommandForm& form) {
   setTextPosition(kt, 2, kColumn);
   print(kt, "%s", form.title);
-  paintSpan(kt, 2, kColumn, 44, 3, true);
+  paintSpan(kt, 2, kColumn, 44, platform::kFrameAttr, true);
 }
 
 void drawFormRange(BufferContext& kt, const CommandForm& form, std::int32_t start,
@@ -34,34 +35,34 @@ void drawFormRange(BufferContext& kt, const CommandForm& form, std::int32_t star
 
 bool runCommandForm(BufferContext& kt, const CommandForm& form, std::int32_t& start,
                     std::int32_t& end, std::int32_t& third) {
-  const Step last = form.thirdLabel != nullptr ? Step::third : Step::end;
-  Step step = Step::start;
+  const FormField last = form.thirdLabel != nullptr ? FormField::kThird : FormField::kEnd;
+  FormField step = FormField::kStart;
   for (;;) {
     switch (step) {
-      case Step::start:
+      case FormField::kStart:
         drawFormField(kt, kStartRow, form.startLabel, start, kAddressDigits);
         if (editHexField(kt, kStartRow, form.fieldColumn, start, kAddressDigits, false) == kCharEsc)
           return false;
-        step = Step::end;
+        step = FormField::kEnd;
         break;
-      case Step::end:
+      case FormField::kEnd:
         drawFormField(kt, kEndRow, form.endLabel, end, kAddressDigits);
         if (editHexField(kt, kEndRow, form.fieldColumn, end, kAddressDigits, false) == kCharEsc) {
-          step = Step::start;
+          step = FormField::kStart;
         } else if (start > end) {
           end = kt.state.BufferTop;  // and the end is asked again, without a message
         } else {
-          step = last == Step::third ? Step::third : Step::confirm;
+          step = last == FormField::kThird ? FormField::kThird : FormField::kConfirm;
         }
         break;
-      case Step::third:
+      case FormField::kThird:
         drawFormField(kt, kThirdRow, form.thirdLabel, third, form.thirdDigits);
         step = editHexField(kt, kThirdRow, form.fieldColumn, third, form.thirdDigits, false) ==
                        kCharEsc
-                   ? Step::end
-                   : Step::confirm;
+                   ? FormField::kEnd
+                   : FormField::kConfirm;
         break;
-      case Step::confirm:
+      case FormField::kConfirm:
         switch (askYesNo(kt, form.confirmRow, kColumn)) {
           case 0:
             return true;
@@ -69,7 +70,7 @@ bool runCommandForm(BufferContext& kt, const CommandForm& form, std::int32_t& st
             step = last;
             break;
           default:
-            step = Step::start;
+            step = FormField::kStart;
             break;
         }
         break;

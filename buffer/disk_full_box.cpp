@@ -8,7 +8,7 @@ namespace kt7 {
 
 namespace {
 
-constexpr MessageBox kDiskFullBox = framedBox(7, 42, {.wait = BoxKeyWait::character});
+constexpr MessageBox kDiskFullBox = framedBox(7, 42, {.wait = BoxKeyWait::kCharacter});
 
 }  // namespace
 

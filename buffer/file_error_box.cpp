@@ -10,7 +10,7 @@
 namespace kt7 {
 namespace {
 
-constexpr MessageBox kFileErrorBox = framedBox(8, 48, {.wait = BoxKeyWait::character});
+constexpr MessageBox kFileErrorBox = framedBox(8, 48, {.wait = BoxKeyWait::kCharacter});
 
 }  // namespace
 

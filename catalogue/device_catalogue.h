@@ -1,4 +1,9 @@
 #pragma once
+// catalogue/ -- the devices the programmer knows.
+// Duty: the catalogue and ROM type list (constant data), the selection menus, device set-up,
+// the status panel and the voltage and bus-size dialogs. How: a record's set-up code is
+// decoded into AppState's device fields; menus walk the tables. May touch: link/, screen/,
+// core/, platform/.
 #include <cstdint>
 namespace kt7 {
 // One catalogue record: the ID the programmer reports, the part, its algorithm line and set-up

@@ -87,7 +87,7 @@ int autoSelectById(Kt7& kt, int variant) {
       const DeviceRecord& chosen = catalogueRecord(i);
       if (setUpDevice(kt, chosen.parameterCode) == 0) {
         applyRecord(kt, chosen);
-        kt.selection.by = SelectedBy::id;
+        kt.selection.by = SelectedBy::kId;
         kt.selection.idRead = id;
         return i;
       }
@@ -96,7 +96,7 @@ int autoSelectById(Kt7& kt, int variant) {
     const UserDevice* user = findUserDeviceById(kt.options.userDevices.get(), maker, device);
     if (user != nullptr && setUpDevice(kt, user->record.parameterCode) == 0) {
       applyRecord(kt, user->record);
-      kt.selection.by = SelectedBy::id;
+      kt.selection.by = SelectedBy::kId;
       kt.selection.idRead = id;
       return kCatalogueSize;
     }
@@ -118,7 +118,7 @@ int selectByName(Kt7& kt, const char* name, int variant) {
   const DeviceRecord& chosen = user ? user->record : catalogueRecord(variantOf(i, variant));
   if (setUpDevice(kt, chosen.parameterCode) == 0) {
     applyRecord(kt, chosen);
-    kt.selection.by = SelectedBy::name;
+    kt.selection.by = SelectedBy::kName;
   }
   return 0;
 }

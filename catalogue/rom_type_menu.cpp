@@ -7,6 +7,7 @@
 #include "catalogue/device_setup.h"
 #include "catalogue/status_panel.h"
 #include "core/kt7.h"
+#include "platform/console/attributes.h"
 #include "screen/screen.h"
 #include "screen/scroll_list.h"
 
@@ -30,21 +31,22 @@ ScrollList panelList(int top, int rows, int count) {
 }
 
 void drawRomTypeTitle(Kt7& kt) {
-  writeText(kt, 2, 3, " Select ROM type ", 17, 0x07);
-  paintSpan(kt, 2, 3, 38, 3, true);
+  writeText(kt, 2, 3, " Select ROM type ", 17, platform::kTextAttr);
+  paintSpan(kt, 2, 3, 38, platform::kFrameAttr, true);
 }
 
 void drawAlgorithmHeader(Kt7& kt) {
-  writeText(kt, 2, 3, " Select algolithm                           ", 44, 0x07);
-  paintSpan(kt, 2, 3, 38, 3, true);
-  writeText(kt, 3, 3, "algolithm     Vpp    Vcc  Puls_W  ADD  Retry ", 45, 0x02);
+  writeText(kt, 2, 3, " Select algolithm                           ", 44, platform::kTextAttr);
+  paintSpan(kt, 2, 3, 38, platform::kFrameAttr, true);
+  writeText(kt, 3, 3, "algolithm     Vpp    Vcc  Puls_W  ADD  Retry ", 45, platform::kLabelAttr);
 }
 
 // The visible records, and blanks below them down to row 15.
 void drawAlgorithmRows(Kt7& kt, const ScrollList& list) {
   drawListRows(kt, list);
   for (int row = list.top + visibleRows(list); row <= 15; ++row)
-    writeText(kt, row, 3, "                                              ", 46, 0x07);
+    writeText(kt, row, 3, "                                              ", 46,
+              platform::kTextAttr);
 }
 
 // Enter on a line of the ROM type list: true when a device has been selected.
@@ -56,7 +58,7 @@ bool chooseRomType(Kt7& kt, int index) {
     const DeviceRecord& record = catalogueRecord(entry.firstRecord);
     setUpDevice(kt, record.parameterCode);
     applyDeviceRecord(kt, record.partName, record.algorithmLine, record.parameterCode);
-    kt.selection.by = SelectedBy::menu;
+    kt.selection.by = SelectedBy::kMenu;
     refreshStatusPanel(kt);
     return true;
   }
@@ -68,7 +70,7 @@ bool chooseRomType(Kt7& kt, int index) {
 void selectRomType(Kt7& kt) {
   ScrollList list = panelList(3, kRomTypeRows, kRomTypeCount);
   list.drawEntry = [](ScreenContext& k, int row, int entry) {
-    writeText(k, row, 3, romTypeEntry(entry).text, kRomTypeWidth, 0x07);
+    writeText(k, row, 3, romTypeEntry(entry).text, kRomTypeWidth, platform::kTextAttr);
   };
   drawRomTypeTitle(kt);
   drawListRows(kt, list);
@@ -91,7 +93,8 @@ void selectRomType(Kt7& kt) {
 int selectAlgorithm(Kt7& kt, int first, int count) {
   ScrollList list = panelList(4, kAlgorithmRows, count);
   list.drawEntry = [first](ScreenContext& k, int row, int entry) {
-    writeText(k, row, 3, catalogueRecord(first + entry).algorithmLine, kAlgorithmWidth, 0x07);
+    writeText(k, row, 3, catalogueRecord(first + entry).algorithmLine, kAlgorithmWidth,
+              platform::kTextAttr);
   };
   drawAlgorithmHeader(kt);
   drawAlgorithmRows(kt, list);
@@ -103,7 +106,7 @@ int selectAlgorithm(Kt7& kt, int first, int count) {
         const DeviceRecord& record = catalogueRecord(first + list.cursor);
         if (setUpDevice(kt, record.parameterCode) == 0) {
           applyDeviceRecord(kt, record.partName, record.algorithmLine, record.parameterCode);
-          kt.selection.by = SelectedBy::menu;
+          kt.selection.by = SelectedBy::kMenu;
           refreshStatusPanel(kt);
           return list.cursor;
         }

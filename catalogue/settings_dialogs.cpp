@@ -9,6 +9,7 @@
 #include "core/kt7.h"
 #include "core/protocol_words.h"
 #include "link/command_link.h"
+#include "platform/console/attributes.h"
 #include "screen/failure_note.h"
 #include "screen/screen.h"
 #include "screen/scroll_list.h"
@@ -51,14 +52,14 @@ int chooseRow(Kt7& kt, int firstRow, int count, int& cursor) {
 }
 
 void writeChoice(Kt7& kt, int row, const char* text) {
-  writeText(kt, row, 6, text, static_cast<int>(std::strlen(text)), 0x07);
+  writeText(kt, row, 6, text, static_cast<int>(std::strlen(text)), platform::kTextAttr);
 }
 
 }  // namespace
 
 void selectVerifyVoltage(Kt7& kt) {
-  writeText(kt, 2, 4, " Select verify voltage.", 23, 0x07);
-  paintFrame(kt, 2, 4, 38, 11, 3);
+  writeText(kt, 2, 4, " Select verify voltage.", 23, platform::kTextAttr);
+  paintFrame(kt, 2, 4, 38, 11, platform::kFrameAttr);
   for (int i = 0; i < kVoltageCount; ++i) writeChoice(kt, 3 + i, kVoltageChoices[i].text);
 
   // The bar starts on the first choice, not on the voltages in force.
@@ -71,9 +72,9 @@ void selectVerifyVoltage(Kt7& kt) {
   // A link failure has shown its own message.
   if (sendCommand(kt, command) != 0 || readReply(kt, reply) != 0) return;
   if (std::strcmp(reply, command) != 0) {
-    writeText(kt, 13, 6, "Can not set up.", 15, 0x07);
-    writeText(kt, 14, 6, "Pless any key.", 14, 0x07);
-    noteFailure(kt, FailureOf::word, {"Can not set up."});
+    writeText(kt, 13, 6, "Can not set up.", 15, platform::kTextAttr);
+    writeText(kt, 14, 6, "Pless any key.", 14, platform::kTextAttr);
+    noteFailure(kt, FailureOf::kWord, {"Can not set up."});
     readKey(kt);
     return;
   }
@@ -83,8 +84,8 @@ void selectVerifyVoltage(Kt7& kt) {
 
 void selectBusSize(Kt7& kt) {
   AppState& s = kt.state;
-  writeText(kt, 2, 6, "Select bus size on target.", 26, 0x07);
-  paintFrame(kt, 2, 4, 38, 5, 3);
+  writeText(kt, 2, 6, "Select bus size on target.", 26, platform::kTextAttr);
+  paintFrame(kt, 2, 4, 38, 5, platform::kFrameAttr);
   for (int i = 0; i < kBusCount; ++i) writeChoice(kt, 3 + i, kBusChoices[i].text);
 
   int cursor = 0;

@@ -5,6 +5,7 @@
 
 #include "catalogue/parameter_code.h"
 #include "core/kt7.h"
+#include "platform/console/attributes.h"
 #include "screen/screen.h"
 
 namespace kt7 {
@@ -13,7 +14,7 @@ namespace {
 constexpr const char kBlanks[] = "            ";  // 12
 
 void blank(Kt7& kt, int row, int count) {
-  writeText(kt, row, 68, kBlanks, count, 0x07);
+  writeText(kt, row, 68, kBlanks, count, platform::kTextAttr);
 }
 
 void printAt(Kt7& kt, int row, int col) {
@@ -81,8 +82,8 @@ bool deviceProtectable(const Kt7& kt) {
 void refreshStatusPanel(Kt7& kt) {
   const AppState& s = kt.state;
   blank(kt, 2, 12);
-  writeCells(kt, 2, 68, s.DeviceName, 13, 0x07);
-  writeText(kt, 3, 68, s.AlgorithmLabel, 12, 0x07);
+  writeCells(kt, 2, 68, s.DeviceName, 13, platform::kTextAttr);
+  writeText(kt, 3, 68, s.AlgorithmLabel, 12, platform::kTextAttr);
   // The four formatted values differ in length between devices: clear them first.
   for (int row = 4; row <= 7; ++row) blank(kt, row, 12);
   printAt(kt, 4, 68);
@@ -110,11 +111,11 @@ void refreshStatusPanel(Kt7& kt) {
 
   // The full-screen editor draws its own key bar.
   if (s.FullScreenEditor != 0) return;
-  writeText(kt, 25, 55, deviceErasable(kt) ? "ERASE" : "     ", 5, 0x07);
-  paintSpan(kt, 25, 55, 6, 7, true);
+  writeText(kt, 25, 55, deviceErasable(kt) ? "ERASE" : "     ", 5, platform::kTextAttr);
+  paintSpan(kt, 25, 55, 6, platform::kTextAttr, true);
   writeText(kt, 25, 64, deviceProtectable(kt) ? "PROTECT" : "      ", deviceProtectable(kt) ? 7 : 6,
-            0x07);
-  paintSpan(kt, 25, 64, 7, 7, true);
+            platform::kTextAttr);
+  paintSpan(kt, 25, 64, 7, platform::kTextAttr, true);
 }
 
 }  // namespace kt7

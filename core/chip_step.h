@@ -4,10 +4,10 @@
 
 namespace kt7 {
 
-enum class ChipStepKind { blankCheck, write, verify, read, erase, protect };
+enum class ChipStepKind { kBlankCheck, kWrite, kVerify, kRead, kErase, kProtect };
 
 struct ChipStep {
-  ChipStepKind kind = ChipStepKind::write;
+  ChipStepKind kind = ChipStepKind::kWrite;
   std::int32_t start = 0;  // ROM addresses
   std::int32_t end = 0;
   std::int32_t bufferStart = 0;  // buffer address of ROM address start (no buffer: 0)

@@ -7,13 +7,13 @@ namespace kt7 {
 
 // Whose failure it is, which says how its line begins.
 enum class FailureOf {
-  word,       // what the batch word named (its device, file, range): "S=rd.bin: ..."
-  operation,  // a chip operation: "VERIFY failed: ..."
-  link,       // the line to the programmer, whatever the word: the text alone
+  kWord,       // what the batch word named (its device, file, range): "S=rd.bin: ..."
+  kOperation,  // a chip operation: "VERIFY failed: ..."
+  kLink,       // the line to the programmer, whatever the word: the text alone
 };
 
 struct FailureNote {
-  FailureOf of = FailureOf::word;
+  FailureOf of = FailureOf::kWord;
   std::string operation;  // the chip operation's name ("VERIFY", "BLANK CHECK"), for `operation`
   std::string text;       // the screen's lines, joined on one line; empty when nothing failed
 };

@@ -1,4 +1,10 @@
 #pragma once
+// core/ -- the program instance and the records every layer reads.
+// Duty: hold the state (AppState, the driver's, the screen's, the buffer store's, the run's
+// record) and the contexts handed to the lower layers. How: data only, besides the tick counter
+// and the temporary file; each layer acts on these records through its context or Kt7. May
+// touch: platform/ only.
+//
 // One program instance: AppState, the platform that stands in for the PC, and the state of the
 // driver, the tick counter, the screen toolkit and the buffer store. Every operation takes it.
 // The operations on that state live in the layers above (link/, screen/, buffer/ ...).

@@ -8,14 +8,14 @@
 
 namespace kt7 {
 
-enum class SerialFormat { le, be, bcd, ascii };
+enum class SerialFormat { kLe, kBe, kBcd, kAscii };
 
 // --serial=ADDR,FIRST[,WIDTH[,FORMAT]]
 struct SerialSpec {
   std::int32_t address = 0;  // buffer address of the number's first byte
   std::uint64_t first = 0;   // the number of the first chip
   int width = 4;             // bytes in the buffer
-  SerialFormat format = SerialFormat::le;
+  SerialFormat format = SerialFormat::kLe;
 };
 
 struct ProductionOptions {

@@ -12,6 +12,23 @@
 
 namespace kt7 {
 
+// How a chip step or a word ended.
+enum class RecordResult { kNotRun, kOk, kFailed };
+
+// Where a serial number put into the buffer stands: reserved until its chip passed (used) or
+// failed: spent when its bytes may be on the chip, freed when they never went to it.
+enum class SerialResult { kReserved, kUsed, kSpent, kFreed };
+
+// The words of the report and the progress lines for each.
+constexpr const char* resultText(RecordResult r) {
+  constexpr const char* kTexts[] = {"not run", "ok", "failed"};
+  return kTexts[static_cast<int>(r)];
+}
+constexpr const char* resultText(SerialResult r) {
+  constexpr const char* kTexts[] = {"reserved", "used", "spent", "freed"};
+  return kTexts[static_cast<int>(r)];
+}
+
 // Length, CRC-32 and SHA-256 of a run of bytes.
 struct DataDigest {
   std::int64_t bytes = 0;
@@ -30,9 +47,9 @@ struct ByteDifference {
 
 struct StepRecord {
   ChipStep step;
-  std::string result = "failed";      // "ok" or "failed"
-  std::int64_t began = 0, ended = 0;  // the program's clock
-  std::int64_t bytes = 0;             // bytes moved over the line
+  RecordResult result = RecordResult::kFailed;  // kOk or kFailed
+  std::int64_t began = 0, ended = 0;            // the program's clock
+  std::int64_t bytes = 0;                       // bytes moved over the line
   std::uint16_t checkSum = 0;
   std::int16_t busSize = 1, romNumber = 0;
   std::optional<DataDigest> digest;    // of the data concerned
@@ -43,17 +60,15 @@ struct StepRecord {
 struct SerialUse {
   std::uint64_t number = 0;
   std::string text;  // the bytes as they went into the buffer, in hexadecimal
-  // "reserved" until the chip passed ("used") or failed: "spent" when its bytes may be on the
-  // chip, "freed" when they never went to it.
-  std::string result = "reserved";
+  SerialResult result = SerialResult::kReserved;
   std::string reason;  // why it was spent or freed
 };
 
 struct WordRecord {
-  std::string word;                // as typed; empty for an operation started from the menu
-  std::string action;              // what it did, in words
-  std::string result = "not run";  // "ok", "failed" or "not run"
-  std::string failure;             // the failure line of the screen
+  std::string word;    // as typed; empty for an operation started from the menu
+  std::string action;  // what it did, in words
+  RecordResult result = RecordResult::kNotRun;
+  std::string failure;  // the failure line of the screen
   std::int64_t began = 0, ended = 0;
   std::vector<StepRecord> steps;
   std::optional<DataDigest> loaded;  // the file's data after L

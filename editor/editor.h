@@ -1,4 +1,10 @@
 #pragma once
+// editor/ -- the buffer view and editor.
+// Duty: the hexadecimal and ASCII view of the buffer, cursor moves, data entry, the address
+// jump and the layout settings. How: the view is drawn from the buffer store's window through
+// the screen toolkit, and every byte changed goes through that window. May touch: files/ and
+// below.
+//
 // The buffer editor: moving through the buffer and changing its bytes by hexadecimal digits,
 // characters or decimal numbers, in the buffer panel or over the whole screen, with the address
 // jump (ADRS) and the view size dialog (MATRIX) that the main menu also calls.

@@ -2,6 +2,7 @@
 #include "core/kt7.h"
 #include "editor/buffer_view.h"
 #include "editor/editor.h"
+#include "platform/console/attributes.h"
 #include "platform/console/console.h"
 #include "screen/main_screen.h"
 #include "screen/screen.h"
@@ -9,9 +10,9 @@
 namespace kt7 {
 namespace {
 
-constexpr std::uint8_t kTextAttr = 0x07;
+using platform::kTextAttr;
 
-enum class Outcome { Stay, Leave };
+enum class Outcome { kStay, kLeave };
 
 // The menu panel's place, where the commands and dialogs draw: in full screen the top left of
 // the screen is cleared and the menu frame drawn there; in the panel the menu's inside is cleared.
@@ -59,30 +60,30 @@ Outcome leave(Kt7& kt) {
     runCommand(commands(kt).showMainScreen, kt);
   else
     drawEditHint(kt);  // now " [HOME]=EDIT "
-  return Outcome::Leave;
+  return Outcome::kLeave;
 }
 
 Outcome toggleCharacterEntry(Kt7& kt) {
   AppState& s = kt.state;
   // Decimal fields have no character area to type into.
-  if (s.DecimalRadix) return Outcome::Stay;
+  if (s.DecimalRadix) return Outcome::kStay;
   s.AsciiEntry = s.AsciiEntry ? 0 : 1;
   placeEditCursor(kt);
-  return Outcome::Stay;
+  return Outcome::kStay;
 }
 
 Outcome nextByte(Kt7& kt) {
   const AppState& s = kt.state;
   int steps = s.AsciiEntry ? 1 : s.LowNibble ? 1 : 2;
   for (int i = 0; i < steps; ++i) stepRight(kt);
-  return Outcome::Stay;
+  return Outcome::kStay;
 }
 
 Outcome previousByte(Kt7& kt) {
   const AppState& s = kt.state;
   int steps = s.AsciiEntry ? 1 : s.LowNibble ? 3 : 2;
   for (int i = 0; i < steps; ++i) stepLeft(kt);
-  return Outcome::Stay;
+  return Outcome::kStay;
 }
 
 // Up and Down move by a line, PgUp and PgDn by a page of the view.
@@ -107,7 +108,7 @@ Outcome moveLines(Kt7& kt) {
   }
   snapToHighNibble(kt);
   placeEditCursor(kt);
-  return Outcome::Stay;
+  return Outcome::kStay;
 }
 
 Outcome switchScreen(Kt7& kt) {
@@ -117,44 +118,44 @@ Outcome switchScreen(Kt7& kt) {
   } else {
     runCommand(commands(kt).showFullScreen, kt);
   }
-  return Outcome::Stay;
+  return Outcome::kStay;
 }
 
 Outcome load(Kt7& kt) {
   framed(kt, [&] {
     runCommand(commands(kt).loadDialog, kt, kt.state.FileNameArg, kt.state.BatchArg1);
   });
-  return Outcome::Stay;
+  return Outcome::kStay;
 }
 
 // The save changes no byte, and starts without a name or range of its own.
 Outcome save(Kt7& kt) {
   framed(
       kt, [&] { runCommand(commands(kt).saveDialog, kt, nullptr, 0, 0); }, false);
-  return Outcome::Stay;
+  return Outcome::kStay;
 }
 
 Outcome move(Kt7& kt) {
   framed(kt,
          [&] { runCommand(commands(kt).moveCommand, kt, kt.state.BatchArg1, kt.state.BatchArg2); });
-  return Outcome::Stay;
+  return Outcome::kStay;
 }
 
 Outcome fill(Kt7& kt) {
   framed(kt,
          [&] { runCommand(commands(kt).fillCommand, kt, kt.state.BatchArg1, kt.state.BatchArg2); });
-  return Outcome::Stay;
+  return Outcome::kStay;
 }
 
 Outcome swap(Kt7& kt) {
   framed(kt, [&] { runCommand(commands(kt).swapCommand, kt, 0, kt.state.BufferTop); });
-  return Outcome::Stay;
+  return Outcome::kStay;
 }
 
 Outcome clearAll(Kt7& kt) {
   framed(
       kt, [&] { runCommand(commands(kt).askToClearBuffer, kt); }, true, 50);
-  return Outcome::Stay;
+  return Outcome::kStay;
 }
 
 Outcome jump(Kt7& kt) {
@@ -162,7 +163,7 @@ Outcome jump(Kt7& kt) {
   // Esc leaves the text position on the byte's hexadecimal column, which in decimal and in
   // character entry is not where typing goes: the cursor is put back on its own cell.
   placeEditCursor(kt);
-  return Outcome::Stay;
+  return Outcome::kStay;
 }
 
 Outcome viewSize(Kt7& kt) {
@@ -180,7 +181,7 @@ Outcome viewSize(Kt7& kt) {
     drawMenuLines(kt);
     placeEditCursor(kt);
   }
-  return Outcome::Stay;
+  return Outcome::kStay;
 }
 
 // F8 and F9 act only in full screen: the operator's choice is toggled and put in force over a
@@ -195,20 +196,20 @@ bool toggleInFullScreen(Kt7& kt, std::int16_t& setting, std::int16_t& inForce) {
 
 Outcome switchLayout(Kt7& kt) {
   AppState& s = kt.state;
-  if (!toggleInFullScreen(kt, s.FlexSetting, s.FlexLayout)) return Outcome::Stay;
+  if (!toggleInFullScreen(kt, s.FlexSetting, s.FlexLayout)) return Outcome::kStay;
   setBytesPerLine(s);
   layoutView(kt, 3, s.LinesSetting);
   redrawViewFromCurrent(kt);
-  return Outcome::Stay;
+  return Outcome::kStay;
 }
 
 Outcome switchRadix(Kt7& kt) {
   AppState& s = kt.state;
-  if (!toggleInFullScreen(kt, s.DecimalSetting, s.DecimalRadix)) return Outcome::Stay;
+  if (!toggleInFullScreen(kt, s.DecimalSetting, s.DecimalRadix)) return Outcome::kStay;
   layoutView(kt, 3, s.LinesSetting);
   redrawViewAroundCursor(kt);
   placeEditCursor(kt);
-  return Outcome::Stay;
+  return Outcome::kStay;
 }
 
 // Whole KeyCodes: only the main keyboard's Enter is Enter here; every other key is data.
@@ -244,7 +245,7 @@ Outcome act(Kt7& kt, std::uint16_t key) {
   for (const EditorKey& k : kEditorKeys)
     if (k.code == key) return k.act(kt);
   enterData(kt, key);
-  return Outcome::Stay;
+  return Outcome::kStay;
 }
 
 }  // namespace
@@ -255,7 +256,7 @@ void runEditor(Kt7& kt) {
     showCursor(kt, 1);
     std::uint16_t key = readKey(kt);
     showCursor(kt, 0);
-    if (act(kt, key) == Outcome::Leave) return;
+    if (act(kt, key) == Outcome::kLeave) return;
   }
 }
 

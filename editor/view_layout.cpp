@@ -3,14 +3,15 @@
 
 #include "core/kt7.h"
 #include "editor/buffer_view.h"
+#include "platform/console/attributes.h"
 #include "screen/screen.h"
 
 namespace kt7 {
 namespace {
 
-constexpr std::uint8_t kTextAttr = 0x07;
-constexpr std::uint8_t kLabelAttr = 0x02;
-constexpr std::uint8_t kFrameAttr = 0x03;
+using platform::kFrameAttr;
+using platform::kLabelAttr;
+using platform::kTextAttr;
 
 constexpr const char* kFlexDecimalHeading =
     "ADRS   +00 +01 +02 +03 +04 +05 +06 +07 +08 +09 +0A +0B +0C +0D +0E +0F +10 +11";
@@ -47,12 +48,12 @@ void drawFullScreenTop(Kt7& kt, const char* modeLabel) {
 
 void drawKeyBar(Kt7& kt) {
   writeText(kt, 25, 3, kKeyBar, 74, kTextAttr);
-  for (int col : kKeyBarFields) paintSpan(kt, 25, col, 6, 7, true);
+  for (int col : kKeyBarFields) paintSpan(kt, 25, col, 6, platform::kTextAttr, true);
   // In the main screen the status panel puts ERASE and PROTECT into these two fields.
   writeText(kt, 25, 55, kt.state.FullScreenEditor ? " MODE     RADIX " : "                ", 16,
             kTextAttr);
-  paintSpan(kt, 25, 55, 6, 7, true);
-  paintSpan(kt, 25, 65, 6, 7, true);
+  paintSpan(kt, 25, 55, 6, platform::kTextAttr, true);
+  paintSpan(kt, 25, 65, 6, platform::kTextAttr, true);
 }
 
 }  // namespace

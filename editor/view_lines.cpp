@@ -3,13 +3,14 @@
 #include "buffer/buffer_store.h"
 #include "core/kt7.h"
 #include "editor/buffer_view.h"
+#include "platform/console/attributes.h"
 #include "screen/screen.h"
 
 namespace kt7 {
 namespace {
 
-constexpr std::uint8_t kTextAttr = 0x07;
-constexpr std::uint8_t kLabelAttr = 0x02;
+using platform::kLabelAttr;
+using platform::kTextAttr;
 constexpr char kSeparator = static_cast<char>(0xB3);
 constexpr int kMaxBytesPerLine = 18;
 constexpr int kNormalBytes = 16;

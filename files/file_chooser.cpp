@@ -8,6 +8,7 @@
 
 #include "core/kt7.h"
 #include "files/dos_names.h"
+#include "platform/console/attributes.h"
 #include "screen/screen.h"
 #include "screen/scroll_list.h"
 
@@ -88,18 +89,20 @@ void showBox(Kt7& kt, ChooserBox& box, const std::vector<DirectoryEntry>& list) 
                         .count = listRows,
                         .wrap = false,
                         .drawEntry = [&list](ScreenContext& k, int r, int row) {
-                          writeText(k, r, kListCol, rowText(list, row).c_str(), kRowShown, 0x07);
+                          writeText(k, r, kListCol, rowText(list, row).c_str(), kRowShown,
+                                    platform::kTextAttr);
                         }};
   showCursor(kt, 0);
-  clearWindow(kt, kBoxTop, 2, kBoxTop - 1 + box.height, 51, 0x07);
+  clearWindow(kt, kBoxTop, 2, kBoxTop - 1 + box.height, 51, platform::kTextAttr);
   setTextPosition(kt, kBoxTop, 4);
   print(kt, " Select file.");
-  paintFrame(kt, kBoxTop, 2, 50, box.height, 3);
+  paintFrame(kt, kBoxTop, 2, 50, box.height, platform::kFrameAttr);
   drawListRows(kt, box.rows);
 }
 
 void clearBox(Kt7& kt, const ChooserBox& box) {
-  if (box.height > 0) clearWindow(kt, kBoxTop, 2, kBoxTop - 1 + box.height, 51, 0x07);
+  if (box.height > 0)
+    clearWindow(kt, kBoxTop, 2, kBoxTop - 1 + box.height, 51, platform::kTextAttr);
 }
 
 // Keys on the shown list until an entry is taken (its number) or Esc (-1).

@@ -1,4 +1,9 @@
 #pragma once
+// files/ -- files in and out of the buffer.
+// Duty: the Intel HEX, Motorola S and binary readers and writers, the load and save dialogs,
+// the file chooser. How: one format per file; readers fill a RecordReport and show nothing,
+// the dialogs tell the operator what it says. May touch: buffer/ and the layers below.
+//
 // The load and save dialogs of F1 and F2 (in the main menu and the editor) and of the batch L and
 // S commands. Both draw in the menu panel's place, which their caller clears before and after.
 // In batch mode they take the name and addresses given and ask nothing that has a value; a

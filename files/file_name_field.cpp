@@ -1,6 +1,7 @@
 #include "files/file_name_field.h"
 
 #include "core/kt7.h"
+#include "platform/console/attributes.h"
 #include "screen/screen.h"
 
 namespace kt7 {
@@ -23,14 +24,14 @@ int editFileName(Kt7& kt, int row, int col, std::string& text, int maxLength) {
     if (scan == kScanBackspace) {
       if (work.empty()) continue;
       work.pop_back();
-      writeCells(kt, row, col, work.c_str(), maxLength, 0x07);
-      writeCells(kt, row, col + length(), " ", 0, 0x07);
+      writeCells(kt, row, col, work.c_str(), maxLength, platform::kTextAttr);
+      writeCells(kt, row, col + length(), " ", 0, platform::kTextAttr);
       setTextPosition(kt, row, col + length());
       continue;
     }
     if (ch < 0x20 || length() >= maxLength) continue;
     // The first character typed removes a hint such as "*.*".
-    if (work.empty()) writeCells(kt, row, col, "          ", 0, 0x07);
+    if (work.empty()) writeCells(kt, row, col, "          ", 0, platform::kTextAttr);
     setTextPosition(kt, row, col + length());
     print(kt, "%c", ch);
     work += static_cast<char>(ch);

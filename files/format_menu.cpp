@@ -1,6 +1,7 @@
 #include "files/format_menu.h"
 
 #include "core/kt7.h"
+#include "platform/console/attributes.h"
 #include "screen/screen.h"
 #include "screen/scroll_list.h"
 
@@ -10,10 +11,10 @@ const char* const kFormatLabels[3] = {" Binary      ", " Intel HEX", " Motorola 
 
 int chooseFormat(Kt7& kt, std::string& label, int row, int col) {
   showCursor(kt, 0);
-  clearWindow(kt, row, col, row + 5, col + 38, 0x07);
+  clearWindow(kt, row, col, row + 5, col + 38, platform::kTextAttr);
   setTextPosition(kt, row, col + 2);
   print(kt, "Select file format.");
-  paintFrame(kt, row, col, 38, 5, 3);
+  paintFrame(kt, row, col, 38, 5, platform::kFrameAttr);
   ScrollList list{.top = row + 1,
                   .rows = 3,
                   .left = col + 1,
@@ -40,7 +41,7 @@ int chooseFormat(Kt7& kt, std::string& label, int row, int col) {
       break;
     }
   }
-  clearWindow(kt, row, col, row + 5, col + 38, 0x07);
+  clearWindow(kt, row, col, row + 5, col + 38, platform::kTextAttr);
   showCursor(kt, 1);
   return result;
 }

@@ -15,6 +15,7 @@
 #include "files/load_reasons.h"
 #include "files/motorola.h"
 #include "files/open_file.h"
+#include "platform/console/attributes.h"
 #include "screen/failure_note.h"
 #include "screen/main_screen.h"
 #include "screen/screen.h"
@@ -69,7 +70,7 @@ LoadOutcome loadByFormat(Kt7& kt, int fd, const std::string& path, std::int32_t 
   return o;
 }
 
-enum class Step { kName, kOffset, kLoad };
+enum class LoadStep { kName, kOffset, kLoad };
 
 }  // namespace
 
@@ -79,13 +80,13 @@ int loadDialog(Kt7& kt, const char* batchName, std::int32_t batchOffset) {
   std::string name = s.BatchMode && batchName != nullptr ? batchName : "";
   std::int32_t offset = s.BatchMode ? batchOffset : s.DeviceStart;
   std::string path;
-  Step step = Step::kName;
-  while (step != Step::kLoad) {
-    if (step == Step::kName) {
-      writeText(kt, 3, 20, kBlanks, kNameMax, 0x07);
+  LoadStep step = LoadStep::kName;
+  while (step != LoadStep::kLoad) {
+    if (step == LoadStep::kName) {
+      writeText(kt, 3, 20, kBlanks, kNameMax, platform::kTextAttr);
       setTextPosition(kt, 3, 2);
       print(kt, " Load file name = %.30s", name.c_str());
-      if (name.empty()) writeCells(kt, 3, 20, "*.*", 0, 0x07);
+      if (name.empty()) writeCells(kt, 3, 20, "*.*", 0, platform::kTextAttr);
       if (!s.BatchMode) {
         // A batch name that failed comes back cut to what the panel has room for.
         if (name.size() > kNameShown) name.resize(kNameShown);
@@ -97,26 +98,28 @@ int loadDialog(Kt7& kt, const char* batchName, std::int32_t batchOffset) {
       if (r != 0) {
         if (r == -1) {
           printAt(kt, 4, 4, " File not found!");
-          noteFailure(kt, FailureOf::word, {" File not found!"});
+          noteFailure(kt, FailureOf::kWord, {" File not found!"});
         }
-        writeText(kt, 3, 20, kBlanks, 25, 0x07);
+        writeText(kt, 3, 20, kBlanks, 25, platform::kTextAttr);
         s.BatchMode = 0;
         continue;
       }
       // A " File not found!" of an earlier try is no longer true.
-      writeText(kt, 4, 4, kBlanks, 16, 0x07);
+      writeText(kt, 4, 4, kBlanks, 16, platform::kTextAttr);
       setTextPosition(kt, 3, 20);
       print(kt, "%.28s", path.c_str());
-      step = Step::kOffset;
+      step = LoadStep::kOffset;
     }
     showOffset(kt, offset);
     if (s.BatchMode) {
-      step = Step::kLoad;
+      step = LoadStep::kLoad;
     } else if (editHexField(kt, 5, 17, offset, 8, true) == kCharEsc) {
-      step = Step::kName;
+      step = LoadStep::kName;
     } else {
       int answer = askYesNo(kt, 7, 2);
-      step = answer == 0 ? Step::kLoad : answer == kCharEsc ? Step::kOffset : Step::kName;
+      step = answer == 0          ? LoadStep::kLoad
+             : answer == kCharEsc ? LoadStep::kOffset
+                                  : LoadStep::kName;
     }
   }
 

@@ -15,6 +15,7 @@
 #include "files/format_menu.h"
 #include "files/open_file.h"
 #include "files/save_file.h"
+#include "platform/console/attributes.h"
 #include "screen/failure_note.h"
 #include "screen/screen.h"
 
@@ -30,7 +31,7 @@ void printAt(Kt7& kt, int row, int col, const char* text) {
 }
 
 void blank(Kt7& kt, int row, int col, int count) {
-  writeText(kt, row, col, kBlanks, count, 0x07);
+  writeText(kt, row, col, kBlanks, count, platform::kTextAttr);
 }
 
 // The file that a save name means: an existing file as the loader would find it (the exact
@@ -58,18 +59,18 @@ std::string saveTarget(const std::string& name, bool& exists) {
 
 // " There is a same name file." and the rewrite question: true for "Y".
 bool rewriteAgreed(Kt7& kt) {
-  clearWindow(kt, 5, 8, 7, 48, 0x07);
+  clearWindow(kt, 5, 8, 7, 48, platform::kTextAttr);
   printAt(kt, 5, 10, " There is a same name file.");
-  paintFrame(kt, 5, 8, 40, 3, 3);
+  paintFrame(kt, 5, 8, 40, 3, platform::kFrameAttr);
   printAt(kt, 6, 10, "Do you wait to rewrite it? (Y/N)? ");
   // Until the answer comes the file is kept: in a run where none can come, that is why it stops.
-  noteFailure(kt, FailureOf::word, {" There is a same name file."});
+  noteFailure(kt, FailureOf::kWord, {" There is a same name file."});
   char answer = 0;
   while (answer != 'Y' && answer != 'N') {
     answer = charOf(readKey(kt));
     if (answer >= 'a' && answer <= 'z') answer = static_cast<char>(answer - ('a' - 'A'));
   }
-  clearWindow(kt, 5, 8, 7, 48, 0x07);
+  clearWindow(kt, 5, 8, 7, 48, platform::kTextAttr);
   return answer == 'Y';
 }
 
@@ -88,9 +89,9 @@ struct SaveForm {
 };
 
 // The questions in order; each step answers with the one to ask next. kLeave: Esc at the name.
-enum class Step { kName, kFormat, kStart, kEnd, kConfirm, kWrite, kLeave };
+enum class SaveStep { kName, kFormat, kStart, kEnd, kConfirm, kWrite, kLeave };
 
-Step askName(Kt7& kt, SaveForm& f) {
+SaveStep askName(Kt7& kt, SaveForm& f) {
   AppState& s = kt.state;
   if (!s.BatchMode) {
     // The field starts empty, and shows no earlier name for the first keys to cut into.
@@ -99,20 +100,21 @@ Step askName(Kt7& kt, SaveForm& f) {
   }
   setTextPosition(kt, 3, 2);
   print(kt, " Save file name = %.30s", f.name.c_str());
-  if (!s.BatchMode && editFileName(kt, 3, 20, f.name, kNameMax) == kCharEsc) return Step::kLeave;
+  if (!s.BatchMode && editFileName(kt, 3, 20, f.name, kNameMax) == kCharEsc)
+    return SaveStep::kLeave;
   blank(kt, 4, 4, 34);
   if (f.name.empty()) {
     // A batch name left empty would come back here for ever.
     s.BatchMode = 0;
-    return Step::kName;
+    return SaveStep::kName;
   }
   // There are no drives to save on.
   if (beginsWithDrive(f.name)) {
     printAt(kt, 4, 4, " Bad file name");
-    noteFailure(kt, FailureOf::word, {" Bad file name"});
+    noteFailure(kt, FailureOf::kWord, {" Bad file name"});
     blank(kt, 3, 20, 25);
     s.BatchMode = 0;
-    return Step::kName;
+    return SaveStep::kName;
   }
   bool exists = false;
   f.target = saveTarget(f.name, exists);
@@ -121,12 +123,12 @@ Step askName(Kt7& kt, SaveForm& f) {
   if (exists && !answered && !rewriteAgreed(kt)) {
     blank(kt, 3, 21, 28);
     s.BatchMode = 0;
-    return Step::kName;
+    return SaveStep::kName;
   }
-  return Step::kFormat;
+  return SaveStep::kFormat;
 }
 
-Step askFormat(Kt7& kt, SaveForm& f) {
+SaveStep askFormat(Kt7& kt, SaveForm& f) {
   printAt(kt, 5, 2, " Format = ");
   std::string label;
   if (kt.state.BatchMode) {
@@ -136,52 +138,52 @@ Step askFormat(Kt7& kt, SaveForm& f) {
     int choice = chooseFormat(kt, label, 6, 5);
     if (choice == kCharEsc) {
       blank(kt, 5, 18, 25);
-      return Step::kName;
+      return SaveStep::kName;
     }
     f.format = formatOfChoice(choice);
   }
   printAt(kt, 5, 11, label.c_str());
-  return Step::kStart;
+  return SaveStep::kStart;
 }
 
-Step askStart(Kt7& kt, SaveForm& f) {
+SaveStep askStart(Kt7& kt, SaveForm& f) {
   setTextPosition(kt, 7, 2);
   print(kt, " Save top address = %06lX", static_cast<unsigned long>(f.start));
   if (!kt.state.BatchMode && editHexField(kt, 7, 22, f.start, 6, false) == kCharEsc) {
     blank(kt, 7, 2, 29);
     blank(kt, 9, 2, 29);
-    return Step::kFormat;
+    return SaveStep::kFormat;
   }
-  return Step::kEnd;
+  return SaveStep::kEnd;
 }
 
-Step askEnd(Kt7& kt, SaveForm& f) {
+SaveStep askEnd(Kt7& kt, SaveForm& f) {
   AppState& s = kt.state;
   setTextPosition(kt, 9, 2);
   print(kt, " Save end address = %06lX", static_cast<unsigned long>(f.end));
-  if (!s.BatchMode && editHexField(kt, 9, 22, f.end, 6, false) == kCharEsc) return Step::kStart;
+  if (!s.BatchMode && editHexField(kt, 9, 22, f.end, 6, false) == kCharEsc) return SaveStep::kStart;
   // A range outside the buffer goes back to its start without a word.
   if (f.start < 0 || f.end > s.BufferTop || f.start > f.end) {
-    noteFailure(kt, FailureOf::word, {"the range is not within the buffer"});
+    noteFailure(kt, FailureOf::kWord, {"the range is not within the buffer"});
     s.BatchMode = 0;
-    return Step::kStart;
+    return SaveStep::kStart;
   }
-  return Step::kConfirm;
+  return SaveStep::kConfirm;
 }
 
-Step confirmSave(Kt7& kt, SaveForm&) {
-  if (kt.state.BatchMode) return Step::kWrite;
+SaveStep confirmSave(Kt7& kt, SaveForm&) {
+  if (kt.state.BatchMode) return SaveStep::kWrite;
   int answer = askYesNo(kt, 11, 2);
-  if (answer == kCharEsc) return Step::kEnd;
+  if (answer == kCharEsc) return SaveStep::kEnd;
   if (answer != 0) {
-    clearWindow(kt, 3, 2, 9, 48, 0x07);
-    return Step::kName;
+    clearWindow(kt, 3, 2, 9, 48, platform::kTextAttr);
+    return SaveStep::kName;
   }
-  return Step::kWrite;
+  return SaveStep::kWrite;
 }
 
-using StepFunction = Step (*)(Kt7&, SaveForm&);
-// Indexed by Step, up to kConfirm.
+using StepFunction = SaveStep (*)(Kt7&, SaveForm&);
+// Indexed by SaveStep, up to kConfirm.
 constexpr StepFunction kSteps[] = {askName, askFormat, askStart, askEnd, confirmSave};
 
 // The file created (or emptied) and written; a failure ends batch mode.
@@ -221,9 +223,9 @@ int saveDialog(Kt7& kt, const char* batchName, std::int32_t batchStart, std::int
     if (batchStart != 0) form.start = batchStart;
     if (batchEnd != 0) form.end = batchEnd;
   }
-  Step step = Step::kName;
-  while (step != Step::kWrite) {
-    if (step == Step::kLeave) return -1;
+  SaveStep step = SaveStep::kName;
+  while (step != SaveStep::kWrite) {
+    if (step == SaveStep::kLeave) return -1;
     step = kSteps[static_cast<int>(step)](kt, form);
   }
   return writeSaveFile(kt, form);

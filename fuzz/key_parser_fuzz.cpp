@@ -31,16 +31,17 @@ void check(bool ok, const char* what) {
 }
 
 bool validEvent(const KeyEvent& e) {
-  bool actionKnown = e.action == KeyEvent::Action::Press || e.action == KeyEvent::Action::Repeat ||
-                     e.action == KeyEvent::Action::Release;
+  bool actionKnown = e.action == KeyEvent::Action::kPress ||
+                     e.action == KeyEvent::Action::kRepeat ||
+                     e.action == KeyEvent::Action::kRelease;
   switch (e.kind) {
-    case KeyEvent::Kind::Key:
+    case KeyEvent::Kind::kKey:
       return actionKnown && e.code != 0;
-    case KeyEvent::Kind::ShiftKey:
+    case KeyEvent::Kind::kShiftKey:
       return actionKnown &&
              (e.code == kt7::platform::kLeftShift || e.code == kt7::platform::kRightShift);
-    case KeyEvent::Kind::KittyFlags:
-    case KeyEvent::Kind::DeviceAttributes:
+    case KeyEvent::Kind::kKittyFlags:
+    case KeyEvent::Kind::kDeviceAttributes:
       return true;
   }
   return false;
@@ -73,9 +74,9 @@ std::vector<KeyEvent> feedByBytes(KeyParser& parser, std::string_view bytes, uns
     takeAll(parser, events);
     check(events.size() <= i + 1, "more events than bytes");
     if (!inSequence && plainKey(byte) != 0)
-      check(events.size() == before + 1 && events.back().kind == KeyEvent::Kind::Key &&
+      check(events.size() == before + 1 && events.back().kind == KeyEvent::Kind::kKey &&
                 events.back().code == plainKey(byte) && !events.back().shifted &&
-                events.back().action == KeyEvent::Action::Press,
+                events.back().action == KeyEvent::Action::kPress,
             "a plain key outside a sequence was not that key");
     if (period != 0 && (i + 1) % period == 0) {
       parser.timeOut();
@@ -83,7 +84,7 @@ std::vector<KeyEvent> feedByBytes(KeyParser& parser, std::string_view bytes, uns
       takeAll(parser, events);
       check(events.size() <= i + 1, "more events than bytes after a time-out");
       if (bytes[i] == 0x1B)
-        check(!events.empty() && events.back().kind == KeyEvent::Kind::Key &&
+        check(!events.empty() && events.back().kind == KeyEvent::Kind::kKey &&
                   events.back().code == 0x011B,
               "an ESC followed by a time-out was not the Esc key");
     }
@@ -127,7 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   parser.feed('a');
   std::vector<KeyEvent> letter;
   takeAll(parser, letter);
-  check(letter.size() == 1 && letter[0].kind == KeyEvent::Kind::Key &&
+  check(letter.size() == 1 && letter[0].kind == KeyEvent::Kind::kKey &&
             letter[0].code == kt7::keyCodeOf('a') && !letter[0].shifted,
         "a plain letter after the time-out was not that letter");
   return 0;

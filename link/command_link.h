@@ -1,4 +1,11 @@
 #pragma once
+// link/ -- the serial line to the programmer.
+// Duty: the driver and its receive ring, ticks and delays, the command protocol with its
+// time-outs, speed negotiation, the program upload, the trace and the link recovery. How:
+// every wait is a loop of passes over the line (line_wait.h), in virtual or real time alike;
+// a failure returns -1 and the caller reports it. May touch: screen/, core/, platform/ through
+// a LinkContext; the status panel only through its hook.
+//
 // The line protocol with the programmer: command lines ended by carriage return, reply lines of
 // at most 100 characters, per-character time-outs, and the link recovery after a failure.
 #include <cstdint>

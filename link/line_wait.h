@@ -1,12 +1,7 @@
 #pragma once
-// The waits that poll the line. Every wait of the link and the engines is a loop of passes, each
-// a few looks at the line (one poll each); its budget is counted in passes or given as a tick
-// deadline. In virtual time the passes that could see nothing new (no event due on the wire or
-// in the key script before they end, no deadline reached) are not made one by one: the clock
-// jumps over them at the cost of the idle pass before them, and they count as made. A budget of
-// N passes thus lasts exactly as long as N passes would, and ends the same way. In real time an
-// idle pass ends in a wait (until input, the line's next change or the deadline) that counts as
-// the passes that fit in its time, so that the budget lasts its time there too.
+// The waits that poll the line: loops of passes, a few looks each, with a budget in passes or a
+// tick deadline. Idle passes that could see nothing new are skipped by the clock and still
+// counted, so a budget of N passes lasts as long as N passes, in virtual and real time alike.
 #include <cstdint>
 #include <limits>
 

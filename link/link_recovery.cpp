@@ -8,6 +8,7 @@
 #include "link/speed_table.h"
 #include "link/tick_counter.h"
 #include "link/verbose_note.h"
+#include "platform/console/attributes.h"
 #include "screen/message_box.h"
 #include "screen/screen.h"
 
@@ -15,7 +16,7 @@ namespace kt7 {
 namespace {
 
 // The box stays until the recovery is over.
-constexpr MessageBox kLinkErrorBox = framedBox(7, 48, {.failureOf = FailureOf::link});
+constexpr MessageBox kLinkErrorBox = framedBox(7, 48, {.failureOf = FailureOf::kLink});
 
 void reopenAtFirstSpeed(LinkContext& kt) {
   AppState& s = kt.state;
@@ -85,7 +86,7 @@ void resetLink(LinkContext& kt, LinkReset how) {
     reopenAtFirstSpeed(kt);
   }
   pingProgrammer(kt);
-  clearWindow(kt, 4, 7, 7, 48, 0x07);
+  clearWindow(kt, 4, 7, 7, 48, platform::kTextAttr);
 }
 
 }  // namespace kt7

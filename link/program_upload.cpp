@@ -17,7 +17,7 @@ namespace {
 // The two message lines, three beeps and a key wait; the second line differs between a wrong
 // echo ("Pless") and a refusal ("Press").
 constexpr MessageBox kCannotExecuteBox = {
-    .row = 13, .col = 4, .tripleBeep = true, .wait = BoxKeyWait::character};
+    .row = 13, .col = 4, .tripleBeep = true, .wait = BoxKeyWait::kCharacter};
 
 std::int16_t cannotExecute(LinkContext& kt, const char* secondLine) {
   showMessageBox(kt, kCannotExecuteBox, {"Can not execute.", secondLine});

@@ -9,6 +9,7 @@
 #include "link/serial_port.h"
 #include "link/speed_table.h"
 #include "link/tick_counter.h"
+#include "platform/console/attributes.h"
 #include "screen/screen.h"
 #include "screen/scroll_list.h"
 
@@ -164,7 +165,7 @@ void selectSpeed(LinkContext& kt) {
   const int count = s.FirmwareVersion < 30 ? 3 : 5;
   setTextPosition(kt, 3, 6);
   print(kt, "Select communication speed.");
-  paintFrame(kt, 3, 4, 38, count + 2, 3);
+  paintFrame(kt, 3, 4, 38, count + 2, platform::kFrameAttr);
   // Every entry fits inside the frame; the cursor starts on the first one, not on the speed in
   // use, and wraps round at the ends.
   ScrollList list = dialogChoiceList(4, count, [](ScreenContext& k, int row, int entry) {

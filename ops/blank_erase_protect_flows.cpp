@@ -38,9 +38,9 @@ int enterRomRange(Kt7& kt, bool oddEnd, std::int32_t& start, std::int32_t& end) 
   AppState& st = kt.state;
   std::int32_t s = st.DeviceStart, e = st.DeviceEnd;
   bool unattended = st.RepeatPending != 0 || st.DirectRange != 0;
-  enum class Step { Start, End } step = Step::Start;
+  enum class EraseField { kStart, kEnd } step = EraseField::kStart;
   for (;;) {
-    if (step == Step::Start) {
+    if (step == EraseField::kStart) {
       showRangeField(kt, 4, "ROM start address   = ", s);
       if (!takeRangeValue(kt, 4, unattended, st.RangeStart, s)) return -1;
       if (st.BusSize > 1) {
@@ -50,7 +50,7 @@ int enterRomRange(Kt7& kt, bool oddEnd, std::int32_t& start, std::int32_t& end) 
     }
     showRangeField(kt, 5, "ROM end address     = ", e);
     if (!takeRangeValue(kt, 5, unattended, st.RangeEnd, e)) {
-      step = Step::Start;
+      step = EraseField::kStart;
       continue;
     }
     if (oddEnd && st.WordDevice) {
@@ -65,11 +65,11 @@ int enterRomRange(Kt7& kt, bool oddEnd, std::int32_t& start, std::int32_t& end) 
         unattended = false;
         st.DirectRange = 0;
       }
-      step = Step::Start;
+      step = EraseField::kStart;
       continue;
     }
     if (const RangeAnswer answer = confirmRange(kt, unattended); answer != RangeAnswer::kTaken) {
-      step = answer == RangeAnswer::kBack ? Step::End : Step::Start;
+      step = answer == RangeAnswer::kBack ? EraseField::kEnd : EraseField::kStart;
       continue;
     }
     st.RangeStart = s;
@@ -85,7 +85,7 @@ int blankCheckFlow(Kt7& kt) {
   std::int32_t s = 0, e = 0;
   if (enterRomRange(kt, true, s, e) != 0) return -1;
   showCursor(kt, 0);
-  int result = runChipStep(kt, {ChipStepKind::blankCheck, s, e, 0},
+  int result = runChipStep(kt, {ChipStepKind::kBlankCheck, s, e, 0},
                            [&] { return blankCheckEngine(kt, s, e); }) == 0
                    ? 0
                    : -1;
@@ -105,7 +105,7 @@ int eraseFlow(Kt7& kt) {
   } else if (!wholeDevice(kt, "All data in flash memory will be erased!", s, e)) {
     return -1;
   }
-  return runOnRange(kt, ChipStepKind::erase, &eraseEngine, s, e);
+  return runOnRange(kt, ChipStepKind::kErase, &eraseEngine, s, e);
 }
 
 int protectFlow(Kt7& kt) {
@@ -118,7 +118,7 @@ int protectFlow(Kt7& kt) {
   } else if (!wholeDevice(kt, "All data in flash memory will be unprotected!", s, e)) {
     return -1;
   }
-  return runOnRange(kt, ChipStepKind::protect, &protectEngine, s, e);
+  return runOnRange(kt, ChipStepKind::kProtect, &protectEngine, s, e);
 }
 
 }  // namespace kt7

@@ -9,6 +9,7 @@
 #include "link/serial_port.h"
 #include "ops/engine_waits.h"
 #include "ops/operation_screen.h"
+#include "platform/console/attributes.h"
 #include "screen/screen.h"
 
 namespace kt7 {
@@ -49,7 +50,7 @@ int runEventOperation(Kt7& kt, const EventOperation& op) {
   showCursor(kt, 0);
   char blanks[64];
   std::snprintf(blanks, sizeof blanks, "%*s", op.blankCells, "");
-  for (int row : {4, 5, 6, 8}) writeText(kt, row, 4, blanks, op.blankCells, 0x07);
+  for (int row : {4, 5, 6, 8}) writeText(kt, row, 4, blanks, op.blankCells, platform::kTextAttr);
   // The greeting before the command must be answered with exactly ACK.
   if (greetProgrammer(kt, {.recovers = true, .ackAlone = true}) != Greeting::kAcknowledged)
     return -1;

@@ -10,6 +10,7 @@
 #include "ops/engines.h"
 #include "ops/operation_screen.h"
 #include "ops/range_entry.h"
+#include "platform/console/attributes.h"
 #include "platform/unwind.h"
 #include "screen/screen.h"
 
@@ -25,12 +26,12 @@ struct Engine {
 
 // The verify the programmer's firmware offers, and the read its link mode calls for.
 Engine verifyOfFirmware(const Kt7& kt) {
-  return {ChipStepKind::verify, kt.state.FirmwareVersion >= 40 ? &sumVerifyEngine : &verifyEngine};
+  return {ChipStepKind::kVerify, kt.state.FirmwareVersion >= 40 ? &sumVerifyEngine : &verifyEngine};
 }
 Engine readOfLink(const Kt7& kt) {
-  return {ChipStepKind::read, kt.state.BlockModeOn ? &blockReadEngine : &readEngine};
+  return {ChipStepKind::kRead, kt.state.BlockModeOn ? &blockReadEngine : &readEngine};
 }
-constexpr Engine kWrite = {ChipStepKind::write, &writeEngine};
+constexpr Engine kWrite = {ChipStepKind::kWrite, &writeEngine};
 
 int runEngine(Kt7& kt, Engine engine, std::int32_t s, std::int32_t e, std::int32_t b) {
   return runChipStep(kt, {engine.kind, s, e, b}, [&] { return engine.run(kt, s, e, b); });
@@ -47,7 +48,7 @@ int dataFlow(Kt7& kt, const char* title, std::initializer_list<Engine> engines) 
   for (Engine engine : engines) {
     if (!first) {
       waitTicks(kt, 1);
-      clearWindow(kt, 10, 4, 14, 44, 0x07);
+      clearWindow(kt, 10, 4, 14, 44, platform::kTextAttr);
     }
     first = false;
     if (runEngine(kt, engine, s, e, b) != 0) {
@@ -76,7 +77,7 @@ int readFlow(Kt7& kt) {
 
 int blankWriteVerifyFlow(Kt7& kt) {
   // The blank check takes no buffer start.
-  Engine blankCheck = {ChipStepKind::blankCheck,
+  Engine blankCheck = {ChipStepKind::kBlankCheck,
                        [](Kt7& k, std::int32_t s, std::int32_t e, std::int32_t) {
                          return blankCheckEngine(k, s, e);
                        }};

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/kt7.h"
+#include "platform/console/attributes.h"
 #include "screen/failure_note.h"
 #include "screen/screen.h"
 
@@ -11,7 +12,7 @@ namespace kt7 {
 void drawOperationTitle(Kt7& kt, const char* title) {
   setTextPosition(kt, 2, 4);
   print(kt, "%s", title);
-  paintSpan(kt, 2, 4, 44, 3, true);
+  paintSpan(kt, 2, 4, 44, platform::kFrameAttr, true);
 }
 
 namespace {
@@ -46,14 +47,14 @@ void showActivity(Kt7& kt, const char* word) {
 }
 
 void drawProgressScale(Kt7& kt, std::int64_t bytes, std::int64_t bytesPerCell) {
-  writeText(kt, 9, 3, "0%                50%                 100% ", 43, 0x07);
+  writeText(kt, 9, 3, "0%                50%                 100% ", 43, platform::kTextAttr);
   // Code page 437: a corner, a tee in the middle, a corner, joined by horizontal lines.
   char scale[kBarCells];
   std::memset(scale, 0xC4, sizeof scale);
   scale[0] = static_cast<char>(0xC0);
   scale[kBarCells / 2 - 1] = static_cast<char>(0xC1);
   scale[kBarCells - 1] = static_cast<char>(0xD9);
-  writeText(kt, 10, 3, scale, kBarCells, 0x07);
+  writeText(kt, 10, 3, scale, kBarCells, platform::kTextAttr);
   startProgress(kt, bytes, bytesPerCell, true);
 }
 

@@ -8,8 +8,8 @@ namespace kt7 {
 
 void chooseProtectMode(Kt7& kt) {
   // Filled with normal text, so that the item without the bar can be read too.
-  clearWindow(kt, 4, 4, 9, 42, 0x07);
-  paintFrame(kt, 4, 4, 38, 4, 3);
+  clearWindow(kt, 4, 4, 9, 42, platform::kTextAttr);
+  paintFrame(kt, 4, 4, 38, 4, platform::kFrameAttr);
   setTextPosition(kt, 5, 6);
   print(kt, "PROTECT");
   setTextPosition(kt, 6, 6);
@@ -30,7 +30,7 @@ void chooseProtectMode(Kt7& kt) {
       break;
     }
   }
-  clearWindow(kt, 4, 4, 9, 42, 0x07);
+  clearWindow(kt, 4, 4, 9, 42, platform::kTextAttr);
 }
 
 }  // namespace kt7

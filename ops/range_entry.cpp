@@ -1,6 +1,7 @@
 #include "ops/range_entry.h"
 
 #include "core/kt7.h"
+#include "platform/console/attributes.h"
 #include "screen/failure_note.h"
 #include "screen/screen.h"
 
@@ -32,15 +33,15 @@ bool takeValue(Kt7& kt, int row, bool unattended, std::int32_t stored, std::int3
 // The range error box over rows 7 to 10 and its key wait.
 void rangeError(Kt7& kt, const char* message) {
   showCursor(kt, 0);
-  clearWindow(kt, 7, 7, 10, 48, 0x07);
-  paintFrame(kt, 7, 8, 40, 4, 3);
+  clearWindow(kt, 7, 7, 10, 48, platform::kTextAttr);
+  paintFrame(kt, 7, 8, 40, 4, platform::kFrameAttr);
   setTextPosition(kt, 8, 10);
   print(kt, "%s", message);
   setTextPosition(kt, 9, 10);
   print(kt, "Press any key.");
-  noteFailure(kt, FailureOf::word, {message});
+  noteFailure(kt, FailureOf::kWord, {message});
   readChar(kt);
-  clearWindow(kt, 7, 7, 10, 48, 0x07);
+  clearWindow(kt, 7, 7, 10, 48, platform::kTextAttr);
   showCursor(kt, 1);
 }
 
@@ -80,21 +81,21 @@ int enterRange(Kt7& kt, std::int32_t& start, std::int32_t& end, std::int32_t& bu
   std::int32_t s = st.DeviceStart, e = st.DeviceEnd, b = 0;
   bool unattended = st.RepeatPending != 0 || st.DirectRange != 0;
 
-  enum class Step { Start, End, Buffer } step = Step::Start;
+  enum class RangeField { kStart, kEnd, kBuffer } step = RangeField::kStart;
   for (;;) {
-    if (step == Step::Start) {
+    if (step == RangeField::kStart) {
       showField(kt, 4, "ROM start address   = ", s);
       if (!takeValue(kt, 4, unattended, st.RangeStart, s)) return -1;
       if (st.BusSize > 1) {
         s &= ~1;
         showValue(kt, 4, s);
       }
-      step = Step::End;
+      step = RangeField::kEnd;
     }
-    if (step == Step::End) {
+    if (step == RangeField::kEnd) {
       showField(kt, 5, "ROM end address     = ", e);
       if (!takeValue(kt, 5, unattended, st.RangeEnd, e)) {
-        step = Step::Start;
+        step = RangeField::kStart;
         continue;
       }
       if (st.WordDevice) {
@@ -110,14 +111,14 @@ int enterRange(Kt7& kt, std::int32_t& start, std::int32_t& end, std::int32_t& bu
           unattended = false;
           st.DirectRange = 0;
         }
-        step = Step::Start;
+        step = RangeField::kStart;
         continue;
       }
     }
     b = static_cast<std::int32_t>(std::int64_t{s} * st.BusSize / (st.WordDevice + 1));
     showField(kt, 6, "Buffer start address= ", b);
     if (!takeValue(kt, 6, unattended, st.RangeBufferStart, b)) {
-      step = Step::End;
+      step = RangeField::kEnd;
       continue;
     }
     std::int64_t last = lastBufferAddress(kt, s, e, b);
@@ -126,7 +127,7 @@ int enterRange(Kt7& kt, std::int32_t& start, std::int32_t& end, std::int32_t& bu
       // From here on every value is asked for, also in a run that began unattended.
       st.DirectRange = 0;
       unattended = false;
-      step = Step::Start;
+      step = RangeField::kStart;
       continue;
     }
     if (st.BusSize > 1) {
@@ -134,7 +135,7 @@ int enterRange(Kt7& kt, std::int32_t& start, std::int32_t& end, std::int32_t& bu
       showValue(kt, 6, b);
     }
     if (const RangeAnswer answer = confirmRange(kt, unattended); answer != RangeAnswer::kTaken) {
-      step = answer == RangeAnswer::kBack ? Step::Buffer : Step::Start;
+      step = answer == RangeAnswer::kBack ? RangeField::kBuffer : RangeField::kStart;
       continue;
     }
     if (!unattended) {

@@ -8,6 +8,7 @@
 #include "ops/block_sums.h"
 #include "ops/engines.h"
 #include "ops/operation_screen.h"
+#include "platform/console/attributes.h"
 #include "screen/screen.h"
 
 namespace kt7 {
@@ -64,7 +65,7 @@ int sumVerifyEngine(Kt7& kt, std::int32_t start, std::int32_t end, std::int32_t 
       }
       total = static_cast<std::uint16_t>(total + held);
       showActivity(kt, "VERIFYING");
-      clearWindow(kt, 11, 3, 11, 2 + kBarCells, 0x07);
+      clearWindow(kt, 11, 3, 11, 2 + kBarCells, platform::kTextAttr);
       for (int k = 0; k < cells; ++k) drawBarCell(kt, k);
     } else {
       total = static_cast<std::uint16_t>(total + block.remoteSum);

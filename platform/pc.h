@@ -1,4 +1,10 @@
 #pragma once
+// platform/ -- the PC the program was written for, stood in for on Linux.
+// Duty: the only door to the host beyond files: text screen and keyboard, serial line, clock,
+// speaker, signals. How: one small interface per concern, each with a real backend and a test
+// one (testing/); a Pc bundles them for one program instance. May touch: the operating system
+// and nothing of the program; it includes no other folder.
+//
 // Everything that stands in for the PC, as one bundle handed to a program instance.
 #include <functional>
 #include <iosfwd>

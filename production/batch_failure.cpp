@@ -20,11 +20,11 @@ std::string failureLine(const Kt7& kt) {
   const FailureNote& f = kt.failure;
   if (f.text.empty()) return "";
   switch (f.of) {
-    case FailureOf::operation:
+    case FailureOf::kOperation:
       return f.operation + " failed: " + f.text;
-    case FailureOf::link:
+    case FailureOf::kLink:
       return f.text;
-    case FailureOf::word:
+    case FailureOf::kWord:
       break;
   }
   return kt.lastBatchWord ? *kt.lastBatchWord + ": " + f.text : f.text;

@@ -14,7 +14,7 @@
 namespace kt7 {
 int checkChipId(Kt7& kt) {
   DeviceSelection& sel = kt.selection;
-  if (sel.by != SelectedBy::name && sel.by != SelectedBy::menu) return 0;
+  if (sel.by != SelectedBy::kName && sel.by != SelectedBy::kMenu) return 0;
   const DeviceRecord* record = selectedRecord(kt);
   if (record == nullptr) return 0;
   if (record->deviceId == 0) {

@@ -148,33 +148,33 @@ bool checkBus(const std::string& path, Place at, const DeviceRecord& part, Job& 
 }
 
 // What the job's keys are, and what each takes.
-enum class KeyType { text, boolean, integer, texts };
+enum class KeyType { kText, kBoolean, kInteger, kTexts };
 struct JobKey {
   const char* name;
   KeyType type;
   bool required;
 };
 const JobKey kJobKeys[] = {
-    {"name", KeyType::text, true},          {"part", KeyType::text, true},
-    {"image", KeyType::text, true},         {"image_sha256", KeyType::text, true},
-    {"image_offset", KeyType::text, false}, {"flow", KeyType::text, true},
-    {"bus", KeyType::text, false},          {"rom", KeyType::integer, false},
-    {"check_id", KeyType::boolean, false},  {"serial", KeyType::text, false},
-    {"serial_file", KeyType::text, false},  {"serial_db", KeyType::text, false},
-    {"log", KeyType::text, false},          {"report", KeyType::text, false},
-    {"run_report", KeyType::text, false},   {"station", KeyType::text, false},
-    {"target", KeyType::integer, false},    {"operator_may", KeyType::texts, false},
+    {"name", KeyType::kText, true},          {"part", KeyType::kText, true},
+    {"image", KeyType::kText, true},         {"image_sha256", KeyType::kText, true},
+    {"image_offset", KeyType::kText, false}, {"flow", KeyType::kText, true},
+    {"bus", KeyType::kText, false},          {"rom", KeyType::kInteger, false},
+    {"check_id", KeyType::kBoolean, false},  {"serial", KeyType::kText, false},
+    {"serial_file", KeyType::kText, false},  {"serial_db", KeyType::kText, false},
+    {"log", KeyType::kText, false},          {"report", KeyType::kText, false},
+    {"run_report", KeyType::kText, false},   {"station", KeyType::kText, false},
+    {"target", KeyType::kInteger, false},    {"operator_may", KeyType::kTexts, false},
 };
 
 const char* typeName(KeyType type) {
   switch (type) {
-    case KeyType::text:
+    case KeyType::kText:
       return "a string";
-    case KeyType::boolean:
+    case KeyType::kBoolean:
       return "true or false";
-    case KeyType::integer:
+    case KeyType::kInteger:
       return "an integer";
-    case KeyType::texts:
+    case KeyType::kTexts:
       return "an array of strings";
   }
   return "";
@@ -182,13 +182,13 @@ const char* typeName(KeyType type) {
 
 bool hasType(const toml::node& node, KeyType type) {
   switch (type) {
-    case KeyType::text:
+    case KeyType::kText:
       return node.is_string();
-    case KeyType::boolean:
+    case KeyType::kBoolean:
       return node.is_boolean();
-    case KeyType::integer:
+    case KeyType::kInteger:
       return node.is_integer();
-    case KeyType::texts: {
+    case KeyType::kTexts: {
       const toml::array* a = node.as_array();
       return a != nullptr && (a->empty() || a->is_homogeneous(toml::node_type::string));
     }
@@ -215,13 +215,13 @@ std::string quoteToml(const std::string& text) {
 
 const char* formatName(SerialFormat f) {
   switch (f) {
-    case SerialFormat::le:
+    case SerialFormat::kLe:
       return "le";
-    case SerialFormat::be:
+    case SerialFormat::kBe:
       return "be";
-    case SerialFormat::bcd:
+    case SerialFormat::kBcd:
       return "bcd";
-    case SerialFormat::ascii:
+    case SerialFormat::kAscii:
       return "ascii";
   }
   return "";

@@ -19,7 +19,8 @@ namespace kt7 {
 namespace {
 
 bool movesData(ChipStepKind kind) {
-  return kind == ChipStepKind::write || kind == ChipStepKind::verify || kind == ChipStepKind::read;
+  return kind == ChipStepKind::kWrite || kind == ChipStepKind::kVerify ||
+         kind == ChipStepKind::kRead;
 }
 
 bool wantsDigests(const ProductionOptions& o) {
@@ -115,14 +116,14 @@ int guardImage(Kt7& kt) {
 bool changesChip(const Kt7& kt, const ChipStep& step) {
   constexpr int kBlankWriteVerifyItem = 5;
   switch (step.kind) {
-    case ChipStepKind::write:
-    case ChipStepKind::erase:
-    case ChipStepKind::protect:
+    case ChipStepKind::kWrite:
+    case ChipStepKind::kErase:
+    case ChipStepKind::kProtect:
       return true;
-    case ChipStepKind::blankCheck:
+    case ChipStepKind::kBlankCheck:
       return kt.state.MenuItem == kBlankWriteVerifyItem;
-    case ChipStepKind::verify:
-    case ChipStepKind::read:
+    case ChipStepKind::kVerify:
+    case ChipStepKind::kRead:
       return false;
   }
   return false;
@@ -130,7 +131,7 @@ bool changesChip(const Kt7& kt, const ChipStep& step) {
 
 int beforeStep(Kt7& kt, const ChipStep& step) {
   const ProductionOptions& o = kt.options.production;
-  const bool write = step.kind == ChipStepKind::write;
+  const bool write = step.kind == ChipStepKind::kWrite;
   // An operation the operator started from the menu gets an entry of its own.
   if (openWord(kt) == nullptr) {
     WordRecord entry;
@@ -139,7 +140,7 @@ int beforeStep(Kt7& kt, const ChipStep& step) {
     entry.open = true;
     kt.record.words.push_back(entry);
   }
-  if (o.expectSha256 && (write || step.kind == ChipStepKind::verify) && guardImage(kt) != 0)
+  if (o.expectSha256 && (write || step.kind == ChipStepKind::kVerify) && guardImage(kt) != 0)
     return -1;
   // Each word or flow that changes a chip may meet a new one: the operator may have changed it.
   if (WordRecord* word = openWord(kt); changesChip(kt, step) && !word->chipTried) {
@@ -180,10 +181,10 @@ void closeStep(Kt7& kt, int result) {
   StepRecord step = *kt.record.step;
   kt.record.step.reset();
   step.ended = kt.clock.now();
-  step.result = result == 0 ? "ok" : "failed";
+  step.result = result == 0 ? RecordResult::kOk : RecordResult::kFailed;
   step.bytes = kt.progress.moved;
   step.checkSum = kt.state.CheckSum;
-  if (step.step.kind == ChipStepKind::read) step.readCheck = kt.readCheck;
+  if (step.step.kind == ChipStepKind::kRead) step.readCheck = kt.readCheck;
   if (movesData(step.step.kind) && wantsDigests(kt.options.production)) {
     step.digest = digestOfStep(kt, step.step);
     if (kt.options.production.hash)
@@ -203,7 +204,7 @@ void afterStep(Kt7& kt, const ChipStep& step, int result) {
   closeStep(kt, result);
   RunRecord& r = kt.record;
   const bool passed = result == 0;
-  if (step.kind == ChipStepKind::write) {
+  if (step.kind == ChipStepKind::kWrite) {
     const WordRecord* word = openWord(kt);
     if (word && !word->steps.empty()) r.serialReached = reachedSerial(kt, word->steps.back());
     r.chipPending = true;
@@ -212,7 +213,7 @@ void afterStep(Kt7& kt, const ChipStep& step, int result) {
                           : "";
     r.chipAwaitsVerify = passed && verifyFollows(kt);
     if (!r.chipAwaitsVerify) settleChip(kt, passed);
-  } else if (step.kind == ChipStepKind::verify && r.chipAwaitsVerify) {
+  } else if (step.kind == ChipStepKind::kVerify && r.chipAwaitsVerify) {
     settleChip(kt, passed);
   }
 }
@@ -232,9 +233,9 @@ void closeWord(Kt7& kt, WordRecord& word, bool failed) {
   word.checkSum = kt.state.CheckSum;
   if (word.word.empty()) {
     failed = false;
-    for (const StepRecord& step : word.steps) failed = failed || step.result != "ok";
+    for (const StepRecord& step : word.steps) failed = failed || step.result != RecordResult::kOk;
   }
-  word.result = failed ? "failed" : "ok";
+  word.result = failed ? RecordResult::kFailed : RecordResult::kOk;
   if (failed) word.failure = failureLine(kt);
   settleTriedChip(kt, failed);
 }

@@ -1,4 +1,9 @@
 #pragma once
+// production/ -- the production options around the chip steps.
+// Duty: the run's record and report, hashes, the ID guard, serial numbers and their state, the
+// logs, the station. How: hooks around each chip step and batch word fill the RunRecord; the
+// report and logs turn it into text at the end. May touch: ops/ and below.
+//
 // The production options at work around the chip steps and the batch words: the run's record
 // (one entry per word, its steps, hashes, serial number, differences), the hash lines, the
 // image guard of --expect-sha256, the ID check, the serial numbers and every difference of a

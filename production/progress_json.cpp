@@ -46,7 +46,7 @@ class ProgressJson {
     while (word_ < r.words.size()) {
       const WordRecord& w = r.words[word_];
       // The words that never ran (listed once the run is over) have no events.
-      if (!w.open && w.result == "not run") {
+      if (!w.open && w.result == RecordResult::kNotRun) {
         nextWord();
         continue;
       }
@@ -145,8 +145,8 @@ class ProgressJson {
   void sayStepEnd(const StepRecord& s) {
     ordered_json j = event("step_end", s.ended);
     j["step"] = stepKey(s.step.kind);
-    j["result"] = s.result;
-    j["failure"] = s.result == "ok" ? ordered_json(nullptr) : nullOr(failureLine(kt_));
+    j["result"] = resultText(s.result);
+    j["failure"] = s.result == RecordResult::kOk ? ordered_json(nullptr) : nullOr(failureLine(kt_));
     j["duration_s"] = seconds(s.ended - s.began);
     j["bytes"] = s.bytes;
     say(j);
@@ -155,7 +155,7 @@ class ProgressJson {
   void sayWordEnd(const WordRecord& w) {
     ordered_json j = event("word_end", w.ended);
     j["word"] = nullOr(w.word);
-    j["result"] = w.result;
+    j["result"] = resultText(w.result);
     j["failure"] = nullOr(w.failure);
     j["duration_s"] = seconds(w.ended - w.began);
     say(j);

@@ -24,13 +24,13 @@ using nlohmann::ordered_json;
 
 const char* selectedByKey(SelectedBy by) {
   switch (by) {
-    case SelectedBy::start:
+    case SelectedBy::kStart:
       return "start-up";
-    case SelectedBy::name:
+    case SelectedBy::kName:
       return "name";
-    case SelectedBy::menu:
+    case SelectedBy::kMenu:
       return "menu";
-    case SelectedBy::id:
+    case SelectedBy::kId:
       return "id";
   }
   return "";
@@ -73,7 +73,7 @@ ordered_json readCheckJson(const ReadCheck& c) {
 ordered_json stepJson(const StepRecord& s) {
   ordered_json j;
   j["step"] = stepKey(s.step.kind);
-  j["result"] = s.result;
+  j["result"] = resultText(s.result);
   j["device_start"] = s.step.start;
   j["device_end"] = s.step.end;
   j["buffer_start"] = s.step.bufferStart;
@@ -91,7 +91,7 @@ ordered_json wordJson(const WordRecord& w) {
   ordered_json j;
   j["word"] = w.word.empty() ? ordered_json(nullptr) : ordered_json(w.word);
   j["action"] = w.action;
-  j["result"] = w.result;
+  j["result"] = resultText(w.result);
   j["failure"] = w.failure.empty() ? ordered_json(nullptr) : ordered_json(w.failure);
   j["duration_s"] = seconds(w.ended - w.began);
   if (!w.steps.empty()) {
@@ -112,13 +112,14 @@ ordered_json wordJson(const WordRecord& w) {
   }
   if (w.loaded) bytes = w.loaded->bytes;
   j["bytes"] = bytes;
-  j["checksum"] = w.result == "not run" ? ordered_json(nullptr) : ordered_json(w.checkSum);
+  j["checksum"] =
+      w.result == RecordResult::kNotRun ? ordered_json(nullptr) : ordered_json(w.checkSum);
   putDigest(j, digest);
   if (!w.file.empty()) j["file"] = w.file;
   if (w.serial)
     j["serial"] = {{"number", w.serial->number},
                    {"bytes", w.serial->text},
-                   {"state", w.serial->result},
+                   {"state", resultText(w.serial->result)},
                    {"reason", w.serial->reason.empty() ? ordered_json(nullptr)
                                                        : ordered_json(w.serial->reason)}};
   ordered_json steps = ordered_json::array();

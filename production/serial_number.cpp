@@ -12,10 +12,10 @@ struct FormatName {
   int maxWidth;  // beyond it the number could not be told apart anyway (64 bits)
 };
 constexpr FormatName kFormats[] = {
-    {"le", SerialFormat::le, 8},
-    {"be", SerialFormat::be, 8},
-    {"bcd", SerialFormat::bcd, 10},
-    {"ascii", SerialFormat::ascii, 20},
+    {"le", SerialFormat::kLe, 8},
+    {"be", SerialFormat::kBe, 8},
+    {"bcd", SerialFormat::kBcd, 10},
+    {"ascii", SerialFormat::kAscii, 20},
 };
 
 template <typename T>
@@ -86,15 +86,15 @@ bool encodeSerial(const SerialSpec& spec, std::uint64_t number, std::vector<std:
   bytes.assign(static_cast<std::size_t>(w), 0);
   std::uint64_t n = number;
   switch (spec.format) {
-    case SerialFormat::le:
-    case SerialFormat::be:
+    case SerialFormat::kLe:
+    case SerialFormat::kBe:
       for (int i = 0; i < w; ++i) {
-        int at = spec.format == SerialFormat::le ? i : w - 1 - i;
+        int at = spec.format == SerialFormat::kLe ? i : w - 1 - i;
         bytes[static_cast<std::size_t>(at)] = static_cast<std::uint8_t>(n & 0xFF);
         n >>= 8;
       }
       break;
-    case SerialFormat::bcd:
+    case SerialFormat::kBcd:
       for (int i = w - 1; i >= 0; --i) {
         std::uint8_t low = static_cast<std::uint8_t>(n % 10);
         n /= 10;
@@ -103,7 +103,7 @@ bool encodeSerial(const SerialSpec& spec, std::uint64_t number, std::vector<std:
         bytes[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(high << 4 | low);
       }
       break;
-    case SerialFormat::ascii:
+    case SerialFormat::kAscii:
       for (int i = w - 1; i >= 0; --i) {
         bytes[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>('0' + n % 10);
         n /= 10;

@@ -223,7 +223,7 @@ bool settleSerialNumber(const std::string& path, std::uint64_t number, SerialOut
                         std::string& error) {
   return updateState(path, error, [&](SerialState& state, bool&) {
     state.reserved.erase(number);
-    if (outcome == SerialOutcome::freed) state.free.insert(number);
+    if (outcome == SerialOutcome::kFreed) state.free.insert(number);
     return true;
   });
 }

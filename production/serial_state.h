@@ -24,9 +24,9 @@ namespace kt7 {
 
 // What became of a number that was reserved for a chip.
 enum class SerialOutcome {
-  used,   // the chip passed
-  spent,  // its bytes may be on a chip that failed: never given out again
-  freed,  // it never reached a chip: given out again
+  kUsed,   // the chip passed
+  kSpent,  // its bytes may be on a chip that failed: never given out again
+  kFreed,  // it never reached a chip: given out again
 };
 
 // The files larger than this are not state files.

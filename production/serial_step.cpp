@@ -85,12 +85,12 @@ int putSerialNumber(Kt7& kt) {
                                      : "The serial number database cannot be used.");
   std::vector<std::uint8_t> bytes;
   if (!encodeSerial(spec, number, bytes, error)) {
-    settleNumber(kt, number, SerialOutcome::freed);
+    settleNumber(kt, number, SerialOutcome::kFreed);
     std::string line = "Serial " + std::to_string(number) + " does not fit.";
     return refuse(kt, error, line.c_str());
   }
   if (writeBlock(kt, spec.address, bytes.data(), static_cast<int>(bytes.size())) != 0) {
-    settleNumber(kt, number, SerialOutcome::freed);
+    settleNumber(kt, number, SerialOutcome::kFreed);
     return -1;
   }
   kt.record.pendingSerial = number;
@@ -98,7 +98,7 @@ int putSerialNumber(Kt7& kt) {
   kt.record.chipPending = true;
   kt.record.lastSerial = std::to_string(number);
   if (WordRecord* word = openWord(kt))
-    word->serial = SerialUse{number, hexOf(bytes), "reserved", ""};
+    word->serial = SerialUse{number, hexOf(bytes), SerialResult::kReserved, ""};
   return 0;
 }
 
@@ -115,21 +115,23 @@ void settleChip(Kt7& kt, bool passed) {
     serial = std::to_string(number);
     // A number that may be on a chip is never given to another, unless failed chips are
     // destroyed; one that never left the buffer goes back.
-    SerialOutcome outcome = SerialOutcome::used;
+    SerialOutcome outcome = SerialOutcome::kUsed;
     std::string why;
     if (!passed && r.serialReached && !kt.options.production.serialReuseFailed) {
-      outcome = SerialOutcome::spent;
+      outcome = SerialOutcome::kSpent;
       why = "the write sent its bytes to the chip, which failed: " + reason;
     } else if (!passed) {
-      outcome = SerialOutcome::freed;
+      outcome = SerialOutcome::kFreed;
       why = r.serialReached ? "--serial-reuse=failed: the failed chip is destroyed (" + reason + ")"
                             : "the write never sent its bytes: " + reason;
     }
     settleNumber(kt, number, outcome);
-    static const char* const kStates[] = {"used", "spent", "freed"};
+    constexpr SerialResult kStates[] = {SerialResult::kUsed, SerialResult::kSpent,
+                                        SerialResult::kFreed};
     // The entry of the word that put the number in, wherever the batch has got to since.
     for (auto it = r.words.rbegin(); it != r.words.rend(); ++it)
-      if (it->serial && it->serial->number == number && it->serial->result == "reserved") {
+      if (it->serial && it->serial->number == number &&
+          it->serial->result == SerialResult::kReserved) {
         it->serial->result = kStates[static_cast<int>(outcome)];
         it->serial->reason = why;
         break;

@@ -31,8 +31,8 @@ constexpr int kSetUpFailed = 1, kLinkFault = 3, kRecordFailed = 4;
 
 // Why a chip failed, in the words the counters use: the operation that refused it.
 std::string reasonOf(const FailureNote& f) {
-  if (f.of == FailureOf::link) return "link fault";
-  if (f.of == FailureOf::operation) {
+  if (f.of == FailureOf::kLink) return "link fault";
+  if (f.of == FailureOf::kOperation) {
     if (f.operation == "BLANK CHECK") return "not blank";
     if (f.operation == "WRITE") return "write failed";
     if (f.operation == "VERIFY") return "verify failed";
@@ -161,7 +161,7 @@ struct Station {
       if (job.checkId && checkChipId(kt) != 0) {
         // Another part only when an ID was read and compared; a set-up refused after the read
         // is a failure of its own.
-        wrongId = (kt.failure.of != FailureOf::link || kt.failure.text.empty()) &&
+        wrongId = (kt.failure.of != FailureOf::kLink || kt.failure.text.empty()) &&
                   !kt.selection.idRead.empty();
       } else {
         checkingId = false;
@@ -177,7 +177,7 @@ struct Station {
       ok = false;
       resync = true;
       // The refusal of another part's ID waits in its box too.
-      wrongId = checkingId && kt.failure.of != FailureOf::link && !kt.selection.idRead.empty();
+      wrongId = checkingId && kt.failure.of != FailureOf::kLink && !kt.selection.idRead.empty();
     } catch (const platform::Terminated& t) {
       // A signal ends the run in the middle of this chip: it failed, and is counted and
       // recorded before the run ends.
@@ -223,10 +223,10 @@ struct Station {
     for (const WordRecord& w : kt.record.words) {
       if (w.serial) {
         chip.serial = w.serial->number;
-        chip.serialState = w.serial->result;
+        chip.serialState = resultText(w.serial->result);
       }
       for (const StepRecord& s : w.steps)
-        if (s.step.kind == ChipStepKind::write && s.digest) chip.writtenSha256 = s.digest->sha256;
+        if (s.step.kind == ChipStepKind::kWrite && s.digest) chip.writtenSha256 = s.digest->sha256;
     }
     chip.endedUtcMs = utcNowMs();
   }

@@ -10,17 +10,17 @@ struct StepNames {
 
 StepNames namesOf(ChipStepKind kind) {
   switch (kind) {
-    case ChipStepKind::blankCheck:
+    case ChipStepKind::kBlankCheck:
       return {"blank check", "BLANK CHECK"};
-    case ChipStepKind::write:
+    case ChipStepKind::kWrite:
       return {"write", "WRITE"};
-    case ChipStepKind::verify:
+    case ChipStepKind::kVerify:
       return {"verify", "VERIFY"};
-    case ChipStepKind::read:
+    case ChipStepKind::kRead:
       return {"read", "READ"};
-    case ChipStepKind::erase:
+    case ChipStepKind::kErase:
       return {"erase", "ERASE"};
-    case ChipStepKind::protect:
+    case ChipStepKind::kProtect:
       return {"protect", "PROTECT"};
   }
   return {"", ""};

@@ -34,7 +34,7 @@ void noteFailure(ScreenContext& kt, FailureOf of, std::initializer_list<const ch
 
 void noteOperationFailure(ScreenContext& kt, const char* operation,
                           std::initializer_list<const char*> lines) {
-  kt.failure = {FailureOf::operation, operation, joined(lines)};
+  kt.failure = {FailureOf::kOperation, operation, joined(lines)};
 }
 
 }  // namespace kt7

@@ -5,12 +5,13 @@
 #include <string>
 
 #include "core/screen_context.h"
+#include "platform/console/attributes.h"
 #include "screen/screen.h"
 
 namespace kt7 {
 namespace {
 
-constexpr std::uint8_t kFrameAttr = 0x03;
+using platform::kFrameAttr;
 constexpr char kCornerTopLeft = static_cast<char>(0xDA);
 constexpr char kCornerTopRight = static_cast<char>(0xBF);
 constexpr char kCornerBottomLeft = static_cast<char>(0xC0);
@@ -24,7 +25,7 @@ struct MenuEntry {
   const char* label;
 };
 
-constexpr MenuEntry kMainMenu[kMenuItems] = {
+constexpr MenuEntry kMainMenu[kMenuItemCount] = {
     {'1', "ROM_TYPE_SELECT"},
     {'2', "BLANK_CHECK"},
     {'3', "WRITE"},
@@ -131,7 +132,7 @@ void drawFrames(ScreenContext& kt, bool menuTitled) {
 
 void drawMenuLines(ScreenContext& kt) {
   // Padded to 48 so that a short item covers what a longer text left on its row.
-  for (int i = 0; i < kMenuItems; ++i) {
+  for (int i = 0; i < kMenuItemCount; ++i) {
     char line[64];
     std::snprintf(line, sizeof line, "%c. %s", kMainMenu[i].key, kMainMenu[i].label);
     setTextPosition(kt, 2 + i, 3);
@@ -141,7 +142,7 @@ void drawMenuLines(ScreenContext& kt) {
 
 int menuItemOfChar(int c) {
   if (c >= 'a' && c <= 'z') c -= 'a' - 'A';
-  for (int i = 0; i < kMenuItems; ++i)
+  for (int i = 0; i < kMenuItemCount; ++i)
     if (kMainMenu[i].key == c) return i;
   return -1;
 }
@@ -151,7 +152,7 @@ void drawStatusLabels(ScreenContext& kt) {
 }
 
 void highlightMenuItem(ScreenContext& kt, int item, bool on) {
-  paintSpan(kt, 2 + item, 3, 47, 7, on);
+  paintSpan(kt, 2 + item, 3, 47, platform::kTextAttr, on);
 }
 
 }  // namespace kt7

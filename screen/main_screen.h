@@ -6,7 +6,7 @@ namespace kt7 {
 
 struct ScreenContext;
 
-inline constexpr int kMenuItems = 14;
+inline constexpr int kMenuItemCount = 14;  // lines of the menu, MenuItem 0 to 13
 // The menu panel's inside, which dialogs use and the main loop clears around them.
 inline constexpr int kPanelTop = 2, kPanelLeft = 2, kPanelBottom = 15, kPanelRight = 50;
 

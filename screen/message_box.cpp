@@ -2,6 +2,7 @@
 
 #include <iterator>
 
+#include "platform/console/attributes.h"
 #include "screen/failure_note.h"
 #include "screen/screen.h"
 
@@ -13,7 +14,7 @@ bool isArea(const BoxArea& a) {
 }
 
 void clearArea(ScreenContext& kt, const BoxArea& a) {
-  if (isArea(a)) clearWindow(kt, a.top, a.left, a.bottom, a.right, 0x07);
+  if (isArea(a)) clearWindow(kt, a.top, a.left, a.bottom, a.right, platform::kTextAttr);
 }
 
 }  // namespace
@@ -37,7 +38,7 @@ void showMessageBox(ScreenContext& kt, const MessageBox& box,
     if (n + 1 < lines.size() && n < std::size(said)) said[n++] = line;
   noteFailure(kt, box.failureOf, {said[0], said[1], said[2]});
   if (box.tripleBeep) tripleBeep(kt);
-  if (box.wait == BoxKeyWait::character)
+  if (box.wait == BoxKeyWait::kCharacter)
     readChar(kt);
   else
     readKey(kt);

@@ -6,6 +6,7 @@
 #include <initializer_list>
 
 #include "core/failure_note.h"
+#include "platform/console/attributes.h"
 
 namespace kt7 {
 
@@ -17,19 +18,19 @@ struct BoxArea {
 };
 
 enum class BoxKeyWait {
-  key,        // readKey: any key, taken whole
-  character,  // readChar: a key without a character leaves its scan code for the next read
+  kEy,         // readKey: any key, taken whole
+  kCharacter,  // readChar: a key without a character leaves its scan code for the next read
 };
 
 struct MessageBox {
-  BoxArea clear = {};  // cleared to 0x07 before the box is drawn
+  BoxArea clear = {};  // cleared to kTextAttr before the box is drawn
   BoxArea rim = {};    // painted with `rimColour` as background, characters kept
-  std::uint8_t rimColour = 3;
+  std::uint8_t rimColour = platform::kFrameAttr;
   int row = 0, col = 0;     // the first line; each further one on the next row
   bool tripleBeep = false;  // sounded before the key wait
-  BoxKeyWait wait = BoxKeyWait::key;
-  bool clearAfter = false;                // the cleared area is cleared again once the key has come
-  FailureOf failureOf = FailureOf::word;  // whose failure the box reports (screen/failure_note.h)
+  BoxKeyWait wait = BoxKeyWait::kEy;
+  bool clearAfter = false;  // the cleared area is cleared again once the key has come
+  FailureOf failureOf = FailureOf::kWord;  // whose failure the box reports (screen/failure_note.h)
 };
 
 // The framed box of a failure over the main screen's upper panel: cleared from row 4, column 7

@@ -1,6 +1,7 @@
 #include "screen/screen.h"
 
 #include "core/screen_context.h"
+#include "platform/console/attributes.h"
 
 namespace kt7 {
 namespace {
@@ -32,7 +33,7 @@ int askYesNo(ScreenContext& kt, int row, int col) {
       break;
     }
     if (c == 'N' || c == kCharEsc) {
-      writeText(kt, row, col, kBlanks25, 25, 0x07);
+      writeText(kt, row, col, kBlanks25, 25, platform::kTextAttr);
       result = c == 'N' ? -1 : kCharEsc;
       break;
     }
@@ -52,13 +53,13 @@ void showRangeBox(ScreenContext& kt, int row, int col, std::int32_t romStart, st
   bottom[20] = static_cast<char>(0xD9);
   const char side[] = {static_cast<char>(0xB3), 0};
 
-  clearWindow(kt, row, col, row + 5, col + 20, 0x07);
-  writeText(kt, row, col, top, 21, 0x03);
+  clearWindow(kt, row, col, row + 5, col + 20, platform::kTextAttr);
+  writeText(kt, row, col, top, 21, platform::kFrameAttr);
   for (int i = 1; i <= 4; ++i) {
-    writeCells(kt, row + i, col, side, 1, 0x03);
-    writeCells(kt, row + i, col + 20, side, 1, 0x03);
+    writeCells(kt, row + i, col, side, 1, platform::kFrameAttr);
+    writeCells(kt, row + i, col + 20, side, 1, platform::kFrameAttr);
   }
-  writeText(kt, row + 5, col, bottom, 21, 0x03);
+  writeText(kt, row + 5, col, bottom, 21, platform::kFrameAttr);
   auto hex = [](std::int32_t v) {
     return static_cast<unsigned long>(static_cast<std::uint32_t>(v));
   };
@@ -68,7 +69,7 @@ void showRangeBox(ScreenContext& kt, int row, int col, std::int32_t romStart, st
   print(kt, "ROM_End    = %06lX", hex(romEnd));
   setTextPosition(kt, row + 3, col + 1);
   print(kt, "BUFF_Start = %06lX", hex(bufferStart));
-  writeText(kt, row + 4, col + 1, " [Enter]=Execute", 17, 0x02);
+  writeText(kt, row + 4, col + 1, " [Enter]=Execute", 17, platform::kLabelAttr);
 }
 
 }  // namespace kt7

@@ -1,4 +1,10 @@
 #pragma once
+// screen/ -- the text-screen toolkit.
+// Duty: cells, windows, frames, the list, the message box, prompts, key names and beeps that
+// every menu and dialog draws with. How: writes into the console's cell grid through a
+// ScreenContext and reads keys from it; a routine returns what the operator chose and lets the
+// caller act. May touch: core/ and platform/, never the link or the buffer.
+//
 // The text-screen toolkit: cell writes, formatted output at the text position, windows,
 // highlights, frames, the keyboard routines (with the names of the PC's key codes), the
 // hexadecimal entry field, the yes/no prompt, the range box and the beeps. Rows and columns are

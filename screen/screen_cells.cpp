@@ -1,6 +1,7 @@
 #include "screen/screen.h"
 
 #include "core/screen_context.h"
+#include "platform/console/attributes.h"
 
 namespace kt7 {
 namespace {
@@ -57,7 +58,7 @@ void scrollWindowUp(ScreenContext& kt, int top, int left, int bottom, int right)
     for (int col = left; col <= right; ++col)
       if (onScreen(row + 1, col) && onScreen(row, col))
         console.at(row, col) = console.at(row + 1, col);
-  for (int col = left; col <= right; ++col) putCell(kt, bottom, col, ' ', 0x00);
+  for (int col = left; col <= right; ++col) putCell(kt, bottom, col, ' ', platform::kBlankAttr);
 }
 
 void scrollWindowDown(ScreenContext& kt, int top, int left, int bottom, int right) {
@@ -66,7 +67,7 @@ void scrollWindowDown(ScreenContext& kt, int top, int left, int bottom, int righ
     for (int col = left; col <= right; ++col)
       if (onScreen(row - 1, col) && onScreen(row, col))
         console.at(row, col) = console.at(row - 1, col);
-  for (int col = left; col <= right; ++col) putCell(kt, top, col, ' ', 0x00);
+  for (int col = left; col <= right; ++col) putCell(kt, top, col, ' ', platform::kBlankAttr);
 }
 
 void paintSpan(ScreenContext& kt, int row, int col, int count, std::uint8_t attr,

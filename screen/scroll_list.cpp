@@ -4,12 +4,13 @@
 #include <utility>
 
 #include "core/screen_context.h"
+#include "platform/console/attributes.h"
 #include "screen/screen.h"
 
 namespace kt7 {
 namespace {
 
-constexpr std::uint8_t kHighlightColour = 7;  // black on light grey
+constexpr std::uint8_t kHighlightColour = platform::kTextAttr;  // as background: black on grey
 
 void highlight(ScreenContext& kt, const ScrollList& list, bool on) {
   paintSpan(kt, list.top + list.cursor - list.firstShown, list.highlightCol, list.highlightWidth,

@@ -84,13 +84,13 @@ void Firmware::receive(std::uint8_t byte, std::int64_t at) {
   if (options_.carrierLostAt && ++bytesReceived_ == *options_.carrierLostAt) setCarrier(false, at);
   // A pause in the PC's stream ends a drain early: the rest of the bytes in flight are taken as a
   // command line (drainbytes=N stands for it).
-  if (mode_ == Mode::Draining && options_.drainBytes && drained_ >= *options_.drainBytes) {
-    mode_ = Mode::Command;
-    event(SimEventKind::AfterAnswer, at, drained_);
+  if (mode_ == Mode::kDraining && options_.drainBytes && drained_ >= *options_.drainBytes) {
+    mode_ = Mode::kCommand;
+    event(SimEventKind::kAfterAnswer, at, drained_);
     drained_ = 0;
   }
   switch (mode_) {
-    case Mode::Command:
+    case Mode::kCommand:
       if (byte == kCr) {
         handleLine(at);
         lineBuffer_.clear();
@@ -100,35 +100,35 @@ void Firmware::receive(std::uint8_t byte, std::int64_t at) {
         lineBuffer_.push_back(static_cast<char>(byte));
       }
       break;
-    case Mode::Upload:
+    case Mode::kUpload:
       onUploadByte(byte, at);
       break;
-    case Mode::Draining:
+    case Mode::kDraining:
       ++drained_;
       drainUntil_ = std::max(drainUntil_, at + 3 * frameTime());
       break;
-    case Mode::Data:
+    case Mode::kData:
       onDataByte(byte, at);
       break;
-    case Mode::Blocks:
+    case Mode::kBlocks:
       onBlockLetter(byte, at);
       break;
   }
 }
 
 void Firmware::lineBreak(std::int64_t at) {
-  event(SimEventKind::Break, at);
+  event(SimEventKind::kBreak, at);
   cancelTimers();
   line_.flushOutput(at);
-  if (mode_ == Mode::Upload) {
+  if (mode_ == Mode::kUpload) {
     log_.uploads.push_back(upload_);
-    event(SimEventKind::Upload, at, static_cast<long>(upload_.bytes));
+    event(SimEventKind::kUpload, at, static_cast<long>(upload_.bytes));
   }
-  if (mode_ == Mode::Draining) {
-    event(SimEventKind::AfterAnswer, at, drained_);
+  if (mode_ == Mode::kDraining) {
+    event(SimEventKind::kAfterAnswer, at, drained_);
     drained_ = 0;
   }
-  mode_ = Mode::Command;
+  mode_ = Mode::kCommand;
   lineBuffer_.clear();
   resetData();
   ctsPaused_ = false;
@@ -137,8 +137,8 @@ void Firmware::lineBreak(std::int64_t at) {
 }
 
 void Firmware::modemLines(bool dtr, bool rts, std::int64_t at) {
-  if (dtr != dtr_) event(SimEventKind::Dtr, at, dtr);
-  if (rts != rts_) event(SimEventKind::Rts, at, rts);
+  if (dtr != dtr_) event(SimEventKind::kDtr, at, dtr);
+  if (rts != rts_) event(SimEventKind::kRts, at, rts);
   bool rtsRose = rts && !rts_;
   dtr_ = dtr;
   rts_ = rts;
@@ -151,7 +151,7 @@ void Firmware::modemLines(bool dtr, bool rts, std::int64_t at) {
 
 void Firmware::handleLine(std::int64_t at) {
   std::string_view line = lineBuffer_;
-  event(SimEventKind::Command, at, 0, lineBuffer_);
+  event(SimEventKind::kCommand, at, 0, lineBuffer_);
   if (options_.silentFrom && line.starts_with(*options_.silentFrom)) silent_ = true;
   if (handleEraseCommand(line, at)) return;
   if (line.empty()) {
@@ -350,22 +350,22 @@ void Firmware::onUploadByte(std::uint8_t byte, std::int64_t at) {
 void Firmware::refuseUpload(const std::string& reason, std::int64_t at) {
   upload_.verdict = protocol::kFailedF;
   log_.uploads.push_back(upload_);
-  event(SimEventKind::Upload, at, static_cast<long>(upload_.bytes));
+  event(SimEventKind::kUpload, at, static_cast<long>(upload_.bytes));
   std::int64_t sent = reply(reason, at);
   // Bytes the PC sent before it saw the "F" are still coming; they are no command.
-  mode_ = Mode::Draining;
+  mode_ = Mode::kDraining;
   drainUntil_ = std::max(sent, at + 4 * frameTime());
   schedule(drainUntil_, [this](std::int64_t t) { endDrain(t); });
 }
 
 void Firmware::endDrain(std::int64_t at) {
-  if (mode_ != Mode::Draining) return;
+  if (mode_ != Mode::kDraining) return;
   if (at < drainUntil_) {
     schedule(drainUntil_, [this](std::int64_t t) { endDrain(t); });
     return;
   }
-  mode_ = Mode::Command;
-  event(SimEventKind::AfterAnswer, at, drained_);
+  mode_ = Mode::kCommand;
+  event(SimEventKind::kAfterAnswer, at, drained_);
   drained_ = 0;
 }
 
@@ -373,7 +373,7 @@ void Firmware::setSpeed(std::uint16_t divisor, std::int64_t at) {
   if (divisor == divisor_) return;
   divisor_ = divisor;
   line_.setSpeed(divisor, at);
-  event(SimEventKind::Speed, at, static_cast<long>(bitsPerSecond(divisor)));
+  event(SimEventKind::kSpeed, at, static_cast<long>(bitsPerSecond(divisor)));
 }
 
 void Firmware::setClearToSend(bool on, std::int64_t at) {
@@ -387,7 +387,7 @@ void Firmware::setCarrier(bool on, std::int64_t at) {
   if (on == carrier_) return;
   carrier_ = on;
   line_.setCarrier(on, at);
-  event(SimEventKind::Carrier, at, on);
+  event(SimEventKind::kCarrier, at, on);
 }
 
 void Firmware::schedule(std::int64_t at, std::function<void(std::int64_t)> action) {

@@ -65,11 +65,11 @@ class Firmware {
 
  private:
   enum class Mode {
-    Command,   // assembling command lines
-    Upload,    // taking the bytes of a program image
-    Draining,  // after a refused upload: bytes still on their way are dropped
-    Data,      // taking the data bytes of a write or verify
-    Blocks,    // a block-mode read: single letters steer it
+    kCommand,   // assembling command lines
+    kUpload,    // taking the bytes of a program image
+    kDraining,  // after a refused upload: bytes still on their way are dropped
+    kData,      // taking the data bytes of a write or verify
+    kBlocks,    // a block-mode read: single letters steer it
   };
   struct Timer {
     std::int64_t at;
@@ -129,7 +129,7 @@ class Firmware {
   FirmwareLine& line_;
   SimLog log_;
 
-  Mode mode_ = Mode::Command;
+  Mode mode_ = Mode::kCommand;
   std::string lineBuffer_;
   bool silent_;
   std::uint16_t divisor_;

@@ -60,7 +60,7 @@ void Firmware::onData(std::string_view line, std::int64_t at) {
   transfer_.op = line[0];
   transfer_.next = start;
   transfer_.end = end;
-  mode_ = Mode::Data;
+  mode_ = Mode::kData;
   if (options_.ctsHoldNs > 0) {
     transfer_.ctsHeldUntil = at + options_.ctsHoldNs;
     setClearToSend(false, at);
@@ -140,7 +140,7 @@ void Firmware::busyLetter(std::int64_t at) {
 
 void Firmware::finishData(std::int64_t at) {
   transfer_ = Transfer{};
-  mode_ = Mode::Command;
+  mode_ = Mode::kCommand;
   setClearToSend(true, at);
   if (options_.noFinal || silent_) return;
   std::uint8_t letter = static_cast<std::uint8_t>(options_.finalLetter);
@@ -164,7 +164,7 @@ void Firmware::failLine(std::string_view text, std::int64_t at) {
   setClearToSend(true, at);
   std::int64_t sent = reply(text, at);
   // Data bytes the PC sent before it saw the letter are still coming; they are no command.
-  mode_ = Mode::Draining;
+  mode_ = Mode::kDraining;
   drainUntil_ = std::max(sent, at + 4 * frameTime());
   schedule(drainUntil_, [this](std::int64_t t) { endDrain(t); });
 }
@@ -230,7 +230,7 @@ void Firmware::onGoAhead(std::string_view line, std::int64_t at) {
     streamChunk(++read_.generation, at);
     return;
   }
-  mode_ = Mode::Blocks;
+  mode_ = Mode::kBlocks;
   read_.blockStart = read_.start;
   read_.blockNumber = 1;
   read_.blockSendings = 0;
@@ -256,7 +256,7 @@ void Firmware::streamChunk(std::uint64_t generation, std::int64_t at) {
     read_.paused = true;
     return;
   }
-  bool blocks = mode_ == Mode::Blocks;
+  bool blocks = mode_ == Mode::kBlocks;
   std::uint32_t limit = blocks ? read_.blockEnd : read_.end;
   std::uint32_t n = std::min({line_.streamChunk(), kMaxChunk, limit - read_.next + 1});
   if (options_.readStall) {
@@ -365,7 +365,7 @@ void Firmware::stopRead() {
   read_.awaitingGoAhead = false;
   read_.paused = false;
   ++read_.generation;
-  if (mode_ == Mode::Blocks) mode_ = Mode::Command;
+  if (mode_ == Mode::kBlocks) mode_ = Mode::kCommand;
 }
 
 }  // namespace kt7::sim

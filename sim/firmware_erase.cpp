@@ -80,7 +80,7 @@ bool erasableCode(std::string_view code) {
 
 // The commands' bodies; a friend of Firmware, so that they answer on its line and timers.
 struct EraseCommands {
-  enum class Kind { Erase, Protect, Unprotect };
+  enum class Kind { kErase, kProtect, kUnprotect };
   // An operation that sends one "e" per region, a step apart, and then its final line.
   struct Run {
     Kind kind;
@@ -170,7 +170,7 @@ struct EraseCommands {
       finalLine(fw, protocol::kFailedF, addressText("%06X Sector protected", *p), cut, at);
       return;
     }
-    start(fw, Run{Kind::Erase, std::move(regions), fw.options_.eraseStepMs * kNsPerMs}, at);
+    start(fw, Run{Kind::kErase, std::move(regions), fw.options_.eraseStepMs * kNsPerMs}, at);
   }
 
   static void protect(Firmware& fw, std::string_view line, std::int64_t at) {
@@ -213,12 +213,12 @@ struct EraseCommands {
                    std::int64_t at) {
     const auto [first, last] = run->regions[k];
     switch (run->kind) {
-      case Kind::Erase:
+      case Kind::kErase:
         if (!fw.options_.noErase) fw.chip_.erase(first, last);
         break;
-      case Kind::Protect:
-      case Kind::Unprotect:
-        fw.chip_.setProtected(first, last, run->kind == Kind::Protect);
+      case Kind::kProtect:
+      case Kind::kUnprotect:
+        fw.chip_.setProtected(first, last, run->kind == Kind::kProtect);
         break;
     }
     const bool stray = fw.options_.strayEvent && *fw.options_.strayEvent == static_cast<int>(k + 1);

@@ -366,11 +366,11 @@ void PtyServer::logNewCommands() {
   }
   for (; eventsLogged_ < events.size(); ++eventsLogged_) {
     const SimEvent& e = events[eventsLogged_];
-    if (e.kind == SimEventKind::AfterAnswer) {
+    if (e.kind == SimEventKind::kAfterAnswer) {
       std::fprintf(commandLog_, "# %ld data bytes after the answer\n", e.value);
       continue;
     }
-    if (e.kind != SimEventKind::Command) continue;
+    if (e.kind != SimEventKind::kCommand) continue;
     std::string text;
     for (unsigned char c : e.line) {
       char escaped[8];

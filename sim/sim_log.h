@@ -7,17 +7,17 @@
 namespace kt7::sim {
 
 enum class SimEventKind {
-  Command,  // a command line received (raw bytes, without the carriage return)
-  Break,    // a break condition was detected
-  Speed,    // the programmer changed its speed; value: bits per second
-  Dtr,      // the PC changed DTR; value: 0 or 1
-  Rts,      // the PC changed RTS; value: 0 or 1
-  Carrier,  // the programmer changed carrier detect; value: 0 or 1
-  Upload,   // an image upload ended; value: bytes received (see SimLog::uploads)
-  Letter,   // a block-mode letter from the PC ("g", "n", "e", "q"); value: the letter
+  kCommand,  // a command line received (raw bytes, without the carriage return)
+  kBreak,    // a break condition was detected
+  kSpeed,    // the programmer changed its speed; value: bits per second
+  kDtr,      // the PC changed DTR; value: 0 or 1
+  kRts,      // the PC changed RTS; value: 0 or 1
+  kCarrier,  // the programmer changed carrier detect; value: 0 or 1
+  kUpload,   // an image upload ended; value: bytes received (see SimLog::uploads)
+  kLetter,   // a block-mode letter from the PC ("g", "n", "e", "q"); value: the letter
   // The bytes that came after the programmer's early answer to a write, verify or upload ("F" or
   // "N" before the last byte) until the line was quiet; value: how many.
-  AfterAnswer,
+  kAfterAnswer,
 };
 
 struct SimEvent {
@@ -42,14 +42,14 @@ struct SimLog {
   std::vector<std::string> commands() const {
     std::vector<std::string> lines;
     for (const auto& e : events)
-      if (e.kind == SimEventKind::Command) lines.push_back(e.line);
+      if (e.kind == SimEventKind::kCommand) lines.push_back(e.line);
     return lines;
   }
   // The block-mode letters the PC sent, in order.
   std::string letters() const {
     std::string text;
     for (const auto& e : events)
-      if (e.kind == SimEventKind::Letter) text.push_back(static_cast<char>(e.value));
+      if (e.kind == SimEventKind::kLetter) text.push_back(static_cast<char>(e.value));
     return text;
   }
   // How many events of one kind there were.

@@ -1,4 +1,10 @@
 #pragma once
+// sim/ -- the simulated KT-7, beside the layers.
+// Duty: the programmer's firmware, the chip in its socket and the wire to the PC, with faults
+// as options. How: a serial line backend the program opens as it would a real one; kt7-sim
+// serves it on a pseudo-terminal. May touch: platform/ only; only app/, tools/, bench/ and
+// the tests include it.
+//
 // One simulated KT-7 for one program instance: the chip in its socket, its firmware and the wire
 // to the PC, built from the options string. The program reaches it only through the serial line;
 // tests read its log, its chip and its wire.

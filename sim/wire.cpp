@@ -91,7 +91,7 @@ void Wire::deliverToProgrammer(const FramedByte& byte) {
   }
   if (!stallFrom_ || firmware_->log().events.size() == seen) return;
   const SimEvent& last = firmware_->log().events.back();
-  if (last.kind == SimEventKind::Command && last.line.starts_with(*stallFrom_)) stalled_ = true;
+  if (last.kind == SimEventKind::kCommand && last.line.starts_with(*stallFrom_)) stalled_ = true;
 }
 
 void Wire::deliverOutput(std::int64_t t) {

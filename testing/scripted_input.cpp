@@ -11,7 +11,7 @@ constexpr std::int64_t kKeyGapNs = 50'000'000;
 }  // namespace
 
 ScriptedInput& ScriptedInput::key(std::uint16_t code) {
-  events_.push_back({Kind::Key, code, nextDelay_, {}});
+  events_.push_back({Kind::kKey, code, nextDelay_, {}});
   nextDelay_ = -1;
   return *this;
 }
@@ -22,13 +22,13 @@ ScriptedInput& ScriptedInput::type(std::string_view text) {
 }
 
 ScriptedInput& ScriptedInput::shift(std::uint8_t flags) {
-  events_.push_back({Kind::Shift, flags, nextDelay_, {}});
+  events_.push_back({Kind::kShift, flags, nextDelay_, {}});
   nextDelay_ = -1;
   return *this;
 }
 
 ScriptedInput& ScriptedInput::call(std::function<void()> action) {
-  events_.push_back({Kind::Call, 0, nextDelay_, std::move(action)});
+  events_.push_back({Kind::kCall, 0, nextDelay_, std::move(action)});
   nextDelay_ = -1;
   return *this;
 }
@@ -43,13 +43,13 @@ void ScriptedInput::deliver(Console& console) {
   events_.pop_front();
   lastDelivery_ = clock_.now();
   switch (event.kind) {
-    case Kind::Key:
+    case Kind::kKey:
       console.pushKey(event.value);
       break;
-    case Kind::Shift:
+    case Kind::kShift:
       console.setShift(static_cast<std::uint8_t>(event.value));
       break;
-    case Kind::Call:
+    case Kind::kCall:
       event.action();
       break;
   }
@@ -65,7 +65,7 @@ void ScriptedInput::wait(Console& console) {
   if (events_.empty()) throw InputExhausted{};
   const Event& next = events_.front();
   // A look at the program takes no time; a key or shift change comes at its moment.
-  if (next.kind != Kind::Call)
+  if (next.kind != Kind::kCall)
     clock_.waitUntil(next.delay >= 0 ? lastDelivery_ + next.delay : clock_.now() + kKeyGapNs);
   deliver(console);
 }

@@ -45,7 +45,7 @@ class ScriptedInput final : public ConsoleBackend, public EventSource {
   bool canGiveKeys() const override { return !events_.empty(); }
 
  private:
-  enum class Kind { Key, Shift, Call };
+  enum class Kind { kKey, kShift, kCall };
   struct Event {
     Kind kind;
     std::uint16_t value;

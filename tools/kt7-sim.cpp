@@ -18,16 +18,16 @@
 
 namespace {
 
-std::atomic<bool> stopRequested{false};
-std::atomic<int> insertsRequested{0};
+std::atomic<bool> g_stopRequested{false};
+std::atomic<int> g_insertsRequested{0};
 
 void onSignal(int) {
-  stopRequested.store(true);
+  g_stopRequested.store(true);
 }
 
 // A fixture's "the next chip is in the socket", for the station's chips (inserts=).
 void onInsert(int) {
-  insertsRequested.fetch_add(1);
+  g_insertsRequested.fetch_add(1);
 }
 
 // The command line is wrong: said on standard error with the way to the help; exit code 2.
@@ -155,7 +155,7 @@ int main(int argc, char** argv) {
   std::printf("%s\n", server->slavePath().c_str());
   std::fflush(stdout);
   if (logCommands) server->logCommandsTo(stdout);
-  server->serve(stopRequested, &insertsRequested);
+  server->serve(g_stopRequested, &g_insertsRequested);
   // The chip was written after each program; once more now, for a run that served none.
   error = server->saveError();
   if (error.empty()) server->saveChip(error);

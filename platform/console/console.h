@@ -6,6 +6,8 @@
 #include <deque>
 #include <string>
 
+#include "platform/console/attributes.h"
+
 namespace kt7::platform {
 
 inline constexpr int kRows = 25;
@@ -13,7 +15,7 @@ inline constexpr int kColumns = 80;
 
 struct Cell {
   std::uint8_t ch = ' ';
-  std::uint8_t attr = 0x07;
+  std::uint8_t attr = kTextAttr;
   bool operator==(const Cell&) const = default;
 };
 
@@ -45,7 +47,7 @@ class Console {
   // Cells, rows and columns counted from 1 as on the PC.
   Cell& at(int row, int col) { return grid_[row - 1][col - 1]; }
   const Cell& at(int row, int col) const { return grid_[row - 1][col - 1]; }
-  void clear(std::uint8_t attr = 0x07);
+  void clear(std::uint8_t attr = kTextAttr);
 
   int cursorRow = 1;
   int cursorCol = 1;

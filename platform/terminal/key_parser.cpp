@@ -178,9 +178,9 @@ std::uint16_t pcCode(NamedKey key, unsigned mods) {
 }
 
 Action actionOf(int eventType) {
-  if (eventType == 2) return Action::Repeat;
-  if (eventType == 3) return Action::Release;
-  return Action::Press;
+  if (eventType == 2) return Action::kRepeat;
+  if (eventType == 3) return Action::kRelease;
+  return Action::kPress;
 }
 
 // The character a US keyboard gives with Shift, for terminals that report the key alone.
@@ -260,7 +260,7 @@ struct Params {
 };
 
 // Every sequence gives at most one event; a Key event with code 0 stands for none.
-KeyEvent keyEvent(std::uint16_t code, unsigned mods, Action action = Action::Press) {
+KeyEvent keyEvent(std::uint16_t code, unsigned mods, Action action = Action::kPress) {
   KeyEvent event;
   event.code = code;
   event.shifted = (mods & kModShift) != 0;
@@ -268,7 +268,7 @@ KeyEvent keyEvent(std::uint16_t code, unsigned mods, Action action = Action::Pre
   return event;
 }
 
-KeyEvent namedEvent(NamedKey key, unsigned mods, Action action = Action::Press) {
+KeyEvent namedEvent(NamedKey key, unsigned mods, Action action = Action::kPress) {
   return keyEvent(pcCode(key, mods), mods, action);
 }
 
@@ -276,7 +276,7 @@ KeyEvent namedEvent(NamedKey key, unsigned mods, Action action = Action::Press) 
 KeyEvent numberedKeyEvent(int number, unsigned mods, int text, Action action) {
   if (number == kKittyLeftShift || number == kKittyRightShift) {
     KeyEvent event;
-    event.kind = KeyEvent::Kind::ShiftKey;
+    event.kind = KeyEvent::Kind::kShiftKey;
     event.code = number == kKittyLeftShift ? kLeftShift : kRightShift;
     event.action = action;
     return event;
@@ -296,10 +296,10 @@ KeyEvent numberedKeyEvent(int number, unsigned mods, int text, Action action) {
 KeyEvent answerEvent(const Params& p, char final) {
   KeyEvent event;
   if (final == 'u') {
-    event.kind = KeyEvent::Kind::KittyFlags;
+    event.kind = KeyEvent::Kind::kKittyFlags;
     event.value = static_cast<std::uint32_t>(p.get(0, 0, 0));
   } else if (final == 'c') {
-    event.kind = KeyEvent::Kind::DeviceAttributes;
+    event.kind = KeyEvent::Kind::kDeviceAttributes;
   }
   return event;
 }
@@ -349,20 +349,20 @@ void KeyParser::feed(std::string_view bytes) {
 
 void KeyParser::feed(std::uint8_t byte) {
   switch (state_) {
-    case State::Ground:
+    case State::kGround:
       return ground(byte);
-    case State::Escape:
+    case State::kEscape:
       return escape(byte);
-    case State::Csi:
+    case State::kCsi:
       return csi(byte);
-    case State::Ss3:
+    case State::kSs3:
       return ss3(byte);
-    case State::LinuxFunction:
-      state_ = State::Ground;
+    case State::kLinuxFunction:
+      state_ = State::kGround;
       if (byte >= 'A' && byte <= 'E') return emitKey(pcCode(NamedKey(kF1 + (byte - 'A')), 0));
-      if (byte == 0x1B) state_ = State::Escape;
+      if (byte == 0x1B) state_ = State::kEscape;
       return;
-    case State::Utf8:
+    case State::kUtf8:
       return utf8(byte);
   }
 }
@@ -372,25 +372,25 @@ void KeyParser::timeOut() {
   std::uint16_t first = pcCode(kEsc, 0);
   std::string typed;
   switch (state_) {
-    case State::Ground:
+    case State::kGround:
       return;
-    case State::Utf8:
-      state_ = State::Ground;  // half a character: nothing to deliver
+    case State::kUtf8:
+      state_ = State::kGround;  // half a character: nothing to deliver
       return;
-    case State::Escape:
+    case State::kEscape:
       break;
-    case State::Csi:
+    case State::kCsi:
       typed = "[" + params_;
       break;
-    case State::Ss3:
+    case State::kSs3:
       first = altCode('O');
       typed = params_;
       break;
-    case State::LinuxFunction:
+    case State::kLinuxFunction:
       typed = "[[";
       break;
   }
-  state_ = State::Ground;
+  state_ = State::kGround;
   emitKey(first);
   for (char c : typed) ground(static_cast<std::uint8_t>(c));
 }
@@ -404,14 +404,14 @@ void KeyParser::emitKey(std::uint16_t code, bool shifted, KeyEvent::Action actio
 }
 
 void KeyParser::emitEvent(const KeyEvent& event) {
-  if (event.kind == KeyEvent::Kind::Key && event.code == 0) return;
+  if (event.kind == KeyEvent::Kind::kKey && event.code == 0) return;
   events_.push_back(event);
 }
 
 void KeyParser::ground(std::uint8_t byte) {
   switch (byte) {
     case 0x1B:
-      state_ = State::Escape;
+      state_ = State::kEscape;
       return;
     case '\r':
     case '\n':
@@ -446,17 +446,17 @@ void KeyParser::ground(std::uint8_t byte) {
   } else {
     return;
   }
-  state_ = State::Utf8;
+  state_ = State::kUtf8;
 }
 
 void KeyParser::utf8(std::uint8_t byte) {
   if ((byte & 0xC0) != 0x80) {
-    state_ = State::Ground;
+    state_ = State::kGround;
     return ground(byte);
   }
   utf8Value_ = utf8Value_ << 6 | (byte & 0x3F);
   if (--utf8Left_ > 0) return;
-  state_ = State::Ground;
+  state_ = State::kGround;
   emitKey(cp437Of(utf8Value_));
 }
 
@@ -464,18 +464,18 @@ void KeyParser::escape(std::uint8_t byte) {
   params_.clear();
   overlong_ = false;
   if (byte == '[') {
-    state_ = State::Csi;
+    state_ = State::kCsi;
   } else if (byte == 'O') {
-    state_ = State::Ss3;
+    state_ = State::kSs3;
   } else if (byte == 0x1B) {
     emitKey(pcCode(kEsc, 0));  // stays in Escape for the second one
   } else if (std::uint16_t alt = altCode(byte)) {
     // A terminal sends Alt and a key as Esc right before the key.
-    state_ = State::Ground;
+    state_ = State::kGround;
     emitKey(alt);
   } else {
     // Esc typed on its own, right before another key.
-    state_ = State::Ground;
+    state_ = State::kGround;
     emitKey(pcCode(kEsc, 0));
     ground(byte);
   }
@@ -483,7 +483,7 @@ void KeyParser::escape(std::uint8_t byte) {
 
 void KeyParser::csi(std::uint8_t byte) {
   if (byte == '[' && params_.empty()) {
-    state_ = State::LinuxFunction;
+    state_ = State::kLinuxFunction;
   } else if (byte >= 0x20 && byte <= 0x3F && byte != '$') {
     if (params_.size() < 64)
       params_ += static_cast<char>(byte);
@@ -491,12 +491,12 @@ void KeyParser::csi(std::uint8_t byte) {
       overlong_ = true;
   } else if (byte == '$' || (byte >= 0x40 && byte <= 0x7E)) {
     // rxvt ends its shifted keys with '$'; nothing we ask the terminal for uses it otherwise.
-    state_ = State::Ground;
+    state_ = State::kGround;
     if (!overlong_) emitEvent(csiEvent(params_, static_cast<char>(byte)));
   } else if (byte == 0x1B) {
-    state_ = State::Escape;
+    state_ = State::kEscape;
   } else {
-    state_ = State::Ground;
+    state_ = State::kGround;
     ground(byte);
   }
 }
@@ -510,10 +510,10 @@ void KeyParser::ss3(std::uint8_t byte) {
   // Esc and O before a byte that cannot end the sequence were Alt+Shift+O.
   if (!final && params_.empty()) emitKey(altCode('O'));
   if (byte == 0x1B) {
-    state_ = State::Escape;
+    state_ = State::kEscape;
     return;
   }
-  state_ = State::Ground;
+  state_ = State::kGround;
   if (!final) return ground(byte);
   emitEvent(ss3Event(params_, static_cast<char>(byte)));
 }

@@ -18,7 +18,7 @@ std::int64_t monotonicMs() {
 KeyboardProbe probeKeyboard(int keyboardFd, int writeFd, bool linuxConsole, int timeoutMs) {
   KeyboardProbe probe;
   if (linuxConsole) {
-    probe.mode = ShiftMode::LinuxConsole;
+    probe.mode = ShiftMode::kLinuxConsole;
     return probe;
   }
   writeAll(writeFd, "\x1b[?u\x1b[c");
@@ -31,9 +31,9 @@ KeyboardProbe probeKeyboard(int keyboardFd, int writeFd, bool linuxConsole, int 
     bool answered = false;
     while (probe.parser.hasEvent()) {
       KeyEvent event = probe.parser.takeEvent();
-      if (event.kind == KeyEvent::Kind::KittyFlags)
+      if (event.kind == KeyEvent::Kind::kKittyFlags)
         kitty = true;
-      else if (event.kind == KeyEvent::Kind::DeviceAttributes)
+      else if (event.kind == KeyEvent::Kind::kDeviceAttributes)
         answered = true;
       else
         probe.early.push_back(event);
@@ -42,16 +42,16 @@ KeyboardProbe probeKeyboard(int keyboardFd, int writeFd, bool linuxConsole, int 
     if (answered || !open || left <= 0) break;
     waitReadable(keyboardFd, static_cast<int>(left));
   }
-  probe.mode = kitty ? ShiftMode::Kitty : ShiftMode::ModifyOtherKeys;
+  probe.mode = kitty ? ShiftMode::kKitty : ShiftMode::kModifyOtherKeys;
   return probe;
 }
 
 const char* keyboardModeOn(ShiftMode mode) {
   switch (mode) {
-    case ShiftMode::Kitty:
+    case ShiftMode::kKitty:
       // Disambiguate, report event types, all keys as escape codes, with their text.
       return "\x1b[>27u";
-    case ShiftMode::ModifyOtherKeys:
+    case ShiftMode::kModifyOtherKeys:
       return "\x1b[>4;1m";
     default:
       return "";
@@ -60,9 +60,9 @@ const char* keyboardModeOn(ShiftMode mode) {
 
 const char* keyboardModeOff(ShiftMode mode) {
   switch (mode) {
-    case ShiftMode::Kitty:
+    case ShiftMode::kKitty:
       return "\x1b[<u";
-    case ShiftMode::ModifyOtherKeys:
+    case ShiftMode::kModifyOtherKeys:
       return "\x1b[>4m";
     default:
       return "";

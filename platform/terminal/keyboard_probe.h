@@ -10,7 +10,7 @@
 namespace kt7::platform {
 
 struct KeyboardProbe {
-  ShiftMode mode = ShiftMode::ModifyOtherKeys;
+  ShiftMode mode = ShiftMode::kModifyOtherKeys;
   KeyParser parser;             // holds a sequence that was still arriving
   std::vector<KeyEvent> early;  // keys typed while the terminal was asked
 };

@@ -10,10 +10,10 @@
 namespace kt7::platform {
 
 enum class ShiftMode : std::uint8_t {
-  LinuxConsole,     // the kernel's shift state, polled while waiting for keys
-  Kitty,            // the kitty keyboard protocol reports Shift's own press and release
-  ModifyOtherKeys,  // Shift+Enter as one sequence; F12 stands in for holding Shift
-  NoKeyboard,       // no keys come from the terminal
+  kLinuxConsole,     // the kernel's shift state, polled while waiting for keys
+  kKitty,            // the kitty keyboard protocol reports Shift's own press and release
+  kModifyOtherKeys,  // Shift+Enter as one sequence; F12 stands in for holding Shift
+  kNoKeyboard,       // no keys come from the terminal
 };
 
 // One line for the help text: how Shift is read in this mode.
@@ -37,14 +37,14 @@ class ShiftTracker {
 
   ShiftMode mode() const { return mode_; }
   // A Shift+Enter waits for the program to read the shift flags.
-  bool holdingEnter() const { return hold_ == Hold::Raised; }
+  bool holdingEnter() const { return hold_ == Hold::kRaised; }
 
  private:
   struct Pending {
     std::uint16_t code;
     bool shiftEnter;
   };
-  enum class Hold : std::uint8_t { None, Raised, Delivered };
+  enum class Hold : std::uint8_t { kNone, kRaised, kDelivered };
   std::uint8_t realFlags() const;
 
   ShiftMode mode_;
@@ -52,7 +52,7 @@ class ShiftTracker {
   std::uint8_t held_ = 0;    // kitty: Shift keys down
   std::uint8_t polled_ = 0;  // Linux console
   bool f12_ = false;
-  Hold hold_ = Hold::None;
+  Hold hold_ = Hold::kNone;
   std::uint64_t readsMark_ = 0;
   std::int64_t raisedAt_ = 0;
 };

@@ -38,9 +38,9 @@ void TerminalBackend::readKeys() {
   }
   while (parser_.hasEvent()) {
     KeyEvent event = parser_.takeEvent();
-    bool key = event.kind == KeyEvent::Kind::Key;
+    bool key = event.kind == KeyEvent::Kind::kKey;
     // Ctrl+C ends the program as it would without the kitty protocol, notice or not.
-    if (key && event.code == kKeyCtrlC && event.action != KeyEvent::Action::Release)
+    if (key && event.code == kKeyCtrlC && event.action != KeyEvent::Action::kRelease)
       std::raise(SIGINT);
     // A key the operator cannot see the effect of could start anything unseen. The terminal's
     // answers and the Shift keys' own state, which is not an action, still count.
@@ -52,7 +52,7 @@ void TerminalBackend::readKeys() {
 void TerminalBackend::pump(Console& console) {
   throwIfTerminated();
   // Shift first: it went down before the key that is read with it.
-  if (tracker_.mode() == ShiftMode::LinuxConsole && setup_.linuxShift) {
+  if (tracker_.mode() == ShiftMode::kLinuxConsole && setup_.linuxShift) {
     if (auto state = setup_.linuxShift()) tracker_.setPolledShift(biosShiftFlags(*state));
   }
   readKeys();
@@ -68,7 +68,7 @@ void TerminalBackend::wait(Console& console) {
     std::int64_t left = lastByteAt_ + kEscTimeoutNs - setup_.now();
     timeoutMs = static_cast<int>(std::clamp<std::int64_t>(left / 1'000'000 + 1, 0, timeoutMs));
   }
-  if (tracker_.mode() == ShiftMode::LinuxConsole) timeoutMs = std::min(timeoutMs, kShiftPollMs);
+  if (tracker_.mode() == ShiftMode::kLinuxConsole) timeoutMs = std::min(timeoutMs, kShiftPollMs);
   // A Shift+Enter held back must reach the program even if it never looks at the flags.
   if (tracker_.holdingEnter()) timeoutMs = std::min(timeoutMs, kShiftPollMs);
   waitReadable(setup_.keyboardFd, timeoutMs);

@@ -20,7 +20,7 @@ class TerminalBackend final : public ConsoleBackend {
   struct Setup {
     int keyboardFd = -1;  // where keys come from; -1: none
     int screenFd = -1;    // where the cells are drawn; -1: nothing is drawn
-    ShiftMode mode = ShiftMode::NoKeyboard;
+    ShiftMode mode = ShiftMode::kNoKeyboard;
     // The Linux console's shift state (the kernel's byte), read while waiting for keys.
     std::function<std::optional<std::uint8_t>()> linuxShift;
     // Monotonic nanoseconds, for the Esc time-out and the Shift+Enter hold.

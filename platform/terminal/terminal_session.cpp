@@ -55,7 +55,7 @@ std::unique_ptr<TerminalSession> openTerminal(Clock& clock, Console& console, co
   }
 
   KeyboardProbe probe;
-  probe.mode = ShiftMode::NoKeyboard;
+  probe.mode = ShiftMode::kNoKeyboard;
   if (keys) {
     probe = probeKeyboard(tty, writeFd, linuxConsole, kProbeTimeoutMs);
     session->modes_->enter(keyboardModeOn(probe.mode), keyboardModeOff(probe.mode));

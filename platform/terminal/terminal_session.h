@@ -63,7 +63,7 @@ class TerminalSession {
   std::unique_ptr<TerminalModes> modes_;
   std::shared_ptr<TerminalBackend> backend_;
   std::unique_ptr<TerminalSpeaker> speaker_;
-  ShiftMode mode_ = ShiftMode::NoKeyboard;
+  ShiftMode mode_ = ShiftMode::kNoKeyboard;
   bool draws_ = false;
 };
 

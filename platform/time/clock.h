@@ -11,36 +11,28 @@ namespace kt7::platform {
 // One period of the PC's 18.2 Hz timer tick (65,536 / 1,193,182 Hz).
 inline constexpr std::int64_t kTickNs = 54'925'494;
 
-// What one pass of a polling loop costs in virtual time: about what it cost on the PC the
-// program was first written for, so that the delay calibration finds its usual 600 passes.
+// One pass of a polling loop in virtual time: the delay calibration then finds its usual 600.
 inline constexpr std::int64_t kVirtualPollNs = 1'830;
 
-// What computation over memory costs in virtual time, a byte: about what adding a buffer's bytes
-// costs on a PC of today, so that a loop that computes is not charged as if it looked at the
-// line once a byte.
+// A byte of computation over memory in virtual time, far less than a look at the line.
 inline constexpr std::int64_t kVirtualComputeNsPerByte = 1;
 
 // No event due, no deadline.
 inline constexpr std::int64_t kNoEvent = std::numeric_limits<std::int64_t>::max();
 
-// Something that changes on its own as time passes (the simulated programmer's wire, a script
-// of keys): it tells the clock when its next change is due, so that a wait in virtual time can
-// jump there instead of polling its way.
+// Something that changes on its own (the simulated wire, a key script): a virtual wait jumps
+// to its next change instead of polling there.
 class EventSource {
  public:
-  // The clock time of the next change; kNoEvent when none is due. A time already past means a
-  // change is pending and the next poll will see it.
+  // The clock time of the next change, kNoEvent for none; a past time: one is pending.
   virtual std::int64_t nextEventAt() const = 0;
-  // A descriptor that turns readable when new input for the waiting loop arrives, or -1. Only
-  // a loop that reads the input waits on it: a source gives it when its input was read at or
-  // after `since` (the start of the pass that is ending), else a ready descriptor nobody reads
-  // would end every wait at once.
+  // A descriptor readable when new input arrives, or -1; given only when the loop read the
+  // input at or after `since`, else an unread ready descriptor would end every wait at once.
   virtual int readableDescriptor(std::int64_t since) const {
     (void)since;
     return -1;
   }
-  // The clock is about to wait: what the source holds back for the wait's sake goes now (a line
-  // hands the bytes sent in this pass to its device in one go).
+  // The clock is about to wait: what the source holds back goes now (a pass's sent bytes).
   virtual void beforeWait() {}
 
  protected:
@@ -52,24 +44,19 @@ class Clock {
   virtual ~Clock() = default;
   // Monotonic time in nanoseconds.
   virtual std::int64_t now() = 0;
-  // One look at the line within a pass of a polling loop; `idle` says it found nothing to do.
-  // A virtual clock advances by one look's cost either way; a real clock does not wait here
-  // (the pass waits at its end, in skipIdlePasses).
+  // One look at the line in a pass; `idle`: it found nothing. A virtual clock advances a look's
+  // cost; a real clock does not wait here (the pass waits at its end, in skipIdlePasses).
   virtual void poll(bool idle) = 0;
-  // Work done over `bytes` bytes of memory between looks (adding up a block of the buffer): a
-  // virtual clock charges it kVirtualComputeNsPerByte a byte; a real clock notes that the loop
-  // worked, so that nothing of its looks counts as idling.
+  // Work over `bytes` bytes between looks: virtual time charges it; real time counts the pass
+  // as busy, not idle.
   virtual void compute(std::int64_t bytes) { (void)bytes; }
   // Waits until `deadline`; a virtual clock jumps there.
   virtual void waitUntil(std::int64_t deadline) = 0;
   virtual bool isVirtual() const = 0;
 
-  // Skips idle passes of a polling loop, each `passNs` long (the last one ended now), that could
-  // see nothing new: none of them ends after the next event of any source, none ends at or
-  // after `deadline`, and at most `limit` of them. A virtual clock jumps over them and returns how
-  // many it skipped. A real clock waits instead, until input arrives, the next event, the
-  // deadline or the time of `limit` passes, and returns how many passes its wait stands for, so
-  // that a budget counted in passes lasts its time (see real_clock.h).
+  // Skips up to `limit` idle passes of `passNs` that could see nothing new (none past the next
+  // event or at `deadline`); returns how many. A virtual clock jumps; a real clock waits for
+  // input, the event, the deadline or `limit` passes' time, and counts the passes that fit.
   virtual std::int64_t skipIdlePasses(std::int64_t passNs, std::int64_t limit,
                                       std::int64_t deadline) = 0;
 

@@ -151,7 +151,7 @@ struct MainLoop : ::testing::Test {
   // The one highlighted menu item (row 2 + item, columns 3 to 49 in 0x70), or -1.
   int highlighted() {
     int found = -1;
-    for (int i = 0; i < kMenuItems; ++i) {
+    for (int i = 0; i < kMenuItemCount; ++i) {
       if (rig.attrs(2 + i, 3, 47, 0x70) && rig.cell(2 + i, 2).attr == 0x07 &&
           rig.cell(2 + i, 50).attr == 0x07) {
         if (found >= 0) return -1;
@@ -257,7 +257,7 @@ TEST_F(MainLoop, EnterRunsTheItem) {
 // Shift+Enter runs items 1 to 8 on the stored range; elsewhere the Enter is dropped.
 TEST_F(MainLoop, ShiftEnterRunsOperationsOnTheStoredRange) {
   s.BusSize = 4;
-  for (int item = 0; item < kMenuItems; ++item) {
+  for (int item = 0; item < kMenuItemCount; ++item) {
     SCOPED_TRACE(item);
     start(item);
     rec.calls.clear();

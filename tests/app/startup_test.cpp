@@ -262,7 +262,7 @@ TEST(Shutdown, LeavesTheProgrammerAtPowerOnSpeed) {
   EXPECT_FALSE(rig.kt().serial.open);
   const auto& events = rig.programmer().log().events;
   auto lastDtr = std::find_if(events.rbegin(), events.rend(), [](const sim::SimEvent& e) {
-    return e.kind == sim::SimEventKind::Dtr;
+    return e.kind == sim::SimEventKind::kDtr;
   });
   ASSERT_NE(lastDtr, events.rend());
   EXPECT_EQ(lastDtr->value, 0);

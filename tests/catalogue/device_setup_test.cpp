@@ -58,7 +58,7 @@ TEST(SetUpDevice, ASilentProgrammerFailsAfterTheLinkRecovery) {
   rig.keys.key(keyCodeOf('x'));  // closes the "Comunication error occured!" window
   EXPECT_EQ(setUpDevice(rig.kt, kD2716Code), -1);
   EXPECT_TRUE(rig.keys.exhausted());
-  EXPECT_EQ(rig.programmer->log().count(sim::SimEventKind::Break), 1);
+  EXPECT_EQ(rig.programmer->log().count(sim::SimEventKind::kBreak), 1);
   EXPECT_EQ(rig.state().LinkSpeed, 9600);
 }
 

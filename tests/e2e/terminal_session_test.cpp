@@ -155,8 +155,8 @@ bool isUp(PtyScreen& pty) {
   return pty.waitUntil([&] {
     std::string last = pty.rowText(25);
     return pty.text(2, 3, 21) == " KT-7 terminal check " &&
-           (last == platform::shiftModeName(platform::ShiftMode::Kitty) ||
-            last == platform::shiftModeName(platform::ShiftMode::ModifyOtherKeys));
+           (last == platform::shiftModeName(platform::ShiftMode::kKitty) ||
+            last == platform::shiftModeName(platform::ShiftMode::kModifyOtherKeys));
   });
 }
 

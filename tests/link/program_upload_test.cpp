@@ -71,7 +71,7 @@ TEST(UploadProgram, WaitsWhileClearToSendIsHeldLow) {
   EXPECT_EQ(uploadProgram(rig.kt, 0xE7), -1);
   EXPECT_GE(rig.clock.now(), *rig.tap->carrierDropsAt);
   EXPECT_TRUE(imageBytesSent(rig, "$02FF0404").empty());
-  EXPECT_EQ(rig.programmer->log().count(sim::SimEventKind::Break), 1);
+  EXPECT_EQ(rig.programmer->log().count(sim::SimEventKind::kBreak), 1);
   EXPECT_EQ(rig.state().LinkSpeed, 9600);
   EXPECT_TRUE(rig.keys.exhausted());
 }
@@ -131,7 +131,7 @@ TEST(UploadProgram, TheWaitForClearToSendEndsOnEscOrSilence) {
     rig.keys.after(3'000'000'000).key(kKeyEsc).key(keyCodeOf('x'));
     EXPECT_EQ(uploadProgram(rig.kt, 0xE7), -1);
     EXPECT_GE(rig.clock.now(), 3'000'000'000);
-    EXPECT_EQ(rig.programmer->log().count(sim::SimEventKind::Break), 1);
+    EXPECT_EQ(rig.programmer->log().count(sim::SimEventKind::kBreak), 1);
     EXPECT_EQ(rig.state().LinkSpeed, 9600);
     EXPECT_TRUE(rig.keys.exhausted());
   }
@@ -142,7 +142,7 @@ TEST(UploadProgram, TheWaitForClearToSendEndsOnEscOrSilence) {
     EXPECT_THROW(uploadProgram(rig.kt, 0xE7), platform::InputExhausted);
     EXPECT_GE(rig.clock.now(), 4'000'000'000);
     EXPECT_LT(rig.clock.now(), 5'000'000'000);
-    EXPECT_EQ(rig.programmer->log().count(sim::SimEventKind::Break), 1);
+    EXPECT_EQ(rig.programmer->log().count(sim::SimEventKind::kBreak), 1);
     EXPECT_TRUE(imageBytesSent(rig, "$02FF0404").empty());
   }
 }
@@ -152,7 +152,7 @@ TEST(UploadProgram, AnUnexpectedAnswerRecoversTheLink) {
   rig.tap->stray = TapLine::Stray{std::strlen("$02FF0404") + 1 + 50, '?'};
   rig.keys.key(keyCodeOf('x'));
   EXPECT_EQ(uploadProgram(rig.kt, 0xE7), -1);
-  EXPECT_EQ(rig.programmer->log().count(sim::SimEventKind::Break), 1);
+  EXPECT_EQ(rig.programmer->log().count(sim::SimEventKind::kBreak), 1);
   EXPECT_EQ(rig.tones(), 0);
   EXPECT_TRUE(rig.keys.exhausted());
 }
@@ -162,7 +162,7 @@ TEST(UploadProgram, ASilentProgrammerFailsAfterTheLinkRecovery) {
   rig.keys.key(keyCodeOf('x'));
   EXPECT_EQ(uploadProgram(rig.kt, 0xE7), -1);
   EXPECT_TRUE(imageBytesSent(rig, "$02FF0404").empty());
-  EXPECT_EQ(rig.programmer->log().count(sim::SimEventKind::Break), 1);
+  EXPECT_EQ(rig.programmer->log().count(sim::SimEventKind::kBreak), 1);
 }
 
 }  // namespace

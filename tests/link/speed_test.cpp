@@ -70,7 +70,7 @@ TEST(NegotiateSpeed, PatternsInPacketsComeThroughWhole) {
 // The negotiation's way out when nothing better was found: one break, both ends at 9,600 bits
 // per second, 8-byte blocks, and AppState naming that speed.
 void expectBackAt9600WithSmallBlocks(SimRig& rig) {
-  EXPECT_EQ(rig.programmer->log().count(sim::SimEventKind::Break), 1);
+  EXPECT_EQ(rig.programmer->log().count(sim::SimEventKind::kBreak), 1);
   EXPECT_EQ(rig.state().LinkSpeed, 9600);
   EXPECT_EQ(rig.state().SpeedIndex, 0);
   EXPECT_EQ(rig.state().BlockMask, 0x07);
@@ -273,11 +273,11 @@ TEST(NegotiateSpeed, APcThatCannotLeave9600FollowsTheRealFraming) {
       if (e.kind == kind) return e.at;
     return std::int64_t{-1};
   };
-  std::int64_t breakAt = firstOf(sim::SimEventKind::Break);
+  std::int64_t breakAt = firstOf(sim::SimEventKind::kBreak);
   ASSERT_GT(breakAt, 0);
-  std::size_t framed = receivedBetween(rig, firstOf(sim::SimEventKind::Command), breakAt);
+  std::size_t framed = receivedBetween(rig, firstOf(sim::SimEventKind::kCommand), breakAt);
   EXPECT_EQ(framed, 64u);  // of the 256 the programmer sent
-  EXPECT_EQ(rig.programmer->log().count(sim::SimEventKind::Break), 1);
+  EXPECT_EQ(rig.programmer->log().count(sim::SimEventKind::kBreak), 1);
   EXPECT_EQ(rig.state().LinkSpeed, 9600);
   EXPECT_EQ(rig.state().SpeedIndex, 0);
   EXPECT_EQ(rig.state().BlockMask, 0x07);

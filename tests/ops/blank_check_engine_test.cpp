@@ -128,7 +128,7 @@ TEST(BlankCheckEngine, WaitsAsLongAsTheProgrammerNeeds) {
   rig.run();
   EXPECT_EQ(run.result, 0);
   EXPECT_GE(run.took, 32'768 * std::int64_t{1'000'000});
-  EXPECT_EQ(rig.programmer().log().count(sim::SimEventKind::Break), 0);
+  EXPECT_EQ(rig.programmer().log().count(sim::SimEventKind::kBreak), 0);
 }
 
 }  // namespace

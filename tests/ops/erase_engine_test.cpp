@@ -208,7 +208,7 @@ TEST(EraseEngine, AGreetingWithoutAckSendsNoErase) {
     EXPECT_EQ(run.result, -1);
     EXPECT_TRUE(chipOperations(rig).empty());
     EXPECT_EQ(row6, "");
-    EXPECT_GE(rig.programmer().log().count(sim::SimEventKind::Break), 1);
+    EXPECT_GE(rig.programmer().log().count(sim::SimEventKind::kBreak), 1);
     EXPECT_TRUE(rig.keys().exhausted());
   }
 }

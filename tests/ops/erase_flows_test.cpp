@@ -209,9 +209,9 @@ TEST(EraseFlow, ASignalEndsTheEraseAndTheRun) {
   EXPECT_EQ(r.exitCode, 128 + SIGTERM);
   std::int64_t erasedAt = 0, breakAt = 0;
   for (const auto& e : rig.programmer().log().events) {
-    if (e.kind == sim::SimEventKind::Command && e.line.starts_with("E") && erasedAt == 0)
+    if (e.kind == sim::SimEventKind::kCommand && e.line.starts_with("E") && erasedAt == 0)
       erasedAt = e.at;
-    if (e.kind == sim::SimEventKind::Break && erasedAt > 0 && breakAt == 0) breakAt = e.at;
+    if (e.kind == sim::SimEventKind::kBreak && erasedAt > 0 && breakAt == 0) breakAt = e.at;
   }
   EXPECT_GT(breakAt - erasedAt, 1'000'000'000);
   EXPECT_LT(breakAt - erasedAt, 2'000'000'000);

@@ -68,7 +68,7 @@ TEST(EraseWaits, EndOnCarrierLossEscOrSilence) {
       EXPECT_EQ(r.exitCode, 3);
       std::int64_t breakAt = 0;
       for (const auto& e : rig.programmer().log().events)
-        if (e.kind == sim::SimEventKind::Break && e.at > run.began && breakAt == 0) breakAt = e.at;
+        if (e.kind == sim::SimEventKind::kBreak && e.at > run.began && breakAt == 0) breakAt = e.at;
       EXPECT_GT(breakAt, 0);
       switch (end) {
         case End::Esc:

@@ -162,7 +162,7 @@ TEST(Flows, ASignalEndsAWriteAndTheRun) {
   // The break came within a second of the signal, and the shutdown spoke at 9,600.
   std::int64_t breakAt = -1;
   for (const auto& e : rig.programmer().log().events)
-    if (e.kind == sim::SimEventKind::Break && e.at >= at) {
+    if (e.kind == sim::SimEventKind::kBreak && e.at >= at) {
       breakAt = e.at;
       break;
     }
@@ -214,7 +214,7 @@ TEST(Flows, OpenWaitsEndOnEscOrSilence) {
     EXPECT_EQ(r.exitCode, 3);
     std::int64_t breakAt = 0;
     for (const auto& e : rig.programmer().log().events)
-      if (e.kind == sim::SimEventKind::Break) breakAt = e.at;
+      if (e.kind == sim::SimEventKind::kBreak) breakAt = e.at;
     if (c.esc) {
       EXPECT_EQ(result, -1);
       EXPECT_GT(endedAt, 2'000'000'000);

@@ -96,7 +96,7 @@ TEST(ReadEngine, HoldsTheProgrammerBackWhileTheWindowMoves) {
   // RTS went down once for the move and up again.
   std::string rts;
   for (const auto& e : rig.programmer().log().events)
-    if (e.kind == sim::SimEventKind::Rts && e.at >= run.began && e.at <= run.began + run.took)
+    if (e.kind == sim::SimEventKind::kRts && e.at >= run.began && e.at <= run.began + run.took)
       rts += e.value ? '1' : '0';
   EXPECT_EQ(rts, "01");
 }
@@ -142,7 +142,7 @@ TEST(ReadEngine, AStalledStreamResetsTheLink) {
     // From the go-ahead: the 1,000 bytes, the silence, the error window's key (50 ms), "X1Ff".
     std::int64_t goAhead = -1, reset = -1;
     for (const auto& e : rig.programmer().log().events) {
-      if (e.kind != sim::SimEventKind::Command) continue;
+      if (e.kind != sim::SimEventKind::kCommand) continue;
       if (e.line == "Y" && goAhead < 0) goAhead = e.at;
       if (e.line == "X1Ff" && goAhead >= 0 && reset < 0) reset = e.at;
     }

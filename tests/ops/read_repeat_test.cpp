@@ -433,7 +433,7 @@ TEST(ReadRepeat, LeavesTheBufferAsAStableChipsRead) {
       saved[weak] = fileBytes(file);
       for (const WordRecord& w : rig.kt().record.words)
         for (const StepRecord& s : w.steps)
-          if (s.step.kind == ChipStepKind::read) checkSum[weak] = s.checkSum;
+          if (s.step.kind == ChipStepKind::kRead) checkSum[weak] = s.checkSum;
       if (weak) {
         const ReadStability* st = stabilityOf(rig);
         ASSERT_NE(st, nullptr);
@@ -480,7 +480,7 @@ TEST(ReadRepeat, TheBufferGetsTheVoteNotTheLastReading) {
     for (std::uint8_t b : chip.bytes) sum = static_cast<std::uint16_t>(sum + b);
     for (const WordRecord& w : rig.kt().record.words)
       for (const StepRecord& s : w.steps)
-        if (s.step.kind == ChipStepKind::read) {
+        if (s.step.kind == ChipStepKind::kRead) {
           EXPECT_EQ(s.checkSum, sum);
         }
   }

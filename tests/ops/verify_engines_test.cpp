@@ -196,7 +196,7 @@ TEST(VerifyEngine, LettersDuringTheTransfer) {
     if (c.result != 0) rig.keys().type("x");
     rig.run();
     EXPECT_EQ(run.result, c.result);
-    EXPECT_EQ(rig.programmer().log().count(sim::SimEventKind::Break), c.breaks);
+    EXPECT_EQ(rig.programmer().log().count(sim::SimEventKind::kBreak), c.breaks);
     if (c.result == 0) {
       EXPECT_EQ(run.cells, 40);
     }

@@ -164,7 +164,7 @@ TEST(WriteEngine, AnEarlyAnswerStopsTheData) {
     EXPECT_EQ(run.result, -1);
     long after = -1;
     for (const auto& e : rig.programmer().log().events)
-      if (e.kind == sim::SimEventKind::AfterAnswer) after = e.value;
+      if (e.kind == sim::SimEventKind::kAfterAnswer) after = e.value;
     ASSERT_GE(after, 0) << "no early answer was counted";
     EXPECT_LE(after, 2);
   }
@@ -256,7 +256,7 @@ TEST(WriteEngine, EveryEndingOfTheTransfer) {
     for (int i = 0; i < c.keys; ++i) rig.keys().type("x");
     rig.run();
     EXPECT_EQ(run.result, c.result);
-    EXPECT_EQ(rig.programmer().log().count(sim::SimEventKind::Break), c.breaks);
+    EXPECT_EQ(rig.programmer().log().count(sim::SimEventKind::kBreak), c.breaks);
     EXPECT_EQ(run.row13, c.row13);
     EXPECT_TRUE(rig.keys().exhausted());
     if (c.result == 0) {

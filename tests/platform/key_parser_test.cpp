@@ -12,7 +12,7 @@ namespace {
 
 using Action = KeyEvent::Action;
 
-KeyEvent key(std::uint16_t code, bool shifted = false, Action action = Action::Press) {
+KeyEvent key(std::uint16_t code, bool shifted = false, Action action = Action::kPress) {
   KeyEvent e;
   e.code = code;
   e.shifted = shifted;
@@ -21,20 +21,20 @@ KeyEvent key(std::uint16_t code, bool shifted = false, Action action = Action::P
 }
 KeyEvent shiftKey(std::uint8_t which, Action action) {
   KeyEvent e;
-  e.kind = KeyEvent::Kind::ShiftKey;
+  e.kind = KeyEvent::Kind::kShiftKey;
   e.code = which;
   e.action = action;
   return e;
 }
 KeyEvent kittyFlags(std::uint32_t flags) {
   KeyEvent e;
-  e.kind = KeyEvent::Kind::KittyFlags;
+  e.kind = KeyEvent::Kind::kKittyFlags;
   e.value = flags;
   return e;
 }
 KeyEvent deviceAttributes() {
   KeyEvent e;
-  e.kind = KeyEvent::Kind::DeviceAttributes;
+  e.kind = KeyEvent::Kind::kDeviceAttributes;
   return e;
 }
 
@@ -146,19 +146,19 @@ const Sequence kSequences[] = {
     {"kitty Shift+1", "\x1b[49;2;33u", {key(0x0021, true)}},
     {"kitty Ctrl+C", "\x1b[99;5u", {key(0x2E03)}},
     {"kitty Alt+x", "\x1b[120;3u", {key(0x2D00)}},
-    {"kitty letter repeat", "\x1b[97;1:2u", {key(0x1E61, false, Action::Repeat)}},
-    {"kitty letter release", "\x1b[97;1:3u", {key(0x1E61, false, Action::Release)}},
-    {"kitty Enter release", "\x1b[13;1:3u", {key(0x1C0D, false, Action::Release)}},
-    {"kitty Up release", "\x1b[1;1:3A", {key(0x4800, false, Action::Release)}},
+    {"kitty letter repeat", "\x1b[97;1:2u", {key(0x1E61, false, Action::kRepeat)}},
+    {"kitty letter release", "\x1b[97;1:3u", {key(0x1E61, false, Action::kRelease)}},
+    {"kitty Enter release", "\x1b[13;1:3u", {key(0x1C0D, false, Action::kRelease)}},
+    {"kitty Up release", "\x1b[1;1:3A", {key(0x4800, false, Action::kRelease)}},
     {"kitty F1", "\x1b[P", {key(0x3B00)}},
     {"kitty F3", "\x1b[13~", {key(0x3D00)}},
     {"kitty keypad Enter", "\x1b[57414u", {key(0x1C0D)}},
     {"kitty keypad 1", "\x1b[57400u", {key(0x0231)}},
     {"kitty keypad Up", "\x1b[57419u", {key(0x4800)}},
-    {"kitty left Shift down", "\x1b[57441;2u", {shiftKey(kLeftShift, Action::Press)}},
-    {"kitty left Shift up", "\x1b[57441;1:3u", {shiftKey(kLeftShift, Action::Release)}},
-    {"kitty right Shift down", "\x1b[57447;2:1u", {shiftKey(kRightShift, Action::Press)}},
-    {"kitty right Shift repeat", "\x1b[57447;2:2u", {shiftKey(kRightShift, Action::Repeat)}},
+    {"kitty left Shift down", "\x1b[57441;2u", {shiftKey(kLeftShift, Action::kPress)}},
+    {"kitty left Shift up", "\x1b[57441;1:3u", {shiftKey(kLeftShift, Action::kRelease)}},
+    {"kitty right Shift down", "\x1b[57447;2:1u", {shiftKey(kRightShift, Action::kPress)}},
+    {"kitty right Shift repeat", "\x1b[57447;2:2u", {shiftKey(kRightShift, Action::kRepeat)}},
     {"kitty Ctrl down ignored", "\x1b[57442;5u", {}},
     // Alt and a letter or digit: the PC's Alt code, a key without a character.
     {"Alt+a as Esc a", kEscByte + "a", {key(0x1E00)}},
@@ -178,7 +178,7 @@ const Sequence kSequences[] = {
     {"Alt+a 97;3u", "\x1b[97;3u", {key(0x1E00)}},
     {"Alt+2 50;3u", "\x1b[50;3u", {key(0x7900)}},
     {"kitty Alt+m press", "\x1b[109;3:1u", {key(0x3200)}},
-    {"kitty Alt+m release", "\x1b[109;3:3u", {key(0x3200, false, Action::Release)}},
+    {"kitty Alt+m release", "\x1b[109;3:3u", {key(0x3200, false, Action::kRelease)}},
     {"kitty Alt+Shift+q", "\x1b[113;4u", {key(0x1000, true)}},
     {"kitty Alt+5", "\x1b[53;3u", {key(0x7C00)}},
     {"kitty Alt+8", "\x1b[56;3u", {key(0x7F00)}},
@@ -225,7 +225,7 @@ std::vector<Sequence> modifiedF1ToF4() {
       std::uint16_t code = m.parameter == 3 ? k.alt : m.parameter == 2 ? k.shift : k.ctrl;
       std::string name = std::string(m.name) + "+" + k.name + " ";
       auto add = [&](const std::string& form, const std::string& bytes,
-                     Action action = Action::Press) {
+                     Action action = Action::kPress) {
         rows.push_back({name + form, bytes, {key(code, shifted, action)}});
       };
       add("CSI 1;m", format("\x1b[1;%d%c", m.parameter, k.final));
@@ -236,7 +236,7 @@ std::vector<Sequence> modifiedF1ToF4() {
       std::string kitty = k.final == 'R' ? format("\x1b[13;%d:%%d~", m.parameter)
                                          : format("\x1b[1;%d:%%d%c", m.parameter, k.final);
       add("kitty press", format(kitty.c_str(), 1));
-      add("kitty release", format(kitty.c_str(), 3), Action::Release);
+      add("kitty release", format(kitty.c_str(), 3), Action::kRelease);
     }
   }
   return rows;
@@ -297,7 +297,7 @@ TEST(KeyParser, SplitsSeveralKeysInOneRead) {
   KeyParser parser;
   parser.feed("\x1b[A\x1bOP\r\x1b[57441;2uq\x1b[13;2u\x1b[[B");
   EXPECT_EQ(drain(parser), (std::vector<KeyEvent>{key(0x4800), key(0x3B00), key(0x1C0D),
-                                                  shiftKey(kLeftShift, Action::Press), key(0x1071),
+                                                  shiftKey(kLeftShift, Action::kPress), key(0x1071),
                                                   key(0x1C0D, true), key(0x3C00)}));
   EXPECT_FALSE(parser.pending());
 }

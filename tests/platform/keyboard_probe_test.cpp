@@ -34,16 +34,16 @@ struct Probe : ::testing::Test {
 
 TEST_F(Probe, KittyAnswerBeforeTheDeviceAttributesMeansKitty) {
   KeyboardProbe result = probe("\x1b[?0u\x1b[?62;22c");
-  EXPECT_EQ(result.mode, ShiftMode::Kitty);
+  EXPECT_EQ(result.mode, ShiftMode::kKitty);
   EXPECT_EQ(asked(), "\x1b[?u\x1b[c");
 }
 
 TEST_F(Probe, DeviceAttributesAloneMeanModifyOtherKeys) {
-  EXPECT_EQ(probe("\x1b[?1;2c").mode, ShiftMode::ModifyOtherKeys);
+  EXPECT_EQ(probe("\x1b[?1;2c").mode, ShiftMode::kModifyOtherKeys);
 }
 
 TEST_F(Probe, NoAnswerInTimeMeansModifyOtherKeys) {
-  EXPECT_EQ(probe("").mode, ShiftMode::ModifyOtherKeys);
+  EXPECT_EQ(probe("").mode, ShiftMode::kModifyOtherKeys);
 }
 
 // Keys typed while the terminal was asked are kept, also a sequence cut off in the middle.
@@ -58,7 +58,7 @@ TEST_F(Probe, KeepsKeysTypedMeanwhile) {
 
 // The Linux console is known by its shift state; it is not asked anything.
 TEST_F(Probe, LinuxConsoleIsNotAsked) {
-  EXPECT_EQ(probe("", true).mode, ShiftMode::LinuxConsole);
+  EXPECT_EQ(probe("", true).mode, ShiftMode::kLinuxConsole);
   EXPECT_EQ(asked(), "");
 }
 

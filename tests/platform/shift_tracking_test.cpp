@@ -86,79 +86,79 @@ const std::string kF12 = "\x1b[24~";
 const ShiftCase kCases[] = {
     // The kitty protocol reports Shift's own press and release.
     {"kitty: Shift pressed and released",
-     ShiftMode::Kitty,
+     ShiftMode::kKitty,
      {type(kLeftDown), seeShift(kLeftShift), seeNoKey(), type(kLeftUp), seeShift(0)}},
     {"kitty: Shift+Enter with Shift's own events",
-     ShiftMode::Kitty,
+     ShiftMode::kKitty,
      {type(kLeftDown), seeShift(kLeftShift), type("\x1b[13;2u"), seeKey(0x1C0D),
       seeShift(kLeftShift), type("\x1b[13;2:3u"), seeNoKey(), type(kLeftUp), seeShift(0)}},
     {"kitty: left held while right is pressed and released",
-     ShiftMode::Kitty,
+     ShiftMode::kKitty,
      {type(kLeftDown), seeShift(kLeftShift), type(kRightDown), seeShift(kLeftShift | kRightShift),
       type(kRightUp), seeShift(kLeftShift), type(kLeftUp), seeShift(0)}},
     {"kitty: Shift repeats keep it down",
-     ShiftMode::Kitty,
+     ShiftMode::kKitty,
      {type(kLeftDown), type("\x1b[57441;2:2u"), seeShift(kLeftShift), seeNoKey()}},
     {"kitty: Shift then a letter",
-     ShiftMode::Kitty,
+     ShiftMode::kKitty,
      {type(kLeftDown), type("\x1b[97;2;65u"), seeShift(kLeftShift), seeKey(0x1E41), type(kLeftUp),
       seeShift(0)}},
     {"kitty: other releases are dropped, repeats are keys",
-     ShiftMode::Kitty,
+     ShiftMode::kKitty,
      {type("\x1b[97u\x1b[97;1:2u\x1b[97;1:3u"), seeKey(0x1E61), seeKey(0x1E61), seeNoKey()}},
     {"kitty: a key without Shift ends a Shift whose release was lost",
-     ShiftMode::Kitty,
+     ShiftMode::kKitty,
      {type(kLeftDown), seeShift(kLeftShift), type("\x1b[98u"), seeKey(0x3062), seeShift(0)}},
     {"kitty: Shift+Enter without Shift's own event is held back until Shift is seen",
-     ShiftMode::Kitty,
+     ShiftMode::kKitty,
      {type("\x1b[13;2u"), seeNoKey(), seeShift(kLeftShift), seeKey(0x1C0D), seeShift(0)}},
-    {"kitty: F12 is only F12", ShiftMode::Kitty, {type(kF12), seeKey(0x8600), seeShift(0)}},
+    {"kitty: F12 is only F12", ShiftMode::kKitty, {type(kF12), seeKey(0x8600), seeShift(0)}},
 
     // modifyOtherKeys: Shift+Enter is one sequence, F12 stands in for holding Shift.
     {"F12: F12 holds Shift until F12",
-     ShiftMode::ModifyOtherKeys,
+     ShiftMode::kModifyOtherKeys,
      {type(kF12), seeNoKey(), seeShift(kLeftShift), type("\x1b[A"), seeKey(0x4800),
       seeShift(kLeftShift), type(kF12), seeShift(0), seeNoKey()}},
     {"F12: Esc ends it and is not delivered",
-     ShiftMode::ModifyOtherKeys,
+     ShiftMode::kModifyOtherKeys,
      {type(kF12), seeShift(kLeftShift), type("\x1b"), later(60), seeShift(0), seeNoKey(),
       type("\x1b"), later(60), seeKey(0x011B)}},
     {"F12: Enter while F12 holds Shift",
-     ShiftMode::ModifyOtherKeys,
+     ShiftMode::kModifyOtherKeys,
      {type(kF12), seeShift(kLeftShift), type("\r"), seeKey(0x1C0D), seeShift(kLeftShift)}},
     {"F12: Shift+Enter as CSI 27;2;13~ is held back until Shift is seen",
-     ShiftMode::ModifyOtherKeys,
+     ShiftMode::kModifyOtherKeys,
      {type("\x1b[27;2;13~"), seeNoKey(), seeNoKey(), seeShift(kLeftShift), seeKey(0x1C0D),
       seeShift(0), seeNoKey()}},
     {"F12: Shift+Enter as CSI 13;2u, with keys behind it",
-     ShiftMode::ModifyOtherKeys,
+     ShiftMode::kModifyOtherKeys,
      {type("x\x1b[13;2uy"), seeKey(0x2D78), seeNoKey(), seeShift(kLeftShift), seeKey(0x1C0D),
       seeShift(0), seeKey(0x1579)}},
     {"F12: a held-back Enter reaches a program that never looks at Shift",
-     ShiftMode::ModifyOtherKeys,
+     ShiftMode::kModifyOtherKeys,
      {type("\x1b[27;2;13~"), seeNoKey(), later(100), seeNoKey(), later(200), seeKey(0x1C0D)}},
     {"F12: Shift then a letter is just the capital",
-     ShiftMode::ModifyOtherKeys,
+     ShiftMode::kModifyOtherKeys,
      {type("A"), seeShift(0), seeKey(0x1E41)}},
 
     // The Linux console: the kernel's shift state, polled.
     {"Linux: Shift pressed and released",
-     ShiftMode::LinuxConsole,
+     ShiftMode::kLinuxConsole,
      {kernel(0x01), seeShift(kLeftShift), kernel(0x00), seeShift(0)}},
     {"Linux: left held while right is pressed and released",
-     ShiftMode::LinuxConsole,
+     ShiftMode::kLinuxConsole,
      {kernel(0x11), seeShift(kLeftShift), kernel(0x31), seeShift(kLeftShift | kRightShift),
       kernel(0x11), seeShift(kLeftShift), kernel(0x00), seeShift(0)}},
     {"Linux: Shift+Enter",
-     ShiftMode::LinuxConsole,
+     ShiftMode::kLinuxConsole,
      {kernel(0x21), seeShift(kRightShift), type("\r"), seeKey(0x1C0D), seeShift(kRightShift)}},
     {"Linux: Shift then a letter",
-     ShiftMode::LinuxConsole,
+     ShiftMode::kLinuxConsole,
      {kernel(0x11), type("A"), seeShift(kLeftShift), seeKey(0x1E41), kernel(0), seeShift(0)}},
     {"Linux: Shift+Tab gets its own code",
-     ShiftMode::LinuxConsole,
+     ShiftMode::kLinuxConsole,
      {kernel(0x01), type("\t"), seeKey(0x0F00), kernel(0), type("\t"), seeKey(0x0F09)}},
-    {"Linux: F12 is only F12", ShiftMode::LinuxConsole, {type(kF12), seeKey(0x8600), seeShift(0)}},
+    {"Linux: F12 is only F12", ShiftMode::kLinuxConsole, {type(kF12), seeKey(0x8600), seeShift(0)}},
 };
 
 TEST(ShiftTracking, GivesTheProgramThePcsShiftFlags) {
@@ -196,15 +196,15 @@ TEST(ShiftTracking, GivesTheProgramThePcsShiftFlags) {
 }
 
 TEST(ShiftTracking, NamesEachModeForTheHelpText) {
-  EXPECT_NE(std::string(shiftModeName(ShiftMode::Kitty)).find("kitty"), std::string::npos);
-  EXPECT_NE(std::string(shiftModeName(ShiftMode::LinuxConsole)).find("Linux console"),
+  EXPECT_NE(std::string(shiftModeName(ShiftMode::kKitty)).find("kitty"), std::string::npos);
+  EXPECT_NE(std::string(shiftModeName(ShiftMode::kLinuxConsole)).find("Linux console"),
             std::string::npos);
-  EXPECT_NE(std::string(shiftModeName(ShiftMode::ModifyOtherKeys)).find("F12"), std::string::npos);
+  EXPECT_NE(std::string(shiftModeName(ShiftMode::kModifyOtherKeys)).find("F12"), std::string::npos);
 }
 
 // A wait on a keyboard that has closed (the terminal hung up) can never be answered.
 TEST(TerminalBackend, ClosedKeyboardEndsTheWait) {
-  Keyboard keyboard(ShiftMode::ModifyOtherKeys);
+  Keyboard keyboard(ShiftMode::kModifyOtherKeys);
   keyboard.type("a");
   close(keyboard.pipeFds[1]);
   keyboard.pipeFds[1] = -1;
@@ -215,7 +215,7 @@ TEST(TerminalBackend, ClosedKeyboardEndsTheWait) {
 // Under the kitty protocol the terminal does not turn Ctrl+C into SIGINT; the backend does.
 TEST(TerminalBackend, KittyCtrlCEndsTheRunAsSigint) {
   TerminationSignals signals;
-  Keyboard keyboard(ShiftMode::Kitty);
+  Keyboard keyboard(ShiftMode::kKitty);
   try {
     keyboard.type("\x1b[99;5u");
     ADD_FAILURE() << "no Terminated";

@@ -74,7 +74,7 @@ TEST(JobFile, HoldsEveryKeyWithPathsBesideTheJob) {
   ASSERT_TRUE(job.serial);
   EXPECT_EQ(job.serial->address, 0x7FF0);
   EXPECT_EQ(job.serial->first, 1000u);
-  EXPECT_EQ(job.serial->format, SerialFormat::be);
+  EXPECT_EQ(job.serial->format, SerialFormat::kBe);
   EXPECT_EQ(job.serialFile, f.dir.path + "/line.serial");
   EXPECT_EQ(job.log, f.dir.path + "/line.csv");
   EXPECT_EQ(job.report, f.dir.path + "/reports/chip-{serial}.json");

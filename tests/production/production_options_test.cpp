@@ -31,7 +31,7 @@ TEST(ProductionOptions, AreTakenBeforeThePort) {
   EXPECT_EQ(p.serial->address, 0x100);
   EXPECT_EQ(p.serial->first, 1000u);
   EXPECT_EQ(p.serial->width, 3);
-  EXPECT_EQ(p.serial->format, SerialFormat::bcd);
+  EXPECT_EQ(p.serial->format, SerialFormat::kBcd);
   EXPECT_EQ(p.serialFile, "s");
   EXPECT_EQ(p.logFile, "chips.csv");
   EXPECT_EQ(o.args, (std::vector<std::string>{"COM=2", "T=D27C256"}));
@@ -94,17 +94,17 @@ TEST(SerialNumber, BytesInEachFormat) {
     std::vector<std::uint8_t> bytes;  // empty: does not fit
   };
   const Case cases[] = {
-      {SerialFormat::le, 4, 0x12345678, {0x78, 0x56, 0x34, 0x12}},
-      {SerialFormat::be, 4, 0x12345678, {0x12, 0x34, 0x56, 0x78}},
-      {SerialFormat::le, 2, 0xFFFF, {0xFF, 0xFF}},
-      {SerialFormat::le, 2, 0x10000, {}},
-      {SerialFormat::be, 8, UINT64_MAX, std::vector<std::uint8_t>(8, 0xFF)},
-      {SerialFormat::bcd, 3, 123456, {0x12, 0x34, 0x56}},
-      {SerialFormat::bcd, 3, 42, {0x00, 0x00, 0x42}},
-      {SerialFormat::bcd, 2, 10000, {}},
-      {SerialFormat::ascii, 6, 1234, {'0', '0', '1', '2', '3', '4'}},
-      {SerialFormat::ascii, 3, 999, {'9', '9', '9'}},
-      {SerialFormat::ascii, 3, 1000, {}},
+      {SerialFormat::kLe, 4, 0x12345678, {0x78, 0x56, 0x34, 0x12}},
+      {SerialFormat::kBe, 4, 0x12345678, {0x12, 0x34, 0x56, 0x78}},
+      {SerialFormat::kLe, 2, 0xFFFF, {0xFF, 0xFF}},
+      {SerialFormat::kLe, 2, 0x10000, {}},
+      {SerialFormat::kBe, 8, UINT64_MAX, std::vector<std::uint8_t>(8, 0xFF)},
+      {SerialFormat::kBcd, 3, 123456, {0x12, 0x34, 0x56}},
+      {SerialFormat::kBcd, 3, 42, {0x00, 0x00, 0x42}},
+      {SerialFormat::kBcd, 2, 10000, {}},
+      {SerialFormat::kAscii, 6, 1234, {'0', '0', '1', '2', '3', '4'}},
+      {SerialFormat::kAscii, 3, 999, {'9', '9', '9'}},
+      {SerialFormat::kAscii, 3, 1000, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.number) + " in " + std::to_string(c.width));

@@ -57,12 +57,12 @@ TEST(SerialState, HandsOutInOrderFreedNumbersFirstAndSpentOnesNever) {
   EXPECT_EQ(take(file, 100), 101u);
   EXPECT_EQ(take(file, 100), 102u);
   std::string error;
-  ASSERT_TRUE(settleSerialNumber(file, 101, SerialOutcome::freed, error)) << error;
-  ASSERT_TRUE(settleSerialNumber(file, 100, SerialOutcome::spent, error)) << error;
+  ASSERT_TRUE(settleSerialNumber(file, 101, SerialOutcome::kFreed, error)) << error;
+  ASSERT_TRUE(settleSerialNumber(file, 100, SerialOutcome::kSpent, error)) << error;
   EXPECT_EQ(take(file, 100), 101u);
   EXPECT_EQ(take(file, 100), 103u);
   // A higher FIRST moves the sequence on; a freed number below it stays free.
-  ASSERT_TRUE(settleSerialNumber(file, 102, SerialOutcome::freed, error));
+  ASSERT_TRUE(settleSerialNumber(file, 102, SerialOutcome::kFreed, error));
   EXPECT_EQ(take(file, 500), 500u);
   EXPECT_EQ(take(file, 100), 102u);
   const std::string text = textOf(file);
@@ -89,7 +89,7 @@ TEST(SerialState, AHeldNumberStaysHeld) {
   EXPECT_EQ(take(file, 7000), 7000u);  // then the process "dies": nothing settles it
   EXPECT_EQ(take(file, 7000), 7001u);
   std::string error;
-  ASSERT_TRUE(settleSerialNumber(file, 7001, SerialOutcome::used, error)) << error;
+  ASSERT_TRUE(settleSerialNumber(file, 7001, SerialOutcome::kUsed, error)) << error;
   EXPECT_EQ(take(file, 7000), 7002u);
   EXPECT_NE(textOf(file).find("reserved 7000 "), std::string::npos) << textOf(file);
 }

@@ -421,7 +421,7 @@ TEST(StationRun, ASignalInAChipStillRecordsIt) {
   rig.pc.clock.onIdle([&] {
     const auto& step = rig.kt().record.step;
     if (sent || !rig.hasProgrammer() || rig.programmer().chipsInserted() != 3 || !step ||
-        step->step.kind != ChipStepKind::write || rig.kt().progress.cells < 3)
+        step->step.kind != ChipStepKind::kWrite || rig.kt().progress.cells < 3)
       return;
     sent = true;
     throw platform::Terminated{SIGTERM};

@@ -74,7 +74,7 @@ TEST_F(MainScreen, MenuLinesAreAll48Characters) {
   // Whatever a dialog left on the rows is covered.
   for (int row = 2; row <= 15; ++row) rig.fill(row, 2, std::string(50, 'x'));
   drawMenuLines(rig.kt);
-  for (int i = 0; i < kMenuItems; ++i) {
+  for (int i = 0; i < kMenuItemCount; ++i) {
     SCOPED_TRACE(items[i]);
     std::string line = items[i];
     line.resize(48, ' ');

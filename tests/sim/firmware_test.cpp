@@ -141,7 +141,7 @@ TEST(Firmware, LogsSpeedChangesAsBitsPerSecond) {
   pc.sendLine("X05f");
   pc.drainTransmitter();
   const SimEvent& e = pc.sim->log().events.back();
-  EXPECT_EQ(e.kind, SimEventKind::Speed);
+  EXPECT_EQ(e.kind, SimEventKind::kSpeed);
   EXPECT_EQ(e.value, 57600);
 }
 

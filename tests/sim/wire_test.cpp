@@ -127,7 +127,7 @@ TEST_F(WireTest, BreakResetsTheProgrammerTo9600) {
   pc.clock.advance(3 * platform::kTickNs);
   wire.setBreak(false);
   EXPECT_EQ(pc.sim->firmware().divisor(), 12);
-  EXPECT_EQ(pc.sim->log().count(SimEventKind::Break), 1);
+  EXPECT_EQ(pc.sim->log().count(SimEventKind::kBreak), 1);
   wire.open(12);
   EXPECT_EQ(pc.exchange("\x05"), "\x06");
 }
@@ -139,7 +139,7 @@ TEST_F(WireTest, ShortBreakIsNotSeen) {
   wire.setBreak(true);
   pc.clock.advance(frameNs(1) - 1);
   wire.setBreak(false);
-  EXPECT_EQ(pc.sim->log().count(SimEventKind::Break), 0);
+  EXPECT_EQ(pc.sim->log().count(SimEventKind::kBreak), 0);
   EXPECT_EQ(pc.sim->firmware().divisor(), 1);
 }
 
@@ -162,12 +162,12 @@ TEST_F(WireTest, ProgrammerSeesDtrAndRts) {
   wire.setRts(false);
   std::vector<std::pair<SimEventKind, long>> seen;
   for (const auto& e : pc.sim->log().events)
-    if (e.kind == SimEventKind::Dtr || e.kind == SimEventKind::Rts)
+    if (e.kind == SimEventKind::kDtr || e.kind == SimEventKind::kRts)
       seen.emplace_back(e.kind, e.value);
   const std::vector<std::pair<SimEventKind, long>> expected = {
-      {SimEventKind::Dtr, 1}, {SimEventKind::Rts, 1},  // PcSide opened the port
-      {SimEventKind::Dtr, 0}, {SimEventKind::Rts, 0}, {SimEventKind::Dtr, 1},
-      {SimEventKind::Rts, 1}, {SimEventKind::Rts, 0}};
+      {SimEventKind::kDtr, 1}, {SimEventKind::kRts, 1},  // PcSide opened the port
+      {SimEventKind::kDtr, 0}, {SimEventKind::kRts, 0}, {SimEventKind::kDtr, 1},
+      {SimEventKind::kRts, 1}, {SimEventKind::kRts, 0}};
   EXPECT_EQ(seen, expected);
 }
 
