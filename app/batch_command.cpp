@@ -112,7 +112,7 @@ void operationRange(Kt7& kt, int item, const BatchWord& w) {
   // A buffer start below 0 would move data outside the buffer: the operation asks instead, as
   // its own field cannot take a sign.
   bool valid = s.BatchArg1 >= 0 && s.BatchArg2 <= s.DeviceEnd && s.BatchArg1 <= s.BatchArg2 &&
-               s.BatchArg3 >= 0 && last <= s.BufferTop;
+               s.BatchArg3 >= 0 && last <= kt.store.BufferTop;
   if (valid) {
     s.RangeStart = s.BatchArg1;
     s.RangeEnd = s.BatchArg2;
@@ -171,7 +171,7 @@ void busRule(Kt7& kt, const BatchWord& w) {
     return;
   }
   std::int32_t wanted = (s.DeviceEnd + 1) * s.BusSize - 1;
-  if (s.BufferTop < wanted) s.BufferTop = wanted;
+  if (kt.store.BufferTop < wanted) kt.store.BufferTop = wanted;
   refreshStatusPanel(kt);
 }
 
@@ -192,10 +192,10 @@ void fileCommand(Kt7& kt, const BatchWord& w, std::uint16_t key, bool save) {
 void swapCommand(Kt7& kt, const BatchWord& w) {
   AppState& s = kt.state;
   s.BatchArg1 = 0;
-  s.BatchArg2 = s.BufferTop;
+  s.BatchArg2 = kt.store.BufferTop;
   if (present(w.args[0])) s.BatchArg1 = parseBatchNumber(w.args[0]);
   if (present(w.args[1])) s.BatchArg2 = parseBatchNumber(w.args[1]);
-  if (s.BatchArg1 < 0 || s.BatchArg2 > s.BufferTop || s.BatchArg1 > s.BatchArg2)
+  if (s.BatchArg1 < 0 || s.BatchArg2 > kt.store.BufferTop || s.BatchArg1 > s.BatchArg2)
     endBatch(kt, "the range is not within the buffer");
   s.CurrentKey = kKeyF5;
 }

@@ -195,8 +195,7 @@ void panelDialog(Kt7& kt, const Operations& ops, Run run) {
 }
 
 void pageView(Kt7& kt, const Operations& ops, int direction) {
-  AppState& s = kt.state;
-  s.CurrentAddress += direction * s.ViewLines * s.BytesPerLine;
+  kt.store.CurrentAddress += direction * kt.view.ViewLines * kt.view.BytesPerLine;
   runOperation(ops.normalizeCurrentAddress, kt);
   showCursor(kt, 0);
   runOperation(ops.redrawViewAroundCursor, kt);
@@ -205,14 +204,13 @@ void pageView(Kt7& kt, const Operations& ops, int direction) {
 void enterFullScreenEditor(Kt7& kt, const Operations& ops) {
   // Without an editor there is nothing to leave full screen by: stay in the main screen.
   if (ops.runEditor == nullptr) return;
-  AppState& s = kt.state;
   clearWindow(kt, 1, 1, platform::kRows, platform::kColumns, 0x07);
-  s.FullScreenEditor = 1;
-  s.FlexLayout = s.FlexSetting;
-  s.BytesPerLine = s.FlexLayout == 1 ? s.ColumnsSetting : 16;
-  s.EditorInactive = 0;
-  s.DecimalRadix = s.DecimalSetting;
-  runOperation(ops.layoutView, kt, 3, static_cast<int>(s.LinesSetting));
+  kt.screen.FullScreenEditor = 1;
+  kt.view.FlexLayout = kt.view.FlexSetting;
+  kt.view.BytesPerLine = kt.view.FlexLayout == 1 ? kt.view.ColumnsSetting : 16;
+  kt.view.EditorInactive = 0;
+  kt.view.DecimalRadix = kt.view.DecimalSetting;
+  runOperation(ops.layoutView, kt, 3, static_cast<int>(kt.view.LinesSetting));
   runOperation(ops.redrawViewFromCurrent, kt);
   runOperation(ops.runEditor, kt);
 }
@@ -323,7 +321,7 @@ bool dispatchKey(Kt7& kt, const Operations& ops) {
     // Without an editor to run, the hint must keep saying " [HOME]=EDIT ".
     if (ops.runEditor == nullptr) return false;
     // The buffer panel's hint changes from " [HOME]=EDIT " to " [ESC]=MENU ".
-    s.EditorInactive = 0;
+    kt.view.EditorInactive = 0;
     runOperation(ops.drawEditHint, kt);
     runOperation(ops.runEditor, kt);
     return false;

@@ -13,13 +13,12 @@ namespace {
 
 // Firmware before speed negotiation goes straight to 38,400 bits per second.
 void switchTo38400(Kt7& kt) {
-  AppState& s = kt.state;
   sendLine(kt, "X07f");
   drainTransmitter(kt);
   closePort(kt);
-  openPort(kt, kDivisor38400, s.PortBase);
-  s.SpeedIndex = 2;
-  s.LinkSpeed = 38400;
+  openPort(kt, kDivisor38400, kt.link.PortBase);
+  kt.link.SpeedIndex = 2;
+  kt.link.LinkSpeed = 38400;
   waitTicks(kt, 4);
 }
 
@@ -39,17 +38,17 @@ void readVersionAndBlockMode(Kt7& kt) {
   char reply[kReplySize];
   sendLine(kt, "@v");
   if (readLine(kt, reply) != 0 || static_cast<signed char>(reply[0]) < 20) return;
-  kt.state.FirmwareVersion = static_cast<signed char>(reply[0]);
-  const char* command = kt.state.FirmwareVersion == 20 ? "@b" : "@b\xFF";
+  kt.link.FirmwareVersion = static_cast<signed char>(reply[0]);
+  const char* command = kt.link.FirmwareVersion == 20 ? "@b" : "@b\xFF";
   sendLine(kt, command);
   if (readLine(kt, reply) == 0 && std::strcmp(reply, command) == 0)
-    kt.state.BlockModeOn = 1;
+    kt.link.BlockModeOn = 1;
   else
     sendLine(kt, "@n");
 }
 
 std::int16_t settleLinkSpeed(Kt7& kt) {
-  if (kt.state.FirmwareVersion >= 30) return negotiateSpeed(kt);
+  if (kt.link.FirmwareVersion >= 30) return negotiateSpeed(kt);
   switchTo38400(kt);
   return 0;
 }

@@ -42,10 +42,7 @@ bool choosePort(Kt7& kt, int& port) {
     }
   }
   PortSettings settings = portSettings(port);
-  kt.state.IrqVector = settings.vector;
-  kt.state.IrqMask = settings.mask;
-  kt.state.PortBase = settings.base;
-  kt.state.LineStatusPort = static_cast<std::uint16_t>(settings.base + 5);
+  kt.link.PortBase = settings.base;
   return true;
 }
 
@@ -77,7 +74,7 @@ int startUp(Kt7& kt) {
 
 int startUp(Kt7& kt, const Operations& ops) {
   AppState& s = kt.state;
-  kt.refreshStatus = [&kt, refresh = ops.refreshStatusPanel] {
+  kt.linkHooks.refreshStatus = [&kt, refresh = ops.refreshStatusPanel](LinkContext&) {
     if (refresh) refresh(kt);
   };
   if (kt.pc.progressJson)
@@ -101,7 +98,7 @@ int startUp(Kt7& kt, const Operations& ops) {
     kt.pc.err << "kt7: " << error << '\n';
     return 1;
   }
-  openPort(kt, kDivisor9600, s.PortBase);
+  openPort(kt, kDivisor9600, kt.link.PortBase);
   waitTicks(kt, 3);
 
   if (!carrierPresent(kt)) {
@@ -118,8 +115,8 @@ int startUp(Kt7& kt, const Operations& ops) {
   }
   readVersionAndBlockMode(kt);
   noteVerbose(kt, "the programmer answered on " + device + ": firmware " +
-                      std::to_string(s.FirmwareVersion) + ", block mode " +
-                      (s.BlockModeOn ? "on" : "off"));
+                      std::to_string(kt.link.FirmwareVersion) + ", block mode " +
+                      (kt.link.BlockModeOn ? "on" : "off"));
 
   if (!allocateBufferMemory(kt)) {
     kt.pc.err << "memory alloc error\n";
@@ -147,7 +144,7 @@ int startUp(Kt7& kt, const Operations& ops) {
       s.BatchMode = 1;
   }
 
-  drawFrames(kt, kt.state.FullScreenEditor == 0);
+  drawFrames(kt, kt.screen.FullScreenEditor == 0);
   drawMenuLines(kt);
   drawStatusLabels(kt);
   runOperation(ops.layoutView, kt, 19, 5);
@@ -155,7 +152,7 @@ int startUp(Kt7& kt, const Operations& ops) {
 
   if (settleLinkSpeed(kt) != 0) drawMenuLines(kt);
 
-  noteVerbose(kt, "the link runs at " + std::to_string(s.LinkSpeed) + " bits per second");
+  noteVerbose(kt, "the link runs at " + std::to_string(kt.link.LinkSpeed) + " bits per second");
   paintSpan(kt, 2 + s.MenuItem, 3, 47, 7, true);
   if (s.BatchMode == 0) {
     selectDefaultDevice(kt);

@@ -54,7 +54,7 @@ void applyDeviceRecord(Kt7& kt, const char* partName, const char* algorithmLine,
   std::int32_t oldEnd = s.DeviceEnd;
   s.RomNumber = 0;
   s.DeviceEnd = deviceSizeOf(parameterCode) - 1;
-  if (s.BufferTop < s.DeviceEnd) s.BufferTop = s.DeviceEnd;
+  if (kt.store.BufferTop < s.DeviceEnd) kt.store.BufferTop = s.DeviceEnd;
   // A device of the same size keeps the range the operator stored.
   if (s.DeviceEnd != oldEnd || firstDevice) {
     s.RangeStart = 0;
@@ -63,7 +63,7 @@ void applyDeviceRecord(Kt7& kt, const char* partName, const char* algorithmLine,
   }
 
   bool wordFlash = s.DeviceTypeCode >= 0xE8 && s.DeviceTypeCode <= 0xEA;
-  s.SectorProtectMode = (wordFlash && s.FirmwareVersion >= 38) ? 1 : 0;
+  s.SectorProtectMode = (wordFlash && kt.link.FirmwareVersion >= 38) ? 1 : 0;
 
   // A new selection has read no ID of its own yet; its caller says how it was chosen.
   kt.selection = DeviceSelection{};

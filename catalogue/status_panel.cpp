@@ -96,20 +96,20 @@ void refreshStatusPanel(Kt7& kt) {
   verifyVoltages(kt);
   printField(kt, 9, 68, "%lX-%06lX", static_cast<long>(s.DeviceStart),
              static_cast<long>(s.DeviceEnd));
-  printField(kt, 10, 70, "%04X", s.CheckSum);
+  printField(kt, 10, 70, "%04X", kt.link.CheckSum);
   blank(kt, 11, 12);
   printAt(kt, 11, 68);
   print(kt, "%s%d", busLabel(s.BusSize), s.RomNumber);
   // The loaded file keeps its whole name; the panel shows what its 12 cells hold.
   blank(kt, 12, 12);
   printField(kt, 12, 68, "%s", s.FileName.c_str());
-  printField(kt, 13, 70, "%06lX-", static_cast<long>(s.LoadStart));
-  printField(kt, 14, 73, "%06lX", static_cast<long>(s.LoadEnd));
+  printField(kt, 13, 70, "%06lX-", static_cast<long>(kt.store.LoadStart));
+  printField(kt, 14, 73, "%06lX", static_cast<long>(kt.store.LoadEnd));
   blank(kt, 15, 10);
-  printField(kt, 15, 68, "%ld bps", static_cast<long>(s.LinkSpeed));
+  printField(kt, 15, 68, "%ld bps", static_cast<long>(kt.link.LinkSpeed));
 
   // The full-screen editor draws its own key bar.
-  if (s.FullScreenEditor != 0) return;
+  if (kt.screen.FullScreenEditor != 0) return;
   writeText(kt, 25, 55, deviceErasable(kt) ? "ERASE" : "     ", 5, 0x07);
   paintSpan(kt, 25, 55, 6, 7, true);
   writeText(kt, 25, 64, deviceProtectable(kt) ? "PROTECT" : "      ", deviceProtectable(kt) ? 7 : 6,

@@ -29,8 +29,7 @@ int hexDigit(int c) {
 }  // namespace
 
 void jumpToAddress(Kt7& kt) {
-  AppState& s = kt.state;
-  const int row = s.FirstRow - 2;
+  const int row = kt.view.FirstRow - 2;
   blankField(kt, row);
   showCursor(kt, 1);
   std::int64_t v = 0;
@@ -41,8 +40,8 @@ void jumpToAddress(Kt7& kt) {
     if (c >= 'a' && c <= 'z') c -= 'a' - 'A';
     if (scan == kScanEsc) {
       setTextPosition(kt, row, kFieldColumn);
-      print(kt, "%06lX", hexOf(s.CurrentAddress));
-      setTextPosition(kt, s.CursorRow, s.CursorHexColumn);
+      print(kt, "%06lX", hexOf(kt.store.CurrentAddress));
+      setTextPosition(kt, kt.view.CursorRow, kt.view.CursorHexColumn);
       showCursor(kt, 0);
       return;
     }
@@ -54,7 +53,7 @@ void jumpToAddress(Kt7& kt) {
       continue;
     }
     if (scan == kScanEnter) {
-      if (v > s.BufferTop) {
+      if (v > kt.store.BufferTop) {
         v = 0;
         blankField(kt, row);
         continue;
@@ -62,10 +61,10 @@ void jumpToAddress(Kt7& kt) {
       // An address that cannot be brought in gives way to the last one of the window there is.
       // That one is resident whatever the failure left, so it costs no second exchange.
       if (!isResident(kt, v) && makeResident(kt, static_cast<std::int32_t>(v)) != 0) {
-        v = s.WindowEnd;
+        v = kt.store.WindowEnd;
         if (!isResident(kt, v)) makeResident(kt, static_cast<std::int32_t>(v));
       }
-      s.CurrentAddress = static_cast<std::int32_t>(v);
+      kt.store.CurrentAddress = static_cast<std::int32_t>(v);
       setTextPosition(kt, row, kFieldColumn);
       print(kt, "%06lX", hexOf(v));
       redrawViewFromCurrent(kt);

@@ -11,109 +11,105 @@ std::int16_t plus(std::int16_t value, int delta) {
 
 // The cursor left the line at its end (start): onto the next (previous) row, or the view scrolls.
 void nextRow(Kt7& kt) {
-  AppState& s = kt.state;
-  if (s.CursorRow < s.LastRow)
-    ++s.CursorRow;
+  if (kt.view.CursorRow < kt.view.LastRow)
+    ++kt.view.CursorRow;
   else
     scrollViewUp(kt);
 }
 
 void previousRow(Kt7& kt) {
-  AppState& s = kt.state;
-  if (s.CursorRow > s.FirstRow)
-    --s.CursorRow;
+  if (kt.view.CursorRow > kt.view.FirstRow)
+    --kt.view.CursorRow;
   else
     scrollViewDown(kt);
 }
 
 // The hexadecimal column of the last byte's low nibble.
-int lastHexColumn(const AppState& s) {
+int lastHexColumn(const ViewState& s) {
   return s.HexStartColumn + 3 * (s.BytesPerLine - 1) + 1;
 }
 
 }  // namespace
 
 void stepRight(Kt7& kt) {
-  AppState& s = kt.state;
-  if (s.AsciiEntry == 0) {
-    if (s.CursorHexColumn < lastHexColumn(s)) {
-      if (s.LowNibble == 1) {
-        s.CursorHexColumn = plus(s.CursorHexColumn, 1);
-        s.LowNibble = 0;
-        ++s.CurrentAddress;
-        s.CursorAsciiColumn = plus(s.CursorAsciiColumn, 1);
+  if (kt.view.AsciiEntry == 0) {
+    if (kt.view.CursorHexColumn < lastHexColumn(kt.view)) {
+      if (kt.view.LowNibble == 1) {
+        kt.view.CursorHexColumn = plus(kt.view.CursorHexColumn, 1);
+        kt.view.LowNibble = 0;
+        ++kt.store.CurrentAddress;
+        kt.view.CursorAsciiColumn = plus(kt.view.CursorAsciiColumn, 1);
         normalizeCurrentAddress(kt);
       } else {
-        s.LowNibble = 1;
+        kt.view.LowNibble = 1;
       }
-      s.CursorHexColumn = plus(s.CursorHexColumn, 1);
+      kt.view.CursorHexColumn = plus(kt.view.CursorHexColumn, 1);
     } else {
-      ++s.CurrentAddress;
+      ++kt.store.CurrentAddress;
       normalizeCurrentAddress(kt);
-      s.CursorHexColumn = s.HexStartColumn;
-      s.CursorAsciiColumn = s.AsciiStartColumn;
-      s.LowNibble = 0;
+      kt.view.CursorHexColumn = kt.view.HexStartColumn;
+      kt.view.CursorAsciiColumn = kt.view.AsciiStartColumn;
+      kt.view.LowNibble = 0;
       nextRow(kt);
     }
     placeEditCursor(kt);
     return;
   }
-  ++s.CurrentAddress;
+  ++kt.store.CurrentAddress;
   normalizeCurrentAddress(kt);
-  if (s.CursorAsciiColumn < s.AsciiStartColumn + s.BytesPerLine - 1) {
-    s.CursorAsciiColumn = plus(s.CursorAsciiColumn, 1);
-    s.CursorHexColumn = plus(s.CursorHexColumn, 3);
+  if (kt.view.CursorAsciiColumn < kt.view.AsciiStartColumn + kt.view.BytesPerLine - 1) {
+    kt.view.CursorAsciiColumn = plus(kt.view.CursorAsciiColumn, 1);
+    kt.view.CursorHexColumn = plus(kt.view.CursorHexColumn, 3);
   } else {
-    s.CursorAsciiColumn = s.AsciiStartColumn;
-    s.CursorHexColumn = plus(s.HexStartColumn, s.LowNibble);
+    kt.view.CursorAsciiColumn = kt.view.AsciiStartColumn;
+    kt.view.CursorHexColumn = plus(kt.view.HexStartColumn, kt.view.LowNibble);
     nextRow(kt);
   }
   placeEditCursor(kt);
 }
 
 void stepLeft(Kt7& kt) {
-  AppState& s = kt.state;
-  if (s.AsciiEntry == 0) {
-    if (s.CursorHexColumn > s.HexStartColumn) {
-      if (s.LowNibble == 0) {
-        s.CursorHexColumn = plus(s.CursorHexColumn, -1);
-        --s.CurrentAddress;
-        s.LowNibble = 1;
-        s.CursorAsciiColumn = plus(s.CursorAsciiColumn, -1);
+  if (kt.view.AsciiEntry == 0) {
+    if (kt.view.CursorHexColumn > kt.view.HexStartColumn) {
+      if (kt.view.LowNibble == 0) {
+        kt.view.CursorHexColumn = plus(kt.view.CursorHexColumn, -1);
+        --kt.store.CurrentAddress;
+        kt.view.LowNibble = 1;
+        kt.view.CursorAsciiColumn = plus(kt.view.CursorAsciiColumn, -1);
         normalizeCurrentAddress(kt);
       } else {
-        s.LowNibble = 0;
+        kt.view.LowNibble = 0;
       }
-      s.CursorHexColumn = plus(s.CursorHexColumn, -1);
+      kt.view.CursorHexColumn = plus(kt.view.CursorHexColumn, -1);
     } else {
-      --s.CurrentAddress;
+      --kt.store.CurrentAddress;
       normalizeCurrentAddress(kt);
-      s.CursorHexColumn = plus(s.CursorHexColumn, 3 * (s.BytesPerLine - 1) + 1);
-      s.LowNibble = 1;
-      s.CursorAsciiColumn = plus(s.CursorAsciiColumn, s.BytesPerLine - 1);
+      kt.view.CursorHexColumn = plus(kt.view.CursorHexColumn, 3 * (kt.view.BytesPerLine - 1) + 1);
+      kt.view.LowNibble = 1;
+      kt.view.CursorAsciiColumn = plus(kt.view.CursorAsciiColumn, kt.view.BytesPerLine - 1);
       previousRow(kt);
     }
     placeEditCursor(kt);
     return;
   }
-  --s.CurrentAddress;
+  --kt.store.CurrentAddress;
   normalizeCurrentAddress(kt);
-  if (s.CursorAsciiColumn > s.AsciiStartColumn) {
-    s.CursorAsciiColumn = plus(s.CursorAsciiColumn, -1);
-    s.CursorHexColumn = plus(s.CursorHexColumn, -3);
+  if (kt.view.CursorAsciiColumn > kt.view.AsciiStartColumn) {
+    kt.view.CursorAsciiColumn = plus(kt.view.CursorAsciiColumn, -1);
+    kt.view.CursorHexColumn = plus(kt.view.CursorHexColumn, -3);
   } else {
-    s.CursorAsciiColumn = plus(s.AsciiStartColumn, s.BytesPerLine - 1);
-    s.CursorHexColumn = plus(s.HexStartColumn, 3 * (s.BytesPerLine - 1) + s.LowNibble);
+    kt.view.CursorAsciiColumn = plus(kt.view.AsciiStartColumn, kt.view.BytesPerLine - 1);
+    kt.view.CursorHexColumn =
+        plus(kt.view.HexStartColumn, 3 * (kt.view.BytesPerLine - 1) + kt.view.LowNibble);
     previousRow(kt);
   }
   placeEditCursor(kt);
 }
 
 void snapToHighNibble(Kt7& kt) {
-  AppState& s = kt.state;
-  if (s.AsciiEntry == 0 && s.LowNibble == 1) {
-    s.LowNibble = 0;
-    s.CursorHexColumn = plus(s.CursorHexColumn, -1);
+  if (kt.view.AsciiEntry == 0 && kt.view.LowNibble == 1) {
+    kt.view.LowNibble = 0;
+    kt.view.CursorHexColumn = plus(kt.view.CursorHexColumn, -1);
   }
 }
 

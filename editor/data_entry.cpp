@@ -14,36 +14,35 @@ namespace {
 // fails too the key is dropped rather than written into the window under another address.
 std::uint8_t* byteUnderCursor(Kt7& kt) {
   if (makeCurrentAddressResident(kt) != 0) return nullptr;
-  return windowForWrite(kt, kt.state.CurrentAddress);
+  return windowForWrite(kt, kt.store.CurrentAddress);
 }
 
 void redrawCursorLine(Kt7& kt) {
-  formatViewLine(kt, kt.state.CursorRow, 2, kt.state.CurrentAddress);
+  formatViewLine(kt, kt.view.CursorRow, 2, kt.store.CurrentAddress);
 }
 
 // The text position of the decimal digit being typed.
-int decimalColumn(const AppState& s) {
+int decimalColumn(const ViewState& s) {
   return (s.CursorHexColumn - s.HexStartColumn) * 4 / 3 + s.HexStartColumn + s.DecimalDigit;
 }
 
 void enterDecimal(Kt7& kt, int c) {
-  AppState& s = kt.state;
   if (c < '0' || c > '9') return;
   std::uint8_t* b = byteUnderCursor(kt);
   if (b == nullptr) return;
   char t[4];
   std::snprintf(t, sizeof t, "%03d", *b);
-  t[s.DecimalDigit] = static_cast<char>(c);
+  t[kt.view.DecimalDigit] = static_cast<char>(c);
   int v = (t[0] - '0') * 100 + (t[1] - '0') * 10 + (t[2] - '0');
   *b = static_cast<std::uint8_t>(v > 255 ? 255 : v);
   redrawCursorLine(kt);
   snapToHighNibble(kt);
-  if (s.DecimalDigit < 2) {
-    ++s.DecimalDigit;
-    setTextPosition(kt, s.CursorRow, decimalColumn(s));
-  } else if (s.FlexLayout) {
+  if (kt.view.DecimalDigit < 2) {
+    ++kt.view.DecimalDigit;
+    setTextPosition(kt, kt.view.CursorRow, decimalColumn(kt.view));
+  } else if (kt.view.FlexLayout) {
     placeEditCursor(kt);  // back to the first digit of the same byte
-  } else if (s.AsciiEntry) {
+  } else if (kt.view.AsciiEntry) {
     stepRight(kt);
   } else {
     stepRight(kt);
@@ -59,22 +58,20 @@ int hexDigit(int c) {
 }
 
 void enterHex(Kt7& kt, int c) {
-  AppState& s = kt.state;
   int d = hexDigit(c);
   if (d < 0) return;
   std::uint8_t* b = byteUnderCursor(kt);
   if (b == nullptr) return;
-  *b = static_cast<std::uint8_t>(s.LowNibble ? (*b & 0xF0) | d : (*b & 0x0F) | d << 4);
+  *b = static_cast<std::uint8_t>(kt.view.LowNibble ? (*b & 0xF0) | d : (*b & 0x0F) | d << 4);
   redrawCursorLine(kt);
   // In FLEX the cursor stays on the byte, moving between its two digits.
-  if (s.FlexLayout && s.LowNibble)
+  if (kt.view.FlexLayout && kt.view.LowNibble)
     stepLeft(kt);
   else
     stepRight(kt);
 }
 
 void enterCharacter(Kt7& kt, int c) {
-  AppState& s = kt.state;
   if (c == 0) return;
   std::uint8_t* b = byteUnderCursor(kt);
   if (b == nullptr) return;
@@ -82,7 +79,7 @@ void enterCharacter(Kt7& kt, int c) {
   *b = static_cast<std::uint8_t>(c);
   redrawCursorLine(kt);
   // In FLEX the cursor stays on the byte (the redraw left it on the separator it re-coloured).
-  if (s.FlexLayout)
+  if (kt.view.FlexLayout)
     placeEditCursor(kt);
   else
     stepRight(kt);
@@ -91,11 +88,10 @@ void enterCharacter(Kt7& kt, int c) {
 }  // namespace
 
 void enterData(Kt7& kt, std::uint16_t key) {
-  const AppState& s = kt.state;
   int c = key & 0xFF;
-  if (s.DecimalRadix)
+  if (kt.view.DecimalRadix)
     enterDecimal(kt, c);
-  else if (s.AsciiEntry == 0)
+  else if (kt.view.AsciiEntry == 0)
     enterHex(kt, c);
   else
     enterCharacter(kt, c);

@@ -23,38 +23,36 @@ void clearScreen(Kt7& kt) {
 // The menu panel's place, where the commands and dialogs draw: in full screen the top left of
 // the screen is cleared and the menu frame drawn there; in the panel the menu's inside is cleared.
 void openCommandArea(Kt7& kt) {
-  if (kt.state.FullScreenEditor) {
+  if (kt.screen.FullScreenEditor) {
     clearWindow(kt, 1, 1, 16, 50, kTextAttr);
-    drawMenuFrame(kt, kt.state.FullScreenEditor == 0);
+    drawMenuFrame(kt, kt.screen.FullScreenEditor == 0);
   } else {
     clearWindow(kt, 2, 2, 15, 48, kTextAttr);
   }
 }
 
-void setBytesPerLine(AppState& s) {
+void setBytesPerLine(ViewState& s) {
   s.BytesPerLine = s.FlexLayout ? s.ColumnsSetting : 16;
 }
 
 void showFullScreen(Kt7& kt) {
-  AppState& s = kt.state;
-  s.FullScreenEditor = 1;
-  s.FlexLayout = s.FlexSetting;
-  s.DecimalRadix = s.DecimalSetting;
-  setBytesPerLine(s);
+  kt.screen.FullScreenEditor = 1;
+  kt.view.FlexLayout = kt.view.FlexSetting;
+  kt.view.DecimalRadix = kt.view.DecimalSetting;
+  setBytesPerLine(kt.view);
   clearScreen(kt);
-  layoutView(kt, 3, s.LinesSetting);
+  layoutView(kt, 3, kt.view.LinesSetting);
   redrawViewFromCurrent(kt);
 }
 
 // The main screen again, the view back in the panel as NORMAL/HEX.
 void showMainScreen(Kt7& kt) {
-  AppState& s = kt.state;
-  s.FullScreenEditor = 0;
-  s.FlexLayout = 0;
-  s.DecimalRadix = 0;
-  s.BytesPerLine = 16;
+  kt.screen.FullScreenEditor = 0;
+  kt.view.FlexLayout = 0;
+  kt.view.DecimalRadix = 0;
+  kt.view.BytesPerLine = 16;
   clearScreen(kt);
-  drawFrames(kt, kt.state.FullScreenEditor == 0);
+  drawFrames(kt, kt.screen.FullScreenEditor == 0);
   drawMenuLines(kt);
   drawStatusLabels(kt);
   layoutView(kt, 19, 5);
@@ -68,7 +66,7 @@ template <typename Command>
 void framed(Kt7& kt, Command command, bool changesBytes = true, int fullScreenRight = 80) {
   openCommandArea(kt);
   command();
-  if (kt.state.FullScreenEditor) {
+  if (kt.screen.FullScreenEditor) {
     clearWindow(kt, 1, 1, 16, fullScreenRight, kTextAttr);
     redrawViewAroundCursor(kt);
     drawViewHeader(kt);
@@ -82,8 +80,8 @@ void framed(Kt7& kt, Command command, bool changesBytes = true, int fullScreenRi
 }
 
 Outcome leave(Kt7& kt) {
-  kt.state.EditorInactive = 1;
-  if (kt.state.FullScreenEditor)
+  kt.view.EditorInactive = 1;
+  if (kt.screen.FullScreenEditor)
     showMainScreen(kt);
   else
     drawEditHint(kt);  // now " [HOME]=EDIT "
@@ -91,24 +89,21 @@ Outcome leave(Kt7& kt) {
 }
 
 Outcome toggleCharacterEntry(Kt7& kt) {
-  AppState& s = kt.state;
   // Decimal fields have no character area to type into.
-  if (s.DecimalRadix) return Outcome::Stay;
-  s.AsciiEntry = s.AsciiEntry ? 0 : 1;
+  if (kt.view.DecimalRadix) return Outcome::Stay;
+  kt.view.AsciiEntry = kt.view.AsciiEntry ? 0 : 1;
   placeEditCursor(kt);
   return Outcome::Stay;
 }
 
 Outcome nextByte(Kt7& kt) {
-  const AppState& s = kt.state;
-  int steps = s.AsciiEntry ? 1 : s.LowNibble ? 1 : 2;
+  int steps = kt.view.AsciiEntry ? 1 : kt.view.LowNibble ? 1 : 2;
   for (int i = 0; i < steps; ++i) stepRight(kt);
   return Outcome::Stay;
 }
 
 Outcome previousByte(Kt7& kt) {
-  const AppState& s = kt.state;
-  int steps = s.AsciiEntry ? 1 : s.LowNibble ? 3 : 2;
+  int steps = kt.view.AsciiEntry ? 1 : kt.view.LowNibble ? 3 : 2;
   for (int i = 0; i < steps; ++i) stepLeft(kt);
   return Outcome::Stay;
 }
@@ -116,20 +111,19 @@ Outcome previousByte(Kt7& kt) {
 // Up and Down move by a line, PgUp and PgDn by a page of the view.
 template <int Lines, bool Page>
 Outcome moveLines(Kt7& kt) {
-  AppState& s = kt.state;
-  int lines = Page ? Lines * s.ViewLines : Lines;
-  s.CurrentAddress += lines * s.BytesPerLine;
+  int lines = Page ? Lines * kt.view.ViewLines : Lines;
+  kt.store.CurrentAddress += lines * kt.view.BytesPerLine;
   normalizeCurrentAddress(kt);
   if (Page) {
     redrawViewAroundCursor(kt);
   } else if (Lines < 0) {
-    if (s.CursorRow > s.FirstRow)
-      --s.CursorRow;
+    if (kt.view.CursorRow > kt.view.FirstRow)
+      --kt.view.CursorRow;
     else
       scrollViewDown(kt);
   } else {
-    if (s.CursorRow < s.LastRow)
-      ++s.CursorRow;
+    if (kt.view.CursorRow < kt.view.LastRow)
+      ++kt.view.CursorRow;
     else
       scrollViewUp(kt);
   }
@@ -139,7 +133,7 @@ Outcome moveLines(Kt7& kt) {
 }
 
 Outcome switchScreen(Kt7& kt) {
-  if (kt.state.FullScreenEditor) {
+  if (kt.screen.FullScreenEditor) {
     showMainScreen(kt);
     placeEditCursor(kt);
   } else {
@@ -171,7 +165,7 @@ Outcome fill(Kt7& kt) {
 }
 
 Outcome swap(Kt7& kt) {
-  framed(kt, [&] { swapCommand(kt, 0, kt.state.BufferTop); });
+  framed(kt, [&] { swapCommand(kt, kt.state.BatchMode == 1, 0, kt.store.BufferTop); });
   return Outcome::Stay;
 }
 
@@ -195,13 +189,12 @@ Outcome jump(Kt7& kt) {
 }
 
 Outcome viewSize(Kt7& kt) {
-  AppState& s = kt.state;
   openCommandArea(kt);
   matrixDialog(kt);
-  if (s.FullScreenEditor) {
+  if (kt.screen.FullScreenEditor) {
     clearWindow(kt, 1, 1, 24, 80, kTextAttr);
-    if (s.FlexLayout) s.BytesPerLine = s.ColumnsSetting;
-    layoutView(kt, 3, s.LinesSetting);
+    if (kt.view.FlexLayout) kt.view.BytesPerLine = kt.view.ColumnsSetting;
+    layoutView(kt, 3, kt.view.LinesSetting);
     redrawViewFromCurrent(kt);
   } else {
     // The panel keeps its five lines; the new size shows at the next entry into full screen.
@@ -215,7 +208,7 @@ Outcome viewSize(Kt7& kt) {
 // F8 and F9 act only in full screen: the operator's choice is toggled and put in force over a
 // cleared screen. False in the panel.
 bool toggleInFullScreen(Kt7& kt, std::int16_t& setting, std::int16_t& inForce) {
-  if (!kt.state.FullScreenEditor) return false;
+  if (!kt.screen.FullScreenEditor) return false;
   clearWindow(kt, 1, 1, 24, 80, kTextAttr);
   setting = setting ? 0 : 1;
   inForce = setting;
@@ -223,18 +216,16 @@ bool toggleInFullScreen(Kt7& kt, std::int16_t& setting, std::int16_t& inForce) {
 }
 
 Outcome switchLayout(Kt7& kt) {
-  AppState& s = kt.state;
-  if (!toggleInFullScreen(kt, s.FlexSetting, s.FlexLayout)) return Outcome::Stay;
-  setBytesPerLine(s);
-  layoutView(kt, 3, s.LinesSetting);
+  if (!toggleInFullScreen(kt, kt.view.FlexSetting, kt.view.FlexLayout)) return Outcome::Stay;
+  setBytesPerLine(kt.view);
+  layoutView(kt, 3, kt.view.LinesSetting);
   redrawViewFromCurrent(kt);
   return Outcome::Stay;
 }
 
 Outcome switchRadix(Kt7& kt) {
-  AppState& s = kt.state;
-  if (!toggleInFullScreen(kt, s.DecimalSetting, s.DecimalRadix)) return Outcome::Stay;
-  layoutView(kt, 3, s.LinesSetting);
+  if (!toggleInFullScreen(kt, kt.view.DecimalSetting, kt.view.DecimalRadix)) return Outcome::Stay;
+  layoutView(kt, 3, kt.view.LinesSetting);
   redrawViewAroundCursor(kt);
   placeEditCursor(kt);
   return Outcome::Stay;

@@ -43,20 +43,19 @@ void bringIn(Kt7& kt, std::int64_t address, Exchanges& exchanges) {
 }
 
 void formatFlexLine(Kt7& kt, int row, int col, std::int64_t a) {
-  const AppState& s = kt.state;
-  const bool decimal = s.DecimalRadix != 0;
-  int n = s.BytesPerLine < 1                  ? 1
-          : s.BytesPerLine > kMaxBytesPerLine ? kMaxBytesPerLine
-                                              : s.BytesPerLine;
-  a -= (s.CursorHexColumn - s.HexStartColumn) / 3;
+  const bool decimal = kt.view.DecimalRadix != 0;
+  int n = kt.view.BytesPerLine < 1                  ? 1
+          : kt.view.BytesPerLine > kMaxBytesPerLine ? kMaxBytesPerLine
+                                                    : kt.view.BytesPerLine;
+  a -= (kt.view.CursorHexColumn - kt.view.HexStartColumn) / 3;
   // In FLEX the cursor wraps within the memory window, so a line does too: its start lies in the
   // window, and a line that reaches past the window's end goes on with the window's first bytes.
   // The cell under the cursor is then always the byte at CurrentAddress, the one typing changes.
   const std::int64_t size = kWindowSize;
-  const std::int64_t first = ((a - s.WindowStart) % size + size) % size;
-  a = s.WindowStart + first;
+  const std::int64_t first = ((a - kt.store.WindowStart) % size + size) % size;
+  a = kt.store.WindowStart + first;
   std::uint8_t bytes[kMaxBytesPerLine];
-  for (int k = 0; k < n; ++k) bytes[k] = s.BufferWindow[(first + k) % size];
+  for (int k = 0; k < n; ++k) bytes[k] = kt.store.window[(first + k) % size];
 
   char text[4 * kMaxBytesPerLine + 16];
   int length = std::snprintf(text, sizeof text, "%06lX%c", hexOf(a), kSeparator);
@@ -71,13 +70,12 @@ void formatFlexLine(Kt7& kt, int row, int col, std::int64_t a) {
 }
 
 void formatNormalLine(Kt7& kt, int row, int col, std::int64_t a, Exchanges& exchanges) {
-  const AppState& s = kt.state;
-  const bool decimal = s.DecimalRadix != 0;
-  std::int64_t size = std::int64_t{s.BufferTop} + 1;
+  const bool decimal = kt.view.DecimalRadix != 0;
+  std::int64_t size = std::int64_t{kt.store.BufferTop} + 1;
   if (a < 0) a += size;
-  if (a > s.BufferTop) a -= size;
+  if (a > kt.store.BufferTop) a -= size;
   a &= ~std::int64_t{0xF};
-  if (s.BufferTop > 0xFFFF) bringIn(kt, a, exchanges);
+  if (kt.store.BufferTop > 0xFFFF) bringIn(kt, a, exchanges);
   std::uint8_t bytes[kNormalBytes];
   readBufferBytes(kt, a, bytes, kNormalBytes);
 
@@ -93,29 +91,29 @@ void formatNormalLine(Kt7& kt, int row, int col, std::int64_t a, Exchanges& exch
 }
 
 void formatLine(Kt7& kt, int row, int col, std::int64_t address, Exchanges& exchanges) {
-  if (kt.state.FlexLayout)
+  if (kt.view.FlexLayout)
     formatFlexLine(kt, row, col, address);
   else
     formatNormalLine(kt, row, col, address, exchanges);
 }
 
 void redrawFrom(Kt7& kt, std::int64_t firstLine) {
-  const AppState& s = kt.state;
   Exchanges exchanges;
-  for (int i = 0; i < s.ViewLines; ++i)
-    formatLine(kt, s.FirstRow + i, 2, firstLine + std::int64_t{i} * s.BytesPerLine, exchanges);
-  bringIn(kt, s.CurrentAddress, exchanges);
+  for (int i = 0; i < kt.view.ViewLines; ++i)
+    formatLine(kt, kt.view.FirstRow + i, 2, firstLine + std::int64_t{i} * kt.view.BytesPerLine,
+               exchanges);
+  bringIn(kt, kt.store.CurrentAddress, exchanges);
 }
 
 // The line that a scroll brings in holds CurrentAddress, which the move before it has just
 // made resident; when that exchange failed, the line does not try it a second time.
 void formatIncomingLine(Kt7& kt, int row) {
-  Exchanges exchanges{.failed = !isResident(kt, kt.state.CurrentAddress)};
-  formatLine(kt, row, 2, kt.state.CurrentAddress, exchanges);
+  Exchanges exchanges{.failed = !isResident(kt, kt.store.CurrentAddress)};
+  formatLine(kt, row, 2, kt.store.CurrentAddress, exchanges);
 }
 
-int scrollRight(const AppState& s) {
-  return s.FlexLayout && s.FullScreenEditor ? 80 : 79;
+int scrollRight(const Kt7& kt) {
+  return kt.view.FlexLayout && kt.screen.FullScreenEditor ? 80 : 79;
 }
 
 }  // namespace
@@ -126,69 +124,66 @@ void formatViewLine(Kt7& kt, int row, int col, std::int32_t address) {
 }
 
 void redrawViewAroundCursor(Kt7& kt) {
-  const AppState& s = kt.state;
-  redrawFrom(
-      kt, std::int64_t{s.CurrentAddress} - std::int64_t{s.CursorRow - s.FirstRow} * s.BytesPerLine);
+  redrawFrom(kt, std::int64_t{kt.store.CurrentAddress} -
+                     std::int64_t{kt.view.CursorRow - kt.view.FirstRow} * kt.view.BytesPerLine);
 }
 
 void redrawViewFromCurrent(Kt7& kt) {
-  AppState& s = kt.state;
-  if (s.FlexLayout) {
-    s.CursorHexColumn = s.HexStartColumn;
-    s.CursorAsciiColumn = s.AsciiStartColumn;
+  if (kt.view.FlexLayout) {
+    kt.view.CursorHexColumn = kt.view.HexStartColumn;
+    kt.view.CursorAsciiColumn = kt.view.AsciiStartColumn;
   } else {
-    int k = s.CurrentAddress & 0xF;
-    s.CursorHexColumn = static_cast<std::int16_t>(s.HexStartColumn + 3 * k);
-    s.CursorAsciiColumn = static_cast<std::int16_t>(s.AsciiStartColumn + k);
+    int k = kt.store.CurrentAddress & 0xF;
+    kt.view.CursorHexColumn = static_cast<std::int16_t>(kt.view.HexStartColumn + 3 * k);
+    kt.view.CursorAsciiColumn = static_cast<std::int16_t>(kt.view.AsciiStartColumn + k);
   }
-  redrawFrom(kt, s.CurrentAddress);
-  s.LowNibble = 0;
-  s.CursorRow = s.FirstRow;
+  redrawFrom(kt, kt.store.CurrentAddress);
+  kt.view.LowNibble = 0;
+  kt.view.CursorRow = kt.view.FirstRow;
   placeEditCursor(kt);
 }
 
 void scrollViewUp(Kt7& kt) {
-  const AppState& s = kt.state;
-  scrollWindowUp(kt, s.FirstRow, 2, s.LastRow, scrollRight(s));
-  formatIncomingLine(kt, s.LastRow);
+  scrollWindowUp(kt, kt.view.FirstRow, 2, kt.view.LastRow, scrollRight(kt));
+  formatIncomingLine(kt, kt.view.LastRow);
 }
 
 void scrollViewDown(Kt7& kt) {
-  const AppState& s = kt.state;
-  scrollWindowDown(kt, s.FirstRow, 2, s.LastRow, scrollRight(s));
-  formatIncomingLine(kt, s.FirstRow);
+  scrollWindowDown(kt, kt.view.FirstRow, 2, kt.view.LastRow, scrollRight(kt));
+  formatIncomingLine(kt, kt.view.FirstRow);
 }
 
 void normalizeCurrentAddress(Kt7& kt) {
-  AppState& s = kt.state;
-  if (s.FlexLayout) {
+  if (kt.view.FlexLayout) {
     // In FLEX the cursor wraps within the memory window.
-    if (s.CurrentAddress < s.WindowStart) s.CurrentAddress += s.WindowSize;
-    if (s.CurrentAddress > s.WindowEnd) s.CurrentAddress -= s.WindowSize;
+    if (kt.store.CurrentAddress < kt.store.WindowStart)
+      kt.store.CurrentAddress += kt.store.WindowSize;
+    if (kt.store.CurrentAddress > kt.store.WindowEnd)
+      kt.store.CurrentAddress -= kt.store.WindowSize;
   } else {
-    if (s.CurrentAddress < 0) s.CurrentAddress += s.BufferTop + 1;
-    if (s.CurrentAddress > s.BufferTop) s.CurrentAddress -= s.BufferTop + 1;
+    if (kt.store.CurrentAddress < 0) kt.store.CurrentAddress += kt.store.BufferTop + 1;
+    if (kt.store.CurrentAddress > kt.store.BufferTop)
+      kt.store.CurrentAddress -= kt.store.BufferTop + 1;
   }
   makeCurrentAddressResident(kt);
   showCursor(kt, 0);
-  setTextPosition(kt, s.FirstRow - 2, 73);
+  setTextPosition(kt, kt.view.FirstRow - 2, 73);
   print(kt, "       ");
-  setTextPosition(kt, s.FirstRow - 2, 73);
+  setTextPosition(kt, kt.view.FirstRow - 2, 73);
   char value[16];
-  std::snprintf(value, sizeof value, "%06lX", hexOf(s.CurrentAddress));
+  std::snprintf(value, sizeof value, "%06lX", hexOf(kt.store.CurrentAddress));
   print(kt, "%.7s", value);
   showCursor(kt, 1);
 }
 
 void placeEditCursor(Kt7& kt) {
-  AppState& s = kt.state;
-  s.DecimalDigit = 0;
-  int col = s.CursorHexColumn;
-  if (s.DecimalRadix)
-    col = (s.CursorHexColumn - s.HexStartColumn) * 4 / 3 + s.HexStartColumn;
-  else if (s.AsciiEntry)
-    col = s.CursorAsciiColumn;
-  setTextPosition(kt, s.CursorRow, col);
+  kt.view.DecimalDigit = 0;
+  int col = kt.view.CursorHexColumn;
+  if (kt.view.DecimalRadix)
+    col = (kt.view.CursorHexColumn - kt.view.HexStartColumn) * 4 / 3 + kt.view.HexStartColumn;
+  else if (kt.view.AsciiEntry)
+    col = kt.view.CursorAsciiColumn;
+  setTextPosition(kt, kt.view.CursorRow, col);
 }
 
 }  // namespace kt7

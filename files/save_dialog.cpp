@@ -161,7 +161,7 @@ Step askEnd(Kt7& kt, SaveForm& f) {
   print(kt, " Save end address = %06lX", static_cast<unsigned long>(f.end));
   if (!s.BatchMode && editHexField(kt, 9, 22, f.end, 6, false) == kCharEsc) return Step::kStart;
   // A range outside the buffer goes back to its start without a word.
-  if (f.start < 0 || f.end > s.BufferTop || f.start > f.end) {
+  if (f.start < 0 || f.end > kt.store.BufferTop || f.start > f.end) {
     noteFailure(kt, FailureOf::word, {"the range is not within the buffer"});
     s.BatchMode = 0;
     return Step::kStart;
@@ -215,7 +215,7 @@ int saveDialog(Kt7& kt, const char* batchName, std::int32_t batchStart, std::int
   const AppState& s = kt.state;
   SaveForm form;
   form.start = s.DeviceStart;
-  form.end = s.BufferTop;
+  form.end = kt.store.BufferTop;
   if (s.BatchMode) {
     form.name = batchName != nullptr ? batchName : "";
     if (batchStart != 0) form.start = batchStart;

@@ -27,7 +27,7 @@ constexpr const char* kSpeedLabels[] = {" 9600bps", "19200bps", "38400bps", "576
                                         "115200bps"};
 
 const SpeedEntry& entryInUse(const LinkContext& kt, int index) {
-  return speedEntry(kt.state.SpeedTableRow, index);
+  return speedEntry(kt.link.SpeedTableRow, index);
 }
 
 std::uint16_t divisorOf(const SpeedEntry& e) {
@@ -53,12 +53,11 @@ constexpr int kPatternByteUnits = 20;
 // The test pattern 0, 1, ..., 255 as far as it comes: about 110 ms for the first byte and
 // 22 ms for each further one, in delay units so that the wait fits every speed.
 Pattern receivePattern(LinkContext& kt) {
-  AppState& s = kt.state;
   Pattern p;
-  s.BusyCounter = s.DelayCalibration * 100;
+  kt.link.BusyCounter = kt.link.DelayCalibration * 100;
   while (p.received < kPatternLength) {
-    if (!awaitRingByte(kt, s.BusyCounter)) break;
-    s.BusyCounter = s.DelayCalibration * kPatternByteUnits;
+    if (!awaitRingByte(kt, kt.link.BusyCounter)) break;
+    kt.link.BusyCounter = kt.link.DelayCalibration * kPatternByteUnits;
     int byte = rxGet(kt);
     p.sum = static_cast<std::uint16_t>(p.sum + byte);
     if (p.firstMismatch == 0 && byte != p.received) p.firstMismatch = p.received ? p.received : -1;
@@ -71,29 +70,27 @@ Pattern receivePattern(LinkContext& kt) {
 // still be on its way: it is dropped until the line has been quiet as long as a byte was waited
 // for, so that no test and no command after it takes it for its own answer.
 void dropPatternRest(LinkContext& kt) {
-  AppState& s = kt.state;
   for (int dropped = 0; dropped < 4 * kPatternLength; ++dropped) {
-    s.BusyCounter = s.DelayCalibration * kPatternByteUnits;
-    if (!awaitRingByte(kt, s.BusyCounter)) return;
+    kt.link.BusyCounter = kt.link.DelayCalibration * kPatternByteUnits;
+    if (!awaitRingByte(kt, kt.link.BusyCounter)) return;
     rxGet(kt);
   }
 }
 
 // Block mode at the negotiated block length, confirmed by the echo; "@n" after four failures.
 void enterBlockMode(LinkContext& kt) {
-  AppState& s = kt.state;
   delayUnits(kt, 10);
   char command[4] = "@b";
-  if (s.FirmwareVersion == 20)
-    s.BlockMask = 0xFF;
+  if (kt.link.FirmwareVersion == 20)
+    kt.link.BlockMask = 0xFF;
   else
-    command[2] = static_cast<char>(s.BlockMask);
+    command[2] = static_cast<char>(kt.link.BlockMask);
   char reply[kReplySize];
   for (int attempt = 0; attempt < 4; ++attempt) {
     sendLine(kt, command);
     if (readLine(kt, reply) == 0 && std::strcmp(reply, command) == 0) return;
   }
-  s.BlockModeOn = 0;
+  kt.link.BlockModeOn = 0;
   sendLine(kt, "@n");
 }
 
@@ -101,25 +98,23 @@ void enterBlockMode(LinkContext& kt) {
 // with 8-byte blocks: the one state both ends are known to share after a negotiation that
 // found nothing better.
 void fallBackTo9600(LinkContext& kt) {
-  AppState& s = kt.state;
   sendBreak(kt);
   drainRing(kt);
-  s.SpeedIndex = 0;
+  kt.link.SpeedIndex = 0;
   setDivisor(kt, divisorOf(entryInUse(kt, 0)));
-  s.BlockMask = 0x07;
+  kt.link.BlockMask = 0x07;
   delayUnits(kt, 10);
 }
 
 }  // namespace
 
 std::int16_t negotiateSpeed(LinkContext& kt) {
-  AppState& s = kt.state;
   int clean = 0;
   int errored = 0;
   int attempt = 0;
-  s.SpeedIndex = 2;
+  kt.link.SpeedIndex = 2;
   while (attempt < kMaxAttempts) {
-    const SpeedEntry& e = entryInUse(kt, s.SpeedIndex);
+    const SpeedEntry& e = entryInUse(kt, kt.link.SpeedIndex);
     char command[8];
     speedCommand(command, e, 't');
     if (sendCommand(kt, command) != 0) return -1;
@@ -131,7 +126,7 @@ std::int16_t negotiateSpeed(LinkContext& kt) {
     if (p.received < kPatternLength) dropPatternRest(kt);
     if (static_cast<std::int16_t>(p.sum) > 0) {
       if (e.code > 2) {
-        s.SpeedIndex += 1;
+        kt.link.SpeedIndex += 1;
       } else if (p.firstMismatch != 0) {
         errored += 1;
       } else {
@@ -147,30 +142,29 @@ std::int16_t negotiateSpeed(LinkContext& kt) {
     }
     // A clean restart of the UART at the speed just tried, then one speed lower.
     closePort(kt);
-    openPort(kt, divisorOf(e), s.PortBase);
-    if (s.SpeedIndex > 0) s.SpeedIndex -= 1;
+    openPort(kt, divisorOf(e), kt.link.PortBase);
+    if (kt.link.SpeedIndex > 0) kt.link.SpeedIndex -= 1;
     attempt += 1;
   }
   // Both ends still run at the speed last tried, which SpeedIndex no longer names.
   if (attempt == kMaxAttempts) fallBackTo9600(kt);
 
-  const SpeedEntry& e = entryInUse(kt, s.SpeedIndex);
+  const SpeedEntry& e = entryInUse(kt, kt.link.SpeedIndex);
   if (e.code <= 4) {
     if (errored == 0)
-      s.BlockMask = 0x3F;
+      kt.link.BlockMask = 0x3F;
     else if (clean == 2 && errored == 1)
-      s.BlockMask = 0x1F;
+      kt.link.BlockMask = 0x1F;
     else
-      s.BlockMask = 0x0F;
+      kt.link.BlockMask = 0x0F;
   }
-  if (s.BlockModeOn == 1) enterBlockMode(kt);
-  s.LinkSpeed = kBitRateBase / e.divisor;
+  if (kt.link.BlockModeOn == 1) enterBlockMode(kt);
+  kt.link.LinkSpeed = kBitRateBase / e.divisor;
   return 0;
 }
 
 void selectSpeed(LinkContext& kt) {
-  AppState& s = kt.state;
-  const int count = s.FirmwareVersion < 30 ? 3 : 5;
+  const int count = kt.link.FirmwareVersion < 30 ? 3 : 5;
   setTextPosition(kt, 3, 6);
   print(kt, "Select communication speed.");
   paintFrame(kt, 3, 4, 38, count + 2, 3);
@@ -193,8 +187,8 @@ void selectSpeed(LinkContext& kt) {
         // The programmer switches after the carriage return has gone out.
         drainTransmitter(kt);
         setDivisor(kt, divisorOf(e));
-        s.LinkSpeed = kBitRateBase / e.divisor;
-        s.SpeedIndex = static_cast<std::int16_t>(list.cursor);
+        kt.link.LinkSpeed = kBitRateBase / e.divisor;
+        kt.link.SpeedIndex = static_cast<std::int16_t>(list.cursor);
         refreshStatusHook(kt);
         return;
       }

@@ -91,8 +91,8 @@ class BlockReception {
         end_(end),
         bar_(bar),
         sum_(sum),
-        unit_(static_cast<std::uint32_t>(kt.state.DelayCalibration)),
-        mask_(kt.state.BlockMask),
+        unit_(static_cast<std::uint32_t>(kt.link.DelayCalibration)),
+        mask_(kt.link.BlockMask),
         drainLimit_(8L * (mask_ + 1) + kRxRingSize),
         count_(start),
         blockStartCount_(start),
@@ -265,7 +265,7 @@ ReadTransfer receiveBlocks(Kt7& kt, std::int32_t start, std::int32_t end, const 
 int blockReadEngine(Kt7& kt, std::int32_t start, std::int32_t end, std::int32_t bufferStart) {
   const AppState& s = kt.state;
   const std::int64_t chunk = bytesPerBarCell(std::int64_t{s.DeviceEnd} + 1);
-  BlockBar bar{chunk, chunk, chunk < s.BlockMask};
+  BlockBar bar{chunk, chunk, chunk < kt.link.BlockMask};
   // A block read again for the check is read the same way, without the bar. Whatever is still
   // arriving once the buffer panel and the checksum are shown is dropped.
   return runRead(kt, start, end, bufferStart, bar, &receiveBlocks, [](Kt7& k) { drainRing(k); });

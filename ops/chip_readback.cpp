@@ -14,7 +14,7 @@ namespace kt7 {
 namespace {
 
 // As the stream read: a silence this long means the programmer has stopped.
-std::int64_t silenceNs(const AppState& s) {
+std::int64_t silenceNs(const LinkState& s) {
   const std::int64_t characters = 2048 * 10 * 1'000'000'000LL / std::max(1, s.LinkSpeed);
   return std::max<std::int64_t>(2'000'000'000, characters);
 }
@@ -31,12 +31,12 @@ int readChipBack(Kt7& kt, std::int32_t start, std::int32_t end, std::vector<std:
   char reply[kReplySize];
   if (sendCommand(kt, cmd.text) != 0 || readReply(kt, reply) != 0) return -1;
   // In block mode any echo will do, as in the block read.
-  bool echoed = s.BlockModeOn ? reply[0] != 0 : std::strcmp(reply, cmd.text) == 0;
+  bool echoed = kt.link.BlockModeOn ? reply[0] != 0 : std::strcmp(reply, cmd.text) == 0;
   if (!echoed || sendCommand(kt, "Y") != 0) return -1;
 
-  const bool blocks = s.BlockModeOn != 0;
-  const int mask = s.BlockMask;
-  const std::int64_t silence = silenceNs(s);
+  const bool blocks = kt.link.BlockModeOn != 0;
+  const int mask = kt.link.BlockMask;
+  const std::int64_t silence = silenceNs(kt.link);
   std::int64_t count = start, blockStart = start;
   int retries = kBlockRetries;
   bytes.reserve(static_cast<std::size_t>(std::int64_t{end} - start + 1));

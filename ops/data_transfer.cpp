@@ -190,9 +190,9 @@ class TransferStream {
     // clear-to-send does, for as long as the open wait allows.
     const bool room = clearToSend(kt_) != 0 && (readLineStatus(kt_) & kLsrTransmitHoldingEmpty);
     if (!room) return Offer::kNoRoom;
-    const std::uint8_t byte = *windowAt(s_, addr_);
+    const std::uint8_t byte = *windowAt(kt_.store, addr_);
     if (!writeTransmitRegister(kt_, byte)) return Offer::kRefused;
-    s_.CheckSum = static_cast<std::uint16_t>(s_.CheckSum + byte);
+    kt_.link.CheckSum = static_cast<std::uint16_t>(kt_.link.CheckSum + byte);
     countMoved(kt_.progress, 1);
     addr_ = nextLaneAddress(walk_, addr_);
     if (addr_ >= threshold_ && cells_ < kBarCells) {
@@ -258,7 +258,7 @@ int transfer(Kt7& kt, std::int32_t start, std::int32_t end, std::int32_t bufferS
              const TransferForm& form) {
   std::int64_t step = 0;
   if (!beginTransfer(kt, start, end, form, step)) return -1;
-  kt.state.CheckSum = 0;
+  kt.link.CheckSum = 0;
   const LaneWalk walk = laneWalk(kt.state, start, end, bufferStart);
   return TransferStream(kt, form, walk, step).run();
 }

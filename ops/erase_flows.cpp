@@ -99,7 +99,7 @@ int eraseFlow(Kt7& kt) {
   drawOperationTitle(kt, " ERASE ");
   std::int32_t s = 0, e = 0;
   const bool sectors =
-      st.DeviceTypeCode >= 0xBA && st.DeviceTypeCode <= 0xEF && st.FirmwareVersion >= 36;
+      st.DeviceTypeCode >= 0xBA && st.DeviceTypeCode <= 0xEF && kt.link.FirmwareVersion >= 36;
   if (sectors) {
     if (enterRomRange(kt, false, s, e) != 0) return -1;
   } else if (!wholeDevice(kt, "All data in flash memory will be erased!", s, e)) {

@@ -25,10 +25,10 @@ struct Engine {
 
 // The verify the programmer's firmware offers, and the read its link mode calls for.
 Engine verifyOfFirmware(const Kt7& kt) {
-  return {ChipStepKind::verify, kt.state.FirmwareVersion >= 40 ? &sumVerifyEngine : &verifyEngine};
+  return {ChipStepKind::verify, kt.link.FirmwareVersion >= 40 ? &sumVerifyEngine : &verifyEngine};
 }
 Engine readOfLink(const Kt7& kt) {
-  return {ChipStepKind::read, kt.state.BlockModeOn ? &blockReadEngine : &readEngine};
+  return {ChipStepKind::read, kt.link.BlockModeOn ? &blockReadEngine : &readEngine};
 }
 constexpr Engine kWrite = {ChipStepKind::write, &writeEngine};
 

@@ -121,7 +121,7 @@ int enterRange(Kt7& kt, std::int32_t& start, std::int32_t& end, std::int32_t& bu
       continue;
     }
     std::int64_t last = lastBufferAddress(kt, s, e, b);
-    if (last > 0xFFFFFF || (last >= st.WindowSize && last > st.SpillFreeBytes)) {
+    if (last > 0xFFFFFF || (last >= kt.store.WindowSize && last > kt.store.SpillFreeBytes)) {
       rangeError(kt, last > 0xFFFFFF ? "End address is over." : "Disk free space is shortage.");
       // From here on every value is asked for, also in a run that began unattended.
       st.DirectRange = 0;

@@ -39,7 +39,7 @@ std::vector<std::uint8_t> blockBytes(Kt7& kt, const SumBlock& block) {
   bytes.reserve(static_cast<std::size_t>(block.end - block.start + 1));
   for (std::int64_t addr = walk.first; addr <= walk.last; addr = nextLaneAddress(walk, addr)) {
     if (!isResident(kt, addr) && makeResident(kt, static_cast<std::int32_t>(addr)) != 0) break;
-    bytes.push_back(*windowAt(kt.state, addr));
+    bytes.push_back(*windowAt(kt.store, addr));
   }
   return bytes;
 }
@@ -60,7 +60,7 @@ bool readBlockAgain(Kt7& kt, const SumBlock& block, std::uint16_t before,
   if (readAgain(kt, static_cast<std::int32_t>(block.start), static_cast<std::int32_t>(block.end),
                 walk, after) != ReadTransfer::kComplete)
     return false;
-  s.CheckSum = static_cast<std::uint16_t>(s.CheckSum - before + after);
+  kt.link.CheckSum = static_cast<std::uint16_t>(kt.link.CheckSum - before + after);
   return true;
 }
 
@@ -190,8 +190,8 @@ int sumPass(Kt7& kt, std::int32_t start, std::int32_t end, std::int32_t bufferSt
           result = -1;
           return false;
         }
-        kt.state.CheckSum = static_cast<std::uint16_t>(kt.state.CheckSum - sumOf(votes->last()) +
-                                                       sumOf(votes->agreed()));
+        kt.link.CheckSum = static_cast<std::uint16_t>(kt.link.CheckSum - sumOf(votes->last()) +
+                                                      sumOf(votes->agreed()));
       }
     }
   });
@@ -225,8 +225,8 @@ int confirmPass(Kt7& kt, std::int32_t start, std::int32_t end, std::int32_t buff
         result = -1;
         return false;
       }
-      kt.state.CheckSum =
-          static_cast<std::uint16_t>(kt.state.CheckSum - sumOf(votes.last()) + sumOf(agreed));
+      kt.link.CheckSum =
+          static_cast<std::uint16_t>(kt.link.CheckSum - sumOf(votes.last()) + sumOf(agreed));
     }
     if (agreed == votes.first()) return true;
     switch (sumBlock(kt, block, false, "READ")) {
@@ -249,12 +249,11 @@ int confirmPass(Kt7& kt, std::int32_t start, std::int32_t end, std::int32_t buff
 
 int checkRead(Kt7& kt, std::int32_t start, std::int32_t end, std::int32_t bufferStart,
               const ReadAgain& readAgain) {
-  AppState& s = kt.state;
   ReadCheck& check = kt.readCheck;
   const ReadCheck transfer = check;
   check = {};
   check.lineTrouble = transfer.lineTrouble;
-  if (!kt.options.readCheck || s.FirmwareVersion < kFirstSumFirmware) {
+  if (!kt.options.readCheck || kt.link.FirmwareVersion < kFirstSumFirmware) {
     check.outcome = kt.options.readCheck ? ReadCheckOutcome::kUnavailable : ReadCheckOutcome::kOff;
     // Without a check, a block that may be the one before it again stays as it came: said.
     check.possiblyRepeated = transfer.possiblyRepeated;
@@ -272,7 +271,7 @@ int checkRead(Kt7& kt, std::int32_t start, std::int32_t end, std::int32_t buffer
   check.outcome = ReadCheckOutcome::kFailed;
   // Whatever the read left on the line is no answer to a sum; a programmer that never stops
   // sending fails the read.
-  const std::uint32_t quiet = static_cast<std::uint32_t>(s.DelayCalibration) * kQuietUnits;
+  const std::uint32_t quiet = static_cast<std::uint32_t>(kt.link.DelayCalibration) * kQuietUnits;
   if (!drainUntilQuiet(kt, quiet, kDrainLimit)) {
     showLinkError(kt);
     return -1;

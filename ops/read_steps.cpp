@@ -40,7 +40,7 @@ int runRead(Kt7& kt, std::int32_t start, std::int32_t end, std::int32_t bufferSt
   LaneWalk walk;
   if (!beginRead(kt, start, end, bufferStart, walk)) return shown(-1);
   int result = 0;
-  switch (withBar(kt, start, end, walk, kt.state.CheckSum)) {
+  switch (withBar(kt, start, end, walk, kt.link.CheckSum)) {
     case ReadTransfer::kNotSent:
       return -1;
     case ReadTransfer::kFailed:

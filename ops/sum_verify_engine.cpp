@@ -79,7 +79,7 @@ int sumVerifyEngine(Kt7& kt, std::int32_t start, std::int32_t end, std::int32_t 
       drawBarCell(kt, cells++);
   }
   if (windowStep && makeCurrentAddressResident(kt) != 0) result = -1;
-  s.CheckSum = total;
+  kt.link.CheckSum = total;
   showTransferSum(kt);
   return result;
 }

@@ -182,7 +182,7 @@ void closeStep(Kt7& kt, int result) {
   step.ended = kt.clock.now();
   step.result = result == 0 ? "ok" : "failed";
   step.bytes = kt.progress.moved;
-  step.checkSum = kt.state.CheckSum;
+  step.checkSum = kt.link.CheckSum;
   if (step.step.kind == ChipStepKind::read) step.readCheck = kt.readCheck;
   if (movesData(step.step.kind) && wantsDigests(kt.options.production)) {
     step.digest = digestOfStep(kt, step.step);
@@ -229,7 +229,7 @@ void verifyDiffers(Kt7& kt) {
 void closeWord(Kt7& kt, WordRecord& word, bool failed) {
   word.open = false;
   word.ended = kt.clock.now();
-  word.checkSum = kt.state.CheckSum;
+  word.checkSum = kt.link.CheckSum;
   if (word.word.empty()) {
     failed = false;
     for (const StepRecord& step : word.steps) failed = failed || step.result != "ok";
@@ -243,12 +243,13 @@ void closeWord(Kt7& kt, WordRecord& word, bool failed) {
 void recordLoad(Kt7& kt) {
   const AppState& s = kt.state;
   DataDigest image;
-  if (wantsDigests(kt.options.production)) image = digestOfBuffer(kt, s.LoadStart, s.LoadEnd);
+  if (wantsDigests(kt.options.production))
+    image = digestOfBuffer(kt, kt.store.LoadStart, kt.store.LoadEnd);
   kt.record.image = image;
   if (kt.options.production.hash) {
     char range[32];
-    std::snprintf(range, sizeof range, "%06X-%06X", static_cast<unsigned>(s.LoadStart),
-                  static_cast<unsigned>(s.LoadEnd));
+    std::snprintf(range, sizeof range, "%06X-%06X", static_cast<unsigned>(kt.store.LoadStart),
+                  static_cast<unsigned>(kt.store.LoadEnd));
     printHash(kt, ("LOAD " + s.FileName).c_str(), range, image);
   }
   if (WordRecord* word = openWord(kt)) {

@@ -177,7 +177,6 @@ std::string reportOperator() {
 }  // namespace
 
 std::string reportText(const Kt7& kt, int exitCode) {
-  const AppState& s = kt.state;
   ordered_json j;
   j["$schema"] = kReportSchemaUri;
   j["report"] = "kt7";
@@ -203,9 +202,9 @@ std::string reportText(const Kt7& kt, int exitCode) {
   j["port"] = kt.record.port.empty() ? ordered_json(nullptr) : ordered_json(kt.record.port);
   j["device"] = kt.record.device.empty() ? ordered_json(nullptr) : ordered_json(kt.record.device);
   if (kt.screenBuilt)
-    j["programmer"] = {{"firmware", s.FirmwareVersion},
-                       {"block_mode", s.BlockModeOn != 0},
-                       {"link_speed", s.LinkSpeed}};
+    j["programmer"] = {{"firmware", kt.link.FirmwareVersion},
+                       {"block_mode", kt.link.BlockModeOn != 0},
+                       {"link_speed", kt.link.LinkSpeed}};
   else
     j["programmer"] = nullptr;
   j["selected_device"] = kt.screenBuilt ? deviceJson(kt) : ordered_json(nullptr);

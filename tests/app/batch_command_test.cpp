@@ -88,7 +88,7 @@ TEST(BatchCommand, AFailedWordStopsTheRest) {
 TEST(BatchCommand, BusSizeGrowsTheBufferToTheWholeBus) {
   Rig rig("clock=virtual");
   rig.run({"T=D27C256", "BUS=L,2"});
-  EXPECT_EQ(rig.kt().state.BufferTop, 0x1FFFF);  // 32 KiB device on a 4-byte bus
+  EXPECT_EQ(rig.kt().store.BufferTop, 0x1FFFF);  // 32 KiB device on a 4-byte bus
 }
 
 // The selection opens over the menu lines, with the default device set up behind it, and Q is

@@ -1,4 +1,5 @@
 #include "app/main_loop.h"
+#include "core/kt7.h"
 
 #include <gtest/gtest.h>
 
@@ -119,13 +120,13 @@ Operations fakeOperations(Recorder& rec) {
 }
 
 struct MainLoop : ::testing::Test {
-  test::ScreenRig rig;
+  test::ScreenRigOn<Kt7> rig;
   AppState& s = rig.kt.state;
   Recorder rec;
   Operations ops = fakeOperations(rec);
 
   MainLoop() {
-    drawFrames(rig.kt, rig.kt.state.FullScreenEditor == 0);
+    drawFrames(rig.kt, rig.kt.screen.FullScreenEditor == 0);
     drawMenuLines(rig.kt);
     drawStatusLabels(rig.kt);
     showCursor(rig.kt, 0);
@@ -163,7 +164,7 @@ struct MainLoop : ::testing::Test {
   }
   // The menu panel shows the 14 menu lines and nothing else.
   bool menuShown() {
-    test::ScreenRig fresh;
+    test::ScreenRigOn<Kt7> fresh;
     drawMenuLines(fresh.kt);
     for (int row = kPanelTop; row <= kPanelBottom; ++row)
       if (rig.text(row, kPanelLeft, 49) != fresh.text(row, kPanelLeft, 49)) return false;
@@ -503,15 +504,15 @@ TEST_F(MainLoop, ClearBufferAsksFirst) {
 }
 
 TEST_F(MainLoop, PagingMovesTheCurrentAddressByAView) {
-  s.ViewLines = 5;
-  s.BytesPerLine = 16;
-  s.CurrentAddress = 0x100;
+  rig.kt.view.ViewLines = 5;
+  rig.kt.view.BytesPerLine = 16;
+  rig.kt.store.CurrentAddress = 0x100;
   rig.script.key(kKeyPgUp);
   EXPECT_FALSE(run());
-  EXPECT_EQ(s.CurrentAddress, 0xB0);
+  EXPECT_EQ(rig.kt.store.CurrentAddress, 0xB0);
   rig.script.key(kKeyPgDn).key(kKeyPgDn);
   EXPECT_FALSE(run());
-  EXPECT_EQ(s.CurrentAddress, 0x150);
+  EXPECT_EQ(rig.kt.store.CurrentAddress, 0x150);
 }
 
 struct HomeCase {
@@ -529,12 +530,12 @@ TEST_F(MainLoop, HomeEntersTheFullScreenEditor) {
   for (const HomeCase& c : kHomeCases) {
     SCOPED_TRACE(c.name);
     rec = Recorder{};
-    s.FullScreenEditor = 0;
-    s.EditorInactive = 1;
-    s.FlexSetting = c.flex;
-    s.ColumnsSetting = c.columns;
-    s.LinesSetting = c.lines;
-    s.DecimalSetting = c.decimal;
+    rig.kt.screen.FullScreenEditor = 0;
+    rig.kt.view.EditorInactive = 1;
+    rig.kt.view.FlexSetting = c.flex;
+    rig.kt.view.ColumnsSetting = c.columns;
+    rig.kt.view.LinesSetting = c.lines;
+    rig.kt.view.DecimalSetting = c.decimal;
     rig.script.key(kKeyHome);
     EXPECT_FALSE(run());
     // The whole screen was cleared before the view was laid out.
@@ -542,31 +543,31 @@ TEST_F(MainLoop, HomeEntersTheFullScreenEditor) {
               (std::vector<std::string>{"layoutView(3," + std::to_string(c.lines) + ") panel",
                                         "redrawViewFromCurrent panel", "runEditor panel"}));
     EXPECT_EQ(rig.console.rowText(17), "");
-    EXPECT_EQ(s.FullScreenEditor, 1);
-    EXPECT_EQ(s.FlexLayout, c.flex);
-    EXPECT_EQ(s.BytesPerLine, c.bytesPerLine);
-    EXPECT_EQ(s.EditorInactive, 0);
-    EXPECT_EQ(s.DecimalRadix, c.decimal);
+    EXPECT_EQ(rig.kt.screen.FullScreenEditor, 1);
+    EXPECT_EQ(rig.kt.view.FlexLayout, c.flex);
+    EXPECT_EQ(rig.kt.view.BytesPerLine, c.bytesPerLine);
+    EXPECT_EQ(rig.kt.view.EditorInactive, 0);
+    EXPECT_EQ(rig.kt.view.DecimalRadix, c.decimal);
   }
 }
 
 TEST_F(MainLoop, TabLeavesTheEditorHintToTheView) {
   rig.script.key(kKeyTab);
   EXPECT_FALSE(run());
-  EXPECT_EQ(s.EditorInactive, 0);
-  EXPECT_EQ(s.FullScreenEditor, 0);
+  EXPECT_EQ(rig.kt.view.EditorInactive, 0);
+  EXPECT_EQ(rig.kt.screen.FullScreenEditor, 0);
 }
 
 // Until there is an editor to run, Home and Tab leave the main screen as it is.
 TEST_F(MainLoop, HomeAndTabDoNothingWithoutAnEditor) {
   ops.runEditor = nullptr;
-  rig.kt.state.FullScreenEditor = 0;
-  s.EditorInactive = 1;
+  rig.kt.screen.FullScreenEditor = 0;
+  rig.kt.view.EditorInactive = 1;
   rig.script.key(kKeyHome).key(kKeyTab);
   EXPECT_FALSE(run());
   EXPECT_TRUE(rec.calls.empty());
-  EXPECT_EQ(s.FullScreenEditor, 0);
-  EXPECT_EQ(s.EditorInactive, 1);
+  EXPECT_EQ(rig.kt.screen.FullScreenEditor, 0);
+  EXPECT_EQ(rig.kt.view.EditorInactive, 1);
   EXPECT_NE(rig.console.rowText(2), "");
 }
 

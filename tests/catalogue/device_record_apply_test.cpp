@@ -5,17 +5,17 @@
 #include <cstring>
 #include <string>
 
+#include "catalogue/catalogue_rig.h"
 #include "catalogue/device_catalogue.h"
 #include "catalogue/voltage_letters.h"
-#include "link/sim_rig.h"
 
 namespace kt7 {
 namespace {
 
+using test::CatalogueRig;
 using test::recordNamed;
-using test::SimRig;
 
-void apply(SimRig& rig, const DeviceRecord& r) {
+void apply(CatalogueRig& rig, const DeviceRecord& r) {
   applyDeviceRecord(rig.kt, r.partName, r.algorithmLine, r.parameterCode);
 }
 
@@ -56,7 +56,7 @@ TEST(ApplyDeviceRecord, TakesSizeWidthAndCodesFromTheRecord) {
   };
   for (const Selection& c : cases) {
     SCOPED_TRACE(c.part);
-    SimRig rig;
+    CatalogueRig rig;
     rig.state().BusSize = 4;  // the operator's choice is replaced by the device's own width
     rig.state().RomNumber = 3;
     rig.state().DeviceEnd = 0x3F;  // a device of another size was selected before
@@ -78,7 +78,7 @@ TEST(ApplyDeviceRecord, TakesSizeWidthAndCodesFromTheRecord) {
 }
 
 TEST(ApplyDeviceRecord, CutsTheAlgorithmLineIntoItsFields) {
-  SimRig rig;
+  CatalogueRig rig;
   apply(rig, recordNamed("HN27C256HG"));
   const AppState& s = rig.state();
   EXPECT_STREQ(s.AlgorithmLabel, "HITACHI2    ");
@@ -100,7 +100,7 @@ TEST(ApplyDeviceRecord, ReadsTheThreeVerifyLetters) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.code);
-    SimRig rig;
+    CatalogueRig rig;
     applyDeviceRecord(rig.kt, "X", "INTEL       : 25.0   5.0   50.0  -----    1 ", c.code);
     for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(rig.state().VerifyVolt[i], c.volts[i]);
   }
@@ -111,7 +111,7 @@ TEST(ApplyDeviceRecord, ReadsTheThreeVerifyLetters) {
 TEST(ApplyDeviceRecord, TheFirstDeviceGetsItsWholeRange) {
   for (const char* part : {"D27C100", "D27C256", "AM29F002BT"}) {
     SCOPED_TRACE(part);
-    SimRig rig;
+    CatalogueRig rig;
     AppState& s = rig.state();
     ASSERT_EQ(s.RangeEnd, 0x7FFF);
     apply(rig, recordNamed(part));
@@ -122,7 +122,7 @@ TEST(ApplyDeviceRecord, TheFirstDeviceGetsItsWholeRange) {
 }
 
 TEST(ApplyDeviceRecord, ADeviceOfTheSameSizeKeepsTheStoredRange) {
-  SimRig rig;
+  CatalogueRig rig;
   apply(rig, recordNamed("D27256"));
   AppState& s = rig.state();
   s.RangeStart = 0x100;
@@ -139,12 +139,11 @@ TEST(ApplyDeviceRecord, ADeviceOfTheSameSizeKeepsTheStoredRange) {
 }
 
 TEST(ApplyDeviceRecord, RaisesTheBufferTopButNeverLowersIt) {
-  SimRig rig;
-  AppState& s = rig.state();
+  CatalogueRig rig;
   apply(rig, recordNamed("MBM29F033"));
-  EXPECT_EQ(s.BufferTop, 0x3FFFFF);
+  EXPECT_EQ(rig.kt.store.BufferTop, 0x3FFFFF);
   apply(rig, recordNamed("D2716"));
-  EXPECT_EQ(s.BufferTop, 0x3FFFFF);
+  EXPECT_EQ(rig.kt.store.BufferTop, 0x3FFFFF);
 }
 
 TEST(ApplyDeviceRecord, OffersSectorProtectionOnlyForTheWordFlashOfNewFirmware) {
@@ -160,8 +159,8 @@ TEST(ApplyDeviceRecord, OffersSectorProtectionOnlyForTheWordFlashOfNewFirmware) 
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.part) + " fw " + std::to_string(c.firmware));
-    SimRig rig;
-    rig.state().FirmwareVersion = static_cast<std::int16_t>(c.firmware);
+    CatalogueRig rig;
+    rig.link().FirmwareVersion = static_cast<std::int16_t>(c.firmware);
     rig.state().SectorProtectMode = 2;
     apply(rig, recordNamed(c.part));
     EXPECT_EQ(rig.state().SectorProtectMode, c.mode);

@@ -81,7 +81,7 @@ std::string judge(Kt7& kt, const sim::Chip& socket, const OracleOperation& op,
     for (std::size_t i = 0; i < image.size(); ++i) {
       if (!isResident(kt, lanes[i]) && makeResident(kt, static_cast<std::int32_t>(lanes[i])) != 0)
         return "the buffer could not be read back";
-      const std::uint8_t b = *windowAt(kt.state, lanes[i]);
+      const std::uint8_t b = *windowAt(kt.store, lanes[i]);
       if (b != image[i])
         return "the buffer differs from the chip at ROM address " +
                std::to_string(chip.start + static_cast<std::int64_t>(i));
@@ -102,8 +102,8 @@ std::string judge(Kt7& kt, const sim::Chip& socket, const OracleOperation& op,
       if (inRange) sum += want;
     }
   }
-  if (kt.state.CheckSum != static_cast<std::uint16_t>(sum))
-    return "Check_Sum " + std::to_string(kt.state.CheckSum) + " is not the bytes' " +
+  if (kt.link.CheckSum != static_cast<std::uint16_t>(sum))
+    return "Check_Sum " + std::to_string(kt.link.CheckSum) + " is not the bytes' " +
            std::to_string(sum & 0xFFFF);
   return "";
 }

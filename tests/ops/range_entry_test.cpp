@@ -177,7 +177,7 @@ TEST(EnterRange, ChecksAndProposesAsTheOperatorTypes) {
       st.WordDevice = static_cast<std::int16_t>(c.wordDevice);
       st.RomNumber = static_cast<std::int16_t>(c.romNumber);
       st.DeviceEnd = c.deviceEnd;
-      st.SpillFreeBytes = c.spillFree;
+      kt.store.SpillFreeBytes = c.spillFree;
       st.RepeatPending = c.repeat ? 1 : 0;
       st.RangeStart = c.storedStart;
       st.RangeEnd = c.storedEnd;
