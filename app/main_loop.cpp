@@ -128,11 +128,10 @@ static_assert(std::size(kMenuItems) == kQuitItem + 1 &&
 
 // The next lane of the target bus, round to the first after the last.
 void nextRomNumber(Kt7& kt) {
-  AppState& s = kt.state;
-  if (s.RomNumber < s.BusSize / (s.WordDevice + 1) - 1)
-    ++s.RomNumber;
+  if (kt.device.RomNumber < kt.device.BusSize / (kt.device.WordDevice + 1) - 1)
+    ++kt.device.RomNumber;
   else
-    s.RomNumber = 0;
+    kt.device.RomNumber = 0;
 }
 
 // A chip operation's flow: a failure ends batch mode, a success becomes what REPEAT runs. After

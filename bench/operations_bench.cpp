@@ -62,7 +62,7 @@ struct Session {
     try {
       if (kt7::startUp(kt) != 0) return false;
       started = true;
-      return kt7::selectByName(kt, d.part, 0) == 0 && kt.state.DeviceEnd == d.bytes - 1;
+      return kt7::selectByName(kt, d.part, 0) == 0 && kt.device.DeviceEnd == d.bytes - 1;
     } catch (const kt7::platform::InputExhausted&) {
       return false;
     }

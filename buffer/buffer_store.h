@@ -3,7 +3,6 @@
 // holds the rest (its state: core/buffer_store_state.h). Every byte never written reads as 0xFF.
 #include <cstdint>
 
-#include "core/app_state.h"
 #include "core/buffer_store_state.h"
 
 namespace kt7 {

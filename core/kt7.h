@@ -1,8 +1,8 @@
 #pragma once
 // One program instance: the platform that stands in for the PC, the contexts of the screen, the
-// link and the buffer store with their records, the buffer view's record and AppState. Every
-// operation above buffer/ takes it. The operations on that state live in the layers above
-// (screen/, link/, buffer/ ...).
+// link and the buffer store with their records, the selected device's and the buffer view's
+// records, and AppState. Every operation above buffer/ takes it. The operations on that state
+// live in the layers above (screen/, link/, buffer/ ...).
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -14,6 +14,7 @@
 #include "core/buffer_store_state.h"
 #include "core/chip_step.h"
 #include "core/device_selection.h"
+#include "core/device_state.h"
 #include "core/failure_note.h"
 #include "core/link_context.h"
 #include "core/operation_progress.h"
@@ -61,11 +62,12 @@ struct Kt7 : BufferContext {
   OperationProgress progress;
   ReadCheck readCheck;  // the last read's check against the programmer's block sums
   ProgramOptions options;
+  DeviceState device;  // the selected device's fields (catalogue/)
   DeviceSelection selection;
   RunRecord record;
   ViewState view;  // the buffer view's fields (editor/)
   // The program state's fields that the layers above buffer/ share: the main menu and batch
-  // mode, the stored range, the selected device, the files.
+  // mode, the stored range, the file name.
   AppState state;
 
   // The command-line words after the program name, and the current one.

@@ -76,7 +76,7 @@ int loadDialog(Kt7& kt, const char* batchName, std::int32_t batchOffset) {
   AppState& s = kt.state;
   // A batch name is kept whole: a long path cut short would name another file, or none.
   std::string name = s.BatchMode && batchName != nullptr ? batchName : "";
-  std::int32_t offset = s.BatchMode ? batchOffset : s.DeviceStart;
+  std::int32_t offset = s.BatchMode ? batchOffset : kt.device.DeviceStart;
   std::string path;
   Step step = Step::kName;
   while (step != Step::kLoad) {

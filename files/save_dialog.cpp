@@ -214,7 +214,7 @@ int writeSaveFile(Kt7& kt, const SaveForm& f) {
 int saveDialog(Kt7& kt, const char* batchName, std::int32_t batchStart, std::int32_t batchEnd) {
   const AppState& s = kt.state;
   SaveForm form;
-  form.start = s.DeviceStart;
+  form.start = kt.device.DeviceStart;
   form.end = kt.store.BufferTop;
   if (s.BatchMode) {
     form.name = batchName != nullptr ? batchName : "";

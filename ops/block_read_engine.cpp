@@ -45,7 +45,7 @@ struct BlockBar {
     threshold -= mask + 1;
     if (threshold > 0) return;
     if (fine) {
-      const std::int64_t target = barCellsAt(count + 1, std::int64_t{kt.state.DeviceEnd} + 1);
+      const std::int64_t target = barCellsAt(count + 1, std::int64_t{kt.device.DeviceEnd} + 1);
       while (cells < target && cells < kBarCells) {
         drawBarCell(kt, cells++);
         threshold += chunk;
@@ -263,8 +263,7 @@ ReadTransfer receiveBlocks(Kt7& kt, std::int32_t start, std::int32_t end, const 
 }  // namespace
 
 int blockReadEngine(Kt7& kt, std::int32_t start, std::int32_t end, std::int32_t bufferStart) {
-  const AppState& s = kt.state;
-  const std::int64_t chunk = bytesPerBarCell(std::int64_t{s.DeviceEnd} + 1);
+  const std::int64_t chunk = bytesPerBarCell(std::int64_t{kt.device.DeviceEnd} + 1);
   BlockBar bar{chunk, chunk, chunk < kt.link.BlockMask};
   // A block read again for the check is read the same way, without the bar. Whatever is still
   // arriving once the buffer panel and the checksum are shown is dropped.

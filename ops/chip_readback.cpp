@@ -24,9 +24,8 @@ constexpr int kBlockRetries = 50;
 }  // namespace
 
 int readChipBack(Kt7& kt, std::int32_t start, std::int32_t end, std::vector<std::uint8_t>& bytes) {
-  AppState& s = kt.state;
   bytes.clear();
-  if (s.WordDevice) end |= 1;
+  if (kt.device.WordDevice) end |= 1;
   const RangeCommand cmd = rangeCommand('R', start, end);
   char reply[kReplySize];
   if (sendCommand(kt, cmd.text) != 0 || readReply(kt, reply) != 0) return -1;

@@ -58,11 +58,11 @@ const TransferForm kVerify = {.operation = "VERIFY",
 // it). `end` is made odd for a word device; `step` becomes the lane bytes of one bar cell.
 bool beginTransfer(Kt7& kt, std::int32_t start, std::int32_t& end, const TransferForm& form,
                    std::int64_t& step) {
-  AppState& s = kt.state;
   showActivity(kt, form.activity);
-  if (s.WordDevice) end |= 1;
+  if (kt.device.WordDevice) end |= 1;
   drawProgressScale(kt, std::int64_t{end} - start + 1, bytesPerBarCell(std::int64_t{end} - start));
-  step = bytesPerBarCell((std::int64_t{end} - start) * (s.BusSize / (s.WordDevice + 1)));
+  step = bytesPerBarCell((std::int64_t{end} - start) *
+                         (kt.device.BusSize / (kt.device.WordDevice + 1)));
 
   const RangeCommand cmd = rangeCommand(form.command, start, end);
   switch (sendEchoed(
@@ -114,7 +114,6 @@ class TransferStream {
  public:
   TransferStream(Kt7& kt, const TransferForm& form, const LaneWalk& walk, std::int64_t step)
       : kt_(kt),
-        s_(kt.state),
         form_(form),
         walk_(walk),
         step_(step),
@@ -243,7 +242,6 @@ class TransferStream {
   }
 
   Kt7& kt_;
-  AppState& s_;
   const TransferForm& form_;
   const LaneWalk& walk_;
   const std::int64_t step_;
@@ -259,7 +257,7 @@ int transfer(Kt7& kt, std::int32_t start, std::int32_t end, std::int32_t bufferS
   std::int64_t step = 0;
   if (!beginTransfer(kt, start, end, form, step)) return -1;
   kt.link.CheckSum = 0;
-  const LaneWalk walk = laneWalk(kt.state, start, end, bufferStart);
+  const LaneWalk walk = laneWalk(kt.device, start, end, bufferStart);
   return TransferStream(kt, form, walk, step).run();
 }
 

@@ -34,7 +34,7 @@ constexpr const char* kRefusedNote =
 // The block's bytes as the buffer holds them, in the order of the walk. A window fault (its box
 // shown) leaves what could be had: the readings then disagree, and the check fails.
 std::vector<std::uint8_t> blockBytes(Kt7& kt, const SumBlock& block) {
-  const LaneWalk walk = laneWalk(kt.state, block.start, block.end, block.bufferStart);
+  const LaneWalk walk = laneWalk(kt.device, block.start, block.end, block.bufferStart);
   std::vector<std::uint8_t> bytes;
   bytes.reserve(static_cast<std::size_t>(block.end - block.start + 1));
   for (std::int64_t addr = walk.first; addr <= walk.last; addr = nextLaneAddress(walk, addr)) {
@@ -53,10 +53,9 @@ std::uint16_t sumOf(const std::vector<std::uint8_t>& bytes) {
 // The block read again into the buffer, CheckSum moved from the bytes it held to the new ones.
 bool readBlockAgain(Kt7& kt, const SumBlock& block, std::uint16_t before,
                     const ReadAgain& readAgain) {
-  AppState& s = kt.state;
   std::uint16_t after = 0;
   ++kt.readCheck.rereads;
-  const LaneWalk walk = laneWalk(s, block.start, block.end, block.bufferStart);
+  const LaneWalk walk = laneWalk(kt.device, block.start, block.end, block.bufferStart);
   if (readAgain(kt, static_cast<std::int32_t>(block.start), static_cast<std::int32_t>(block.end),
                 walk, after) != ReadTransfer::kComplete)
     return false;
@@ -68,13 +67,13 @@ bool readBlockAgain(Kt7& kt, const SumBlock& block, std::uint16_t before,
 template <class Visit>
 bool forEachBlock(const Kt7& kt, std::int32_t start, std::int32_t end, std::int32_t bufferStart,
                   Visit visit) {
-  const AppState& s = kt.state;
-  const std::int64_t blockLen = sumBlockLength(s);
-  SumBlock block = firstSumBlock(s, start, end, bufferStart);
+  const std::int64_t blockLen = sumBlockLength(kt.device);
+  SumBlock block = firstSumBlock(kt.device, start, end, bufferStart);
   while (block.start <= end) {
     if (!visit(block)) return false;
-    const LaneWalk walk = laneWalk(s, block.start, block.end, block.bufferStart);
-    block.bufferStart = nextLaneAddress(walk, walk.last) - (s.WordDevice + 1) * s.RomNumber;
+    const LaneWalk walk = laneWalk(kt.device, block.start, block.end, block.bufferStart);
+    block.bufferStart =
+        nextLaneAddress(walk, walk.last) - (kt.device.WordDevice + 1) * kt.device.RomNumber;
     block.start = block.end + 1;
     block.end = std::min<std::int64_t>(block.end + blockLen, end);
   }
@@ -118,7 +117,7 @@ class Votes {
 
 // The bytes into the block's place in the buffer; false after a window fault (its box shown).
 bool storeBlockBytes(Kt7& kt, const SumBlock& block, const std::vector<std::uint8_t>& bytes) {
-  const LaneWalk walk = laneWalk(kt.state, block.start, block.end, block.bufferStart);
+  const LaneWalk walk = laneWalk(kt.device, block.start, block.end, block.bufferStart);
   std::size_t i = 0;
   for (std::int64_t addr = walk.first; addr <= walk.last; addr = nextLaneAddress(walk, addr)) {
     if (!isResident(kt, addr) && makeResident(kt, static_cast<std::int32_t>(addr)) != 0)

@@ -47,8 +47,7 @@ void resetAfterSilence(Kt7& kt) {
 // stored, and a cell is drawn for every `blockLen` of them when `cells` is given.
 ReadTransfer receiveStream(Kt7& kt, std::int32_t start, std::int32_t end, const LaneWalk& walk,
                            std::uint16_t& sum, int* cells) {
-  AppState& s = kt.state;
-  const std::int64_t blockLen = bytesPerBarCell(s.DeviceEnd);
+  const std::int64_t blockLen = bytesPerBarCell(kt.device.DeviceEnd);
   std::int64_t addr = walk.first;
   const RangeCommand cmd = rangeCommand('R', start, end);
   switch (sendEchoed(kt, cmd.text, {.operation = "READ"})) {

@@ -43,7 +43,7 @@ class RepeatedRead {
   RepeatedRead(Kt7& kt, std::int64_t start, std::int64_t end, std::int64_t bufferStart,
                const ReadAgain& again, ReadStability& found)
       : kt_(kt),
-        s_(kt.state),
+        s_(kt.device),
         start_(start),
         end_(end),
         bufferStart_(bufferStart),
@@ -75,7 +75,7 @@ class RepeatedRead {
                       std::uint16_t votedSum, std::size_t firstUnstable);
 
   Kt7& kt_;
-  AppState& s_;
+  const DeviceState& s_;
   std::int64_t start_, end_, bufferStart_;
   const ReadAgain& again_;
   ReadStability& found_;

@@ -156,8 +156,8 @@ int beforeStep(Kt7& kt, const ChipStep& step) {
   StepRecord record;
   record.step = step;
   record.began = kt.clock.now();
-  record.busSize = kt.state.BusSize;
-  record.romNumber = kt.state.RomNumber;
+  record.busSize = kt.device.BusSize;
+  record.romNumber = kt.device.RomNumber;
   kt.record.step = record;
   return 0;
 }

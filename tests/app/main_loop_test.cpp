@@ -115,7 +115,7 @@ Operations fakeOperations(Recorder& rec) {
     record(rec, kt, "normalizeCurrentAddress", false);
   };
   o.drawEditHint = [&rec](Kt7& kt) { record(rec, kt, "drawEditHint", false); };
-  o.refreshStatusPanel = [&rec](Kt7& kt) { rec.romNumbers.push_back(kt.state.RomNumber); };
+  o.refreshStatusPanel = [&rec](Kt7& kt) { rec.romNumbers.push_back(kt.device.RomNumber); };
   return o;
 }
 
@@ -256,7 +256,7 @@ TEST_F(MainLoop, EnterRunsTheItem) {
 
 // Shift+Enter runs items 1 to 8 on the stored range; elsewhere the Enter is dropped.
 TEST_F(MainLoop, ShiftEnterRunsOperationsOnTheStoredRange) {
-  s.BusSize = 4;
+  rig.kt.device.BusSize = 4;
   for (int item = 0; item < kMenuItems; ++item) {
     SCOPED_TRACE(item);
     start(item);
@@ -368,9 +368,9 @@ const RomNumberCase kRomNumberCases[] = {
 TEST_F(MainLoop, RomNumberSteps) {
   for (const RomNumberCase& c : kRomNumberCases) {
     SCOPED_TRACE(c.name);
-    s.BusSize = static_cast<std::int16_t>(c.busSize);
-    s.WordDevice = static_cast<std::int16_t>(c.wordDevice);
-    s.RomNumber = 0;
+    rig.kt.device.BusSize = static_cast<std::int16_t>(c.busSize);
+    rig.kt.device.WordDevice = static_cast<std::int16_t>(c.wordDevice);
+    rig.kt.device.RomNumber = 0;
     rec.romNumbers.clear();
     rig.script.type("b");
     for (std::size_t i = 0; i < c.steps.size(); ++i) rig.script.key(kKeyEnter);
@@ -464,9 +464,9 @@ TEST_F(MainLoop, FunctionKeys) {
     SCOPED_TRACE(c.name);
     rec = Recorder{};
     drawMenuLines(rig.kt);
-    s.DeviceTypeCode = c.typeCode;
-    s.DeviceFlagChar = c.flag;
-    s.SectorProtectMode = c.protect;
+    rig.kt.device.DeviceTypeCode = c.typeCode;
+    rig.kt.device.DeviceFlagChar = c.flag;
+    rig.kt.device.SectorProtectMode = c.protect;
     s.FileNameArg = "FILE.HEX";
     s.BatchArg1 = 0x1234;
     s.BatchArg2 = 0x5678;
@@ -484,8 +484,8 @@ TEST_F(MainLoop, FunctionKeys) {
 // Erase and protect drop the keys typed while they ran; the file dialogs do not.
 TEST_F(MainLoop, KeysTypedDuringEraseAndProtectAreDropped) {
   rec.typeAhead = true;
-  s.DeviceTypeCode = 0xB8;
-  s.SectorProtectMode = 1;
+  rig.kt.device.DeviceTypeCode = 0xB8;
+  rig.kt.device.SectorProtectMode = 1;
   rig.script.key(kKeyF8).key(kKeyF9);
   EXPECT_FALSE(run());
   EXPECT_EQ(s.MenuItem, 0);

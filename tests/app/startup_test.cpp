@@ -122,13 +122,13 @@ TEST(StartUp, ABatchRunSelectsItsOwnDeviceWithoutTheBanner) {
   std::string banner;
   rig.keys().call([&] { banner = rig.text(16, 5, 45); });
   EXPECT_EQ(rig.run({"COM=1", "T=D2716", "W"}).exitCode, 3);
-  EXPECT_STREQ(rig.kt().state.DeviceName, "D2716");
+  EXPECT_STREQ(rig.kt().device.DeviceName, "D2716");
   EXPECT_EQ(banner.find("KT-7 Control Program"), std::string::npos);
   // Interactive after the last word, or any word that is no batch word at start.
   Rig interactive;
   EXPECT_EQ(interactive.run({"COM=1", "W=0,1"}).exitCode, 3);
   EXPECT_EQ(interactive.kt().state.BatchMode, 0);
-  EXPECT_STREQ(interactive.kt().state.DeviceName, "HN27C256HG");
+  EXPECT_STREQ(interactive.kt().device.DeviceName, "HN27C256HG");
 }
 
 // Words that do not begin with "T" start no batch, and the operator learns that none of them ran;
@@ -162,7 +162,7 @@ TEST(StartUp, WordsBeforeAnyTAreSaidNotToRun) {
   Rig rig;
   rig.run({"L=a.hex", "T=AM29F002BT", "P", "Q"});
   for (const std::string& command : rig.commands()) EXPECT_NE(command[0], 'W') << command;
-  EXPECT_STREQ(rig.kt().state.DeviceName, "HN27C256HG");
+  EXPECT_STREQ(rig.kt().device.DeviceName, "HN27C256HG");
 }
 
 // A real line behind which nothing answers: after the system's message, one line names the device
@@ -235,8 +235,8 @@ TEST(StartUp, PortArgumentIsReadInAnyCase) {
 }
 
 TEST(StartUp, DefaultsBeforeAnyDeviceIsSetUp) {
-  AppState s;
-  EXPECT_EQ(s.DeviceEnd, 0x1FFFF);
+  const DeviceState device;
+  EXPECT_EQ(device.DeviceEnd, 0x1FFFF);
   const BufferStore store;
   EXPECT_EQ(store.BufferTop, 0xFFFF);
   const LinkState link;

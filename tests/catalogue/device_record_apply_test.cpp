@@ -34,7 +34,7 @@ TEST(VoltageLetters, EveryLetterAndNothingElse) {
   }
 }
 
-// What selecting a record leaves in AppState.
+// What selecting a record leaves in the device's record and the stored range.
 struct Selection {
   const char* part;
   std::int32_t deviceEnd;
@@ -57,20 +57,20 @@ TEST(ApplyDeviceRecord, TakesSizeWidthAndCodesFromTheRecord) {
   for (const Selection& c : cases) {
     SCOPED_TRACE(c.part);
     CatalogueRig rig;
-    rig.state().BusSize = 4;  // the operator's choice is replaced by the device's own width
-    rig.state().RomNumber = 3;
-    rig.state().DeviceEnd = 0x3F;  // a device of another size was selected before
+    rig.kt.device.BusSize = 4;  // the operator's choice is replaced by the device's own width
+    rig.kt.device.RomNumber = 3;
+    rig.kt.device.DeviceEnd = 0x3F;  // a device of another size was selected before
     apply(rig, recordNamed(c.part));
     const AppState& s = rig.state();
-    EXPECT_STREQ(s.DeviceName, c.part);
-    EXPECT_EQ(s.DeviceStart, 0);
-    EXPECT_EQ(s.DeviceEnd, c.deviceEnd);
-    EXPECT_EQ(s.BusSize, c.busSize);
-    EXPECT_EQ(s.WordDevice, c.wordDevice);
-    EXPECT_EQ(s.RomNumber, 0);
-    EXPECT_EQ(s.DeviceTypeCode, c.typeCode);
-    EXPECT_EQ(s.SectorCount, c.sectorCount);
-    EXPECT_EQ(s.DeviceFlagChar, c.flag);
+    EXPECT_STREQ(rig.kt.device.DeviceName, c.part);
+    EXPECT_EQ(rig.kt.device.DeviceStart, 0);
+    EXPECT_EQ(rig.kt.device.DeviceEnd, c.deviceEnd);
+    EXPECT_EQ(rig.kt.device.BusSize, c.busSize);
+    EXPECT_EQ(rig.kt.device.WordDevice, c.wordDevice);
+    EXPECT_EQ(rig.kt.device.RomNumber, 0);
+    EXPECT_EQ(rig.kt.device.DeviceTypeCode, c.typeCode);
+    EXPECT_EQ(rig.kt.device.SectorCount, c.sectorCount);
+    EXPECT_EQ(rig.kt.device.DeviceFlagChar, c.flag);
     EXPECT_EQ(s.RangeStart, 0);
     EXPECT_EQ(s.RangeEnd, c.deviceEnd);
     EXPECT_EQ(s.RangeBufferStart, 0);
@@ -80,12 +80,11 @@ TEST(ApplyDeviceRecord, TakesSizeWidthAndCodesFromTheRecord) {
 TEST(ApplyDeviceRecord, CutsTheAlgorithmLineIntoItsFields) {
   CatalogueRig rig;
   apply(rig, recordNamed("HN27C256HG"));
-  const AppState& s = rig.state();
-  EXPECT_STREQ(s.AlgorithmLabel, "HITACHI2    ");
-  EXPECT_STREQ(s.VppText, "12.5 ");
-  EXPECT_STREQ(s.VccText, "6.0  ");
-  EXPECT_STREQ(s.PulseText, "0.2  ");
-  EXPECT_STREQ(s.AddPulseText, "0.2*n ");
+  EXPECT_STREQ(rig.kt.device.AlgorithmLabel, "HITACHI2    ");
+  EXPECT_STREQ(rig.kt.device.VppText, "12.5 ");
+  EXPECT_STREQ(rig.kt.device.VccText, "6.0  ");
+  EXPECT_STREQ(rig.kt.device.PulseText, "0.2  ");
+  EXPECT_STREQ(rig.kt.device.AddPulseText, "0.2*n ");
 }
 
 TEST(ApplyDeviceRecord, ReadsTheThreeVerifyLetters) {
@@ -102,7 +101,7 @@ TEST(ApplyDeviceRecord, ReadsTheThreeVerifyLetters) {
     SCOPED_TRACE(c.code);
     CatalogueRig rig;
     applyDeviceRecord(rig.kt, "X", "INTEL       : 25.0   5.0   50.0  -----    1 ", c.code);
-    for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(rig.state().VerifyVolt[i], c.volts[i]);
+    for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(rig.kt.device.VerifyVolt[i], c.volts[i]);
   }
 }
 
@@ -116,7 +115,7 @@ TEST(ApplyDeviceRecord, TheFirstDeviceGetsItsWholeRange) {
     ASSERT_EQ(s.RangeEnd, 0x7FFF);
     apply(rig, recordNamed(part));
     EXPECT_EQ(s.RangeStart, 0);
-    EXPECT_EQ(s.RangeEnd, s.DeviceEnd);
+    EXPECT_EQ(s.RangeEnd, rig.kt.device.DeviceEnd);
     EXPECT_EQ(s.RangeBufferStart, 0);
   }
 }
@@ -161,9 +160,9 @@ TEST(ApplyDeviceRecord, OffersSectorProtectionOnlyForTheWordFlashOfNewFirmware) 
     SCOPED_TRACE(std::string(c.part) + " fw " + std::to_string(c.firmware));
     CatalogueRig rig;
     rig.link().FirmwareVersion = static_cast<std::int16_t>(c.firmware);
-    rig.state().SectorProtectMode = 2;
+    rig.kt.device.SectorProtectMode = 2;
     apply(rig, recordNamed(c.part));
-    EXPECT_EQ(rig.state().SectorProtectMode, c.mode);
+    EXPECT_EQ(rig.kt.device.SectorProtectMode, c.mode);
   }
 }
 

@@ -28,7 +28,7 @@ TEST(SetUpDevice, EchoedCodeIsAccepted) {
   EXPECT_EQ(setUpDevice(rig.kt, kD2716Code), 0);
   EXPECT_EQ(rig.commands(), std::vector<std::string>{"T11UJ000000000b00J000"});
   EXPECT_EQ(rig.programmer->firmware().parameterCode(), kD2716Code);
-  EXPECT_STREQ(rig.state().DeviceName, "");  // the caller applies the record
+  EXPECT_STREQ(rig.kt.device.DeviceName, "");  // the caller applies the record
 }
 
 TEST(SetUpDevice, AnEchoWrongInItsLastCharacterShowsTheBox) {
@@ -122,8 +122,8 @@ TEST(AutoSelectById, NormalisesTheIdAndSelectsTheFirstMatch) {
     int index = autoSelectById(rig.kt, 0);
     ASSERT_GE(index, 0);
     EXPECT_STREQ(catalogueRecord(index).partName, c.part);
-    EXPECT_STREQ(rig.state().DeviceName, c.part);
-    EXPECT_STREQ(rig.state().AlgorithmLabel, c.label);
+    EXPECT_STREQ(rig.kt.device.DeviceName, c.part);
+    EXPECT_STREQ(rig.kt.device.AlgorithmLabel, c.label);
     EXPECT_EQ(rig.text(2, 68, static_cast<int>(std::strlen(c.part))), c.part);
     // The ID read, then one set-up (followed by an upload where the code asks for one).
     std::vector<std::string> sent = rig.commands();
@@ -160,7 +160,7 @@ TEST(AutoSelectById, EveryRefusedRecordShowsItsOwnBoxBeforeTheIdBox) {
   EXPECT_THROW(autoSelectById(rig.kt, 0), platform::InputExhausted);
   EXPECT_EQ(static_cast<int>(rig.commandsStartingWith("T").size()), matches);
   EXPECT_EQ(rig.text(5, 10, 27), "Can not setting by ID code.");
-  EXPECT_STREQ(rig.state().DeviceName, "");
+  EXPECT_STREQ(rig.kt.device.DeviceName, "");
 }
 
 TEST(AutoSelectById, TheBoxClosesWithOneKeyAndNothingIsSelected) {
@@ -169,15 +169,15 @@ TEST(AutoSelectById, TheBoxClosesWithOneKeyAndNothingIsSelected) {
   EXPECT_EQ(autoSelectById(rig.kt, 0), -1);
   for (int row = 4; row <= 7; ++row)
     EXPECT_EQ(rig.text(row, 8, 41), std::string(41, ' ')) << "row " << row;
-  EXPECT_STREQ(rig.state().DeviceName, "");
+  EXPECT_STREQ(rig.kt.device.DeviceName, "");
 }
 
 TEST(AutoSelectById, TheVariantPicksALaterRecordOfTheSamePart) {
   CatalogueRig rig("id=89008C");  // the two D27C256 records, "INTEL1" and "INTEL2"
   int index = autoSelectById(rig.kt, 1);
   ASSERT_GE(index, 0);
-  EXPECT_STREQ(rig.state().DeviceName, "D27C256");
-  EXPECT_STREQ(rig.state().AlgorithmLabel, "INTEL2      ");
+  EXPECT_STREQ(rig.kt.device.DeviceName, "D27C256");
+  EXPECT_STREQ(rig.kt.device.AlgorithmLabel, "INTEL2      ");
 }
 
 TEST(SelectByName, FindsThePartInAnyCaseAndTakesItsVariant) {
@@ -197,8 +197,8 @@ TEST(SelectByName, FindsThePartInAnyCaseAndTakesItsVariant) {
     SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.variant));
     CatalogueRig rig;
     EXPECT_EQ(selectByName(rig.kt, c.name, c.variant), 0);
-    EXPECT_STRCASEEQ(rig.state().DeviceName, c.name);
-    EXPECT_STREQ(rig.state().AlgorithmLabel, c.label);
+    EXPECT_STRCASEEQ(rig.kt.device.DeviceName, c.name);
+    EXPECT_STREQ(rig.kt.device.AlgorithmLabel, c.label);
   }
 }
 
@@ -208,7 +208,7 @@ TEST(SelectByName, AnUnknownNameAndTheEndRecordAreNeverSelected) {
     CatalogueRig rig;
     EXPECT_EQ(selectByName(rig.kt, name, 0), -1);
     EXPECT_TRUE(rig.commands().empty());
-    EXPECT_STREQ(rig.state().DeviceName, "");
+    EXPECT_STREQ(rig.kt.device.DeviceName, "");
   }
 }
 
@@ -216,7 +216,7 @@ TEST(SelectByName, ARefusedSetUpStillCountsAsFoundButSelectsNothing) {
   CatalogueRig rig("refuse=T");
   rig.keys.key(keyCodeOf('x'));
   EXPECT_EQ(selectByName(rig.kt, "D2716", 0), 0);
-  EXPECT_STREQ(rig.state().DeviceName, "");
+  EXPECT_STREQ(rig.kt.device.DeviceName, "");
   EXPECT_EQ(rig.commands(), std::vector<std::string>{"T11UJ000000000b00J000"});
 }
 
@@ -227,8 +227,8 @@ TEST(SelectDefaultDevice, AppliesTheDefaultWhateverTheProgrammerSays) {
     rig.keys.key(keyCodeOf('x'));
     selectDefaultDevice(rig.kt);
     EXPECT_EQ(rig.commands(), std::vector<std::string>{"T25QM03B403B4nb19J000"});
-    EXPECT_STREQ(rig.state().DeviceName, "HN27C256HG");
-    EXPECT_EQ(rig.state().DeviceEnd, 0x7FFF);
+    EXPECT_STREQ(rig.kt.device.DeviceName, "HN27C256HG");
+    EXPECT_EQ(rig.kt.device.DeviceEnd, 0x7FFF);
     EXPECT_EQ(rig.text(2, 68, 10), "HN27C256HG");
     EXPECT_EQ(rig.text(7, 68, 9), "0.2*n  ms");
   }

@@ -104,15 +104,15 @@ TEST(RomTypeMenu, EscLeavesWithoutASelection) {
   selectRomType(rig.kt);
   EXPECT_TRUE(rig.keys.exhausted());
   EXPECT_TRUE(rig.commands().empty());
-  EXPECT_STREQ(rig.state().DeviceName, "");
+  EXPECT_STREQ(rig.kt.device.DeviceName, "");
 }
 
 TEST(RomTypeMenu, TheFirstLineSelectsByIdCode) {
   CatalogueRig rig("id=0401E3");
   press(rig, kKeyEnter);
   selectRomType(rig.kt);
-  EXPECT_STREQ(rig.state().DeviceName, "MBM27C512");
-  EXPECT_STREQ(rig.state().AlgorithmLabel, "FUJITSU2    ");
+  EXPECT_STREQ(rig.kt.device.DeviceName, "MBM27C512");
+  EXPECT_STREQ(rig.kt.device.AlgorithmLabel, "FUJITSU2    ");
 }
 
 TEST(RomTypeMenu, AFailedIdSelectionStaysInTheRedrawnMenu) {
@@ -133,8 +133,8 @@ TEST(RomTypeMenu, ADirectLineSelectsItsRecordEvenWhenTheSetUpIsRefused) {
   selectRomType(rig.kt);
   EXPECT_TRUE(rig.keys.exhausted());
   EXPECT_EQ(rig.commands(), std::vector<std::string>{"T11UJ000000000b00J000"});
-  EXPECT_STREQ(rig.state().DeviceName, "D2716");
-  EXPECT_EQ(rig.state().DeviceEnd, 0x7FF);
+  EXPECT_STREQ(rig.kt.device.DeviceName, "D2716");
+  EXPECT_EQ(rig.kt.device.DeviceEnd, 0x7FF);
   EXPECT_EQ(rig.text(2, 68, 5), "D2716");
 }
 
@@ -172,7 +172,7 @@ TEST(AlgorithmList, EnterSetsUpAndSelectsTheRecord) {
   const DeviceRecord& chosen = catalogueRecord(romTypeEntry(9).firstRecord + 7);
   EXPECT_STREQ(chosen.partName, "HN27C256HG");
   EXPECT_EQ(rig.commands(), std::vector<std::string>{std::string("T") + chosen.parameterCode});
-  EXPECT_STREQ(rig.state().DeviceName, "HN27C256HG");
+  EXPECT_STREQ(rig.kt.device.DeviceName, "HN27C256HG");
   EXPECT_EQ(rig.text(7, 68, 9), "0.2*n  ms");
 }
 
@@ -221,7 +221,7 @@ TEST(AlgorithmList, AFailedSetUpRedrawsTheSameRowsWithTheCursorKept) {
                                      catalogueRecord(group.firstRecord + 15).parameterCode});
   expectAlgorithmRows(rig, group.firstRecord + 4);
   expectHighlightOn(rig, 15, 4);
-  EXPECT_STREQ(rig.state().DeviceName, "");
+  EXPECT_STREQ(rig.kt.device.DeviceName, "");
 }
 
 TEST(AlgorithmList, EscReturnsToTheFullyRedrawnRomTypeList) {
@@ -243,7 +243,7 @@ TEST(AlgorithmList, ReturnsTheIndexWithinTheGroup) {
   press(rig, kKeyDown, 5);
   press(rig, kKeyEnter);
   EXPECT_EQ(selectAlgorithm(rig.kt, group.firstRecord, group.count), 5);
-  EXPECT_STREQ(rig.state().DeviceName, catalogueRecord(group.firstRecord + 5).partName);
+  EXPECT_STREQ(rig.kt.device.DeviceName, catalogueRecord(group.firstRecord + 5).partName);
   CatalogueRig esc;
   press(esc, kKeyEsc);
   EXPECT_EQ(selectAlgorithm(esc.kt, group.firstRecord, group.count), -1);

@@ -37,7 +37,7 @@ void expectBarOn(const CatalogueRig& rig, int row, int first, int last) {
 }
 
 std::vector<float> volts(CatalogueRig& rig) {
-  const float* v = rig.state().VerifyVolt;
+  const float* v = rig.kt.device.VerifyVolt;
   return {v[0], v[1], v[2]};
 }
 
@@ -209,12 +209,12 @@ TEST(BusSizeDialog, ChoicesSetTheBusSize) {
     SCOPED_TRACE(c.name);
     CatalogueRig rig;
     select(rig, c.device);
-    rig.state().RomNumber = 1;
+    rig.kt.device.RomNumber = 1;
     for (std::uint16_t k : c.keys) press(rig, k);
     selectBusSize(rig.kt);
     EXPECT_TRUE(rig.keys.exhausted());
-    EXPECT_EQ(rig.state().BusSize, c.busSize);
-    EXPECT_EQ(rig.state().RomNumber, 0);
+    EXPECT_EQ(rig.kt.device.BusSize, c.busSize);
+    EXPECT_EQ(rig.kt.device.RomNumber, 0);
     EXPECT_EQ(rig.text(11, 68, 12), c.shown);
     EXPECT_TRUE(rig.commands().empty());
   }
@@ -223,13 +223,13 @@ TEST(BusSizeDialog, ChoicesSetTheBusSize) {
 TEST(BusSizeDialog, ByteForAWordDeviceLeavesEverythingAndTheDialogOpen) {
   CatalogueRig rig;
   select(rig, "D27C210");
-  rig.state().BusSize = 4;
-  rig.state().RomNumber = 1;
+  rig.kt.device.BusSize = 4;
+  rig.kt.device.RomNumber = 1;
   refreshStatusPanel(rig.kt);
   press(rig, kKeyEnter);
   EXPECT_THROW(selectBusSize(rig.kt), platform::InputExhausted);
-  EXPECT_EQ(rig.state().BusSize, 4);
-  EXPECT_EQ(rig.state().RomNumber, 1);
+  EXPECT_EQ(rig.kt.device.BusSize, 4);
+  EXPECT_EQ(rig.kt.device.RomNumber, 1);
   EXPECT_EQ(rig.text(11, 68, 12), "Long_Word/1 ");
   expectBarOn(rig, 3, 3, 5);  // waiting for the next key on "Byte"
 }
@@ -237,13 +237,13 @@ TEST(BusSizeDialog, ByteForAWordDeviceLeavesEverythingAndTheDialogOpen) {
 TEST(BusSizeDialog, EscLeavesTheBusAsItWas) {
   CatalogueRig rig;
   select(rig, "D2716");
-  rig.state().BusSize = 4;
-  rig.state().RomNumber = 3;
+  rig.kt.device.BusSize = 4;
+  rig.kt.device.RomNumber = 3;
   press(rig, kKeyDown);
   press(rig, kKeyEsc);
   selectBusSize(rig.kt);
-  EXPECT_EQ(rig.state().BusSize, 4);
-  EXPECT_EQ(rig.state().RomNumber, 3);
+  EXPECT_EQ(rig.kt.device.BusSize, 4);
+  EXPECT_EQ(rig.kt.device.RomNumber, 3);
 }
 
 }  // namespace

@@ -94,8 +94,8 @@ TEST(StatusPanel, VerifyVoltagesReadAsOneTwoOrARange) {
     std::string code = "11UJ000000000b00" + std::string(c.letters) + "0";
     applyDeviceRecord(rig.kt, "TEST", "INTEL       : 25.0   5.0   50.0  -----    1 ", code.c_str());
     // A longer text shown before must not show through.
-    rig.state().VerifyVolt[2] = 5.25f;
-    rig.state().VerifyVolt[1] = 5.0f;
+    rig.kt.device.VerifyVolt[2] = 5.25f;
+    rig.kt.device.VerifyVolt[1] = 5.0f;
     refreshStatusPanel(rig.kt);
     applyDeviceRecord(rig.kt, "TEST", "INTEL       : 25.0   5.0   50.0  -----    1 ", code.c_str());
     refreshStatusPanel(rig.kt);
@@ -119,8 +119,8 @@ TEST(StatusPanel, BusSizeAndRomNumber) {
     SCOPED_TRACE(c.shown);
     CatalogueRig rig;
     select(rig, "D27C210");
-    rig.state().BusSize = c.busSize;
-    rig.state().RomNumber = c.romNumber;
+    rig.kt.device.BusSize = c.busSize;
+    rig.kt.device.RomNumber = c.romNumber;
     refreshStatusPanel(rig.kt);
     EXPECT_EQ(rig.text(11, 68, 12), c.shown);
   }

@@ -158,11 +158,11 @@ OracleTally runOracleCase(const OracleOperation& op, const OracleChip& chip,
     if (selectByName(kt, chip.part, 0) != 0) return;
     selected = true;
     refreshStatusPanel(kt);
-    kt.state.BusSize = static_cast<std::int16_t>(chip.busSize);
-    kt.state.RomNumber = static_cast<std::int16_t>(chip.romNumber);
+    kt.device.BusSize = static_cast<std::int16_t>(chip.busSize);
+    kt.device.RomNumber = static_cast<std::int16_t>(chip.romNumber);
     sim::Chip& socket = rig.programmer().chip();
     std::vector<std::int64_t> lanes;
-    const LaneWalk walk = laneWalk(kt.state, chip.start, chip.end, chip.bufferStart);
+    const LaneWalk walk = laneWalk(kt.device, chip.start, chip.end, chip.bufferStart);
     for (std::int64_t a = walk.first; a <= walk.last; a = nextLaneAddress(walk, a))
       lanes.push_back(a);
     for (std::size_t i = 0; i < image.size(); ++i) {

@@ -171,15 +171,15 @@ const Operation kErase = {.name = "erase",
                           .touches = Touches::ChipErased,
                           .first = 0,
                           .last = 0x1FFFF,
-                          .run = [](Kt7& kt) { return eraseEngine(kt, 0, kt.state.DeviceEnd); },
+                          .run = [](Kt7& kt) { return eraseEngine(kt, 0, kt.device.DeviceEnd); },
                           .midway = 2 + 14};  // the greeting and the command
 const Operation kEraseAnEprom = {
     .name = "erase of a device that does not erase",
-    .run = [](Kt7& kt) { return eraseEngine(kt, 0, kt.state.DeviceEnd); }};
+    .run = [](Kt7& kt) { return eraseEngine(kt, 0, kt.device.DeviceEnd); }};
 const Operation kProtect = {.name = "protect",
                             .options = "chip=MBM29F400T,protecttime=1000",
                             .part = "MBM29F400T",
-                            .setUp = [](Kt7& kt) { kt.state.SectorProtectMode = 1; },
+                            .setUp = [](Kt7& kt) { kt.device.SectorProtectMode = 1; },
                             .run = [](Kt7& kt) { return protectEngine(kt, 0, 0xFF); },
                             .midway = 2 + 14};
 

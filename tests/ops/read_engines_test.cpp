@@ -81,7 +81,7 @@ TEST(ReadEngine, HoldsTheProgrammerBackWhileTheWindowMoves) {
       run,
       [&](Kt7& kt) {
         selectPart(kt, "MX27C1001");
-        kt.state.BusSize = 2;
+        kt.device.BusSize = 2;
         patternOnChip(rig, 0x20000);
       },
       // The even bytes from 0xFF00 on: the window moves once, at 0x10000.
