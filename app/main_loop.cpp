@@ -128,10 +128,11 @@ static_assert(std::size(kMenuItems) == kQuitItem + 1 &&
 
 // The next lane of the target bus, round to the first after the last.
 void nextRomNumber(Kt7& kt) {
-  if (kt.device.RomNumber < kt.device.BusSize / (kt.device.WordDevice + 1) - 1)
-    ++kt.device.RomNumber;
+  DeviceState& s = kt.device;
+  if (s.RomNumber < s.BusSize / (s.WordDevice + 1) - 1)
+    ++s.RomNumber;
   else
-    kt.device.RomNumber = 0;
+    s.RomNumber = 0;
 }
 
 // A chip operation's flow: a failure ends batch mode, a success becomes what REPEAT runs. After
@@ -194,7 +195,8 @@ void panelDialog(Kt7& kt, const Operations& ops, Run run) {
 }
 
 void pageView(Kt7& kt, const Operations& ops, int direction) {
-  kt.store.CurrentAddress += direction * kt.view.ViewLines * kt.view.BytesPerLine;
+  ViewState& s = kt.view;
+  kt.store.CurrentAddress += direction * s.ViewLines * s.BytesPerLine;
   runOperation(ops.normalizeCurrentAddress, kt);
   showCursor(kt, 0);
   runOperation(ops.redrawViewAroundCursor, kt);
@@ -203,13 +205,14 @@ void pageView(Kt7& kt, const Operations& ops, int direction) {
 void enterFullScreenEditor(Kt7& kt, const Operations& ops) {
   // Without an editor there is nothing to leave full screen by: stay in the main screen.
   if (ops.runEditor == nullptr) return;
+  ViewState& s = kt.view;
   clearWindow(kt, 1, 1, platform::kRows, platform::kColumns, 0x07);
   kt.screen.FullScreenEditor = 1;
-  kt.view.FlexLayout = kt.view.FlexSetting;
-  kt.view.BytesPerLine = kt.view.FlexLayout == 1 ? kt.view.ColumnsSetting : 16;
-  kt.view.EditorInactive = 0;
-  kt.view.DecimalRadix = kt.view.DecimalSetting;
-  runOperation(ops.layoutView, kt, 3, static_cast<int>(kt.view.LinesSetting));
+  s.FlexLayout = s.FlexSetting;
+  s.BytesPerLine = s.FlexLayout == 1 ? s.ColumnsSetting : 16;
+  s.EditorInactive = 0;
+  s.DecimalRadix = s.DecimalSetting;
+  runOperation(ops.layoutView, kt, 3, static_cast<int>(s.LinesSetting));
   runOperation(ops.redrawViewFromCurrent, kt);
   runOperation(ops.runEditor, kt);
 }

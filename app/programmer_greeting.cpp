@@ -13,12 +13,13 @@ namespace {
 
 // Firmware before speed negotiation goes straight to 38,400 bits per second.
 void switchTo38400(Kt7& kt) {
+  LinkState& s = kt.link;
   sendLine(kt, "X07f");
   drainTransmitter(kt);
   closePort(kt);
-  openPort(kt, kDivisor38400, kt.link.PortBase);
-  kt.link.SpeedIndex = 2;
-  kt.link.LinkSpeed = 38400;
+  openPort(kt, kDivisor38400, s.PortBase);
+  s.SpeedIndex = 2;
+  s.LinkSpeed = 38400;
   waitTicks(kt, 4);
 }
 

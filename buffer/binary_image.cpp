@@ -66,10 +66,11 @@ int loadBinary(BufferContext& kt, int fd, std::int32_t loadAddress, std::int32_t
 }
 
 int saveBinary(BufferContext& kt, int fd, std::int32_t start, std::int32_t end) {
+  const BufferStore& s = kt.store;
   for (std::int64_t p = start; p <= end;) {
     if (!isResident(kt, p) && makeResident(kt, static_cast<std::int32_t>(p)) != 0) return -1;
-    std::int64_t piece = std::min({kPieceLimit, kt.store.WindowEnd - p + 1, end - p + 1});
-    if (!writeAll(fd, windowAt(kt.store, p), static_cast<std::size_t>(piece))) return kWriteFailed;
+    std::int64_t piece = std::min({kPieceLimit, s.WindowEnd - p + 1, end - p + 1});
+    if (!writeAll(fd, windowAt(s, p), static_cast<std::size_t>(piece))) return kWriteFailed;
     p += piece;
   }
   return 0;

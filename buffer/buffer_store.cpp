@@ -89,50 +89,51 @@ bool isResident(const BufferContext& kt, std::int64_t address) {
 }
 
 int makeResident(BufferContext& kt, std::int32_t address) {
-  if (kt.store.WindowDirty) {
+  BufferStore& s = kt.store;
+  if (s.WindowDirty) {
     // A window that could not be written back stays as it is and stays changed.
-    if (!writeWindow(kt, kt.store.WindowStart)) {
+    if (!writeWindow(kt, s.WindowStart)) {
       showStoreError(kt, kWriteFailure);
       return -1;
     }
-    kt.store.SpillExtent = std::max(kt.store.SpillExtent, kt.store.WindowEnd);
-    kt.store.WindowDirty = 0;
+    s.SpillExtent = std::max(s.SpillExtent, s.WindowEnd);
+    s.WindowDirty = 0;
   }
 
   std::int32_t target = address & ~kWindowMask;
-  if (address <= kt.store.SpillExtent) {
+  if (address <= s.SpillExtent) {
     if (!readWindow(kt, target)) {
       parkWindow(kt);
       showStoreError(kt, kReadFailure);
       return -1;
     }
-    placeWindow(kt.store, target);
+    placeWindow(s, target);
     return 0;
   }
 
   // Beyond the file: blank windows fill the gap up to the target, which itself reaches the file
   // at its next write back. They go right after SpillExtent, which is where the file ends.
-  std::memset(kt.store.window.get(), kBlankByte, kWindowSize);
-  for (std::int64_t next = std::int64_t{kt.store.SpillExtent} + 1; next < target;
-       next += kWindowSize) {
+  std::memset(s.window.get(), kBlankByte, kWindowSize);
+  for (std::int64_t next = std::int64_t{s.SpillExtent} + 1; next < target; next += kWindowSize) {
     if (!writeWindow(kt, next)) {
       parkWindow(kt);
       showStoreError(kt, kOverflow);
       return -1;
     }
-    kt.store.SpillExtent = static_cast<std::int32_t>(next + kWindowMask);
+    s.SpillExtent = static_cast<std::int32_t>(next + kWindowMask);
   }
-  placeWindow(kt.store, target);
-  kt.store.BufferTop = std::max(kt.store.BufferTop, kt.store.WindowEnd);
-  kt.store.WindowDirty = 1;
+  placeWindow(s, target);
+  s.BufferTop = std::max(s.BufferTop, s.WindowEnd);
+  s.WindowDirty = 1;
   return 0;
 }
 
 int writeBlock(BufferContext& kt, std::int32_t address, const std::uint8_t* bytes, int count) {
+  BufferStore& s = kt.store;
   std::int64_t a = address;
   while (count > 0) {
     if (!isResident(kt, a) && makeResident(kt, static_cast<std::int32_t>(a)) != 0) return -1;
-    int n = static_cast<int>(std::min<std::int64_t>(count, kt.store.WindowEnd - a + 1));
+    int n = static_cast<int>(std::min<std::int64_t>(count, s.WindowEnd - a + 1));
     std::memcpy(windowForWrite(kt, a), bytes, static_cast<std::size_t>(n));
     a += n;
     bytes += n;
@@ -142,9 +143,10 @@ int writeBlock(BufferContext& kt, std::int32_t address, const std::uint8_t* byte
 }
 
 void clearBuffer(BufferContext& kt) {
-  for (std::int64_t a = 0; a < kt.store.BufferTop; a += kWindowSize) {
+  BufferStore& s = kt.store;
+  for (std::int64_t a = 0; a < s.BufferTop; a += kWindowSize) {
     if (!isResident(kt, a) && makeResident(kt, static_cast<std::int32_t>(a)) != 0) return;
-    std::memset(windowForWrite(kt, kt.store.WindowStart), kBlankByte, kWindowSize);
+    std::memset(windowForWrite(kt, s.WindowStart), kBlankByte, kWindowSize);
   }
   makeCurrentAddressResident(kt);
 }
@@ -155,6 +157,7 @@ int makeCurrentAddressResident(BufferContext& kt) {
 }
 
 void readBufferBytes(const BufferContext& kt, std::int64_t address, std::uint8_t* out, int count) {
+  const BufferStore& s = kt.store;
   while (count > 0) {
     // One piece never crosses a window boundary, so it lies wholly in or out of the window and
     // wholly at or below SpillExtent or beyond it.
@@ -162,9 +165,9 @@ void readBufferBytes(const BufferContext& kt, std::int64_t address, std::uint8_t
     int n = static_cast<int>(std::min<std::int64_t>(count, boundary - address));
     std::size_t got = 0;
     if (isResident(kt, address)) {
-      std::memcpy(out, windowAt(kt.store, address), static_cast<std::size_t>(n));
+      std::memcpy(out, windowAt(s, address), static_cast<std::size_t>(n));
       got = static_cast<std::size_t>(n);
-    } else if (address >= 0 && address <= kt.store.SpillExtent) {
+    } else if (address >= 0 && address <= s.SpillExtent) {
       bool failed = false;
       got = spillRead(kt, out, static_cast<std::size_t>(n), address, failed);
     }

@@ -28,9 +28,10 @@ void fillCommand(BufferContext& kt, std::int32_t, std::int32_t) {
 }
 
 int fillRange(BufferContext& kt, std::int32_t start, std::int32_t end, std::uint8_t value) {
+  const BufferStore& s = kt.store;
   for (std::int64_t p = start; p <= end;) {
     if (!isResident(kt, p) && makeResident(kt, static_cast<std::int32_t>(p)) != 0) return -1;
-    std::int64_t last = std::min<std::int64_t>(kt.store.WindowEnd, end);
+    std::int64_t last = std::min<std::int64_t>(s.WindowEnd, end);
     std::memset(windowForWrite(kt, p), value, static_cast<std::size_t>(last - p + 1));
     p = last + 1;
   }

@@ -53,10 +53,11 @@ void swapCommand(BufferContext& kt, bool batch, std::int32_t batchStart, std::in
 }
 
 int swapPairs(BufferContext& kt, std::int32_t start, std::int32_t end) {
+  const BufferStore& s = kt.store;
   // Windows start at even addresses, so a pair never straddles two of them.
   for (std::int64_t p = start + std::int64_t{start & 1}; p + 1 <= end;) {
     if (!isResident(kt, p) && makeResident(kt, static_cast<std::int32_t>(p)) != 0) return -1;
-    std::int64_t last = std::min<std::int64_t>(kt.store.WindowEnd, end);
+    std::int64_t last = std::min<std::int64_t>(s.WindowEnd, end);
     std::int64_t pairs = (last - p + 1) / 2;
     swapBytePairs(windowForWrite(kt, p), pairs);
     p += 2 * pairs;

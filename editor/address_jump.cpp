@@ -29,6 +29,7 @@ int hexDigit(int c) {
 }  // namespace
 
 void jumpToAddress(Kt7& kt) {
+  BufferStore& s = kt.store;
   const int row = kt.view.FirstRow - 2;
   blankField(kt, row);
   showCursor(kt, 1);
@@ -40,7 +41,7 @@ void jumpToAddress(Kt7& kt) {
     if (c >= 'a' && c <= 'z') c -= 'a' - 'A';
     if (scan == kScanEsc) {
       setTextPosition(kt, row, kFieldColumn);
-      print(kt, "%06lX", hexOf(kt.store.CurrentAddress));
+      print(kt, "%06lX", hexOf(s.CurrentAddress));
       setTextPosition(kt, kt.view.CursorRow, kt.view.CursorHexColumn);
       showCursor(kt, 0);
       return;
@@ -53,7 +54,7 @@ void jumpToAddress(Kt7& kt) {
       continue;
     }
     if (scan == kScanEnter) {
-      if (v > kt.store.BufferTop) {
+      if (v > s.BufferTop) {
         v = 0;
         blankField(kt, row);
         continue;
@@ -61,10 +62,10 @@ void jumpToAddress(Kt7& kt) {
       // An address that cannot be brought in gives way to the last one of the window there is.
       // That one is resident whatever the failure left, so it costs no second exchange.
       if (!isResident(kt, v) && makeResident(kt, static_cast<std::int32_t>(v)) != 0) {
-        v = kt.store.WindowEnd;
+        v = s.WindowEnd;
         if (!isResident(kt, v)) makeResident(kt, static_cast<std::int32_t>(v));
       }
-      kt.store.CurrentAddress = static_cast<std::int32_t>(v);
+      s.CurrentAddress = static_cast<std::int32_t>(v);
       setTextPosition(kt, row, kFieldColumn);
       print(kt, "%06lX", hexOf(v));
       redrawViewFromCurrent(kt);

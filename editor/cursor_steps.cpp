@@ -11,15 +11,17 @@ std::int16_t plus(std::int16_t value, int delta) {
 
 // The cursor left the line at its end (start): onto the next (previous) row, or the view scrolls.
 void nextRow(Kt7& kt) {
-  if (kt.view.CursorRow < kt.view.LastRow)
-    ++kt.view.CursorRow;
+  ViewState& s = kt.view;
+  if (s.CursorRow < s.LastRow)
+    ++s.CursorRow;
   else
     scrollViewUp(kt);
 }
 
 void previousRow(Kt7& kt) {
-  if (kt.view.CursorRow > kt.view.FirstRow)
-    --kt.view.CursorRow;
+  ViewState& s = kt.view;
+  if (s.CursorRow > s.FirstRow)
+    --s.CursorRow;
   else
     scrollViewDown(kt);
 }
@@ -32,24 +34,25 @@ int lastHexColumn(const ViewState& s) {
 }  // namespace
 
 void stepRight(Kt7& kt) {
-  if (kt.view.AsciiEntry == 0) {
-    if (kt.view.CursorHexColumn < lastHexColumn(kt.view)) {
-      if (kt.view.LowNibble == 1) {
-        kt.view.CursorHexColumn = plus(kt.view.CursorHexColumn, 1);
-        kt.view.LowNibble = 0;
+  ViewState& s = kt.view;
+  if (s.AsciiEntry == 0) {
+    if (s.CursorHexColumn < lastHexColumn(s)) {
+      if (s.LowNibble == 1) {
+        s.CursorHexColumn = plus(s.CursorHexColumn, 1);
+        s.LowNibble = 0;
         ++kt.store.CurrentAddress;
-        kt.view.CursorAsciiColumn = plus(kt.view.CursorAsciiColumn, 1);
+        s.CursorAsciiColumn = plus(s.CursorAsciiColumn, 1);
         normalizeCurrentAddress(kt);
       } else {
-        kt.view.LowNibble = 1;
+        s.LowNibble = 1;
       }
-      kt.view.CursorHexColumn = plus(kt.view.CursorHexColumn, 1);
+      s.CursorHexColumn = plus(s.CursorHexColumn, 1);
     } else {
       ++kt.store.CurrentAddress;
       normalizeCurrentAddress(kt);
-      kt.view.CursorHexColumn = kt.view.HexStartColumn;
-      kt.view.CursorAsciiColumn = kt.view.AsciiStartColumn;
-      kt.view.LowNibble = 0;
+      s.CursorHexColumn = s.HexStartColumn;
+      s.CursorAsciiColumn = s.AsciiStartColumn;
+      s.LowNibble = 0;
       nextRow(kt);
     }
     placeEditCursor(kt);
@@ -57,36 +60,37 @@ void stepRight(Kt7& kt) {
   }
   ++kt.store.CurrentAddress;
   normalizeCurrentAddress(kt);
-  if (kt.view.CursorAsciiColumn < kt.view.AsciiStartColumn + kt.view.BytesPerLine - 1) {
-    kt.view.CursorAsciiColumn = plus(kt.view.CursorAsciiColumn, 1);
-    kt.view.CursorHexColumn = plus(kt.view.CursorHexColumn, 3);
+  if (s.CursorAsciiColumn < s.AsciiStartColumn + s.BytesPerLine - 1) {
+    s.CursorAsciiColumn = plus(s.CursorAsciiColumn, 1);
+    s.CursorHexColumn = plus(s.CursorHexColumn, 3);
   } else {
-    kt.view.CursorAsciiColumn = kt.view.AsciiStartColumn;
-    kt.view.CursorHexColumn = plus(kt.view.HexStartColumn, kt.view.LowNibble);
+    s.CursorAsciiColumn = s.AsciiStartColumn;
+    s.CursorHexColumn = plus(s.HexStartColumn, s.LowNibble);
     nextRow(kt);
   }
   placeEditCursor(kt);
 }
 
 void stepLeft(Kt7& kt) {
-  if (kt.view.AsciiEntry == 0) {
-    if (kt.view.CursorHexColumn > kt.view.HexStartColumn) {
-      if (kt.view.LowNibble == 0) {
-        kt.view.CursorHexColumn = plus(kt.view.CursorHexColumn, -1);
+  ViewState& s = kt.view;
+  if (s.AsciiEntry == 0) {
+    if (s.CursorHexColumn > s.HexStartColumn) {
+      if (s.LowNibble == 0) {
+        s.CursorHexColumn = plus(s.CursorHexColumn, -1);
         --kt.store.CurrentAddress;
-        kt.view.LowNibble = 1;
-        kt.view.CursorAsciiColumn = plus(kt.view.CursorAsciiColumn, -1);
+        s.LowNibble = 1;
+        s.CursorAsciiColumn = plus(s.CursorAsciiColumn, -1);
         normalizeCurrentAddress(kt);
       } else {
-        kt.view.LowNibble = 0;
+        s.LowNibble = 0;
       }
-      kt.view.CursorHexColumn = plus(kt.view.CursorHexColumn, -1);
+      s.CursorHexColumn = plus(s.CursorHexColumn, -1);
     } else {
       --kt.store.CurrentAddress;
       normalizeCurrentAddress(kt);
-      kt.view.CursorHexColumn = plus(kt.view.CursorHexColumn, 3 * (kt.view.BytesPerLine - 1) + 1);
-      kt.view.LowNibble = 1;
-      kt.view.CursorAsciiColumn = plus(kt.view.CursorAsciiColumn, kt.view.BytesPerLine - 1);
+      s.CursorHexColumn = plus(s.CursorHexColumn, 3 * (s.BytesPerLine - 1) + 1);
+      s.LowNibble = 1;
+      s.CursorAsciiColumn = plus(s.CursorAsciiColumn, s.BytesPerLine - 1);
       previousRow(kt);
     }
     placeEditCursor(kt);
@@ -94,22 +98,22 @@ void stepLeft(Kt7& kt) {
   }
   --kt.store.CurrentAddress;
   normalizeCurrentAddress(kt);
-  if (kt.view.CursorAsciiColumn > kt.view.AsciiStartColumn) {
-    kt.view.CursorAsciiColumn = plus(kt.view.CursorAsciiColumn, -1);
-    kt.view.CursorHexColumn = plus(kt.view.CursorHexColumn, -3);
+  if (s.CursorAsciiColumn > s.AsciiStartColumn) {
+    s.CursorAsciiColumn = plus(s.CursorAsciiColumn, -1);
+    s.CursorHexColumn = plus(s.CursorHexColumn, -3);
   } else {
-    kt.view.CursorAsciiColumn = plus(kt.view.AsciiStartColumn, kt.view.BytesPerLine - 1);
-    kt.view.CursorHexColumn =
-        plus(kt.view.HexStartColumn, 3 * (kt.view.BytesPerLine - 1) + kt.view.LowNibble);
+    s.CursorAsciiColumn = plus(s.AsciiStartColumn, s.BytesPerLine - 1);
+    s.CursorHexColumn = plus(s.HexStartColumn, 3 * (s.BytesPerLine - 1) + s.LowNibble);
     previousRow(kt);
   }
   placeEditCursor(kt);
 }
 
 void snapToHighNibble(Kt7& kt) {
-  if (kt.view.AsciiEntry == 0 && kt.view.LowNibble == 1) {
-    kt.view.LowNibble = 0;
-    kt.view.CursorHexColumn = plus(kt.view.CursorHexColumn, -1);
+  ViewState& s = kt.view;
+  if (s.AsciiEntry == 0 && s.LowNibble == 1) {
+    s.LowNibble = 0;
+    s.CursorHexColumn = plus(s.CursorHexColumn, -1);
   }
 }
 

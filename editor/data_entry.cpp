@@ -27,22 +27,23 @@ int decimalColumn(const ViewState& s) {
 }
 
 void enterDecimal(Kt7& kt, int c) {
+  ViewState& s = kt.view;
   if (c < '0' || c > '9') return;
   std::uint8_t* b = byteUnderCursor(kt);
   if (b == nullptr) return;
   char t[4];
   std::snprintf(t, sizeof t, "%03d", *b);
-  t[kt.view.DecimalDigit] = static_cast<char>(c);
+  t[s.DecimalDigit] = static_cast<char>(c);
   int v = (t[0] - '0') * 100 + (t[1] - '0') * 10 + (t[2] - '0');
   *b = static_cast<std::uint8_t>(v > 255 ? 255 : v);
   redrawCursorLine(kt);
   snapToHighNibble(kt);
-  if (kt.view.DecimalDigit < 2) {
-    ++kt.view.DecimalDigit;
-    setTextPosition(kt, kt.view.CursorRow, decimalColumn(kt.view));
-  } else if (kt.view.FlexLayout) {
+  if (s.DecimalDigit < 2) {
+    ++s.DecimalDigit;
+    setTextPosition(kt, s.CursorRow, decimalColumn(s));
+  } else if (s.FlexLayout) {
     placeEditCursor(kt);  // back to the first digit of the same byte
-  } else if (kt.view.AsciiEntry) {
+  } else if (s.AsciiEntry) {
     stepRight(kt);
   } else {
     stepRight(kt);
@@ -58,14 +59,15 @@ int hexDigit(int c) {
 }
 
 void enterHex(Kt7& kt, int c) {
+  ViewState& s = kt.view;
   int d = hexDigit(c);
   if (d < 0) return;
   std::uint8_t* b = byteUnderCursor(kt);
   if (b == nullptr) return;
-  *b = static_cast<std::uint8_t>(kt.view.LowNibble ? (*b & 0xF0) | d : (*b & 0x0F) | d << 4);
+  *b = static_cast<std::uint8_t>(s.LowNibble ? (*b & 0xF0) | d : (*b & 0x0F) | d << 4);
   redrawCursorLine(kt);
   // In FLEX the cursor stays on the byte, moving between its two digits.
-  if (kt.view.FlexLayout && kt.view.LowNibble)
+  if (s.FlexLayout && s.LowNibble)
     stepLeft(kt);
   else
     stepRight(kt);
@@ -88,10 +90,11 @@ void enterCharacter(Kt7& kt, int c) {
 }  // namespace
 
 void enterData(Kt7& kt, std::uint16_t key) {
+  const ViewState& s = kt.view;
   int c = key & 0xFF;
-  if (kt.view.DecimalRadix)
+  if (s.DecimalRadix)
     enterDecimal(kt, c);
-  else if (kt.view.AsciiEntry == 0)
+  else if (s.AsciiEntry == 0)
     enterHex(kt, c);
   else
     enterCharacter(kt, c);

@@ -49,25 +49,26 @@ int numberField(Kt7& kt, int row, int col, int maxDigits) {
 }
 
 void matrixDialog(Kt7& kt) {
+  ViewState& s = kt.view;
   for (;;) {
     setTextPosition(kt, 3, 4);
-    print(kt, "Number of lines = %d", kt.view.LinesSetting);
+    print(kt, "Number of lines = %d", s.LinesSetting);
     int n = numberField(kt, 3, 22, 2);
     if (n == -1) return;
-    n = n == -2 ? kt.view.LinesSetting : clamp(n, 1, kMaxLines);
+    n = n == -2 ? s.LinesSetting : clamp(n, 1, kMaxLines);
     setTextPosition(kt, 3, 4);
     print(kt, "Number of lines = %d", n);
     setTextPosition(kt, 5, 4);
-    print(kt, "Number of columns = %d", kt.view.ColumnsSetting);
+    print(kt, "Number of columns = %d", s.ColumnsSetting);
     int m = numberField(kt, 5, 24, 2);
     if (m == -1) {
       // Back to the lines: what was typed there is dropped, and its digits with it.
       showText(kt, 3, 22, "  ");
       continue;
     }
-    m = m == -2 ? kt.view.ColumnsSetting : clamp(m, 1, kMaxColumns);
-    kt.view.LinesSetting = static_cast<std::int16_t>(n);
-    kt.view.ColumnsSetting = static_cast<std::int16_t>(m);
+    m = m == -2 ? s.ColumnsSetting : clamp(m, 1, kMaxColumns);
+    s.LinesSetting = static_cast<std::int16_t>(n);
+    s.ColumnsSetting = static_cast<std::int16_t>(m);
     return;
   }
 }

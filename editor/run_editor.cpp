@@ -36,21 +36,23 @@ void setBytesPerLine(ViewState& s) {
 }
 
 void showFullScreen(Kt7& kt) {
+  ViewState& s = kt.view;
   kt.screen.FullScreenEditor = 1;
-  kt.view.FlexLayout = kt.view.FlexSetting;
-  kt.view.DecimalRadix = kt.view.DecimalSetting;
-  setBytesPerLine(kt.view);
+  s.FlexLayout = s.FlexSetting;
+  s.DecimalRadix = s.DecimalSetting;
+  setBytesPerLine(s);
   clearScreen(kt);
-  layoutView(kt, 3, kt.view.LinesSetting);
+  layoutView(kt, 3, s.LinesSetting);
   redrawViewFromCurrent(kt);
 }
 
 // The main screen again, the view back in the panel as NORMAL/HEX.
 void showMainScreen(Kt7& kt) {
+  ViewState& s = kt.view;
   kt.screen.FullScreenEditor = 0;
-  kt.view.FlexLayout = 0;
-  kt.view.DecimalRadix = 0;
-  kt.view.BytesPerLine = 16;
+  s.FlexLayout = 0;
+  s.DecimalRadix = 0;
+  s.BytesPerLine = 16;
   clearScreen(kt);
   drawFrames(kt, kt.screen.FullScreenEditor == 0);
   drawMenuLines(kt);
@@ -89,21 +91,24 @@ Outcome leave(Kt7& kt) {
 }
 
 Outcome toggleCharacterEntry(Kt7& kt) {
+  ViewState& s = kt.view;
   // Decimal fields have no character area to type into.
-  if (kt.view.DecimalRadix) return Outcome::Stay;
-  kt.view.AsciiEntry = kt.view.AsciiEntry ? 0 : 1;
+  if (s.DecimalRadix) return Outcome::Stay;
+  s.AsciiEntry = s.AsciiEntry ? 0 : 1;
   placeEditCursor(kt);
   return Outcome::Stay;
 }
 
 Outcome nextByte(Kt7& kt) {
-  int steps = kt.view.AsciiEntry ? 1 : kt.view.LowNibble ? 1 : 2;
+  const ViewState& s = kt.view;
+  int steps = s.AsciiEntry ? 1 : s.LowNibble ? 1 : 2;
   for (int i = 0; i < steps; ++i) stepRight(kt);
   return Outcome::Stay;
 }
 
 Outcome previousByte(Kt7& kt) {
-  int steps = kt.view.AsciiEntry ? 1 : kt.view.LowNibble ? 3 : 2;
+  const ViewState& s = kt.view;
+  int steps = s.AsciiEntry ? 1 : s.LowNibble ? 3 : 2;
   for (int i = 0; i < steps; ++i) stepLeft(kt);
   return Outcome::Stay;
 }
@@ -111,19 +116,20 @@ Outcome previousByte(Kt7& kt) {
 // Up and Down move by a line, PgUp and PgDn by a page of the view.
 template <int Lines, bool Page>
 Outcome moveLines(Kt7& kt) {
-  int lines = Page ? Lines * kt.view.ViewLines : Lines;
-  kt.store.CurrentAddress += lines * kt.view.BytesPerLine;
+  ViewState& s = kt.view;
+  int lines = Page ? Lines * s.ViewLines : Lines;
+  kt.store.CurrentAddress += lines * s.BytesPerLine;
   normalizeCurrentAddress(kt);
   if (Page) {
     redrawViewAroundCursor(kt);
   } else if (Lines < 0) {
-    if (kt.view.CursorRow > kt.view.FirstRow)
-      --kt.view.CursorRow;
+    if (s.CursorRow > s.FirstRow)
+      --s.CursorRow;
     else
       scrollViewDown(kt);
   } else {
-    if (kt.view.CursorRow < kt.view.LastRow)
-      ++kt.view.CursorRow;
+    if (s.CursorRow < s.LastRow)
+      ++s.CursorRow;
     else
       scrollViewUp(kt);
   }
@@ -189,12 +195,13 @@ Outcome jump(Kt7& kt) {
 }
 
 Outcome viewSize(Kt7& kt) {
+  ViewState& s = kt.view;
   openCommandArea(kt);
   matrixDialog(kt);
   if (kt.screen.FullScreenEditor) {
     clearWindow(kt, 1, 1, 24, 80, kTextAttr);
-    if (kt.view.FlexLayout) kt.view.BytesPerLine = kt.view.ColumnsSetting;
-    layoutView(kt, 3, kt.view.LinesSetting);
+    if (s.FlexLayout) s.BytesPerLine = s.ColumnsSetting;
+    layoutView(kt, 3, s.LinesSetting);
     redrawViewFromCurrent(kt);
   } else {
     // The panel keeps its five lines; the new size shows at the next entry into full screen.
@@ -216,16 +223,18 @@ bool toggleInFullScreen(Kt7& kt, std::int16_t& setting, std::int16_t& inForce) {
 }
 
 Outcome switchLayout(Kt7& kt) {
-  if (!toggleInFullScreen(kt, kt.view.FlexSetting, kt.view.FlexLayout)) return Outcome::Stay;
-  setBytesPerLine(kt.view);
-  layoutView(kt, 3, kt.view.LinesSetting);
+  ViewState& s = kt.view;
+  if (!toggleInFullScreen(kt, s.FlexSetting, s.FlexLayout)) return Outcome::Stay;
+  setBytesPerLine(s);
+  layoutView(kt, 3, s.LinesSetting);
   redrawViewFromCurrent(kt);
   return Outcome::Stay;
 }
 
 Outcome switchRadix(Kt7& kt) {
-  if (!toggleInFullScreen(kt, kt.view.DecimalSetting, kt.view.DecimalRadix)) return Outcome::Stay;
-  layoutView(kt, 3, kt.view.LinesSetting);
+  ViewState& s = kt.view;
+  if (!toggleInFullScreen(kt, s.DecimalSetting, s.DecimalRadix)) return Outcome::Stay;
+  layoutView(kt, 3, s.LinesSetting);
   redrawViewAroundCursor(kt);
   placeEditCursor(kt);
   return Outcome::Stay;

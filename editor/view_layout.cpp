@@ -36,7 +36,8 @@ void writePadded(Kt7& kt, int row, int col, const char* text, int length, std::u
 
 // Row 1 of the full screen: the page sizes of PgDn and PgUp, and the mode label.
 void drawFullScreenTop(Kt7& kt, const char* modeLabel) {
-  int page = kt.view.LinesSetting * kt.view.BytesPerLine;
+  const ViewState& s = kt.view;
+  int page = s.LinesSetting * s.BytesPerLine;
   setTextPosition(kt, 1, 3);
   print(kt, "[Page_Down]=+%X", page);
   setTextPosition(kt, 1, 23);
@@ -57,51 +58,54 @@ void drawKeyBar(Kt7& kt) {
 }  // namespace
 
 void drawViewHeader(Kt7& kt) {
-  setTextPosition(kt, kt.view.FirstRow - 2, 55);
+  ViewState& s = kt.view;
+  setTextPosition(kt, s.FirstRow - 2, 55);
   print(kt, "Current Address = %06lX",
         static_cast<unsigned long>(static_cast<std::uint32_t>(kt.store.CurrentAddress)));
-  int headingRow = kt.view.FirstRow - 1;
-  if (kt.view.FlexLayout && kt.screen.FullScreenEditor) {
-    int n = kt.view.BytesPerLine;
-    kt.view.HexStartColumn = 9;
-    kt.view.AsciiStartColumn = static_cast<std::int16_t>(3 * n + 9);
-    if (kt.view.DecimalRadix) {
+  int headingRow = s.FirstRow - 1;
+  if (s.FlexLayout && kt.screen.FullScreenEditor) {
+    int n = s.BytesPerLine;
+    s.HexStartColumn = 9;
+    s.AsciiStartColumn = static_cast<std::int16_t>(3 * n + 9);
+    if (s.DecimalRadix) {
       writePadded(kt, headingRow, 2, kFlexDecimalHeading, 4 * n + 7, kLabelAttr);
     } else {
       writePadded(kt, headingRow, 2, kFlexHexHeading, 3 * n + 7, kLabelAttr);
       int centre = n >= 11 ? (n - 9) / 2 : 0;
       writeText(kt, headingRow, 3 * n + 9 + centre, "< ASCII > ", 10, kLabelAttr);
     }
-    drawFullScreenTop(kt, kt.view.DecimalRadix ? "< FLEX/DEC >" : "< FLEX/HEX >");
+    drawFullScreenTop(kt, s.DecimalRadix ? "< FLEX/DEC >" : "< FLEX/HEX >");
     return;
   }
-  kt.view.HexStartColumn = 11;
-  kt.view.AsciiStartColumn = 61;
-  if (kt.view.DecimalRadix)
+  s.HexStartColumn = 11;
+  s.AsciiStartColumn = 61;
+  if (s.DecimalRadix)
     writeText(kt, headingRow, 2, kNormalDecimalHeading, kNormalDecimalHeadingLength, kLabelAttr);
   else
     writeText(kt, headingRow, 2, kNormalHexHeading, kNormalHexHeadingLength, kLabelAttr);
   if (kt.screen.FullScreenEditor)
-    drawFullScreenTop(kt, kt.view.DecimalRadix ? "< NORMAL/DEC >" : "< NORMAL/HEX >");
+    drawFullScreenTop(kt, s.DecimalRadix ? "< NORMAL/DEC >" : "< NORMAL/HEX >");
 }
 
 void layoutView(Kt7& kt, int firstRow, int lines) {
-  kt.view.FirstRow = static_cast<std::int16_t>(firstRow);
-  kt.view.ViewLines = static_cast<std::int16_t>(lines);
-  kt.view.LastRow = static_cast<std::int16_t>(firstRow + lines - 1);
+  ViewState& s = kt.view;
+  s.FirstRow = static_cast<std::int16_t>(firstRow);
+  s.ViewLines = static_cast<std::int16_t>(lines);
+  s.LastRow = static_cast<std::int16_t>(firstRow + lines - 1);
   drawViewHeader(kt);
   drawKeyBar(kt);
   drawEditHint(kt);
 }
 
 void drawEditHint(Kt7& kt) {
+  const ViewState& s = kt.view;
   const std::string border(13, static_cast<char>(0xC4));
-  if (kt.view.EditorInactive) {
+  if (s.EditorInactive) {
     writeText(kt, 24, 67, border.c_str(), 13, kFrameAttr);
     writeText(kt, 24, 67, " [HOME]=EDIT ", 13, kLabelAttr);
   } else if (kt.screen.FullScreenEditor) {
     // With 22 lines row 24 holds data.
-    if (kt.view.LinesSetting <= 21) writeText(kt, 24, 68, " [ESC]=MENU ", 12, kLabelAttr);
+    if (s.LinesSetting <= 21) writeText(kt, 24, 68, " [ESC]=MENU ", 12, kLabelAttr);
   } else {
     writeText(kt, 24, 67, border.c_str(), 13, kFrameAttr);
     writeText(kt, 24, 68, " [ESC]=MENU ", 12, kLabelAttr);

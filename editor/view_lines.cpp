@@ -70,12 +70,13 @@ void formatFlexLine(Kt7& kt, int row, int col, std::int64_t a) {
 }
 
 void formatNormalLine(Kt7& kt, int row, int col, std::int64_t a, Exchanges& exchanges) {
+  const BufferStore& s = kt.store;
   const bool decimal = kt.view.DecimalRadix != 0;
-  std::int64_t size = std::int64_t{kt.store.BufferTop} + 1;
+  std::int64_t size = std::int64_t{s.BufferTop} + 1;
   if (a < 0) a += size;
-  if (a > kt.store.BufferTop) a -= size;
+  if (a > s.BufferTop) a -= size;
   a &= ~std::int64_t{0xF};
-  if (kt.store.BufferTop > 0xFFFF) bringIn(kt, a, exchanges);
+  if (s.BufferTop > 0xFFFF) bringIn(kt, a, exchanges);
   std::uint8_t bytes[kNormalBytes];
   readBufferBytes(kt, a, bytes, kNormalBytes);
 
@@ -98,10 +99,10 @@ void formatLine(Kt7& kt, int row, int col, std::int64_t address, Exchanges& exch
 }
 
 void redrawFrom(Kt7& kt, std::int64_t firstLine) {
+  const ViewState& s = kt.view;
   Exchanges exchanges;
-  for (int i = 0; i < kt.view.ViewLines; ++i)
-    formatLine(kt, kt.view.FirstRow + i, 2, firstLine + std::int64_t{i} * kt.view.BytesPerLine,
-               exchanges);
+  for (int i = 0; i < s.ViewLines; ++i)
+    formatLine(kt, s.FirstRow + i, 2, firstLine + std::int64_t{i} * s.BytesPerLine, exchanges);
   bringIn(kt, kt.store.CurrentAddress, exchanges);
 }
 
@@ -124,46 +125,48 @@ void formatViewLine(Kt7& kt, int row, int col, std::int32_t address) {
 }
 
 void redrawViewAroundCursor(Kt7& kt) {
+  const ViewState& s = kt.view;
   redrawFrom(kt, std::int64_t{kt.store.CurrentAddress} -
-                     std::int64_t{kt.view.CursorRow - kt.view.FirstRow} * kt.view.BytesPerLine);
+                     std::int64_t{s.CursorRow - s.FirstRow} * s.BytesPerLine);
 }
 
 void redrawViewFromCurrent(Kt7& kt) {
-  if (kt.view.FlexLayout) {
-    kt.view.CursorHexColumn = kt.view.HexStartColumn;
-    kt.view.CursorAsciiColumn = kt.view.AsciiStartColumn;
+  ViewState& s = kt.view;
+  if (s.FlexLayout) {
+    s.CursorHexColumn = s.HexStartColumn;
+    s.CursorAsciiColumn = s.AsciiStartColumn;
   } else {
     int k = kt.store.CurrentAddress & 0xF;
-    kt.view.CursorHexColumn = static_cast<std::int16_t>(kt.view.HexStartColumn + 3 * k);
-    kt.view.CursorAsciiColumn = static_cast<std::int16_t>(kt.view.AsciiStartColumn + k);
+    s.CursorHexColumn = static_cast<std::int16_t>(s.HexStartColumn + 3 * k);
+    s.CursorAsciiColumn = static_cast<std::int16_t>(s.AsciiStartColumn + k);
   }
   redrawFrom(kt, kt.store.CurrentAddress);
-  kt.view.LowNibble = 0;
-  kt.view.CursorRow = kt.view.FirstRow;
+  s.LowNibble = 0;
+  s.CursorRow = s.FirstRow;
   placeEditCursor(kt);
 }
 
 void scrollViewUp(Kt7& kt) {
-  scrollWindowUp(kt, kt.view.FirstRow, 2, kt.view.LastRow, scrollRight(kt));
-  formatIncomingLine(kt, kt.view.LastRow);
+  const ViewState& s = kt.view;
+  scrollWindowUp(kt, s.FirstRow, 2, s.LastRow, scrollRight(kt));
+  formatIncomingLine(kt, s.LastRow);
 }
 
 void scrollViewDown(Kt7& kt) {
-  scrollWindowDown(kt, kt.view.FirstRow, 2, kt.view.LastRow, scrollRight(kt));
-  formatIncomingLine(kt, kt.view.FirstRow);
+  const ViewState& s = kt.view;
+  scrollWindowDown(kt, s.FirstRow, 2, s.LastRow, scrollRight(kt));
+  formatIncomingLine(kt, s.FirstRow);
 }
 
 void normalizeCurrentAddress(Kt7& kt) {
+  BufferStore& s = kt.store;
   if (kt.view.FlexLayout) {
     // In FLEX the cursor wraps within the memory window.
-    if (kt.store.CurrentAddress < kt.store.WindowStart)
-      kt.store.CurrentAddress += kt.store.WindowSize;
-    if (kt.store.CurrentAddress > kt.store.WindowEnd)
-      kt.store.CurrentAddress -= kt.store.WindowSize;
+    if (s.CurrentAddress < s.WindowStart) s.CurrentAddress += s.WindowSize;
+    if (s.CurrentAddress > s.WindowEnd) s.CurrentAddress -= s.WindowSize;
   } else {
-    if (kt.store.CurrentAddress < 0) kt.store.CurrentAddress += kt.store.BufferTop + 1;
-    if (kt.store.CurrentAddress > kt.store.BufferTop)
-      kt.store.CurrentAddress -= kt.store.BufferTop + 1;
+    if (s.CurrentAddress < 0) s.CurrentAddress += s.BufferTop + 1;
+    if (s.CurrentAddress > s.BufferTop) s.CurrentAddress -= s.BufferTop + 1;
   }
   makeCurrentAddressResident(kt);
   showCursor(kt, 0);
@@ -171,19 +174,20 @@ void normalizeCurrentAddress(Kt7& kt) {
   print(kt, "       ");
   setTextPosition(kt, kt.view.FirstRow - 2, 73);
   char value[16];
-  std::snprintf(value, sizeof value, "%06lX", hexOf(kt.store.CurrentAddress));
+  std::snprintf(value, sizeof value, "%06lX", hexOf(s.CurrentAddress));
   print(kt, "%.7s", value);
   showCursor(kt, 1);
 }
 
 void placeEditCursor(Kt7& kt) {
-  kt.view.DecimalDigit = 0;
-  int col = kt.view.CursorHexColumn;
-  if (kt.view.DecimalRadix)
-    col = (kt.view.CursorHexColumn - kt.view.HexStartColumn) * 4 / 3 + kt.view.HexStartColumn;
-  else if (kt.view.AsciiEntry)
-    col = kt.view.CursorAsciiColumn;
-  setTextPosition(kt, kt.view.CursorRow, col);
+  ViewState& s = kt.view;
+  s.DecimalDigit = 0;
+  int col = s.CursorHexColumn;
+  if (s.DecimalRadix)
+    col = (s.CursorHexColumn - s.HexStartColumn) * 4 / 3 + s.HexStartColumn;
+  else if (s.AsciiEntry)
+    col = s.CursorAsciiColumn;
+  setTextPosition(kt, s.CursorRow, col);
 }
 
 }  // namespace kt7

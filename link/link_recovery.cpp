@@ -18,9 +18,9 @@ namespace {
 constexpr MessageBox kLinkErrorBox = framedBox(7, 48, {.failureOf = FailureOf::link});
 
 void reopenAtFirstSpeed(LinkContext& kt) {
+  LinkState& s = kt.link;
   closePort(kt);
-  openPort(kt, static_cast<std::uint16_t>(speedEntry(kt.link.SpeedTableRow, 0).divisor),
-           kt.link.PortBase);
+  openPort(kt, static_cast<std::uint16_t>(speedEntry(s.SpeedTableRow, 0).divisor), s.PortBase);
 }
 
 // Why the exchange failed, as far as the line tells.

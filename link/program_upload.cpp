@@ -37,7 +37,8 @@ std::int16_t uploadImage(LinkContext& kt, const UploadImage& image) {
   if (readReply(kt, answer) != 0) return -1;
   if (std::strcmp(answer, image.header) != 0) return cannotExecute(kt, "Pless any key.");
 
-  kt.link.CheckSum = 0;
+  LinkState& s = kt.link;
+  s.CheckSum = 0;
   int sent = 0;
   // The programmer takes image bytes until its answer: a signal that unwinds the upload leaves
   // the data phase open for the shutdown, which ends it with its break.
@@ -69,7 +70,7 @@ std::int16_t uploadImage(LinkContext& kt, const UploadImage& image) {
       std::uint8_t byte = image.bytes[sent];
       // A byte refused by a line that hung up is not counted; the carrier test ends the upload.
       if (writeTransmitRegister(kt, byte)) {
-        kt.link.CheckSum = static_cast<std::uint16_t>(kt.link.CheckSum + byte);
+        s.CheckSum = static_cast<std::uint16_t>(s.CheckSum + byte);
         ++sent;
         wrote = true;
         openWaitActivity(kt, wait);

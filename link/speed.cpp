@@ -53,11 +53,12 @@ constexpr int kPatternByteUnits = 20;
 // The test pattern 0, 1, ..., 255 as far as it comes: about 110 ms for the first byte and
 // 22 ms for each further one, in delay units so that the wait fits every speed.
 Pattern receivePattern(LinkContext& kt) {
+  LinkState& s = kt.link;
   Pattern p;
-  kt.link.BusyCounter = kt.link.DelayCalibration * 100;
+  s.BusyCounter = s.DelayCalibration * 100;
   while (p.received < kPatternLength) {
-    if (!awaitRingByte(kt, kt.link.BusyCounter)) break;
-    kt.link.BusyCounter = kt.link.DelayCalibration * kPatternByteUnits;
+    if (!awaitRingByte(kt, s.BusyCounter)) break;
+    s.BusyCounter = s.DelayCalibration * kPatternByteUnits;
     int byte = rxGet(kt);
     p.sum = static_cast<std::uint16_t>(p.sum + byte);
     if (p.firstMismatch == 0 && byte != p.received) p.firstMismatch = p.received ? p.received : -1;
@@ -70,27 +71,29 @@ Pattern receivePattern(LinkContext& kt) {
 // still be on its way: it is dropped until the line has been quiet as long as a byte was waited
 // for, so that no test and no command after it takes it for its own answer.
 void dropPatternRest(LinkContext& kt) {
+  LinkState& s = kt.link;
   for (int dropped = 0; dropped < 4 * kPatternLength; ++dropped) {
-    kt.link.BusyCounter = kt.link.DelayCalibration * kPatternByteUnits;
-    if (!awaitRingByte(kt, kt.link.BusyCounter)) return;
+    s.BusyCounter = s.DelayCalibration * kPatternByteUnits;
+    if (!awaitRingByte(kt, s.BusyCounter)) return;
     rxGet(kt);
   }
 }
 
 // Block mode at the negotiated block length, confirmed by the echo; "@n" after four failures.
 void enterBlockMode(LinkContext& kt) {
+  LinkState& s = kt.link;
   delayUnits(kt, 10);
   char command[4] = "@b";
-  if (kt.link.FirmwareVersion == 20)
-    kt.link.BlockMask = 0xFF;
+  if (s.FirmwareVersion == 20)
+    s.BlockMask = 0xFF;
   else
-    command[2] = static_cast<char>(kt.link.BlockMask);
+    command[2] = static_cast<char>(s.BlockMask);
   char reply[kReplySize];
   for (int attempt = 0; attempt < 4; ++attempt) {
     sendLine(kt, command);
     if (readLine(kt, reply) == 0 && std::strcmp(reply, command) == 0) return;
   }
-  kt.link.BlockModeOn = 0;
+  s.BlockModeOn = 0;
   sendLine(kt, "@n");
 }
 
@@ -98,23 +101,25 @@ void enterBlockMode(LinkContext& kt) {
 // with 8-byte blocks: the one state both ends are known to share after a negotiation that
 // found nothing better.
 void fallBackTo9600(LinkContext& kt) {
+  LinkState& s = kt.link;
   sendBreak(kt);
   drainRing(kt);
-  kt.link.SpeedIndex = 0;
+  s.SpeedIndex = 0;
   setDivisor(kt, divisorOf(entryInUse(kt, 0)));
-  kt.link.BlockMask = 0x07;
+  s.BlockMask = 0x07;
   delayUnits(kt, 10);
 }
 
 }  // namespace
 
 std::int16_t negotiateSpeed(LinkContext& kt) {
+  LinkState& s = kt.link;
   int clean = 0;
   int errored = 0;
   int attempt = 0;
-  kt.link.SpeedIndex = 2;
+  s.SpeedIndex = 2;
   while (attempt < kMaxAttempts) {
-    const SpeedEntry& e = entryInUse(kt, kt.link.SpeedIndex);
+    const SpeedEntry& e = entryInUse(kt, s.SpeedIndex);
     char command[8];
     speedCommand(command, e, 't');
     if (sendCommand(kt, command) != 0) return -1;
@@ -126,7 +131,7 @@ std::int16_t negotiateSpeed(LinkContext& kt) {
     if (p.received < kPatternLength) dropPatternRest(kt);
     if (static_cast<std::int16_t>(p.sum) > 0) {
       if (e.code > 2) {
-        kt.link.SpeedIndex += 1;
+        s.SpeedIndex += 1;
       } else if (p.firstMismatch != 0) {
         errored += 1;
       } else {
@@ -142,24 +147,24 @@ std::int16_t negotiateSpeed(LinkContext& kt) {
     }
     // A clean restart of the UART at the speed just tried, then one speed lower.
     closePort(kt);
-    openPort(kt, divisorOf(e), kt.link.PortBase);
-    if (kt.link.SpeedIndex > 0) kt.link.SpeedIndex -= 1;
+    openPort(kt, divisorOf(e), s.PortBase);
+    if (s.SpeedIndex > 0) s.SpeedIndex -= 1;
     attempt += 1;
   }
   // Both ends still run at the speed last tried, which SpeedIndex no longer names.
   if (attempt == kMaxAttempts) fallBackTo9600(kt);
 
-  const SpeedEntry& e = entryInUse(kt, kt.link.SpeedIndex);
+  const SpeedEntry& e = entryInUse(kt, s.SpeedIndex);
   if (e.code <= 4) {
     if (errored == 0)
-      kt.link.BlockMask = 0x3F;
+      s.BlockMask = 0x3F;
     else if (clean == 2 && errored == 1)
-      kt.link.BlockMask = 0x1F;
+      s.BlockMask = 0x1F;
     else
-      kt.link.BlockMask = 0x0F;
+      s.BlockMask = 0x0F;
   }
-  if (kt.link.BlockModeOn == 1) enterBlockMode(kt);
-  kt.link.LinkSpeed = kBitRateBase / e.divisor;
+  if (s.BlockModeOn == 1) enterBlockMode(kt);
+  s.LinkSpeed = kBitRateBase / e.divisor;
   return 0;
 }
 

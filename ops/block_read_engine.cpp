@@ -263,8 +263,9 @@ ReadTransfer receiveBlocks(Kt7& kt, std::int32_t start, std::int32_t end, const 
 }  // namespace
 
 int blockReadEngine(Kt7& kt, std::int32_t start, std::int32_t end, std::int32_t bufferStart) {
+  const LinkState& s = kt.link;
   const std::int64_t chunk = bytesPerBarCell(std::int64_t{kt.device.DeviceEnd} + 1);
-  BlockBar bar{chunk, chunk, chunk < kt.link.BlockMask};
+  BlockBar bar{chunk, chunk, chunk < s.BlockMask};
   // A block read again for the check is read the same way, without the bar. Whatever is still
   // arriving once the buffer panel and the checksum are shown is dropped.
   return runRead(kt, start, end, bufferStart, bar, &receiveBlocks, [](Kt7& k) { drainRing(k); });

@@ -24,18 +24,19 @@ constexpr int kBlockRetries = 50;
 }  // namespace
 
 int readChipBack(Kt7& kt, std::int32_t start, std::int32_t end, std::vector<std::uint8_t>& bytes) {
+  LinkState& s = kt.link;
   bytes.clear();
   if (kt.device.WordDevice) end |= 1;
   const RangeCommand cmd = rangeCommand('R', start, end);
   char reply[kReplySize];
   if (sendCommand(kt, cmd.text) != 0 || readReply(kt, reply) != 0) return -1;
   // In block mode any echo will do, as in the block read.
-  bool echoed = kt.link.BlockModeOn ? reply[0] != 0 : std::strcmp(reply, cmd.text) == 0;
+  bool echoed = s.BlockModeOn ? reply[0] != 0 : std::strcmp(reply, cmd.text) == 0;
   if (!echoed || sendCommand(kt, "Y") != 0) return -1;
 
-  const bool blocks = kt.link.BlockModeOn != 0;
-  const int mask = kt.link.BlockMask;
-  const std::int64_t silence = silenceNs(kt.link);
+  const bool blocks = s.BlockModeOn != 0;
+  const int mask = s.BlockMask;
+  const std::int64_t silence = silenceNs(s);
   std::int64_t count = start, blockStart = start;
   int retries = kBlockRetries;
   bytes.reserve(static_cast<std::size_t>(std::int64_t{end} - start + 1));

@@ -8,7 +8,8 @@
 namespace kt7 {
 
 int protectEngine(Kt7& kt, std::int32_t start, std::int32_t end) {
-  const bool protect = kt.device.SectorProtectMode == 1;
+  const DeviceState& s = kt.device;
+  const bool protect = s.SectorProtectMode == 1;
   const RangeCommand cmd = rangeCommand(protect ? '%' : '&', start, end);
   const EventOperation op = {
       .operation = "PROTECT",
@@ -16,7 +17,7 @@ int protectEngine(Kt7& kt, std::int32_t start, std::int32_t end) {
       .blankCells = 45,
       .command = cmd.text,
       .firstHalfAtStart = !protect,
-      .secondHalfAtEnd = kt.device.DeviceTypeCode >= 0xB5 && kt.device.DeviceTypeCode <= 0xB9,
+      .secondHalfAtEnd = s.DeviceTypeCode >= 0xB5 && s.DeviceTypeCode <= 0xB9,
       .step = 0.0f,
       .bytes = std::int64_t{end} - start + 1,
   };

@@ -177,6 +177,7 @@ std::string reportOperator() {
 }  // namespace
 
 std::string reportText(const Kt7& kt, int exitCode) {
+  const LinkState& s = kt.link;
   ordered_json j;
   j["$schema"] = kReportSchemaUri;
   j["report"] = "kt7";
@@ -202,9 +203,9 @@ std::string reportText(const Kt7& kt, int exitCode) {
   j["port"] = kt.record.port.empty() ? ordered_json(nullptr) : ordered_json(kt.record.port);
   j["device"] = kt.record.device.empty() ? ordered_json(nullptr) : ordered_json(kt.record.device);
   if (kt.screenBuilt)
-    j["programmer"] = {{"firmware", kt.link.FirmwareVersion},
-                       {"block_mode", kt.link.BlockModeOn != 0},
-                       {"link_speed", kt.link.LinkSpeed}};
+    j["programmer"] = {{"firmware", s.FirmwareVersion},
+                       {"block_mode", s.BlockModeOn != 0},
+                       {"link_speed", s.LinkSpeed}};
   else
     j["programmer"] = nullptr;
   j["selected_device"] = kt.screenBuilt ? deviceJson(kt) : ordered_json(nullptr);
