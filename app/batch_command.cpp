@@ -107,12 +107,13 @@ void operationRange(Kt7& kt, int item, const BatchWord& w) {
   // 32-bit arithmetic, as the range is checked everywhere else.
   std::uint32_t span =
       static_cast<std::uint32_t>(s.BatchArg2) - static_cast<std::uint32_t>(s.BatchArg1) + 1;
-  std::int32_t last = static_cast<std::int32_t>(span * static_cast<std::uint32_t>(s.RomNumber + 1) +
-                                                static_cast<std::uint32_t>(s.BatchArg3) - 1);
+  std::int32_t last =
+      static_cast<std::int32_t>(span * static_cast<std::uint32_t>(kt.device.RomNumber + 1) +
+                                static_cast<std::uint32_t>(s.BatchArg3) - 1);
   // A buffer start below 0 would move data outside the buffer: the operation asks instead, as
   // its own field cannot take a sign.
-  bool valid = s.BatchArg1 >= 0 && s.BatchArg2 <= s.DeviceEnd && s.BatchArg1 <= s.BatchArg2 &&
-               s.BatchArg3 >= 0 && last <= s.BufferTop;
+  bool valid = s.BatchArg1 >= 0 && s.BatchArg2 <= kt.device.DeviceEnd &&
+               s.BatchArg1 <= s.BatchArg2 && s.BatchArg3 >= 0 && last <= kt.store.BufferTop;
   if (valid) {
     s.RangeStart = s.BatchArg1;
     s.RangeEnd = s.BatchArg2;
@@ -145,24 +146,25 @@ void busRule(Kt7& kt, const BatchWord& w) {
     openBusSelection();
     return;
   }
-  s.RomNumber = 0;
-  if (std::strcmp(a, "B") == 0 && s.WordDevice == 0) {
-    s.BusSize = 1;
+  kt.device.RomNumber = 0;
+  if (std::strcmp(a, "B") == 0 && kt.device.WordDevice == 0) {
+    kt.device.BusSize = 1;
   } else if (std::strcmp(a, "W") == 0) {
-    s.BusSize = 2;
+    kt.device.BusSize = 2;
     if (b == nullptr || std::strcmp(b, "0") == 0) {
-    } else if (std::strcmp(b, "1") == 0 && s.WordDevice == 0) {
-      s.RomNumber = 1;
+    } else if (std::strcmp(b, "1") == 0 && kt.device.WordDevice == 0) {
+      kt.device.RomNumber = 1;
     } else {
       badRomNumber();
     }
   } else if (std::strcmp(a, "L") == 0) {
-    s.BusSize = 4;
+    kt.device.BusSize = 4;
     if (b == nullptr || std::strcmp(b, "0") == 0) {
     } else if (std::strcmp(b, "1") == 0) {
-      s.RomNumber = 1;
-    } else if ((std::strcmp(b, "2") == 0 || std::strcmp(b, "3") == 0) && s.WordDevice == 0) {
-      s.RomNumber = static_cast<std::int16_t>(b[0] - '0');
+      kt.device.RomNumber = 1;
+    } else if ((std::strcmp(b, "2") == 0 || std::strcmp(b, "3") == 0) &&
+               kt.device.WordDevice == 0) {
+      kt.device.RomNumber = static_cast<std::int16_t>(b[0] - '0');
     } else {
       badRomNumber();
     }
@@ -170,8 +172,8 @@ void busRule(Kt7& kt, const BatchWord& w) {
     openBusSelection();
     return;
   }
-  std::int32_t wanted = (s.DeviceEnd + 1) * s.BusSize - 1;
-  if (s.BufferTop < wanted) s.BufferTop = wanted;
+  std::int32_t wanted = (kt.device.DeviceEnd + 1) * kt.device.BusSize - 1;
+  if (kt.store.BufferTop < wanted) kt.store.BufferTop = wanted;
   refreshStatusPanel(kt);
 }
 
@@ -192,10 +194,10 @@ void fileCommand(Kt7& kt, const BatchWord& w, std::uint16_t key, bool save) {
 void swapCommand(Kt7& kt, const BatchWord& w) {
   AppState& s = kt.state;
   s.BatchArg1 = 0;
-  s.BatchArg2 = s.BufferTop;
+  s.BatchArg2 = kt.store.BufferTop;
   if (present(w.args[0])) s.BatchArg1 = parseBatchNumber(w.args[0]);
   if (present(w.args[1])) s.BatchArg2 = parseBatchNumber(w.args[1]);
-  if (s.BatchArg1 < 0 || s.BatchArg2 > s.BufferTop || s.BatchArg1 > s.BatchArg2)
+  if (s.BatchArg1 < 0 || s.BatchArg2 > kt.store.BufferTop || s.BatchArg1 > s.BatchArg2)
     endBatch(kt, "the range is not within the buffer");
   s.CurrentKey = kKeyF5;
 }

@@ -37,7 +37,9 @@ const Commands& programCommands() {
     o.saveDialog = &saveDialog;
     o.moveCommand = &moveCommand;
     o.fillCommand = &fillCommand;
-    o.swapCommand = &swapCommand;
+    o.swapCommand = [](Kt7& kt, std::int32_t start, std::int32_t end) {
+      swapCommand(kt, kt.state.BatchMode == 1, start, end);
+    };
     o.clearBuffer = &clearBuffer;
     o.eraseFlow = &eraseFlow;
     o.protectFlow = &protectFlow;

@@ -55,13 +55,12 @@ bool cannotReopen(Kt7& kt, const std::string& why) {
 }  // namespace
 
 void installLineGone(Kt7& kt) {
-  kt.lineGone = [&kt] { tellLineGone(kt); };
+  kt.linkHooks.lineGone = [&kt](LinkContext&) { tellLineGone(kt); };
 }
 
 bool openLineAgain(Kt7& kt, LineAgainFailure& failure) {
   std::string& why = failure.why;
   kt.lineLost = true;
-  AppState& s = kt.state;
   // The dead line goes first: the device it held may be the one that comes back.
   if (kt.serial.line) closePort(kt);
   kt.serial.line.reset();
@@ -75,10 +74,10 @@ bool openLineAgain(Kt7& kt, LineAgainFailure& failure) {
   kt.serial.dataPhase = false;
   kt.serial.breakLost = false;
   noteVerbose(kt, "the line to the programmer (" + kt.record.device + ") is open again");
-  openPort(kt, kDivisor9600, s.PortBase);
-  s.SpeedIndex = 0;
-  s.LinkSpeed = 9600;
-  s.BlockModeOn = 0;
+  openPort(kt, kDivisor9600, kt.link.PortBase);
+  kt.link.SpeedIndex = 0;
+  kt.link.LinkSpeed = 9600;
+  kt.link.BlockModeOn = 0;
   refreshStatusHook(kt);
   waitTicks(kt, 3);
   if (!carrierPresent(kt)) {
@@ -90,15 +89,15 @@ bool openLineAgain(Kt7& kt, LineAgainFailure& failure) {
     return false;
   }
   readVersionAndBlockMode(kt);
-  noteVerbose(kt, "the programmer answered: firmware " + std::to_string(s.FirmwareVersion) +
-                      ", block mode " + (s.BlockModeOn ? "on" : "off"));
+  noteVerbose(kt, "the programmer answered: firmware " + std::to_string(kt.link.FirmwareVersion) +
+                      ", block mode " + (kt.link.BlockModeOn ? "on" : "off"));
   settleLinkSpeed(kt);
   if (lineHungUp(kt)) {
     why = "the line hung up again";
     failure.said = true;  // by the recovery's own box
     return false;
   }
-  noteVerbose(kt, "the link runs at " + std::to_string(s.LinkSpeed) + " bits per second");
+  noteVerbose(kt, "the link runs at " + std::to_string(kt.link.LinkSpeed) + " bits per second");
   // The programmer came back without a device: the one selected is set up again.
   const int setUp = kt.selection.parameterCode != nullptr
                         ? setUpDevice(kt, kt.selection.parameterCode)

@@ -129,7 +129,7 @@ static_assert(std::size(kMenuItems) == kQuitItem + 1 &&
 
 // The next lane of the target bus, round to the first after the last.
 void nextRomNumber(Kt7& kt) {
-  AppState& s = kt.state;
+  DeviceState& s = kt.device;
   if (s.RomNumber < s.BusSize / (s.WordDevice + 1) - 1)
     ++s.RomNumber;
   else
@@ -196,8 +196,7 @@ void panelDialog(Kt7& kt, Run run) {
 }
 
 void pageView(Kt7& kt, int direction) {
-  AppState& s = kt.state;
-  s.CurrentAddress += direction * s.ViewLines * s.BytesPerLine;
+  kt.store.CurrentAddress += direction * kt.view.ViewLines * kt.view.BytesPerLine;
   runCommand(kt.hooks.commands.normalizeCurrentAddress, kt);
   showCursor(kt, 0);
   runCommand(kt.hooks.commands.redrawViewAroundCursor, kt);
@@ -206,7 +205,7 @@ void pageView(Kt7& kt, int direction) {
 void enterFullScreenEditor(Kt7& kt) {
   // Without an editor there is nothing to leave full screen by: stay in the main screen.
   if (kt.hooks.commands.runEditor == nullptr) return;
-  kt.state.EditorInactive = 0;
+  kt.view.EditorInactive = 0;
   showFullScreen(kt);
   runCommand(kt.hooks.commands.runEditor, kt);
 }
@@ -314,7 +313,7 @@ bool dispatchKey(Kt7& kt) {
     // Without an editor to run, the hint must keep saying " [HOME]=EDIT ".
     if (kt.hooks.commands.runEditor == nullptr) return false;
     // The buffer panel's hint changes from " [HOME]=EDIT " to " [ESC]=MENU ".
-    s.EditorInactive = 0;
+    kt.view.EditorInactive = 0;
     runCommand(kt.hooks.commands.drawEditHint, kt);
     runCommand(kt.hooks.commands.runEditor, kt);
     return false;

@@ -18,8 +18,8 @@ int portNumberOf(const std::vector<std::string>& args) {
 }
 
 PortSettings portSettings(int port) {
-  if (port == 2 || port == 4) return {0x2F8, 0x0B, 0x08};
-  return {0x3F8, 0x0C, 0x10};
+  if (port == 2 || port == 4) return {0x2F8};
+  return {0x3F8};
 }
 
 std::string portVariable(int port) {

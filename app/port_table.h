@@ -17,11 +17,8 @@ bool isPortArgument(const std::string& arg);
 
 struct PortSettings {
   unsigned short base;  // UART base address
-  short vector;         // interrupt vector of its IRQ
-  short mask;           // interrupt controller mask bit
 };
-// Ports 1 and 3 share IRQ 4 and 0x3F8, ports 2 and 4 IRQ 3 and 0x2F8: there is no BIOS table of
-// other addresses here.
+// Ports 1 and 3 share 0x3F8, ports 2 and 4 0x2F8: there is no BIOS table of other addresses here.
 PortSettings portSettings(int port);
 
 // The device behind COMn: KT7_COMn, else /dev/ttyS(n-1). "sim" or "sim:OPTIONS" names the

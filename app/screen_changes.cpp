@@ -17,7 +17,7 @@ void clearScreen(Kt7& kt) {
 }  // namespace
 
 void drawMainScreen(Kt7& kt) {
-  drawFrames(kt, kt.state.FullScreenEditor == 0);
+  drawFrames(kt, kt.screen.FullScreenEditor == 0);
   drawMenuLines(kt);
   drawStatusLabels(kt);
   runCommand(kt.hooks.commands.layoutView, kt, 19, 5);
@@ -25,24 +25,22 @@ void drawMainScreen(Kt7& kt) {
 }
 
 void showMainScreen(Kt7& kt) {
-  AppState& s = kt.state;
-  s.FullScreenEditor = 0;
-  s.FlexLayout = 0;
-  s.DecimalRadix = 0;
-  s.BytesPerLine = 16;
+  kt.screen.FullScreenEditor = 0;
+  kt.view.FlexLayout = 0;
+  kt.view.DecimalRadix = 0;
+  kt.view.BytesPerLine = 16;
   clearScreen(kt);
   drawMainScreen(kt);
   runCommand(kt.hooks.commands.refreshStatusPanel, kt);
 }
 
 void showFullScreen(Kt7& kt) {
-  AppState& s = kt.state;
   clearScreen(kt);
-  s.FullScreenEditor = 1;
-  s.FlexLayout = s.FlexSetting;
-  s.BytesPerLine = s.FlexLayout == 1 ? s.ColumnsSetting : 16;
-  s.DecimalRadix = s.DecimalSetting;
-  runCommand(kt.hooks.commands.layoutView, kt, 3, static_cast<int>(s.LinesSetting));
+  kt.screen.FullScreenEditor = 1;
+  kt.view.FlexLayout = kt.view.FlexSetting;
+  kt.view.BytesPerLine = kt.view.FlexLayout == 1 ? kt.view.ColumnsSetting : 16;
+  kt.view.DecimalRadix = kt.view.DecimalSetting;
+  runCommand(kt.hooks.commands.layoutView, kt, 3, static_cast<int>(kt.view.LinesSetting));
   runCommand(kt.hooks.commands.redrawViewFromCurrent, kt);
 }
 

@@ -43,10 +43,7 @@ bool choosePort(Kt7& kt, int& port) {
     }
   }
   PortSettings settings = portSettings(port);
-  kt.state.IrqVector = settings.vector;
-  kt.state.IrqMask = settings.mask;
-  kt.state.PortBase = settings.base;
-  kt.state.LineStatusPort = static_cast<std::uint16_t>(settings.base + 5);
+  kt.link.PortBase = settings.base;
   return true;
 }
 
@@ -74,7 +71,7 @@ void explainIgnoredWords(Kt7& kt) {
 
 int startUp(Kt7& kt) {
   AppState& s = kt.state;
-  kt.refreshStatus = [&kt, refresh = kt.hooks.commands.refreshStatusPanel] {
+  kt.linkHooks.refreshStatus = [&kt, refresh = kt.hooks.commands.refreshStatusPanel](LinkContext&) {
     if (refresh) refresh(kt);
   };
   if (kt.pc.progressJson)
@@ -98,7 +95,7 @@ int startUp(Kt7& kt) {
     kt.pc.err << "kt7: " << error << '\n';
     return 1;
   }
-  openPort(kt, kDivisor9600, s.PortBase);
+  openPort(kt, kDivisor9600, kt.link.PortBase);
   waitTicks(kt, 3);
 
   if (!carrierPresent(kt)) {
@@ -115,8 +112,8 @@ int startUp(Kt7& kt) {
   }
   readVersionAndBlockMode(kt);
   noteVerbose(kt, "the programmer answered on " + device + ": firmware " +
-                      std::to_string(s.FirmwareVersion) + ", block mode " +
-                      (s.BlockModeOn ? "on" : "off"));
+                      std::to_string(kt.link.FirmwareVersion) + ", block mode " +
+                      (kt.link.BlockModeOn ? "on" : "off"));
 
   if (!allocateBufferMemory(kt)) {
     kt.pc.err << "memory alloc error\n";
@@ -148,7 +145,7 @@ int startUp(Kt7& kt) {
 
   if (settleLinkSpeed(kt) != 0) drawMenuLines(kt);
 
-  noteVerbose(kt, "the link runs at " + std::to_string(s.LinkSpeed) + " bits per second");
+  noteVerbose(kt, "the link runs at " + std::to_string(kt.link.LinkSpeed) + " bits per second");
   paintSpan(kt, 2 + s.MenuItem, 3, 47, platform::kTextAttr, true);
   if (s.BatchMode == 0) {
     selectDefaultDevice(kt);

@@ -126,7 +126,7 @@ int runStationLoop(Kt7& kt, const StationLaunch& station) {
   // A hang-up is said on the station screen, which also says how to go on; the menu's box
   // would point at a menu the station does not offer.
   const bool atConsole = !station.awaitLine && !station.setup.noPrompt;
-  kt.lineGone = [&kt, atConsole] {
+  kt.linkHooks.lineGone = [&kt, atConsole](LinkContext&) {
     kt.lineLost = true;
     kt.pc.err << "kt7: the line to the programmer (" << kt.record.device << ") hung up and is gone"
               << (atConsole ? "; connect the programmer again (under the same name: a udev rule "

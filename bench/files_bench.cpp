@@ -52,8 +52,8 @@ int convert(const std::string& from, const std::string& to, const std::string& i
     kt7::RecordReport report;
     loaded = from == "ihex" ? kt7::loadIntelHex(kt, input, 0, {}, report)
                             : kt7::loadMotorola(kt, input, 0, {}, report);
-    start = kt.state.LoadStart;
-    end = kt.state.LoadEnd;
+    start = kt.store.LoadStart;
+    end = kt.store.LoadEnd;
   }
   ::close(input);
   if (loaded != 0) return 1;

@@ -62,7 +62,7 @@ struct Session {
     try {
       if (kt7::startUp(kt) != 0) return false;
       started = true;
-      return kt7::selectByName(kt, d.part, 0) == 0 && kt.state.DeviceEnd == d.bytes - 1;
+      return kt7::selectByName(kt, d.part, 0) == 0 && kt.device.DeviceEnd == d.bytes - 1;
     } catch (const kt7::platform::InputExhausted&) {
       return false;
     }
@@ -147,9 +147,9 @@ void efficiency(const std::string& name, const Session& s, const Run& r, std::in
     notBuilt(name, wrong);
     return;
   }
-  const double line = static_cast<double>(bytes) * 10 / s.kt.state.LinkSpeed;
+  const double line = static_cast<double>(bytes) * 10 / s.kt.link.LinkSpeed;
   char text[64];
-  std::snprintf(text, sizeof text, "(line %.2f s at %d bps / ", line, s.kt.state.LinkSpeed);
+  std::snprintf(text, sizeof text, "(line %.2f s at %d bps / ", line, s.kt.link.LinkSpeed);
   std::string words = text + seconds(r);
   if (!wrong.empty())
     words += "; " + wrong + ": a bit error inside a character passes 8N1 unseen, and the " +
@@ -177,7 +177,7 @@ Run measureBlockRead(const std::string& dir, const Device& d, const std::string&
   Run r;
   if (!s.start(d)) {
     notBuilt(name, "start-up failed: " + s.instance.err.str());
-  } else if (s.kt.state.BlockModeOn == 0) {
+  } else if (s.kt.link.BlockModeOn == 0) {
     notBuilt(name, "the programmer refused block mode");
   } else {
     s.fillBuffer(d.bytes, true);

@@ -295,7 +295,7 @@ void printDelayUnit(const char* where,
   double unit = std::chrono::duration<double>(Steady::now() - start).count() / kUnits;
   double nominal = 5.0 * static_cast<double>(kt7::platform::kTickNs) / 250 / 1e9;
   figure(std::string("delay.unit.") + where, unit / nominal, "unit %.4f ms, DelayCalibration %d",
-         unit * 1e3, kt.state.DelayCalibration);
+         unit * 1e3, kt.link.DelayCalibration);
   kt7::closePort(kt);
 }
 

@@ -66,7 +66,7 @@ int loadBinary(BufferContext& kt, int fd, std::int32_t loadAddress, std::int32_t
 }
 
 int saveBinary(BufferContext& kt, int fd, std::int32_t start, std::int32_t end) {
-  const AppState& s = kt.state;
+  const BufferStore& s = kt.store;
   for (std::int64_t p = start; p <= end;) {
     if (!isResident(kt, p) && makeResident(kt, static_cast<std::int32_t>(p)) != 0) return -1;
     std::int64_t piece = std::min({kPieceLimit, s.WindowEnd - p + 1, end - p + 1});

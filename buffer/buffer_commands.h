@@ -14,9 +14,9 @@ void fillCommand(BufferContext& kt, std::int32_t batchStart, std::int32_t batchE
 // The move form: source start and end, destination, the confirmation; then moveRange. The batch
 // values are not used.
 void moveCommand(BufferContext& kt, std::int32_t batchStart, std::int32_t batchEnd);
-// The swap form: start, end, the confirmation; then swapPairs. In batch mode it shows the batch
-// range and swaps it without asking.
-void swapCommand(BufferContext& kt, std::int32_t batchStart, std::int32_t batchEnd);
+// The swap form: start, end, the confirmation; then swapPairs. In batch mode (`batch`) it shows
+// the batch range and swaps it without asking.
+void swapCommand(BufferContext& kt, bool batch, std::int32_t batchStart, std::int32_t batchEnd);
 
 // Every byte from `start` to `end` becomes `value`: 0, or -1 when a window could not be made
 // resident (the fill stops there).

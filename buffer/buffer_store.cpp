@@ -23,7 +23,7 @@ constexpr const char* kOverflow = "Buffer overfllow.";
 bool spillWrite(const BufferContext& kt, const std::uint8_t* bytes, std::size_t size,
                 std::int64_t offset) {
   const SpillFileIo& io = kt.store.io;
-  int fd = kt.state.SpillHandle;
+  int fd = kt.store.spill.fd();
   auto at = static_cast<off_t>(offset);
   return io.write ? io.write(fd, bytes, size, at) : writeAll(fd, bytes, size, at);
 }
@@ -31,13 +31,13 @@ bool spillWrite(const BufferContext& kt, const std::uint8_t* bytes, std::size_t 
 std::size_t spillRead(const BufferContext& kt, std::uint8_t* bytes, std::size_t size,
                       std::int64_t offset, bool& failed) {
   const SpillFileIo& io = kt.store.io;
-  int fd = kt.state.SpillHandle;
+  int fd = kt.store.spill.fd();
   auto at = static_cast<off_t>(offset);
   return io.read ? io.read(fd, bytes, size, failed, at) : readUpTo(fd, bytes, size, failed, at);
 }
 
 bool writeWindow(BufferContext& kt, std::int64_t offset) {
-  const std::uint8_t* window = kt.state.BufferWindow;
+  const std::uint8_t* window = kt.store.window.get();
   for (int i = 0; i < kWindowSize; i += kPiece)
     if (!spillWrite(kt, window + i, kPiece, offset + i)) return false;
   return true;
@@ -54,7 +54,7 @@ bool readWindow(BufferContext& kt, std::int64_t offset) {
   return true;
 }
 
-void placeWindow(AppState& s, std::int32_t start) {
+void placeWindow(BufferStore& s, std::int32_t start) {
   s.WindowStart = start;
   s.WindowEnd = start + kWindowMask;
 }
@@ -64,8 +64,8 @@ void placeWindow(AppState& s, std::int32_t start) {
 // anyway, so that the descriptor stays true and no byte of the buffer changes.
 void parkWindow(BufferContext& kt) {
   std::memset(kt.store.window.get(), kBlankByte, kWindowSize);
-  placeWindow(kt.state, kt.state.SpillExtent + 1);
-  kt.state.WindowDirty = 0;
+  placeWindow(kt.store, kt.store.SpillExtent + 1);
+  kt.store.WindowDirty = 0;
 }
 
 constexpr MessageBox kStoreBox =
@@ -74,22 +74,22 @@ constexpr MessageBox kStoreBox =
 void showStoreError(BufferContext& kt, const char* message) {
   showCursor(kt, 0);
   showMessageBox(kt, kStoreBox, {message, " Press any key."});
-  if (kt.state.FullScreenEditor == 0) drawMenuLines(kt);
+  if (kt.screen.FullScreenEditor == 0) drawMenuLines(kt);
 }
 
 }  // namespace
 
 std::uint8_t* windowForWrite(BufferContext& kt, std::int64_t address) {
-  kt.state.WindowDirty = 1;
-  return kt.store.window.get() + (address - kt.state.WindowStart);
+  kt.store.WindowDirty = 1;
+  return kt.store.window.get() + (address - kt.store.WindowStart);
 }
 
 bool isResident(const BufferContext& kt, std::int64_t address) {
-  return address >= kt.state.WindowStart && address <= kt.state.WindowEnd;
+  return address >= kt.store.WindowStart && address <= kt.store.WindowEnd;
 }
 
 int makeResident(BufferContext& kt, std::int32_t address) {
-  AppState& s = kt.state;
+  BufferStore& s = kt.store;
   if (s.WindowDirty) {
     // A window that could not be written back stays as it is and stays changed.
     if (!writeWindow(kt, s.WindowStart)) {
@@ -113,7 +113,7 @@ int makeResident(BufferContext& kt, std::int32_t address) {
 
   // Beyond the file: blank windows fill the gap up to the target, which itself reaches the file
   // at its next write back. They go right after SpillExtent, which is where the file ends.
-  std::memset(kt.store.window.get(), kBlankByte, kWindowSize);
+  std::memset(s.window.get(), kBlankByte, kWindowSize);
   for (std::int64_t next = std::int64_t{s.SpillExtent} + 1; next < target; next += kWindowSize) {
     if (!writeWindow(kt, next)) {
       parkWindow(kt);
@@ -129,7 +129,7 @@ int makeResident(BufferContext& kt, std::int32_t address) {
 }
 
 int writeBlock(BufferContext& kt, std::int32_t address, const std::uint8_t* bytes, int count) {
-  AppState& s = kt.state;
+  BufferStore& s = kt.store;
   std::int64_t a = address;
   while (count > 0) {
     if (!isResident(kt, a) && makeResident(kt, static_cast<std::int32_t>(a)) != 0) return -1;
@@ -143,7 +143,7 @@ int writeBlock(BufferContext& kt, std::int32_t address, const std::uint8_t* byte
 }
 
 void clearBuffer(BufferContext& kt) {
-  AppState& s = kt.state;
+  BufferStore& s = kt.store;
   for (std::int64_t a = 0; a < s.BufferTop; a += kWindowSize) {
     if (!isResident(kt, a) && makeResident(kt, static_cast<std::int32_t>(a)) != 0) return;
     std::memset(windowForWrite(kt, s.WindowStart), kBlankByte, kWindowSize);
@@ -152,12 +152,12 @@ void clearBuffer(BufferContext& kt) {
 }
 
 int makeCurrentAddressResident(BufferContext& kt) {
-  if (isResident(kt, kt.state.CurrentAddress)) return 0;
-  return makeResident(kt, kt.state.CurrentAddress);
+  if (isResident(kt, kt.store.CurrentAddress)) return 0;
+  return makeResident(kt, kt.store.CurrentAddress);
 }
 
 void readBufferBytes(const BufferContext& kt, std::int64_t address, std::uint8_t* out, int count) {
-  const AppState& s = kt.state;
+  const BufferStore& s = kt.store;
   while (count > 0) {
     // One piece never crosses a window boundary, so it lies wholly in or out of the window and
     // wholly at or below SpillExtent or beyond it.

@@ -8,7 +8,6 @@
 // holds the rest (its state: core/buffer_store_state.h). Every byte never written reads as 0xFF.
 #include <cstdint>
 
-#include "core/app_state.h"
 #include "core/buffer_store_state.h"
 
 namespace kt7 {
@@ -17,10 +16,9 @@ struct BufferContext;
 
 // True when `address` lies in [WindowStart, WindowEnd].
 bool isResident(const BufferContext& kt, std::int64_t address);
-// The window memory at a resident `address`, to read (through AppState's BufferWindow, which
-// no one writes through).
-inline const std::uint8_t* windowAt(const AppState& s, std::int64_t address) {
-  return s.BufferWindow + (address - s.WindowStart);
+// The window memory at a resident `address`, to read.
+inline const std::uint8_t* windowAt(const BufferStore& store, std::int64_t address) {
+  return store.window.get() + (address - store.WindowStart);
 }
 // The window memory at a resident `address`, to write: the only way into it. The window is
 // marked changed, so that its next move writes it back to the spill file.

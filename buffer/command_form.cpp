@@ -50,7 +50,7 @@ bool runCommandForm(BufferContext& kt, const CommandForm& form, std::int32_t& st
         if (editHexField(kt, kEndRow, form.fieldColumn, end, kAddressDigits, false) == kCharEsc) {
           step = FormField::kStart;
         } else if (start > end) {
-          end = kt.state.BufferTop;  // and the end is asked again, without a message
+          end = kt.store.BufferTop;  // and the end is asked again, without a message
         } else {
           step = last == FormField::kThird ? FormField::kThird : FormField::kConfirm;
         }

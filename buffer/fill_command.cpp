@@ -18,7 +18,7 @@ constexpr CommandForm kFillForm = {
 
 void fillCommand(BufferContext& kt, std::int32_t, std::int32_t) {
   std::int32_t start = 0;
-  std::int32_t end = kt.state.BufferTop;
+  std::int32_t end = kt.store.BufferTop;
   std::int32_t value = 0;
   drawFormTitle(kt, kFillForm);
   if (!runCommandForm(kt, kFillForm, start, end, value)) return;
@@ -28,7 +28,7 @@ void fillCommand(BufferContext& kt, std::int32_t, std::int32_t) {
 }
 
 int fillRange(BufferContext& kt, std::int32_t start, std::int32_t end, std::uint8_t value) {
-  const AppState& s = kt.state;
+  const BufferStore& s = kt.store;
   for (std::int64_t p = start; p <= end;) {
     if (!isResident(kt, p) && makeResident(kt, static_cast<std::int32_t>(p)) != 0) return -1;
     std::int64_t last = std::min<std::int64_t>(s.WindowEnd, end);

@@ -63,9 +63,9 @@ int moveRange(BufferContext& kt, std::int32_t start, std::int32_t end, std::int3
   if (destination == start || end < start) return 0;
   std::int64_t length = std::int64_t{end} - start + 1;
   if (insideWindow(kt, start, end) && insideWindow(kt, destination, destination + length - 1)) {
-    std::uint8_t* window = windowForWrite(kt, kt.state.WindowStart);
-    std::memmove(window + (destination - kt.state.WindowStart),
-                 window + (start - kt.state.WindowStart), static_cast<std::size_t>(length));
+    std::uint8_t* window = windowForWrite(kt, kt.store.WindowStart);
+    std::memmove(window + (destination - kt.store.WindowStart),
+                 window + (start - kt.store.WindowStart), static_cast<std::size_t>(length));
     return 0;
   }
 

@@ -25,13 +25,13 @@ std::string systemTempDirectory(const BufferContext& kt) {
 
 std::string chooseDirectory(BufferContext& kt) {
   std::string tmp = kt.env("TMP").value_or("");
-  kt.state.SpillDir = tmp;
-  if (!tmp.empty() && tmp.back() == '\\') kt.state.SpillDir.pop_back();
+  kt.store.SpillDir = tmp;
+  if (!tmp.empty() && tmp.back() == '\\') kt.store.SpillDir.pop_back();
   std::string dir;
   if (isDirectory(tmp))
     dir = tmp;
-  else if (isDirectory(kt.state.SpillDir))
-    dir = kt.state.SpillDir;
+  else if (isDirectory(kt.store.SpillDir))
+    dir = kt.store.SpillDir;
   else if (isDirectory(systemTempDirectory(kt)))
     dir = systemTempDirectory(kt);
   else
@@ -58,21 +58,17 @@ bool allocateBufferMemory(BufferContext& kt) {
     releaseBufferMemory(kt);
     return false;
   }
-  kt.state.BufferWindow = kt.store.window.get();
-  kt.state.FileWorkArea = kt.store.workArea.get();
   return true;
 }
 
 void releaseBufferMemory(BufferContext& kt) {
-  kt.state.BufferWindow = nullptr;
-  kt.state.FileWorkArea = nullptr;
   kt.store.window.reset();
   kt.store.workArea.reset();
 }
 
 bool createSpillFile(BufferContext& kt) {
   std::string dir = chooseDirectory(kt);
-  kt.state.SpillFreeBytes = freeBytes(dir);
+  kt.store.SpillFreeBytes = freeBytes(dir);
   std::string error;
   kt.store.spill = TempFile::create(dir, kFirstTempNumber, error);
   if (!kt.store.spill.isOpen()) {
@@ -80,12 +76,10 @@ bool createSpillFile(BufferContext& kt) {
     return false;
   }
   kt.store.tempDir = dir;
-  kt.state.SpillHandle = kt.store.spill.fd();
   return true;
 }
 
 void removeSpillFile(BufferContext& kt) {
-  kt.state.SpillHandle = -1;
   kt.store.spill.remove();
 }
 

@@ -36,10 +36,9 @@ constexpr CommandForm kSwapForm = {
 
 }  // namespace
 
-void swapCommand(BufferContext& kt, std::int32_t batchStart, std::int32_t batchEnd) {
-  const bool batch = kt.state.BatchMode == 1;
+void swapCommand(BufferContext& kt, bool batch, std::int32_t batchStart, std::int32_t batchEnd) {
   std::int32_t start = batch ? batchStart : 0;
-  std::int32_t end = batch ? batchEnd : kt.state.BufferTop;
+  std::int32_t end = batch ? batchEnd : kt.store.BufferTop;
   std::int32_t unused = 0;
   drawFormTitle(kt, kSwapForm);
   if (batch) {
@@ -54,7 +53,7 @@ void swapCommand(BufferContext& kt, std::int32_t batchStart, std::int32_t batchE
 }
 
 int swapPairs(BufferContext& kt, std::int32_t start, std::int32_t end) {
-  const AppState& s = kt.state;
+  const BufferStore& s = kt.store;
   // Windows start at even addresses, so a pair never straddles two of them.
   for (std::int64_t p = start + std::int64_t{start & 1}; p + 1 <= end;) {
     if (!isResident(kt, p) && makeResident(kt, static_cast<std::int32_t>(p)) != 0) return -1;

@@ -28,42 +28,42 @@ void applyDeviceRecord(Kt7& kt, const char* partName, const char* algorithmLine,
   // Before the first device the stored range (0 to 0x7FFF) belongs to none: a first device of
   // the initial DeviceEnd's size (128 KiB) would otherwise keep it, and a batch W would write a
   // quarter of the chip.
-  const bool firstDevice = s.DeviceName[0] == 0;
-  takeField(s.DeviceName, partName, 0, sizeof s.DeviceName - 1);
-  s.DeviceTypeCode = static_cast<std::int16_t>(typeCodeOf(parameterCode));
-  s.SectorCount = sectorCountOf(parameterCode);
+  const bool firstDevice = kt.device.DeviceName[0] == 0;
+  takeField(kt.device.DeviceName, partName, 0, sizeof kt.device.DeviceName - 1);
+  kt.device.DeviceTypeCode = static_cast<std::int16_t>(typeCodeOf(parameterCode));
+  kt.device.SectorCount = sectorCountOf(parameterCode);
 
-  takeField(s.AlgorithmLabel, algorithmLine, 0, 12);
-  takeField(s.VppText, algorithmLine, 14, 5);
-  takeField(s.VccText, algorithmLine, 21, 5);
-  takeField(s.PulseText, algorithmLine, 27, 5);
-  takeField(s.AddPulseText, algorithmLine, 33, 6);
+  takeField(kt.device.AlgorithmLabel, algorithmLine, 0, 12);
+  takeField(kt.device.VppText, algorithmLine, 14, 5);
+  takeField(kt.device.VccText, algorithmLine, 21, 5);
+  takeField(kt.device.PulseText, algorithmLine, 27, 5);
+  takeField(kt.device.AddPulseText, algorithmLine, 33, 6);
 
-  for (int i = 0; i < 3; ++i) s.VerifyVolt[i] = voltageOfLetter(parameterCode[kVerifyPosition + i]);
-  s.DeviceFlagChar = parameterCode[kFlagPosition];
+  for (int i = 0; i < 3; ++i) kt.device.VerifyVolt[i] = voltageOfLetter(parameterCode[kVerifyPosition + i]);
+  kt.device.DeviceFlagChar = parameterCode[kFlagPosition];
 
   // A selection always brings the bus back to the device's own width.
   if (isWordCode(parameterCode)) {
-    s.WordDevice = 1;
-    s.BusSize = 2;
+    kt.device.WordDevice = 1;
+    kt.device.BusSize = 2;
   } else {
-    s.WordDevice = 0;
-    s.BusSize = 1;
+    kt.device.WordDevice = 0;
+    kt.device.BusSize = 1;
   }
 
-  std::int32_t oldEnd = s.DeviceEnd;
-  s.RomNumber = 0;
-  s.DeviceEnd = deviceSizeOf(parameterCode) - 1;
-  if (s.BufferTop < s.DeviceEnd) s.BufferTop = s.DeviceEnd;
+  std::int32_t oldEnd = kt.device.DeviceEnd;
+  kt.device.RomNumber = 0;
+  kt.device.DeviceEnd = deviceSizeOf(parameterCode) - 1;
+  if (kt.store.BufferTop < kt.device.DeviceEnd) kt.store.BufferTop = kt.device.DeviceEnd;
   // A device of the same size keeps the range the operator stored.
-  if (s.DeviceEnd != oldEnd || firstDevice) {
+  if (kt.device.DeviceEnd != oldEnd || firstDevice) {
     s.RangeStart = 0;
-    s.RangeEnd = s.DeviceEnd;
+    s.RangeEnd = kt.device.DeviceEnd;
     s.RangeBufferStart = 0;
   }
 
-  bool wordFlash = s.DeviceTypeCode >= 0xE8 && s.DeviceTypeCode <= 0xEA;
-  s.SectorProtectMode = (wordFlash && s.FirmwareVersion >= 38) ? 1 : 0;
+  bool wordFlash = kt.device.DeviceTypeCode >= 0xE8 && kt.device.DeviceTypeCode <= 0xEA;
+  kt.device.SectorProtectMode = (wordFlash && kt.link.FirmwareVersion >= 38) ? 1 : 0;
 
   // A new selection has read no ID of its own yet; its caller says how it was chosen.
   kt.selection = DeviceSelection{};

@@ -1,5 +1,5 @@
 #pragma once
-// Turns a chosen catalogue record into the selected device of AppState.
+// Turns a chosen catalogue record into the selected device (Kt7::device).
 
 namespace kt7 {
 

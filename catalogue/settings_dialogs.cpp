@@ -78,12 +78,11 @@ void selectVerifyVoltage(Kt7& kt) {
     readKey(kt);
     return;
   }
-  for (int i = 0; i < 3; ++i) kt.state.VerifyVolt[i] = voltageOfLetter(letters[i]);
+  for (int i = 0; i < 3; ++i) kt.device.VerifyVolt[i] = voltageOfLetter(letters[i]);
   refreshStatusPanel(kt);
 }
 
 void selectBusSize(Kt7& kt) {
-  AppState& s = kt.state;
   writeText(kt, 2, 6, "Select bus size on target.", 26, platform::kTextAttr);
   paintFrame(kt, 2, 4, 38, 5, platform::kFrameAttr);
   for (int i = 0; i < kBusCount; ++i) writeChoice(kt, 3 + i, kBusChoices[i].text);
@@ -93,9 +92,9 @@ void selectBusSize(Kt7& kt) {
     if (chooseRow(kt, 3, kBusCount, cursor) < 0) return;
     std::int16_t size = kBusChoices[cursor].size;
     // A 16-bit device cannot sit on a byte bus: the dialog stays open without a word.
-    if (size == 1 && s.WordDevice == 1) continue;
-    s.BusSize = size;
-    s.RomNumber = 0;
+    if (size == 1 && kt.device.WordDevice == 1) continue;
+    kt.device.BusSize = size;
+    kt.device.RomNumber = 0;
     refreshStatusPanel(kt);
     return;
   }

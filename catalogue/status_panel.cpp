@@ -39,7 +39,7 @@ void printField(Kt7& kt, int row, int col, const char* format, ...) {
 }
 
 void verifyVoltages(Kt7& kt) {
-  const float* volts = kt.state.VerifyVolt;
+  const float* volts = kt.device.VerifyVolt;
   blank(kt, 8, 12);
   printAt(kt, 8, 68);
   print(kt, "%1.2f", static_cast<double>(volts[0]));
@@ -71,46 +71,46 @@ const char* busLabel(int busSize) {
 }  // namespace
 
 bool deviceErasable(const Kt7& kt) {
-  return isErasableType(static_cast<std::uint16_t>(kt.state.DeviceTypeCode),
-                        static_cast<char>(kt.state.DeviceFlagChar));
+  return isErasableType(static_cast<std::uint16_t>(kt.device.DeviceTypeCode),
+                        static_cast<char>(kt.device.DeviceFlagChar));
 }
 
 bool deviceProtectable(const Kt7& kt) {
-  return kt.state.SectorProtectMode != 0;
+  return kt.device.SectorProtectMode != 0;
 }
 
 void refreshStatusPanel(Kt7& kt) {
   const AppState& s = kt.state;
   blank(kt, 2, 12);
-  writeCells(kt, 2, 68, s.DeviceName, 13, platform::kTextAttr);
-  writeText(kt, 3, 68, s.AlgorithmLabel, 12, platform::kTextAttr);
+  writeCells(kt, 2, 68, kt.device.DeviceName, 13, platform::kTextAttr);
+  writeText(kt, 3, 68, kt.device.AlgorithmLabel, 12, platform::kTextAttr);
   // The four formatted values differ in length between devices: clear them first.
   for (int row = 4; row <= 7; ++row) blank(kt, row, 12);
   printAt(kt, 4, 68);
-  print(kt, "%s V", s.VppText);
+  print(kt, "%s V", kt.device.VppText);
   printAt(kt, 5, 68);
-  print(kt, "%s V", s.VccText);
+  print(kt, "%s V", kt.device.VccText);
   printAt(kt, 6, 68);
-  print(kt, "%s ms", s.PulseText);
+  print(kt, "%s ms", kt.device.PulseText);
   printAt(kt, 7, 68);
-  print(kt, s.AddPulseText[0] == '-' ? "%s" : "%s ms", s.AddPulseText);
+  print(kt, kt.device.AddPulseText[0] == '-' ? "%s" : "%s ms", kt.device.AddPulseText);
   verifyVoltages(kt);
-  printField(kt, 9, 68, "%lX-%06lX", static_cast<long>(s.DeviceStart),
-             static_cast<long>(s.DeviceEnd));
-  printField(kt, 10, 70, "%04X", s.CheckSum);
+  printField(kt, 9, 68, "%lX-%06lX", static_cast<long>(kt.device.DeviceStart),
+             static_cast<long>(kt.device.DeviceEnd));
+  printField(kt, 10, 70, "%04X", kt.link.CheckSum);
   blank(kt, 11, 12);
   printAt(kt, 11, 68);
-  print(kt, "%s%d", busLabel(s.BusSize), s.RomNumber);
+  print(kt, "%s%d", busLabel(kt.device.BusSize), kt.device.RomNumber);
   // The loaded file keeps its whole name; the panel shows what its 12 cells hold.
   blank(kt, 12, 12);
   printField(kt, 12, 68, "%s", s.FileName.c_str());
-  printField(kt, 13, 70, "%06lX-", static_cast<long>(s.LoadStart));
-  printField(kt, 14, 73, "%06lX", static_cast<long>(s.LoadEnd));
+  printField(kt, 13, 70, "%06lX-", static_cast<long>(kt.store.LoadStart));
+  printField(kt, 14, 73, "%06lX", static_cast<long>(kt.store.LoadEnd));
   blank(kt, 15, 10);
-  printField(kt, 15, 68, "%ld bps", static_cast<long>(s.LinkSpeed));
+  printField(kt, 15, 68, "%ld bps", static_cast<long>(kt.link.LinkSpeed));
 
   // The full-screen editor draws its own key bar.
-  if (s.FullScreenEditor != 0) return;
+  if (kt.screen.FullScreenEditor != 0) return;
   writeText(kt, 25, 55, deviceErasable(kt) ? "ERASE" : "     ", 5, platform::kTextAttr);
   paintSpan(kt, 25, 55, 6, platform::kTextAttr, true);
   writeText(kt, 25, 64, deviceProtectable(kt) ? "PROTECT" : "      ", deviceProtectable(kt) ? 7 : 6,

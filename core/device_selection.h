@@ -1,5 +1,5 @@
 #pragma once
-// How the selected device came to be chosen, beside the fields AppState keeps of it.
+// How the selected device came to be chosen, beside its fields (DeviceState).
 #include <string>
 
 namespace kt7 {

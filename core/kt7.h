@@ -5,9 +5,10 @@
 // and the temporary file; each layer acts on these records through its context or Kt7. May
 // touch: platform/ only.
 //
-// One program instance: AppState, the platform that stands in for the PC, and the state of the
-// driver, the tick counter, the screen toolkit and the buffer store. Every operation takes it.
-// The operations on that state live in the layers above (link/, screen/, buffer/ ...).
+// One program instance: the platform that stands in for the PC, the contexts of the screen, the
+// link and the buffer store with their records, the selected device's and the buffer view's
+// records, and AppState. Every operation above buffer/ takes it. The operations on that state
+// live in the layers above (screen/, link/, buffer/ ...).
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -20,12 +21,14 @@
 #include "core/chip_step.h"
 #include "core/commands.h"
 #include "core/device_selection.h"
+#include "core/device_state.h"
 #include "core/failure_note.h"
 #include "core/link_context.h"
 #include "core/operation_progress.h"
 #include "core/program_options.h"
 #include "core/read_check_state.h"
 #include "core/run_record.h"
+#include "core/view_state.h"
 #include "platform/pc.h"
 
 namespace kt7 {
@@ -33,8 +36,8 @@ namespace kt7 {
 struct Kt7;
 
 // Work that a lower layer needs done by a higher one, given by start-up (or by a test). A lower
-// layer calls these instead of calling up; a hook left empty does nothing. (The link's own hook
-// is in its context: LinkContext::refreshStatus.)
+// layer calls these instead of calling up; a hook left empty does nothing. (The link's own hooks
+// are in its context, of the same kind: LinkContext::linkHooks.)
 struct Hooks {
   // Told when a chip operation's progress bar starts, grows by a cell and ends; it reads
   // Kt7::progress. Empty where the bar on the screen says it all.
@@ -55,11 +58,11 @@ struct Hooks {
   Commands commands;
 };
 
-// The layers below catalogue/ are handed the narrow contexts it derives from (the screen's, the
-// link's, the buffer store's); they never see the rest.
-struct Kt7 : LinkContext, BufferContext {
-  explicit Kt7(platform::Pc& platform)
-      : StateContext(platform), LinkContext(platform), BufferContext(platform), pc(platform) {}
+// screen/, link/ and buffer/ are handed the narrow contexts it derives from, one over the other
+// (the screen's, the link's, the buffer store's), and reach only their records and those of the
+// layers below them; catalogue/ and the layers above buffer/ take the whole instance.
+struct Kt7 : BufferContext {
+  explicit Kt7(platform::Pc& platform) : BufferContext(platform), pc(platform) {}
 
   // The bundle the instance was made with; its clock, console and speaker are reached through
   // the contexts (kt.clock, kt.console, kt.speaker).
@@ -68,8 +71,13 @@ struct Kt7 : LinkContext, BufferContext {
   OperationProgress progress;
   ReadCheck readCheck;  // the last read's check against the programmer's block sums
   ProgramOptions options;
+  DeviceState device;  // the selected device's fields (catalogue/)
   DeviceSelection selection;
   RunRecord record;
+  ViewState view;  // the buffer view's fields (editor/)
+  // The program state's fields that the layers above buffer/ share: the main menu and batch
+  // mode, the stored range, the file name.
+  AppState state;
 
   // The command-line words after the program name, and the current one.
   std::vector<std::string> args;

@@ -1,6 +1,6 @@
 #pragma once
-// The serial port driver's state: the port last programmed, the line behind it and the
-// 1,024-byte receive ring that its receive interrupt fills.
+// The serial port driver's state: the line behind the port and the 1,024-byte receive ring that
+// its receive interrupt fills. The port's address is the link's (LinkState::PortBase).
 #include <cstdint>
 #include <memory>
 
@@ -11,7 +11,6 @@ namespace kt7 {
 inline constexpr int kRxRingSize = 1024;
 
 struct SerialPort {
-  std::uint16_t UartBase = 0x3F8;  // base address of the port last programmed
   std::uint8_t RxRing[kRxRingSize] = {};
   std::uint16_t RxHead = 0;
   std::uint16_t RxTail = 0;

@@ -29,8 +29,8 @@ int hexDigit(int c) {
 }  // namespace
 
 void jumpToAddress(Kt7& kt) {
-  AppState& s = kt.state;
-  const int row = s.FirstRow - 2;
+  BufferStore& s = kt.store;
+  const int row = kt.view.FirstRow - 2;
   blankField(kt, row);
   showCursor(kt, 1);
   std::int64_t v = 0;
@@ -42,7 +42,7 @@ void jumpToAddress(Kt7& kt) {
     if (scan == kScanEsc) {
       setTextPosition(kt, row, kFieldColumn);
       print(kt, "%06lX", hexOf(s.CurrentAddress));
-      setTextPosition(kt, s.CursorRow, s.CursorHexColumn);
+      setTextPosition(kt, kt.view.CursorRow, kt.view.CursorHexColumn);
       showCursor(kt, 0);
       return;
     }

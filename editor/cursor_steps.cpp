@@ -11,7 +11,7 @@ std::int16_t plus(std::int16_t value, int delta) {
 
 // The cursor left the line at its end (start): onto the next (previous) row, or the view scrolls.
 void nextRow(Kt7& kt) {
-  AppState& s = kt.state;
+  ViewState& s = kt.view;
   if (s.CursorRow < s.LastRow)
     ++s.CursorRow;
   else
@@ -19,7 +19,7 @@ void nextRow(Kt7& kt) {
 }
 
 void previousRow(Kt7& kt) {
-  AppState& s = kt.state;
+  ViewState& s = kt.view;
   if (s.CursorRow > s.FirstRow)
     --s.CursorRow;
   else
@@ -27,20 +27,20 @@ void previousRow(Kt7& kt) {
 }
 
 // The hexadecimal column of the last byte's low nibble.
-int lastHexColumn(const AppState& s) {
+int lastHexColumn(const ViewState& s) {
   return s.HexStartColumn + 3 * (s.BytesPerLine - 1) + 1;
 }
 
 }  // namespace
 
 void stepRight(Kt7& kt) {
-  AppState& s = kt.state;
+  ViewState& s = kt.view;
   if (s.AsciiEntry == 0) {
     if (s.CursorHexColumn < lastHexColumn(s)) {
       if (s.LowNibble == 1) {
         s.CursorHexColumn = plus(s.CursorHexColumn, 1);
         s.LowNibble = 0;
-        ++s.CurrentAddress;
+        ++kt.store.CurrentAddress;
         s.CursorAsciiColumn = plus(s.CursorAsciiColumn, 1);
         normalizeCurrentAddress(kt);
       } else {
@@ -48,7 +48,7 @@ void stepRight(Kt7& kt) {
       }
       s.CursorHexColumn = plus(s.CursorHexColumn, 1);
     } else {
-      ++s.CurrentAddress;
+      ++kt.store.CurrentAddress;
       normalizeCurrentAddress(kt);
       s.CursorHexColumn = s.HexStartColumn;
       s.CursorAsciiColumn = s.AsciiStartColumn;
@@ -58,7 +58,7 @@ void stepRight(Kt7& kt) {
     placeEditCursor(kt);
     return;
   }
-  ++s.CurrentAddress;
+  ++kt.store.CurrentAddress;
   normalizeCurrentAddress(kt);
   if (s.CursorAsciiColumn < s.AsciiStartColumn + s.BytesPerLine - 1) {
     s.CursorAsciiColumn = plus(s.CursorAsciiColumn, 1);
@@ -72,12 +72,12 @@ void stepRight(Kt7& kt) {
 }
 
 void stepLeft(Kt7& kt) {
-  AppState& s = kt.state;
+  ViewState& s = kt.view;
   if (s.AsciiEntry == 0) {
     if (s.CursorHexColumn > s.HexStartColumn) {
       if (s.LowNibble == 0) {
         s.CursorHexColumn = plus(s.CursorHexColumn, -1);
-        --s.CurrentAddress;
+        --kt.store.CurrentAddress;
         s.LowNibble = 1;
         s.CursorAsciiColumn = plus(s.CursorAsciiColumn, -1);
         normalizeCurrentAddress(kt);
@@ -86,7 +86,7 @@ void stepLeft(Kt7& kt) {
       }
       s.CursorHexColumn = plus(s.CursorHexColumn, -1);
     } else {
-      --s.CurrentAddress;
+      --kt.store.CurrentAddress;
       normalizeCurrentAddress(kt);
       s.CursorHexColumn = plus(s.CursorHexColumn, 3 * (s.BytesPerLine - 1) + 1);
       s.LowNibble = 1;
@@ -96,7 +96,7 @@ void stepLeft(Kt7& kt) {
     placeEditCursor(kt);
     return;
   }
-  --s.CurrentAddress;
+  --kt.store.CurrentAddress;
   normalizeCurrentAddress(kt);
   if (s.CursorAsciiColumn > s.AsciiStartColumn) {
     s.CursorAsciiColumn = plus(s.CursorAsciiColumn, -1);
@@ -110,7 +110,7 @@ void stepLeft(Kt7& kt) {
 }
 
 void snapToHighNibble(Kt7& kt) {
-  AppState& s = kt.state;
+  ViewState& s = kt.view;
   if (s.AsciiEntry == 0 && s.LowNibble == 1) {
     s.LowNibble = 0;
     s.CursorHexColumn = plus(s.CursorHexColumn, -1);

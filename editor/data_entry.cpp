@@ -14,20 +14,20 @@ namespace {
 // fails too the key is dropped rather than written into the window under another address.
 std::uint8_t* byteUnderCursor(Kt7& kt) {
   if (makeCurrentAddressResident(kt) != 0) return nullptr;
-  return windowForWrite(kt, kt.state.CurrentAddress);
+  return windowForWrite(kt, kt.store.CurrentAddress);
 }
 
 void redrawCursorLine(Kt7& kt) {
-  formatViewLine(kt, kt.state.CursorRow, 2, kt.state.CurrentAddress);
+  formatViewLine(kt, kt.view.CursorRow, 2, kt.store.CurrentAddress);
 }
 
 // The text position of the decimal digit being typed.
-int decimalColumn(const AppState& s) {
+int decimalColumn(const ViewState& s) {
   return (s.CursorHexColumn - s.HexStartColumn) * 4 / 3 + s.HexStartColumn + s.DecimalDigit;
 }
 
 void enterDecimal(Kt7& kt, int c) {
-  AppState& s = kt.state;
+  ViewState& s = kt.view;
   if (c < '0' || c > '9') return;
   std::uint8_t* b = byteUnderCursor(kt);
   if (b == nullptr) return;
@@ -59,7 +59,7 @@ int hexDigit(int c) {
 }
 
 void enterHex(Kt7& kt, int c) {
-  AppState& s = kt.state;
+  ViewState& s = kt.view;
   int d = hexDigit(c);
   if (d < 0) return;
   std::uint8_t* b = byteUnderCursor(kt);
@@ -74,7 +74,6 @@ void enterHex(Kt7& kt, int c) {
 }
 
 void enterCharacter(Kt7& kt, int c) {
-  AppState& s = kt.state;
   if (c == 0) return;
   std::uint8_t* b = byteUnderCursor(kt);
   if (b == nullptr) return;
@@ -82,7 +81,7 @@ void enterCharacter(Kt7& kt, int c) {
   *b = static_cast<std::uint8_t>(c);
   redrawCursorLine(kt);
   // In FLEX the cursor stays on the byte (the redraw left it on the separator it re-coloured).
-  if (s.FlexLayout)
+  if (kt.view.FlexLayout)
     placeEditCursor(kt);
   else
     stepRight(kt);
@@ -91,7 +90,7 @@ void enterCharacter(Kt7& kt, int c) {
 }  // namespace
 
 void enterData(Kt7& kt, std::uint16_t key) {
-  const AppState& s = kt.state;
+  const ViewState& s = kt.view;
   int c = key & 0xFF;
   if (s.DecimalRadix)
     enterDecimal(kt, c);

@@ -49,7 +49,7 @@ int numberField(Kt7& kt, int row, int col, int maxDigits) {
 }
 
 void matrixDialog(Kt7& kt) {
-  AppState& s = kt.state;
+  ViewState& s = kt.view;
   for (;;) {
     setTextPosition(kt, 3, 4);
     print(kt, "Number of lines = %d", s.LinesSetting);

@@ -17,15 +17,15 @@ enum class Outcome { kStay, kLeave };
 // The menu panel's place, where the commands and dialogs draw: in full screen the top left of
 // the screen is cleared and the menu frame drawn there; in the panel the menu's inside is cleared.
 void openCommandArea(Kt7& kt) {
-  if (kt.state.FullScreenEditor) {
+  if (kt.screen.FullScreenEditor) {
     clearWindow(kt, 1, 1, 16, 50, kTextAttr);
-    drawMenuFrame(kt, kt.state.FullScreenEditor == 0);
+    drawMenuFrame(kt, kt.screen.FullScreenEditor == 0);
   } else {
     clearWindow(kt, 2, 2, 15, 48, kTextAttr);
   }
 }
 
-void setBytesPerLine(AppState& s) {
+void setBytesPerLine(ViewState& s) {
   s.BytesPerLine = s.FlexLayout ? s.ColumnsSetting : 16;
 }
 
@@ -41,7 +41,7 @@ template <typename Command>
 void framed(Kt7& kt, Command command, bool changesBytes = true, int fullScreenRight = 80) {
   openCommandArea(kt);
   command();
-  if (kt.state.FullScreenEditor) {
+  if (kt.screen.FullScreenEditor) {
     clearWindow(kt, 1, 1, 16, fullScreenRight, kTextAttr);
     redrawViewAroundCursor(kt);
     drawViewHeader(kt);
@@ -55,8 +55,8 @@ void framed(Kt7& kt, Command command, bool changesBytes = true, int fullScreenRi
 }
 
 Outcome leave(Kt7& kt) {
-  kt.state.EditorInactive = 1;
-  if (kt.state.FullScreenEditor)
+  kt.view.EditorInactive = 1;
+  if (kt.screen.FullScreenEditor)
     runCommand(commands(kt).showMainScreen, kt);
   else
     drawEditHint(kt);  // now " [HOME]=EDIT "
@@ -64,7 +64,7 @@ Outcome leave(Kt7& kt) {
 }
 
 Outcome toggleCharacterEntry(Kt7& kt) {
-  AppState& s = kt.state;
+  ViewState& s = kt.view;
   // Decimal fields have no character area to type into.
   if (s.DecimalRadix) return Outcome::kStay;
   s.AsciiEntry = s.AsciiEntry ? 0 : 1;
@@ -73,14 +73,14 @@ Outcome toggleCharacterEntry(Kt7& kt) {
 }
 
 Outcome nextByte(Kt7& kt) {
-  const AppState& s = kt.state;
+  const ViewState& s = kt.view;
   int steps = s.AsciiEntry ? 1 : s.LowNibble ? 1 : 2;
   for (int i = 0; i < steps; ++i) stepRight(kt);
   return Outcome::kStay;
 }
 
 Outcome previousByte(Kt7& kt) {
-  const AppState& s = kt.state;
+  const ViewState& s = kt.view;
   int steps = s.AsciiEntry ? 1 : s.LowNibble ? 3 : 2;
   for (int i = 0; i < steps; ++i) stepLeft(kt);
   return Outcome::kStay;
@@ -89,9 +89,9 @@ Outcome previousByte(Kt7& kt) {
 // Up and Down move by a line, PgUp and PgDn by a page of the view.
 template <int Lines, bool Page>
 Outcome moveLines(Kt7& kt) {
-  AppState& s = kt.state;
+  ViewState& s = kt.view;
   int lines = Page ? Lines * s.ViewLines : Lines;
-  s.CurrentAddress += lines * s.BytesPerLine;
+  kt.store.CurrentAddress += lines * s.BytesPerLine;
   normalizeCurrentAddress(kt);
   if (Page) {
     redrawViewAroundCursor(kt);
@@ -112,7 +112,7 @@ Outcome moveLines(Kt7& kt) {
 }
 
 Outcome switchScreen(Kt7& kt) {
-  if (kt.state.FullScreenEditor) {
+  if (kt.screen.FullScreenEditor) {
     runCommand(commands(kt).showMainScreen, kt);
     placeEditCursor(kt);
   } else {
@@ -148,7 +148,7 @@ Outcome fill(Kt7& kt) {
 }
 
 Outcome swap(Kt7& kt) {
-  framed(kt, [&] { runCommand(commands(kt).swapCommand, kt, 0, kt.state.BufferTop); });
+  framed(kt, [&] { runCommand(commands(kt).swapCommand, kt, 0, kt.store.BufferTop); });
   return Outcome::kStay;
 }
 
@@ -167,10 +167,10 @@ Outcome jump(Kt7& kt) {
 }
 
 Outcome viewSize(Kt7& kt) {
-  AppState& s = kt.state;
+  ViewState& s = kt.view;
   openCommandArea(kt);
   runCommand(commands(kt).matrixDialog, kt);
-  if (s.FullScreenEditor) {
+  if (kt.screen.FullScreenEditor) {
     clearWindow(kt, 1, 1, 24, 80, kTextAttr);
     if (s.FlexLayout) s.BytesPerLine = s.ColumnsSetting;
     layoutView(kt, 3, s.LinesSetting);
@@ -187,7 +187,7 @@ Outcome viewSize(Kt7& kt) {
 // F8 and F9 act only in full screen: the operator's choice is toggled and put in force over a
 // cleared screen. False in the panel.
 bool toggleInFullScreen(Kt7& kt, std::int16_t& setting, std::int16_t& inForce) {
-  if (!kt.state.FullScreenEditor) return false;
+  if (!kt.screen.FullScreenEditor) return false;
   clearWindow(kt, 1, 1, 24, 80, kTextAttr);
   setting = setting ? 0 : 1;
   inForce = setting;
@@ -195,7 +195,7 @@ bool toggleInFullScreen(Kt7& kt, std::int16_t& setting, std::int16_t& inForce) {
 }
 
 Outcome switchLayout(Kt7& kt) {
-  AppState& s = kt.state;
+  ViewState& s = kt.view;
   if (!toggleInFullScreen(kt, s.FlexSetting, s.FlexLayout)) return Outcome::kStay;
   setBytesPerLine(s);
   layoutView(kt, 3, s.LinesSetting);
@@ -204,9 +204,8 @@ Outcome switchLayout(Kt7& kt) {
 }
 
 Outcome switchRadix(Kt7& kt) {
-  AppState& s = kt.state;
-  if (!toggleInFullScreen(kt, s.DecimalSetting, s.DecimalRadix)) return Outcome::kStay;
-  layoutView(kt, 3, s.LinesSetting);
+  if (!toggleInFullScreen(kt, kt.view.DecimalSetting, kt.view.DecimalRadix)) return Outcome::kStay;
+  layoutView(kt, 3, kt.view.LinesSetting);
   redrawViewAroundCursor(kt);
   placeEditCursor(kt);
   return Outcome::kStay;

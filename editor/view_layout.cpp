@@ -37,7 +37,7 @@ void writePadded(Kt7& kt, int row, int col, const char* text, int length, std::u
 
 // Row 1 of the full screen: the page sizes of PgDn and PgUp, and the mode label.
 void drawFullScreenTop(Kt7& kt, const char* modeLabel) {
-  const AppState& s = kt.state;
+  const ViewState& s = kt.view;
   int page = s.LinesSetting * s.BytesPerLine;
   setTextPosition(kt, 1, 3);
   print(kt, "[Page_Down]=+%X", page);
@@ -50,7 +50,7 @@ void drawKeyBar(Kt7& kt) {
   writeText(kt, 25, 3, kKeyBar, 74, kTextAttr);
   for (int col : kKeyBarFields) paintSpan(kt, 25, col, 6, platform::kTextAttr, true);
   // In the main screen the status panel puts ERASE and PROTECT into these two fields.
-  writeText(kt, 25, 55, kt.state.FullScreenEditor ? " MODE     RADIX " : "                ", 16,
+  writeText(kt, 25, 55, kt.screen.FullScreenEditor ? " MODE     RADIX " : "                ", 16,
             kTextAttr);
   paintSpan(kt, 25, 55, 6, platform::kTextAttr, true);
   paintSpan(kt, 25, 65, 6, platform::kTextAttr, true);
@@ -59,12 +59,12 @@ void drawKeyBar(Kt7& kt) {
 }  // namespace
 
 void drawViewHeader(Kt7& kt) {
-  AppState& s = kt.state;
+  ViewState& s = kt.view;
   setTextPosition(kt, s.FirstRow - 2, 55);
   print(kt, "Current Address = %06lX",
-        static_cast<unsigned long>(static_cast<std::uint32_t>(s.CurrentAddress)));
+        static_cast<unsigned long>(static_cast<std::uint32_t>(kt.store.CurrentAddress)));
   int headingRow = s.FirstRow - 1;
-  if (s.FlexLayout && s.FullScreenEditor) {
+  if (s.FlexLayout && kt.screen.FullScreenEditor) {
     int n = s.BytesPerLine;
     s.HexStartColumn = 9;
     s.AsciiStartColumn = static_cast<std::int16_t>(3 * n + 9);
@@ -84,12 +84,12 @@ void drawViewHeader(Kt7& kt) {
     writeText(kt, headingRow, 2, kNormalDecimalHeading, kNormalDecimalHeadingLength, kLabelAttr);
   else
     writeText(kt, headingRow, 2, kNormalHexHeading, kNormalHexHeadingLength, kLabelAttr);
-  if (s.FullScreenEditor)
+  if (kt.screen.FullScreenEditor)
     drawFullScreenTop(kt, s.DecimalRadix ? "< NORMAL/DEC >" : "< NORMAL/HEX >");
 }
 
 void layoutView(Kt7& kt, int firstRow, int lines) {
-  AppState& s = kt.state;
+  ViewState& s = kt.view;
   s.FirstRow = static_cast<std::int16_t>(firstRow);
   s.ViewLines = static_cast<std::int16_t>(lines);
   s.LastRow = static_cast<std::int16_t>(firstRow + lines - 1);
@@ -99,12 +99,12 @@ void layoutView(Kt7& kt, int firstRow, int lines) {
 }
 
 void drawEditHint(Kt7& kt) {
-  const AppState& s = kt.state;
+  const ViewState& s = kt.view;
   const std::string border(13, static_cast<char>(0xC4));
   if (s.EditorInactive) {
     writeText(kt, 24, 67, border.c_str(), 13, kFrameAttr);
     writeText(kt, 24, 67, " [HOME]=EDIT ", 13, kLabelAttr);
-  } else if (s.FullScreenEditor) {
+  } else if (kt.screen.FullScreenEditor) {
     // With 22 lines row 24 holds data.
     if (s.LinesSetting <= 21) writeText(kt, 24, 68, " [ESC]=MENU ", 12, kLabelAttr);
   } else {

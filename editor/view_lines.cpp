@@ -44,20 +44,19 @@ void bringIn(Kt7& kt, std::int64_t address, Exchanges& exchanges) {
 }
 
 void formatFlexLine(Kt7& kt, int row, int col, std::int64_t a) {
-  const AppState& s = kt.state;
-  const bool decimal = s.DecimalRadix != 0;
-  int n = s.BytesPerLine < 1                  ? 1
-          : s.BytesPerLine > kMaxBytesPerLine ? kMaxBytesPerLine
-                                              : s.BytesPerLine;
-  a -= (s.CursorHexColumn - s.HexStartColumn) / 3;
+  const bool decimal = kt.view.DecimalRadix != 0;
+  int n = kt.view.BytesPerLine < 1                  ? 1
+          : kt.view.BytesPerLine > kMaxBytesPerLine ? kMaxBytesPerLine
+                                                    : kt.view.BytesPerLine;
+  a -= (kt.view.CursorHexColumn - kt.view.HexStartColumn) / 3;
   // In FLEX the cursor wraps within the memory window, so a line does too: its start lies in the
   // window, and a line that reaches past the window's end goes on with the window's first bytes.
   // The cell under the cursor is then always the byte at CurrentAddress, the one typing changes.
   const std::int64_t size = kWindowSize;
-  const std::int64_t first = ((a - s.WindowStart) % size + size) % size;
-  a = s.WindowStart + first;
+  const std::int64_t first = ((a - kt.store.WindowStart) % size + size) % size;
+  a = kt.store.WindowStart + first;
   std::uint8_t bytes[kMaxBytesPerLine];
-  for (int k = 0; k < n; ++k) bytes[k] = s.BufferWindow[(first + k) % size];
+  for (int k = 0; k < n; ++k) bytes[k] = kt.store.window[(first + k) % size];
 
   char text[4 * kMaxBytesPerLine + 16];
   int length = std::snprintf(text, sizeof text, "%06lX%c", hexOf(a), kSeparator);
@@ -72,8 +71,8 @@ void formatFlexLine(Kt7& kt, int row, int col, std::int64_t a) {
 }
 
 void formatNormalLine(Kt7& kt, int row, int col, std::int64_t a, Exchanges& exchanges) {
-  const AppState& s = kt.state;
-  const bool decimal = s.DecimalRadix != 0;
+  const BufferStore& s = kt.store;
+  const bool decimal = kt.view.DecimalRadix != 0;
   std::int64_t size = std::int64_t{s.BufferTop} + 1;
   if (a < 0) a += size;
   if (a > s.BufferTop) a -= size;
@@ -94,29 +93,29 @@ void formatNormalLine(Kt7& kt, int row, int col, std::int64_t a, Exchanges& exch
 }
 
 void formatLine(Kt7& kt, int row, int col, std::int64_t address, Exchanges& exchanges) {
-  if (kt.state.FlexLayout)
+  if (kt.view.FlexLayout)
     formatFlexLine(kt, row, col, address);
   else
     formatNormalLine(kt, row, col, address, exchanges);
 }
 
 void redrawFrom(Kt7& kt, std::int64_t firstLine) {
-  const AppState& s = kt.state;
+  const ViewState& s = kt.view;
   Exchanges exchanges;
   for (int i = 0; i < s.ViewLines; ++i)
     formatLine(kt, s.FirstRow + i, 2, firstLine + std::int64_t{i} * s.BytesPerLine, exchanges);
-  bringIn(kt, s.CurrentAddress, exchanges);
+  bringIn(kt, kt.store.CurrentAddress, exchanges);
 }
 
 // The line that a scroll brings in holds CurrentAddress, which the move before it has just
 // made resident; when that exchange failed, the line does not try it a second time.
 void formatIncomingLine(Kt7& kt, int row) {
-  Exchanges exchanges{.failed = !isResident(kt, kt.state.CurrentAddress)};
-  formatLine(kt, row, 2, kt.state.CurrentAddress, exchanges);
+  Exchanges exchanges{.failed = !isResident(kt, kt.store.CurrentAddress)};
+  formatLine(kt, row, 2, kt.store.CurrentAddress, exchanges);
 }
 
-int scrollRight(const AppState& s) {
-  return s.FlexLayout && s.FullScreenEditor ? 80 : 79;
+int scrollRight(const Kt7& kt) {
+  return kt.view.FlexLayout && kt.screen.FullScreenEditor ? 80 : 79;
 }
 
 }  // namespace
@@ -127,42 +126,42 @@ void formatViewLine(Kt7& kt, int row, int col, std::int32_t address) {
 }
 
 void redrawViewAroundCursor(Kt7& kt) {
-  const AppState& s = kt.state;
-  redrawFrom(
-      kt, std::int64_t{s.CurrentAddress} - std::int64_t{s.CursorRow - s.FirstRow} * s.BytesPerLine);
+  const ViewState& s = kt.view;
+  redrawFrom(kt, std::int64_t{kt.store.CurrentAddress} -
+                     std::int64_t{s.CursorRow - s.FirstRow} * s.BytesPerLine);
 }
 
 void redrawViewFromCurrent(Kt7& kt) {
-  AppState& s = kt.state;
+  ViewState& s = kt.view;
   if (s.FlexLayout) {
     s.CursorHexColumn = s.HexStartColumn;
     s.CursorAsciiColumn = s.AsciiStartColumn;
   } else {
-    int k = s.CurrentAddress & 0xF;
+    int k = kt.store.CurrentAddress & 0xF;
     s.CursorHexColumn = static_cast<std::int16_t>(s.HexStartColumn + 3 * k);
     s.CursorAsciiColumn = static_cast<std::int16_t>(s.AsciiStartColumn + k);
   }
-  redrawFrom(kt, s.CurrentAddress);
+  redrawFrom(kt, kt.store.CurrentAddress);
   s.LowNibble = 0;
   s.CursorRow = s.FirstRow;
   placeEditCursor(kt);
 }
 
 void scrollViewUp(Kt7& kt) {
-  const AppState& s = kt.state;
-  scrollWindowUp(kt, s.FirstRow, 2, s.LastRow, scrollRight(s));
+  const ViewState& s = kt.view;
+  scrollWindowUp(kt, s.FirstRow, 2, s.LastRow, scrollRight(kt));
   formatIncomingLine(kt, s.LastRow);
 }
 
 void scrollViewDown(Kt7& kt) {
-  const AppState& s = kt.state;
-  scrollWindowDown(kt, s.FirstRow, 2, s.LastRow, scrollRight(s));
+  const ViewState& s = kt.view;
+  scrollWindowDown(kt, s.FirstRow, 2, s.LastRow, scrollRight(kt));
   formatIncomingLine(kt, s.FirstRow);
 }
 
 void normalizeCurrentAddress(Kt7& kt) {
-  AppState& s = kt.state;
-  if (s.FlexLayout) {
+  BufferStore& s = kt.store;
+  if (kt.view.FlexLayout) {
     // In FLEX the cursor wraps within the memory window.
     if (s.CurrentAddress < s.WindowStart) s.CurrentAddress += s.WindowSize;
     if (s.CurrentAddress > s.WindowEnd) s.CurrentAddress -= s.WindowSize;
@@ -172,9 +171,9 @@ void normalizeCurrentAddress(Kt7& kt) {
   }
   makeCurrentAddressResident(kt);
   showCursor(kt, 0);
-  setTextPosition(kt, s.FirstRow - 2, 73);
+  setTextPosition(kt, kt.view.FirstRow - 2, 73);
   print(kt, "       ");
-  setTextPosition(kt, s.FirstRow - 2, 73);
+  setTextPosition(kt, kt.view.FirstRow - 2, 73);
   char value[16];
   std::snprintf(value, sizeof value, "%06lX", hexOf(s.CurrentAddress));
   print(kt, "%.7s", value);
@@ -182,7 +181,7 @@ void normalizeCurrentAddress(Kt7& kt) {
 }
 
 void placeEditCursor(Kt7& kt) {
-  AppState& s = kt.state;
+  ViewState& s = kt.view;
   s.DecimalDigit = 0;
   int col = s.CursorHexColumn;
   if (s.DecimalRadix)

@@ -43,7 +43,6 @@ void showOffset(Kt7& kt, std::int32_t offset) {
 
 // The file into the buffer at `offset` by its name's ending, and what the load met.
 LoadOutcome loadByFormat(Kt7& kt, int fd, const std::string& path, std::int32_t offset) {
-  AppState& s = kt.state;
   LoadOutcome o;
   const RecordRules rules{.lenient = kt.options.lenientRecords};
   o.format = formatOfName(path, rules.lenient);
@@ -63,9 +62,9 @@ LoadOutcome loadByFormat(Kt7& kt, int fd, const std::string& path, std::int32_t 
   o.result = loadBinary(kt, fd, offset, o.count, o.ignored);
   // An offset beyond the buffer stores nothing and leaves the last load's range.
   if (o.result == 0 && offset <= kBinaryLoadLimit) {
-    s.LoadStart = offset;
+    kt.store.LoadStart = offset;
     // An empty file stores nothing; the range then names the offset alone.
-    s.LoadEnd = o.count > 0 ? offset + o.count - 1 : offset;
+    kt.store.LoadEnd = o.count > 0 ? offset + o.count - 1 : offset;
   }
   return o;
 }
@@ -78,7 +77,7 @@ int loadDialog(Kt7& kt, const char* batchName, std::int32_t batchOffset) {
   AppState& s = kt.state;
   // A batch name is kept whole: a long path cut short would name another file, or none.
   std::string name = s.BatchMode && batchName != nullptr ? batchName : "";
-  std::int32_t offset = s.BatchMode ? batchOffset : s.DeviceStart;
+  std::int32_t offset = s.BatchMode ? batchOffset : kt.device.DeviceStart;
   std::string path;
   LoadStep step = LoadStep::kName;
   while (step != LoadStep::kLoad) {
@@ -94,7 +93,7 @@ int loadDialog(Kt7& kt, const char* batchName, std::int32_t batchOffset) {
       }
       int r = chooseFile(kt, name, path);
       // The chooser's box covered the menu panel's frame.
-      drawMenuFrame(kt, kt.state.FullScreenEditor == 0);
+      drawMenuFrame(kt, kt.screen.FullScreenEditor == 0);
       if (r != 0) {
         if (r == -1) {
           printAt(kt, 4, 4, " File not found!");

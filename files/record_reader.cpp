@@ -32,7 +32,7 @@ RecordReader::RecordReader(BufferContext& kt, int fd, char mark, RecordParser pa
       parser_(parser),
       rules_(rules),
       report_(report),
-      block_(kt.state.FileWorkArea) {
+      block_(kt.store.workArea.get()) {
   report_ = RecordReport{};
 }
 
@@ -170,8 +170,8 @@ int RecordReader::finish(int result) {
   if (result == -1 && report_.end == End::kTextEnded && report_.records > 0 && rules_.lenient)
     result = 0;
   if (highestEnd_ > lowest_) {
-    kt_.state.LoadStart = static_cast<std::int32_t>(lowest_);
-    kt_.state.LoadEnd = static_cast<std::int32_t>(highestEnd_ - 1);
+    kt_.store.LoadStart = static_cast<std::int32_t>(lowest_);
+    kt_.store.LoadEnd = static_cast<std::int32_t>(highestEnd_ - 1);
   }
   return result;
 }

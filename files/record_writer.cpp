@@ -27,7 +27,7 @@ constexpr auto kByteDigits = [] {
 RecordWriter::RecordWriter(BufferContext& kt, int fd)
     : fd_(fd),
       own_(new (std::nothrow) char[kRecordTextPiece]),
-      block_(own_ ? own_.get() : reinterpret_cast<char*>(kt.state.FileWorkArea)),
+      block_(own_ ? own_.get() : reinterpret_cast<char*>(kt.store.workArea.get())),
       size_(own_ ? kRecordTextPiece : kFileWorkAreaSize) {}
 
 char* RecordWriter::room(int length) {
@@ -77,13 +77,12 @@ char* putHexAddress(char* text, std::uint32_t value, int digits, unsigned& sum) 
 
 int forEachRecord(BufferContext& kt, std::int32_t start, std::int32_t end,
                   const std::function<bool(const RangeRecord&)>& emit) {
-  const AppState& s = kt.state;
   for (std::int64_t r = start; r <= end;) {
     bool blockStart = r != start && (r & (kWindowSize - 1)) == 0;
     if (!isResident(kt, r) && makeResident(kt, static_cast<std::int32_t>(r)) != 0) return -1;
     std::int64_t last = std::min<std::int64_t>({r + kRecordBytes - 1, r | (kWindowSize - 1), end});
     int count = static_cast<int>(last - r + 1);
-    if (!emit({r, windowAt(s, r), count, blockStart})) return -1;
+    if (!emit({r, windowAt(kt.store, r), count, blockStart})) return -1;
     r = last + 1;
   }
   return 0;

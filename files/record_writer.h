@@ -15,8 +15,8 @@ struct BufferContext;
 inline constexpr int kRecordBytes = 32;
 
 // The text goes to the file in pieces of kRecordTextPiece bytes, from a block of that size that
-// the writer holds while it lives; when that block cannot be had, through the 16 KiB work block
-// (FileWorkArea).
+// the writer holds while it lives; when that block cannot be had, through the store's 16 KiB work
+// block.
 // Linux's page cache spends about twice as long on a file written 16 KiB at a time as on one
 // written in pieces of a few hundred KiB, and that cost is most of a save's time.
 inline constexpr int kRecordTextPiece = 256 * 1024;

@@ -163,7 +163,7 @@ SaveStep askEnd(Kt7& kt, SaveForm& f) {
   print(kt, " Save end address = %06lX", static_cast<unsigned long>(f.end));
   if (!s.BatchMode && editHexField(kt, 9, 22, f.end, 6, false) == kCharEsc) return SaveStep::kStart;
   // A range outside the buffer goes back to its start without a word.
-  if (f.start < 0 || f.end > s.BufferTop || f.start > f.end) {
+  if (f.start < 0 || f.end > kt.store.BufferTop || f.start > f.end) {
     noteFailure(kt, FailureOf::kWord, {"the range is not within the buffer"});
     s.BatchMode = 0;
     return SaveStep::kStart;
@@ -216,8 +216,8 @@ int writeSaveFile(Kt7& kt, const SaveForm& f) {
 int saveDialog(Kt7& kt, const char* batchName, std::int32_t batchStart, std::int32_t batchEnd) {
   const AppState& s = kt.state;
   SaveForm form;
-  form.start = s.DeviceStart;
-  form.end = s.BufferTop;
+  form.start = kt.device.DeviceStart;
+  form.end = kt.store.BufferTop;
   if (s.BatchMode) {
     form.name = batchName != nullptr ? batchName : "";
     if (batchStart != 0) form.start = batchStart;

@@ -61,8 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   struct stat st {};
   checkRecords(::fstat(kt.store.spill.fd(), &st) == 0 && st.st_size <= kBufferEnd,
                "the spill file grew past the buffer");
-  checkRecords(kt.state.BufferTop < kBufferEnd, "BufferTop grew past the buffer");
-  checkRecords(kt.state.WindowStart == 0, "the window is not back at CurrentAddress");
+  checkRecords(kt.store.BufferTop < kBufferEnd, "BufferTop grew past the buffer");
+  checkRecords(kt.store.WindowStart == 0, "the window is not back at CurrentAddress");
   if (count == 0) return 0;
 
   // The first and last bytes stored (at most 4 KiB each) are the file's, the one before is blank.

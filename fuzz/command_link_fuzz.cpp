@@ -89,8 +89,8 @@ struct Session {
     line = owned.get();
     kt.serial.line = std::move(owned);
     kt7::openPort(kt, kt7::kDivisor9600, 0x3F8);
-    kt.state.SpeedIndex = 4;  // a recovery must bring both back
-    kt.state.LinkSpeed = 115200;
+    kt.link.SpeedIndex = 4;  // a recovery must bring both back
+    kt.link.LinkSpeed = 115200;
     pc.keys.key(0x1C0D);  // the one key a recovery waits for
   }
 
@@ -174,7 +174,7 @@ struct Session {
       return result == 0 || pos < bytes.size();
     }
     // A recovery: back to 9,600 bits per second, its key taken, its window gone.
-    check(kt.state.SpeedIndex == 0 && kt.state.LinkSpeed == 9600, "the speed after a recovery");
+    check(kt.link.SpeedIndex == 0 && kt.link.LinkSpeed == 9600, "the speed after a recovery");
     check(line->breaks >= 1 && line->divisors.back() == 12, "the line after a recovery");
     check(pc.keys.exhausted(), "the recovery did not wait for its key");
     check(pc.console.text(5, 10, 27) == std::string(27, ' '), "the error window stayed");

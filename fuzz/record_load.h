@@ -138,13 +138,12 @@ struct Outcome {
 
 inline Outcome loadOnce(RecordStore& store, Loader loader, const std::string& path,
                         std::int32_t offset, const RecordRules& rules = {}) {
-  AppState& s = store.kt.state;
   // Values no load sets, so that a range of one byte at 0 is seen as set.
-  s.LoadStart = s.LoadEnd = -1;
+  store.kt.store.LoadStart = store.kt.store.LoadEnd = -1;
   Outcome o;
   o.result = store.load(loader, path, offset, rules);
-  o.start = s.LoadStart;
-  o.end = s.LoadEnd;
+  o.start = store.kt.store.LoadStart;
+  o.end = store.kt.store.LoadEnd;
   if (o.start == -1 && o.end == -1) {
     checkRecords(untouched(store, 0, 0xFFFF), "a byte stored without a load range");
     return o;

@@ -19,7 +19,7 @@ namespace {
 constexpr MessageBox kLinkErrorBox = framedBox(7, 48, {.failureOf = FailureOf::kLink});
 
 void reopenAtFirstSpeed(LinkContext& kt) {
-  AppState& s = kt.state;
+  LinkState& s = kt.link;
   closePort(kt);
   openPort(kt, static_cast<std::uint16_t>(speedEntry(s.SpeedTableRow, 0).divisor), s.PortBase);
 }
@@ -36,13 +36,13 @@ std::string whyRecovered(LinkContext& kt) {
 void showLinkError(LinkContext& kt) {
   showMessageBox(kt, kLinkErrorBox, {"Comunication error occured!", "Press any key."});
   // On a line that hung up, the operator learns next that it is gone and what to do.
-  if (lineHungUp(kt) && kt.lineGone) kt.lineGone();
+  if (lineHungUp(kt) && kt.linkHooks.lineGone) kt.linkHooks.lineGone(kt);
 }
 
 void portToFirstSpeed(LinkContext& kt) {
   reopenAtFirstSpeed(kt);
-  kt.state.SpeedIndex = 0;
-  kt.state.LinkSpeed = 9600;
+  kt.link.SpeedIndex = 0;
+  kt.link.LinkSpeed = 9600;
   refreshStatusHook(kt);
 }
 

@@ -37,7 +37,7 @@ std::int16_t uploadImage(LinkContext& kt, const UploadImage& image) {
   if (readReply(kt, answer) != 0) return -1;
   if (std::strcmp(answer, image.header) != 0) return cannotExecute(kt, "Pless any key.");
 
-  AppState& s = kt.state;
+  LinkState& s = kt.link;
   s.CheckSum = 0;
   int sent = 0;
   // The programmer takes image bytes until its answer: a signal that unwinds the upload leaves

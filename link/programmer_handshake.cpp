@@ -14,13 +14,12 @@ namespace {
 
 // Firmware before speed negotiation goes straight to 38,400 bits per second.
 void switchTo38400(LinkContext& kt) {
-  AppState& s = kt.state;
   sendLine(kt, protocol::speedCommand(protocol::kSpeedCode38400, protocol::kSpeedSwitch).text);
   drainTransmitter(kt);
   closePort(kt);
-  openPort(kt, kDivisor38400, s.PortBase);
-  s.SpeedIndex = 2;
-  s.LinkSpeed = 38400;
+  openPort(kt, kDivisor38400, kt.link.PortBase);
+  kt.link.SpeedIndex = 2;
+  kt.link.LinkSpeed = 38400;
   waitTicks(kt, 4);
 }
 
@@ -36,17 +35,17 @@ void readVersionAndBlockMode(LinkContext& kt) {
   char reply[kReplySize];
   sendLine(kt, protocol::kAskVersion);
   if (readLine(kt, reply) != 0 || static_cast<signed char>(reply[0]) < 20) return;
-  kt.state.FirmwareVersion = static_cast<signed char>(reply[0]);
-  const protocol::CommandText command = protocol::blockModeCommand(kt.state.FirmwareVersion, 0xFF);
+  kt.link.FirmwareVersion = static_cast<signed char>(reply[0]);
+  const protocol::CommandText command = protocol::blockModeCommand(kt.link.FirmwareVersion, 0xFF);
   sendLine(kt, command.text);
   if (readLine(kt, reply) == 0 && std::strcmp(reply, command.text) == 0)
-    kt.state.BlockModeOn = 1;
+    kt.link.BlockModeOn = 1;
   else
     sendLine(kt, protocol::kBlockModeOff);
 }
 
 std::int16_t settleLinkSpeed(LinkContext& kt) {
-  if (kt.state.FirmwareVersion >= 30) return negotiateSpeed(kt);
+  if (kt.link.FirmwareVersion >= 30) return negotiateSpeed(kt);
   switchTo38400(kt);
   return 0;
 }

@@ -55,7 +55,7 @@ void disableRxInterrupt(LinkContext& kt) {
 
 void openPort(LinkContext& kt, std::uint16_t divisor, std::uint16_t base) {
   disableRxInterrupt(kt);
-  kt.serial.UartBase = base;
+  kt.link.PortBase = base;
   if (!line(kt)) return;
   line(kt)->open(divisor);
   discardReceived(kt);

@@ -28,7 +28,7 @@ constexpr const char* kSpeedLabels[] = {" 9600bps", "19200bps", "38400bps", "576
                                         "115200bps"};
 
 const SpeedEntry& entryInUse(const LinkContext& kt, int index) {
-  return speedEntry(kt.state.SpeedTableRow, index);
+  return speedEntry(kt.link.SpeedTableRow, index);
 }
 
 std::uint16_t divisorOf(const SpeedEntry& e) {
@@ -49,7 +49,7 @@ constexpr int kPatternByteUnits = 20;
 // The test pattern 0, 1, ..., 255 as far as it comes: about 110 ms for the first byte and
 // 22 ms for each further one, in delay units so that the wait fits every speed.
 Pattern receivePattern(LinkContext& kt) {
-  AppState& s = kt.state;
+  LinkState& s = kt.link;
   Pattern p;
   s.BusyCounter = s.DelayCalibration * 100;
   while (p.received < kPatternLength) {
@@ -67,7 +67,7 @@ Pattern receivePattern(LinkContext& kt) {
 // still be on its way: it is dropped until the line has been quiet as long as a byte was waited
 // for, so that no test and no command after it takes it for its own answer.
 void dropPatternRest(LinkContext& kt) {
-  AppState& s = kt.state;
+  LinkState& s = kt.link;
   for (int dropped = 0; dropped < 4 * kPatternLength; ++dropped) {
     s.BusyCounter = s.DelayCalibration * kPatternByteUnits;
     if (!awaitRingByte(kt, s.BusyCounter)) return;
@@ -77,7 +77,7 @@ void dropPatternRest(LinkContext& kt) {
 
 // Block mode at the negotiated block length, confirmed by the echo; "@n" after four failures.
 void enterBlockMode(LinkContext& kt) {
-  AppState& s = kt.state;
+  LinkState& s = kt.link;
   delayUnits(kt, 10);
   if (s.FirmwareVersion == 20) s.BlockMask = 0xFF;
   const protocol::CommandText command =
@@ -95,7 +95,7 @@ void enterBlockMode(LinkContext& kt) {
 // with 8-byte blocks: the one state both ends are known to share after a negotiation that
 // found nothing better.
 void fallBackTo9600(LinkContext& kt) {
-  AppState& s = kt.state;
+  LinkState& s = kt.link;
   sendBreak(kt);
   drainRing(kt);
   s.SpeedIndex = 0;
@@ -107,7 +107,7 @@ void fallBackTo9600(LinkContext& kt) {
 }  // namespace
 
 std::int16_t negotiateSpeed(LinkContext& kt) {
-  AppState& s = kt.state;
+  LinkState& s = kt.link;
   int clean = 0;
   int errored = 0;
   int attempt = 0;
@@ -161,8 +161,7 @@ std::int16_t negotiateSpeed(LinkContext& kt) {
 }
 
 void selectSpeed(LinkContext& kt) {
-  AppState& s = kt.state;
-  const int count = s.FirmwareVersion < 30 ? 3 : 5;
+  const int count = kt.link.FirmwareVersion < 30 ? 3 : 5;
   setTextPosition(kt, 3, 6);
   print(kt, "Select communication speed.");
   paintFrame(kt, 3, 4, 38, count + 2, platform::kFrameAttr);
@@ -184,8 +183,8 @@ void selectSpeed(LinkContext& kt) {
         // The programmer switches after the carriage return has gone out.
         drainTransmitter(kt);
         setDivisor(kt, divisorOf(e));
-        s.LinkSpeed = kBitRateBase / e.divisor;
-        s.SpeedIndex = static_cast<std::int16_t>(list.cursor);
+        kt.link.LinkSpeed = kBitRateBase / e.divisor;
+        kt.link.SpeedIndex = static_cast<std::int16_t>(list.cursor);
         refreshStatusHook(kt);
         return;
       }

@@ -8,13 +8,13 @@ namespace kt7 {
 
 void delayUnits(LinkContext& kt, std::uint16_t n) {
   pollRing(kt,
-           static_cast<std::uint32_t>(n) * static_cast<std::uint32_t>(kt.state.DelayCalibration));
+           static_cast<std::uint32_t>(n) * static_cast<std::uint32_t>(kt.link.DelayCalibration));
 }
 
 void calibrateDelay(LinkContext& kt) {
-  kt.state.BusyCounter = countRingPolls(kt, 5);
-  kt.state.DelayCalibration =
-      static_cast<std::int32_t>(static_cast<std::uint32_t>(kt.state.BusyCounter) / 250u);
+  kt.link.BusyCounter = countRingPolls(kt, 5);
+  kt.link.DelayCalibration =
+      static_cast<std::int32_t>(static_cast<std::uint32_t>(kt.link.BusyCounter) / 250u);
 }
 
 void sendBreak(LinkContext& kt) {

@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <ostream>
 
-#include "core/state_context.h"
+#include "core/link_context.h"
 
 namespace kt7 {
 
-void noteVerbose(StateContext& kt, const std::string& text) {
+void noteVerbose(LinkContext& kt, const std::string& text) {
   if (kt.verbose) *kt.verbose << "kt7: " << text << '\n' << std::flush;
 }
 

@@ -5,10 +5,10 @@
 
 namespace kt7 {
 
-struct StateContext;
+struct LinkContext;
 
 // "kt7: " and `text` as one line on the verbose output, when there is one.
-void noteVerbose(StateContext& kt, const std::string& text);
+void noteVerbose(LinkContext& kt, const std::string& text);
 // A command line as text: its printable characters as they are, the others as \xNN.
 std::string printableCommand(const std::string& command);
 

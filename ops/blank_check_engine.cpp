@@ -13,7 +13,7 @@
 namespace kt7 {
 
 int blankCheckEngine(Kt7& kt, std::int32_t start, std::int32_t end) {
-  if (kt.state.WordDevice) end |= 1;
+  if (kt.device.WordDevice) end |= 1;
   const RangeCommand cmd = rangeCommand(protocol::kBlankCheck, start, end);
   // No bar: a report off the screen hears of its start and its end.
   beginBarlessProgress(kt, "BLANK CHECKKING", std::int64_t{end} - start + 1);

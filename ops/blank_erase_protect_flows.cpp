@@ -14,8 +14,8 @@ namespace {
 
 // The whole device after a warning at row 4 and the prompt at row 6: false unless "Y".
 bool wholeDevice(Kt7& kt, const char* warning, std::int32_t& s, std::int32_t& e) {
-  s = kt.state.DeviceStart;
-  e = kt.state.DeviceEnd;
+  s = kt.device.DeviceStart;
+  e = kt.device.DeviceEnd;
   setTextPosition(kt, 4, 4);
   print(kt, "%s", warning);
   return askYesNo(kt, 6, 4) == 0;
@@ -36,14 +36,14 @@ int runOnRange(Kt7& kt, ChipStepKind kind, int (*engine)(Kt7&, std::int32_t, std
 
 int enterRomRange(Kt7& kt, bool oddEnd, std::int32_t& start, std::int32_t& end) {
   AppState& st = kt.state;
-  std::int32_t s = st.DeviceStart, e = st.DeviceEnd;
+  std::int32_t s = kt.device.DeviceStart, e = kt.device.DeviceEnd;
   bool unattended = st.RepeatPending != 0 || st.DirectRange != 0;
   enum class EraseField { kStart, kEnd } step = EraseField::kStart;
   for (;;) {
     if (step == EraseField::kStart) {
       showRangeField(kt, 4, "ROM start address   = ", s);
       if (!takeRangeValue(kt, 4, unattended, st.RangeStart, s)) return -1;
-      if (st.BusSize > 1) {
+      if (kt.device.BusSize > 1) {
         s -= s % 2;
         showRangeValue(kt, 4, s);
       }
@@ -53,13 +53,13 @@ int enterRomRange(Kt7& kt, bool oddEnd, std::int32_t& start, std::int32_t& end) 
       step = EraseField::kStart;
       continue;
     }
-    if (oddEnd && st.WordDevice) {
+    if (oddEnd && kt.device.WordDevice) {
       e |= 1;
       showRangeValue(kt, 5, e);
     }
-    if (s > e || e > st.DeviceEnd) {
-      s = st.DeviceStart;
-      e = st.DeviceEnd;
+    if (s > e || e > kt.device.DeviceEnd) {
+      s = kt.device.DeviceStart;
+      e = kt.device.DeviceEnd;
       // A stored range that does not pass would be taken again and again.
       if (unattended) {
         unattended = false;
@@ -95,11 +95,10 @@ int blankCheckFlow(Kt7& kt) {
 }
 
 int eraseFlow(Kt7& kt) {
-  const AppState& st = kt.state;
   drawOperationTitle(kt, " ERASE ");
   std::int32_t s = 0, e = 0;
-  const bool sectors =
-      st.DeviceTypeCode >= 0xBA && st.DeviceTypeCode <= 0xEF && st.FirmwareVersion >= 36;
+  const bool sectors = kt.device.DeviceTypeCode >= 0xBA && kt.device.DeviceTypeCode <= 0xEF &&
+                       kt.link.FirmwareVersion >= 36;
   if (sectors) {
     if (enterRomRange(kt, false, s, e) != 0) return -1;
   } else if (!wholeDevice(kt, "All data in flash memory will be erased!", s, e)) {
@@ -113,7 +112,7 @@ int protectFlow(Kt7& kt) {
   // Esc in the choice keeps the mode chosen last time.
   chooseProtectMode(kt);
   std::int32_t s = 0, e = 0;
-  if (kt.state.SectorProtectMode == 1) {
+  if (kt.device.SectorProtectMode == 1) {
     if (enterRomRange(kt, false, s, e) != 0) return -1;
   } else if (!wholeDevice(kt, "All data in flash memory will be unprotected!", s, e)) {
     return -1;

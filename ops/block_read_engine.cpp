@@ -46,7 +46,7 @@ struct BlockBar {
     threshold -= mask + 1;
     if (threshold > 0) return;
     if (fine) {
-      const std::int64_t target = barCellsAt(count + 1, std::int64_t{kt.state.DeviceEnd} + 1);
+      const std::int64_t target = barCellsAt(count + 1, std::int64_t{kt.device.DeviceEnd} + 1);
       while (cells < target && cells < kBarCells) {
         drawBarCell(kt, cells++);
         threshold += chunk;
@@ -92,8 +92,8 @@ class BlockReception {
         end_(end),
         bar_(bar),
         sum_(sum),
-        unit_(static_cast<std::uint32_t>(kt.state.DelayCalibration)),
-        mask_(kt.state.BlockMask),
+        unit_(static_cast<std::uint32_t>(kt.link.DelayCalibration)),
+        mask_(kt.link.BlockMask),
         drainLimit_(8L * (mask_ + 1) + kRxRingSize),
         count_(start),
         blockStartCount_(start),
@@ -264,8 +264,8 @@ ReadTransfer receiveBlocks(Kt7& kt, std::int32_t start, std::int32_t end, const 
 }  // namespace
 
 int blockReadEngine(Kt7& kt, std::int32_t start, std::int32_t end, std::int32_t bufferStart) {
-  const AppState& s = kt.state;
-  const std::int64_t chunk = bytesPerBarCell(std::int64_t{s.DeviceEnd} + 1);
+  const LinkState& s = kt.link;
+  const std::int64_t chunk = bytesPerBarCell(std::int64_t{kt.device.DeviceEnd} + 1);
   BlockBar bar{chunk, chunk, chunk < s.BlockMask};
   // A block read again for the check is read the same way, without the bar. Whatever is still
   // arriving once the buffer panel and the checksum are shown is dropped.

@@ -15,27 +15,27 @@
 
 namespace kt7 {
 
-std::int64_t sumBlockLength(const AppState& s) {
+std::int64_t sumBlockLength(const DeviceState& s) {
   // A block a bar cell.
   std::int64_t length = bytesPerBarCell(s.DeviceEnd);
   if (s.WordDevice) length &= ~std::int64_t{1};
   return length;
 }
 
-SumBlock firstSumBlock(const AppState& s, std::int64_t start, std::int64_t end,
+SumBlock firstSumBlock(const DeviceState& s, std::int64_t start, std::int64_t end,
                        std::int64_t bufferStart) {
   const std::int64_t length = sumBlockLength(s);
   return {start, end - start + 1 >= length ? start + length - 1 : end, bufferStart};
 }
 
 BlockSumOutcome sumBlock(Kt7& kt, SumBlock& block, bool more, const char* operation, bool refusal) {
-  AppState& s = kt.state;
   const RangeCommand cmd =
       rangeCommand(protocol::kBlockSum, block.start, block.end, more ? protocol::kMoreSums : "");
   const char* command = cmd.text;
   if (sendCommand(kt, command) != 0) return BlockSumOutcome::kFailed;
-  const LaneWalk walk = laneWalk(s, block.start, block.end, block.bufferStart);
-  block.nextBufferStart = nextLaneAddress(walk, walk.last) - (s.WordDevice + 1) * s.RomNumber;
+  const LaneWalk walk = laneWalk(kt.device, block.start, block.end, block.bufferStart);
+  block.nextBufferStart =
+      nextLaneAddress(walk, walk.last) - (kt.device.WordDevice + 1) * kt.device.RomNumber;
   std::uint16_t localSum = 0;
   int letter = 0;
   std::int64_t addr = walk.first;
@@ -95,8 +95,7 @@ BlockSumOutcome sumBlock(Kt7& kt, SumBlock& block, bool more, const char* operat
 }
 
 bool bufferSum(Kt7& kt, const SumBlock& block, std::uint16_t& sum) {
-  AppState& s = kt.state;
-  const LaneWalk walk = laneWalk(s, block.start, block.end, block.bufferStart);
+  const LaneWalk walk = laneWalk(kt.device, block.start, block.end, block.bufferStart);
   sum = 0;
   for (std::int64_t addr = walk.first; addr <= walk.last;) {
     if (!isResident(kt, addr) && makeResident(kt, static_cast<std::int32_t>(addr)) != 0)

@@ -6,7 +6,7 @@
 namespace kt7 {
 
 struct Kt7;
-struct AppState;
+struct DeviceState;
 
 enum class BlockSumOutcome {
   kMatched,   // the sums agree
@@ -23,9 +23,9 @@ struct SumBlock {
 };
 
 // The length of the blocks: a fortieth of the device, even for a word device.
-std::int64_t sumBlockLength(const AppState& s);
+std::int64_t sumBlockLength(const DeviceState& s);
 // The first block of start..end.
-SumBlock firstSumBlock(const AppState& s, std::int64_t start, std::int64_t end,
+SumBlock firstSumBlock(const DeviceState& s, std::int64_t start, std::int64_t end,
                        std::int64_t bufferStart);
 // One block: the command ("c" appended when `more` blocks follow), then the buffer bytes added
 // while the programmer adds the chip's. `operation` names the operation in a failure's report.

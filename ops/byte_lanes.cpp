@@ -1,10 +1,10 @@
 #include "ops/byte_lanes.h"
 
-#include "core/app_state.h"
+#include "core/device_state.h"
 
 namespace kt7 {
 
-LaneWalk laneWalk(const AppState& s, std::int64_t start, std::int64_t end,
+LaneWalk laneWalk(const DeviceState& s, std::int64_t start, std::int64_t end,
                   std::int64_t bufferStart) {
   LaneWalk walk;
   const std::int64_t width = s.WordDevice + 1;

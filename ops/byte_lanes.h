@@ -5,7 +5,7 @@
 
 namespace kt7 {
 
-struct AppState;
+struct DeviceState;
 
 struct LaneWalk {
   std::int64_t first = 0;  // buffer address of the range's first device byte
@@ -16,7 +16,7 @@ struct LaneWalk {
 
 // The walk for ROM addresses start to end with bufferStart as ROM address start's buffer
 // address for ROM number 0.
-LaneWalk laneWalk(const AppState& s, std::int64_t start, std::int64_t end,
+LaneWalk laneWalk(const DeviceState& s, std::int64_t start, std::int64_t end,
                   std::int64_t bufferStart);
 // The buffer address after `address`: + BusSize for a byte-wide device; for a word device both
 // bytes of the word, then on to the same lane of the next bus word.

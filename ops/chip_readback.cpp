@@ -15,7 +15,7 @@ namespace kt7 {
 namespace {
 
 // As the stream read: a silence this long means the programmer has stopped.
-std::int64_t silenceNs(const AppState& s) {
+std::int64_t silenceNs(const LinkState& s) {
   const std::int64_t characters = 2048 * 10 * 1'000'000'000LL / std::max(1, s.LinkSpeed);
   return std::max<std::int64_t>(2'000'000'000, characters);
 }
@@ -25,9 +25,9 @@ constexpr int kBlockRetries = 50;
 }  // namespace
 
 int readChipBack(Kt7& kt, std::int32_t start, std::int32_t end, std::vector<std::uint8_t>& bytes) {
-  AppState& s = kt.state;
+  LinkState& s = kt.link;
   bytes.clear();
-  if (s.WordDevice) end |= 1;
+  if (kt.device.WordDevice) end |= 1;
   const RangeCommand cmd = rangeCommand(protocol::kRead, start, end);
   char reply[kReplySize];
   if (sendCommand(kt, cmd.text) != 0 || readReply(kt, reply) != 0) return -1;

@@ -59,11 +59,11 @@ const TransferForm kVerify = {.operation = "VERIFY",
 // it). `end` is made odd for a word device; `step` becomes the lane bytes of one bar cell.
 bool beginTransfer(Kt7& kt, std::int32_t start, std::int32_t& end, const TransferForm& form,
                    std::int64_t& step) {
-  AppState& s = kt.state;
   showActivity(kt, form.activity);
-  if (s.WordDevice) end |= 1;
+  if (kt.device.WordDevice) end |= 1;
   drawProgressScale(kt, std::int64_t{end} - start + 1, bytesPerBarCell(std::int64_t{end} - start));
-  step = bytesPerBarCell((std::int64_t{end} - start) * (s.BusSize / (s.WordDevice + 1)));
+  step = bytesPerBarCell((std::int64_t{end} - start) *
+                         (kt.device.BusSize / (kt.device.WordDevice + 1)));
 
   const RangeCommand cmd = rangeCommand(form.command, start, end);
   switch (sendEchoed(
@@ -115,7 +115,6 @@ class TransferStream {
  public:
   TransferStream(Kt7& kt, const TransferForm& form, const LaneWalk& walk, std::int64_t step)
       : kt_(kt),
-        s_(kt.state),
         form_(form),
         walk_(walk),
         step_(step),
@@ -191,9 +190,9 @@ class TransferStream {
     // clear-to-send does, for as long as the open wait allows.
     const bool room = clearToSend(kt_) != 0 && (readLineStatus(kt_) & kLsrTransmitHoldingEmpty);
     if (!room) return Offer::kNoRoom;
-    const std::uint8_t byte = *windowAt(s_, addr_);
+    const std::uint8_t byte = *windowAt(kt_.store, addr_);
     if (!writeTransmitRegister(kt_, byte)) return Offer::kRefused;
-    s_.CheckSum = static_cast<std::uint16_t>(s_.CheckSum + byte);
+    kt_.link.CheckSum = static_cast<std::uint16_t>(kt_.link.CheckSum + byte);
     countMoved(kt_.progress, 1);
     addr_ = nextLaneAddress(walk_, addr_);
     if (addr_ >= threshold_ && cells_ < kBarCells) {
@@ -245,7 +244,6 @@ class TransferStream {
   }
 
   Kt7& kt_;
-  AppState& s_;
   const TransferForm& form_;
   const LaneWalk& walk_;
   const std::int64_t step_;
@@ -260,8 +258,8 @@ int transfer(Kt7& kt, std::int32_t start, std::int32_t end, std::int32_t bufferS
              const TransferForm& form) {
   std::int64_t step = 0;
   if (!beginTransfer(kt, start, end, form, step)) return -1;
-  kt.state.CheckSum = 0;
-  const LaneWalk walk = laneWalk(kt.state, start, end, bufferStart);
+  kt.link.CheckSum = 0;
+  const LaneWalk walk = laneWalk(kt.device, start, end, bufferStart);
   return TransferStream(kt, form, walk, step).run();
 }
 

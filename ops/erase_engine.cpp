@@ -16,7 +16,7 @@ bool typeIn(int type, int low, int high) {
 
 // "c" for the whole device, "s" for a range, on the devices that erase by sectors; the others
 // erase the range as sent.
-const char* eraseSuffix(const AppState& s, std::int32_t start, std::int32_t end) {
+const char* eraseSuffix(const DeviceState& s, std::int32_t start, std::int32_t end) {
   const int type = s.DeviceTypeCode;
   if (!typeIn(type, 0xBA, 0xBF) && !typeIn(type, 0xE7, 0xEF)) return "";
   return start == 0 && end == s.DeviceEnd ? protocol::kEraseChip : protocol::kEraseSectors;
@@ -25,14 +25,13 @@ const char* eraseSuffix(const AppState& s, std::int32_t start, std::int32_t end)
 }  // namespace
 
 int eraseEngine(Kt7& kt, std::int32_t start, std::int32_t end) {
-  AppState& s = kt.state;
-  const char* suffix = eraseSuffix(s, start, end);
+  const char* suffix = eraseSuffix(kt.device, start, end);
   const bool sectors = suffix == protocol::kEraseSectors;
-  if (sectors && s.SectorCount == 0) s.SectorCount = 1;
+  if (sectors && kt.device.SectorCount == 0) kt.device.SectorCount = 1;
   // The devices that report no steps of their own are shown half done at once and whole at the
   // end.
-  const bool halves = typeIn(s.DeviceTypeCode, 0xB5, 0xB9) || suffix == protocol::kEraseChip ||
-                      s.DeviceFlagChar == '@';
+  const bool halves = typeIn(kt.device.DeviceTypeCode, 0xB5, 0xB9) || suffix == protocol::kEraseChip ||
+                      kt.device.DeviceFlagChar == '@';
   const RangeCommand cmd = rangeCommand(protocol::kErase, start, end, suffix);
   const EventOperation op = {
       .operation = "ERASE",
@@ -41,7 +40,7 @@ int eraseEngine(Kt7& kt, std::int32_t start, std::int32_t end) {
       .command = cmd.text,
       .firstHalfAtStart = halves,
       .secondHalfAtEnd = halves,
-      .step = sectors ? float{kBarCells} / static_cast<float>(s.SectorCount) : 0.0f,
+      .step = sectors ? float{kBarCells} / static_cast<float>(kt.device.SectorCount) : 0.0f,
       .bytes = std::int64_t{end} - start + 1,
   };
   return runEventOperation(kt, op);

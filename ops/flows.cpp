@@ -26,10 +26,10 @@ struct Engine {
 
 // The verify the programmer's firmware offers, and the read its link mode calls for.
 Engine verifyOfFirmware(const Kt7& kt) {
-  return {ChipStepKind::kVerify, kt.state.FirmwareVersion >= 40 ? &sumVerifyEngine : &verifyEngine};
+  return {ChipStepKind::kVerify, kt.link.FirmwareVersion >= 40 ? &sumVerifyEngine : &verifyEngine};
 }
 Engine readOfLink(const Kt7& kt) {
-  return {ChipStepKind::kRead, kt.state.BlockModeOn ? &blockReadEngine : &readEngine};
+  return {ChipStepKind::kRead, kt.link.BlockModeOn ? &blockReadEngine : &readEngine};
 }
 constexpr Engine kWrite = {ChipStepKind::kWrite, &writeEngine};
 

@@ -91,7 +91,7 @@ NestedProgress::~NestedProgress() {
 
 void showTransferSum(Kt7& kt) {
   setTextPosition(kt, 10, 70);
-  print(kt, "%04X", kt.state.CheckSum);
+  print(kt, "%04X", kt.link.CheckSum);
 }
 
 int engineFailureAt(Kt7& kt, int row, const char* operation, const char* first,

@@ -26,7 +26,7 @@ void chooseProtectMode(Kt7& kt) {
     std::uint8_t scan = scanCodeOf(listKey(kt, list));
     if (scan == kScanEsc) break;
     if (scan == kScanEnter) {
-      kt.state.SectorProtectMode = static_cast<std::int16_t>(list.cursor + 1);
+      kt.device.SectorProtectMode = static_cast<std::int16_t>(list.cursor + 1);
       break;
     }
   }

@@ -9,7 +9,7 @@
 namespace kt7 {
 
 int protectEngine(Kt7& kt, std::int32_t start, std::int32_t end) {
-  const AppState& s = kt.state;
+  const DeviceState& s = kt.device;
   const bool protect = s.SectorProtectMode == 1;
   const RangeCommand cmd =
       rangeCommand(protect ? protocol::kProtect : protocol::kUnprotect, start, end);

@@ -69,16 +69,15 @@ RangeAnswer confirmRange(Kt7& kt, bool unattended) {
 
 std::int64_t lastBufferAddress(const Kt7& kt, std::int64_t start, std::int64_t end,
                                std::int64_t bufferStart) {
-  const AppState& s = kt.state;
-  const std::int64_t width = s.WordDevice + 1;
+  const std::int64_t width = kt.device.WordDevice + 1;
   // Taken of the span, not of the end address itself: a range high in a large device would
   // otherwise claim twice the room it needs.
-  return bufferStart + (end - start) * s.BusSize / width + width * s.RomNumber;
+  return bufferStart + (end - start) * kt.device.BusSize / width + width * kt.device.RomNumber;
 }
 
 int enterRange(Kt7& kt, std::int32_t& start, std::int32_t& end, std::int32_t& bufferStart) {
   AppState& st = kt.state;
-  std::int32_t s = st.DeviceStart, e = st.DeviceEnd, b = 0;
+  std::int32_t s = kt.device.DeviceStart, e = kt.device.DeviceEnd, b = 0;
   bool unattended = st.RepeatPending != 0 || st.DirectRange != 0;
 
   enum class RangeField { kStart, kEnd, kBuffer } step = RangeField::kStart;
@@ -86,7 +85,7 @@ int enterRange(Kt7& kt, std::int32_t& start, std::int32_t& end, std::int32_t& bu
     if (step == RangeField::kStart) {
       showField(kt, 4, "ROM start address   = ", s);
       if (!takeValue(kt, 4, unattended, st.RangeStart, s)) return -1;
-      if (st.BusSize > 1) {
+      if (kt.device.BusSize > 1) {
         s &= ~1;
         showValue(kt, 4, s);
       }
@@ -98,13 +97,13 @@ int enterRange(Kt7& kt, std::int32_t& start, std::int32_t& end, std::int32_t& bu
         step = RangeField::kStart;
         continue;
       }
-      if (st.WordDevice) {
+      if (kt.device.WordDevice) {
         e |= 1;
         showValue(kt, 5, e);
       }
-      if (s > e || e > st.DeviceEnd) {
-        s = st.DeviceStart;
-        e = st.DeviceEnd;
+      if (s > e || e > kt.device.DeviceEnd) {
+        s = kt.device.DeviceStart;
+        e = kt.device.DeviceEnd;
         showField(kt, 5, "ROM end address     = ", e);
         // A stored range that does not pass would be taken again and again.
         if (unattended) {
@@ -115,14 +114,14 @@ int enterRange(Kt7& kt, std::int32_t& start, std::int32_t& end, std::int32_t& bu
         continue;
       }
     }
-    b = static_cast<std::int32_t>(std::int64_t{s} * st.BusSize / (st.WordDevice + 1));
+    b = static_cast<std::int32_t>(std::int64_t{s} * kt.device.BusSize / (kt.device.WordDevice + 1));
     showField(kt, 6, "Buffer start address= ", b);
     if (!takeValue(kt, 6, unattended, st.RangeBufferStart, b)) {
       step = RangeField::kEnd;
       continue;
     }
     std::int64_t last = lastBufferAddress(kt, s, e, b);
-    if (last > 0xFFFFFF || (last >= st.WindowSize && last > st.SpillFreeBytes)) {
+    if (last > 0xFFFFFF || (last >= kt.store.WindowSize && last > kt.store.SpillFreeBytes)) {
       rangeError(kt, last > 0xFFFFFF ? "End address is over." : "Disk free space is shortage.");
       // From here on every value is asked for, also in a run that began unattended.
       st.DirectRange = 0;
@@ -130,7 +129,7 @@ int enterRange(Kt7& kt, std::int32_t& start, std::int32_t& end, std::int32_t& bu
       step = RangeField::kStart;
       continue;
     }
-    if (st.BusSize > 1) {
+    if (kt.device.BusSize > 1) {
       b -= b % 2;
       showValue(kt, 6, b);
     }

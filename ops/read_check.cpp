@@ -35,12 +35,12 @@ constexpr const char* kRefusedNote =
 // The block's bytes as the buffer holds them, in the order of the walk. A window fault (its box
 // shown) leaves what could be had: the readings then disagree, and the check fails.
 std::vector<std::uint8_t> blockBytes(Kt7& kt, const SumBlock& block) {
-  const LaneWalk walk = laneWalk(kt.state, block.start, block.end, block.bufferStart);
+  const LaneWalk walk = laneWalk(kt.device, block.start, block.end, block.bufferStart);
   std::vector<std::uint8_t> bytes;
   bytes.reserve(static_cast<std::size_t>(block.end - block.start + 1));
   for (std::int64_t addr = walk.first; addr <= walk.last; addr = nextLaneAddress(walk, addr)) {
     if (!isResident(kt, addr) && makeResident(kt, static_cast<std::int32_t>(addr)) != 0) break;
-    bytes.push_back(*windowAt(kt.state, addr));
+    bytes.push_back(*windowAt(kt.store, addr));
   }
   return bytes;
 }
@@ -54,7 +54,7 @@ std::uint16_t sumOf(const std::vector<std::uint8_t>& bytes) {
 // Whatever a read left on the line, dropped; false (the failure shown) for a programmer that
 // does not stop. `left` becomes how many bytes there were.
 bool dropWhatTheReadLeft(Kt7& kt, long& left) {
-  const std::uint32_t quiet = static_cast<std::uint32_t>(kt.state.DelayCalibration) * kQuietUnits;
+  const std::uint32_t quiet = static_cast<std::uint32_t>(kt.link.DelayCalibration) * kQuietUnits;
   if (drainUntilQuiet(kt, quiet, kDrainLimit, &left)) return true;
   showLinkError(kt);
   return false;
@@ -65,14 +65,13 @@ bool dropWhatTheReadLeft(Kt7& kt, long& left) {
 // after may have slipped, and is compared with the others as any reading is.
 bool readBlockAgain(Kt7& kt, const SumBlock& block, std::uint16_t before,
                     const ReadAgain& readAgain) {
-  AppState& s = kt.state;
   std::uint16_t after = 0;
   ++kt.readCheck.rereads;
-  const LaneWalk walk = laneWalk(s, block.start, block.end, block.bufferStart);
+  const LaneWalk walk = laneWalk(kt.device, block.start, block.end, block.bufferStart);
   if (readAgain(kt, static_cast<std::int32_t>(block.start), static_cast<std::int32_t>(block.end),
                 walk, after) != ReadTransfer::kComplete)
     return false;
-  s.CheckSum = static_cast<std::uint16_t>(s.CheckSum - before + after);
+  kt.link.CheckSum = static_cast<std::uint16_t>(kt.link.CheckSum - before + after);
   long left = 0;
   return dropWhatTheReadLeft(kt, left);
 }
@@ -81,13 +80,13 @@ bool readBlockAgain(Kt7& kt, const SumBlock& block, std::uint16_t before,
 template <class Visit>
 bool forEachBlock(const Kt7& kt, std::int32_t start, std::int32_t end, std::int32_t bufferStart,
                   Visit visit) {
-  const AppState& s = kt.state;
-  const std::int64_t blockLen = sumBlockLength(s);
-  SumBlock block = firstSumBlock(s, start, end, bufferStart);
+  const std::int64_t blockLen = sumBlockLength(kt.device);
+  SumBlock block = firstSumBlock(kt.device, start, end, bufferStart);
   while (block.start <= end) {
     if (!visit(block)) return false;
-    const LaneWalk walk = laneWalk(s, block.start, block.end, block.bufferStart);
-    block.bufferStart = nextLaneAddress(walk, walk.last) - (s.WordDevice + 1) * s.RomNumber;
+    const LaneWalk walk = laneWalk(kt.device, block.start, block.end, block.bufferStart);
+    block.bufferStart =
+        nextLaneAddress(walk, walk.last) - (kt.device.WordDevice + 1) * kt.device.RomNumber;
     block.start = block.end + 1;
     block.end = std::min<std::int64_t>(block.end + blockLen, end);
   }
@@ -131,7 +130,7 @@ class Votes {
 
 // The bytes into the block's place in the buffer; false after a window fault (its box shown).
 bool storeBlockBytes(Kt7& kt, const SumBlock& block, const std::vector<std::uint8_t>& bytes) {
-  const LaneWalk walk = laneWalk(kt.state, block.start, block.end, block.bufferStart);
+  const LaneWalk walk = laneWalk(kt.device, block.start, block.end, block.bufferStart);
   std::size_t i = 0;
   for (std::int64_t addr = walk.first; addr <= walk.last; addr = nextLaneAddress(walk, addr)) {
     if (!isResident(kt, addr) && makeResident(kt, static_cast<std::int32_t>(addr)) != 0)
@@ -210,8 +209,8 @@ int sumPass(Kt7& kt, std::int32_t start, std::int32_t end, std::int32_t bufferSt
           result = -1;
           return false;
         }
-        kt.state.CheckSum =
-            static_cast<std::uint16_t>(kt.state.CheckSum - held + sumOf(votes->agreed()));
+        kt.link.CheckSum =
+            static_cast<std::uint16_t>(kt.link.CheckSum - held + sumOf(votes->agreed()));
         held = sumOf(votes->agreed());
       }
     }
@@ -246,8 +245,8 @@ int confirmPass(Kt7& kt, std::int32_t start, std::int32_t end, std::int32_t buff
         result = -1;
         return false;
       }
-      kt.state.CheckSum =
-          static_cast<std::uint16_t>(kt.state.CheckSum - sumOf(votes.last()) + sumOf(agreed));
+      kt.link.CheckSum =
+          static_cast<std::uint16_t>(kt.link.CheckSum - sumOf(votes.last()) + sumOf(agreed));
     }
     if (agreed == votes.first()) return true;
     switch (sumBlock(kt, block, false, "READ")) {
@@ -270,12 +269,11 @@ int confirmPass(Kt7& kt, std::int32_t start, std::int32_t end, std::int32_t buff
 
 int checkRead(Kt7& kt, std::int32_t start, std::int32_t end, std::int32_t bufferStart,
               const ReadAgain& readAgain) {
-  AppState& s = kt.state;
   ReadCheck& check = kt.readCheck;
   const ReadCheck transfer = check;
   check = {};
   check.lineTrouble = transfer.lineTrouble;
-  if (!kt.options.readCheck || s.FirmwareVersion < kFirstSumFirmware) {
+  if (!kt.options.readCheck || kt.link.FirmwareVersion < kFirstSumFirmware) {
     check.outcome = kt.options.readCheck ? ReadCheckOutcome::kUnavailable : ReadCheckOutcome::kOff;
     // Without a check, a block that may be the one before it again stays as it came: said.
     check.possiblyRepeated = transfer.possiblyRepeated;

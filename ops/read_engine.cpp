@@ -25,7 +25,7 @@ namespace {
 // long means it has stopped. Two seconds is far beyond any gap of a working stream and short
 // enough for an operator; slow speeds get the time of 2,048 characters (two rings' worth), so
 // that the limit never comes near the time the bytes themselves take.
-std::int64_t streamSilenceNs(const AppState& s) {
+std::int64_t streamSilenceNs(const LinkState& s) {
   const std::int64_t characters = 2048 * 10 * 1'000'000'000LL / std::max(1, s.LinkSpeed);
   return std::max<std::int64_t>(2'000'000'000, characters);
 }
@@ -46,8 +46,7 @@ void resetAfterSilence(Kt7& kt) {
 // stored, and a cell is drawn for every `blockLen` of them when `cells` is given.
 ReadTransfer receiveStream(Kt7& kt, std::int32_t start, std::int32_t end, const LaneWalk& walk,
                            std::uint16_t& sum, int* cells) {
-  AppState& s = kt.state;
-  const std::int64_t blockLen = bytesPerBarCell(s.DeviceEnd);
+  const std::int64_t blockLen = bytesPerBarCell(kt.device.DeviceEnd);
   std::int64_t addr = walk.first;
   const RangeCommand cmd = rangeCommand(protocol::kRead, start, end);
   switch (sendEchoed(kt, cmd.text, {.operation = "READ"})) {
@@ -62,7 +61,7 @@ ReadTransfer receiveStream(Kt7& kt, std::int32_t start, std::int32_t end, const 
 
   std::int64_t count = start;
   sum = 0;
-  const std::int64_t silence = streamSilenceNs(s);
+  const std::int64_t silence = streamSilenceNs(kt.link);
   std::int64_t deadline = kt.clock.now() + silence;
   while (count <= end) {
     enginePass();

@@ -43,7 +43,7 @@ class RepeatedRead {
   RepeatedRead(Kt7& kt, std::int64_t start, std::int64_t end, std::int64_t bufferStart,
                const ReadAgain& again, ReadStability& found)
       : kt_(kt),
-        s_(kt.state),
+        s_(kt.device),
         start_(start),
         end_(end),
         bufferStart_(bufferStart),
@@ -75,7 +75,7 @@ class RepeatedRead {
                       std::uint16_t votedSum, std::size_t firstUnstable);
 
   Kt7& kt_;
-  AppState& s_;
+  const DeviceState& s_;
   std::int64_t start_, end_, bufferStart_;
   const ReadAgain& again_;
   ReadStability& found_;
@@ -187,7 +187,7 @@ bool copyOut(Kt7& kt, const LaneWalk& walk, std::uint8_t* out) {
   for (std::int64_t addr = walk.first; addr <= walk.last; addr = nextLaneAddress(walk, addr)) {
     if (!isResident(kt, addr) && makeResident(kt, static_cast<std::int32_t>(addr)) != 0)
       return false;
-    *out++ = *windowAt(kt.state, addr);
+    *out++ = *windowAt(kt.store, addr);
   }
   return true;
 }
@@ -230,7 +230,7 @@ bool RepeatedRead::readRun(const Range& run, std::span<const Piece> pieces) {
   std::vector<std::uint8_t> column(static_cast<std::size_t>(n));
   const std::uint8_t* last = readings.data() + (n - 1) * len;
   std::int64_t addr = walk.first;
-  std::uint16_t checkSum = s_.CheckSum;
+  std::uint16_t checkSum = kt_.link.CheckSum;
   const std::size_t firstUnstable = found_.unstable.size();
   for (std::int64_t i = 0; i < len; ++i, addr = nextLaneAddress(walk, addr)) {
     for (int r = 0; r < n; ++r) column[r] = readings[r * len + i];
@@ -251,7 +251,7 @@ bool RepeatedRead::readRun(const Range& run, std::span<const Piece> pieces) {
     found_.unstableBitCount += std::popcount(vote.unstable);
     found_.unstable.push_back(std::move(u));
   }
-  s_.CheckSum = checkSum;
+  kt_.link.CheckSum = checkSum;
   for (const Piece& p : pieces) {
     if (p.sums.empty()) continue;
     std::uint16_t sum = 0;
@@ -306,14 +306,13 @@ const UnstableByte* RepeatedRead::firstUnsettled() const {
 
 int repeatRead(Kt7& kt, std::int32_t start, std::int32_t end, std::int32_t bufferStart,
                const ReadAgain& readAgain) {
-  AppState& s = kt.state;
   ReadCheck& check = kt.readCheck;
   check = {};
   check.outcome = ReadCheckOutcome::kFailed;
   ReadStability& found = check.stability.emplace();
   found.repeat = kt.options.readRepeat;
   found.pieceBytes = static_cast<int>(kRepeatPieceBytes);
-  found.sums = s.FirmwareVersion >= kFirstSumFirmware;
+  found.sums = kt.link.FirmwareVersion >= kFirstSumFirmware;
   drainRing(kt);
   RepeatedRead repeated(kt, start, end, bufferStart, readAgain, found);
   const bool complete = repeated.findPieces() && repeated.readPieces();

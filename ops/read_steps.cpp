@@ -11,11 +11,11 @@ namespace kt7 {
 bool beginRead(Kt7& kt, std::int32_t start, std::int32_t& end, std::int32_t bufferStart,
                LaneWalk& walk) {
   showActivity(kt, "READING");
-  if (kt.state.WordDevice) end |= 1;
+  if (kt.device.WordDevice) end |= 1;
   // Both reads draw a cell for every 40th of the device.
   drawProgressScale(kt, std::int64_t{end} - start + 1,
-                    bytesPerBarCell(std::int64_t{kt.state.DeviceEnd} + 1));
-  walk = laneWalk(kt.state, start, end, bufferStart);
+                    bytesPerBarCell(std::int64_t{kt.device.DeviceEnd} + 1));
+  walk = laneWalk(kt.device, start, end, bufferStart);
   return isResident(kt, walk.first) || makeResident(kt, static_cast<std::int32_t>(walk.first)) == 0;
 }
 
@@ -40,7 +40,7 @@ int runRead(Kt7& kt, std::int32_t start, std::int32_t end, std::int32_t bufferSt
   LaneWalk walk;
   if (!beginRead(kt, start, end, bufferStart, walk)) return shown(-1);
   int result = 0;
-  switch (withBar(kt, start, end, walk, kt.state.CheckSum)) {
+  switch (withBar(kt, start, end, walk, kt.link.CheckSum)) {
     case ReadTransfer::kNotSent:
       return -1;
     case ReadTransfer::kFailed:

@@ -14,16 +14,15 @@
 namespace kt7 {
 
 int sumVerifyEngine(Kt7& kt, std::int32_t start, std::int32_t end, std::int32_t bufferStart) {
-  AppState& s = kt.state;
-  const std::int64_t blockLen = sumBlockLength(s);
+  const std::int64_t blockLen = sumBlockLength(kt.device);
   showActivity(kt, "VERIFYING");
   std::uint16_t total = 0;
   int cells = 0;
   int result = 0;
-  if (s.WordDevice) end |= 1;
+  if (kt.device.WordDevice) end |= 1;
   drawProgressScale(kt, std::int64_t{end} - start + 1, blockLen);
   const std::int64_t overallEnd = end;
-  SumBlock block = firstSumBlock(s, start, end, bufferStart);
+  SumBlock block = firstSumBlock(kt.device, start, end, bufferStart);
   bool windowStep = true;
   while (block.start <= overallEnd) {
     BlockSumOutcome outcome = sumBlock(kt, block, block.end < overallEnd, "VERIFY");
@@ -81,7 +80,7 @@ int sumVerifyEngine(Kt7& kt, std::int32_t start, std::int32_t end, std::int32_t 
       drawBarCell(kt, cells++);
   }
   if (windowStep && makeCurrentAddressResident(kt) != 0) result = -1;
-  s.CheckSum = total;
+  kt.link.CheckSum = total;
   showTransferSum(kt);
   return result;
 }

@@ -72,8 +72,8 @@ DataDigest digestOfBuffer(const Kt7& kt, std::int64_t first, std::int64_t last) 
 
 DataDigest digestOfStep(const Kt7& kt, const ChipStep& step) {
   std::int64_t end = step.end;
-  if (kt.state.WordDevice) end |= 1;
-  const LaneWalk walk = laneWalk(kt.state, step.start, end, step.bufferStart);
+  if (kt.device.WordDevice) end |= 1;
+  const LaneWalk walk = laneWalk(kt.device, step.start, end, step.bufferStart);
   DigestBuilder builder;
   // The lanes are read a piece of the buffer at a time and picked out of it.
   std::uint8_t piece[kPiece];

@@ -42,12 +42,11 @@ int printImageSha256(platform::Pc& pc, const std::string& argument, const std::s
            << (why.empty() ? "the file cannot be loaded" : why) << '\n';
     code = kUsageError;
   } else {
-    const AppState& s = kt.state;
-    const DataDigest d = digestOfBuffer(kt, s.LoadStart, s.LoadEnd);
+    const DataDigest d = digestOfBuffer(kt, kt.store.LoadStart, kt.store.LoadEnd);
     pc.out << d.sha256 << '\n';
     char range[64];
-    std::snprintf(range, sizeof range, "%06X-%06X", static_cast<unsigned>(s.LoadStart),
-                  static_cast<unsigned>(s.LoadEnd));
+    std::snprintf(range, sizeof range, "%06X-%06X", static_cast<unsigned>(kt.store.LoadStart),
+                  static_cast<unsigned>(kt.store.LoadEnd));
     pc.err << "kt7: " << file << ' ' << range << " (" << d.bytes << " bytes, gaps as FF) CRC-32 "
            << crcText(d.crc32) << '\n';
   }

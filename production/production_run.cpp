@@ -157,8 +157,8 @@ int beforeStep(Kt7& kt, const ChipStep& step) {
   StepRecord record;
   record.step = step;
   record.began = kt.clock.now();
-  record.busSize = kt.state.BusSize;
-  record.romNumber = kt.state.RomNumber;
+  record.busSize = kt.device.BusSize;
+  record.romNumber = kt.device.RomNumber;
   kt.record.step = record;
   return 0;
 }
@@ -183,7 +183,7 @@ void closeStep(Kt7& kt, int result) {
   step.ended = kt.clock.now();
   step.result = result == 0 ? RecordResult::kOk : RecordResult::kFailed;
   step.bytes = kt.progress.moved;
-  step.checkSum = kt.state.CheckSum;
+  step.checkSum = kt.link.CheckSum;
   if (step.step.kind == ChipStepKind::kRead) step.readCheck = kt.readCheck;
   if (movesData(step.step.kind) && wantsDigests(kt.options.production)) {
     step.digest = digestOfStep(kt, step.step);
@@ -230,7 +230,7 @@ void verifyDiffers(Kt7& kt) {
 void closeWord(Kt7& kt, WordRecord& word, bool failed) {
   word.open = false;
   word.ended = kt.clock.now();
-  word.checkSum = kt.state.CheckSum;
+  word.checkSum = kt.link.CheckSum;
   if (word.word.empty()) {
     failed = false;
     for (const StepRecord& step : word.steps) failed = failed || step.result != RecordResult::kOk;
@@ -244,12 +244,13 @@ void closeWord(Kt7& kt, WordRecord& word, bool failed) {
 void recordLoad(Kt7& kt) {
   const AppState& s = kt.state;
   DataDigest image;
-  if (wantsDigests(kt.options.production)) image = digestOfBuffer(kt, s.LoadStart, s.LoadEnd);
+  if (wantsDigests(kt.options.production))
+    image = digestOfBuffer(kt, kt.store.LoadStart, kt.store.LoadEnd);
   kt.record.image = image;
   if (kt.options.production.hash) {
     char range[32];
-    std::snprintf(range, sizeof range, "%06X-%06X", static_cast<unsigned>(s.LoadStart),
-                  static_cast<unsigned>(s.LoadEnd));
+    std::snprintf(range, sizeof range, "%06X-%06X", static_cast<unsigned>(kt.store.LoadStart),
+                  static_cast<unsigned>(kt.store.LoadEnd));
     printHash(kt, ("LOAD " + s.FileName).c_str(), range, image);
   }
   if (WordRecord* word = openWord(kt)) {

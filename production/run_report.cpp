@@ -145,7 +145,7 @@ ordered_json deviceJson(const Kt7& kt) {
   std::snprintf(maker, sizeof maker, "%02X", record->makerId & 0xFF);
   std::snprintf(device, sizeof device, "%04X", static_cast<unsigned>(record->deviceId));
   ordered_json j;
-  j["part"] = kt.state.DeviceName;
+  j["part"] = kt.device.DeviceName;
   // The operator's own records have no index: their file and line name them, with what they
   // copy and change.
   if (const UserDevice* user = selectedUserDevice(kt)) {
@@ -178,7 +178,7 @@ std::string reportOperator() {
 }  // namespace
 
 std::string reportText(const Kt7& kt, int exitCode) {
-  const AppState& s = kt.state;
+  const LinkState& s = kt.link;
   ordered_json j;
   j["$schema"] = kReportSchemaUri;
   j["report"] = "kt7";

@@ -60,7 +60,7 @@ void logChip(Kt7& kt, const std::string& serial, const std::string& sha256, bool
   // The time of day, whatever clock the program runs on: a log is read against other logs.
   line.unixTime = static_cast<std::int64_t>(std::time(nullptr));
   line.port = kt.record.device;
-  line.part = kt.state.DeviceName;
+  line.part = kt.device.DeviceName;
   line.serial = serial;
   line.sha256 = sha256;
   line.result = passed ? "ok" : "failed";

@@ -57,8 +57,8 @@ bool findDifferences(Kt7& kt, const ChipStep& verify, std::vector<ByteDifference
   std::vector<std::uint8_t> chip;
   bool complete = settleLine(kt) && readChipBack(kt, verify.start, verify.end, chip) == 0;
   std::int64_t end = verify.end;
-  if (kt.state.WordDevice) end |= 1;
-  const LaneWalk walk = laneWalk(kt.state, verify.start, end, verify.bufferStart);
+  if (kt.device.WordDevice) end |= 1;
+  const LaneWalk walk = laneWalk(kt.device, verify.start, end, verify.bufferStart);
   std::int64_t addr = walk.first;
   for (std::size_t i = 0; i < chip.size() && addr <= walk.last;
        ++i, addr = nextLaneAddress(walk, addr)) {

@@ -312,7 +312,7 @@ void Firmware::onUploadHeader(std::string_view line, std::int64_t at) {
   if (!accept(line, at)) return;
   upload_ = UploadRecord{std::string(line), 0, 0, 0};
   uploadExpected_ = static_cast<std::uint32_t>(hexNumber(line.substr(1, 4))) + 1;
-  mode_ = Mode::Upload;
+  mode_ = Mode::kUpload;
   if (options_.refuseUpload)
     refuseUpload(std::string(1, protocol::kFailedF) + " Program upload refused", at);
 }
@@ -330,8 +330,8 @@ void Firmware::onUploadByte(std::uint8_t byte, std::int64_t at) {
   if (upload_.bytes == uploadExpected_) {
     upload_.verdict = protocol::kDoneT;
     log_.uploads.push_back(upload_);
-    event(SimEventKind::Upload, at, static_cast<long>(upload_.bytes));
-    mode_ = Mode::Command;
+    event(SimEventKind::kUpload, at, static_cast<long>(upload_.bytes));
+    mode_ = Mode::kCommand;
     reply(std::string(1, protocol::kDoneT), at);
     return;
   }

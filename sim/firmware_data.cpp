@@ -334,7 +334,7 @@ void Firmware::onBlockLetter(std::uint8_t byte, std::int64_t at) {
   // glost=: the letter never arrives, so the programmer neither logs nor acts on it.
   if (byte == protocol::kNextBlock && options_.goAheadLost && ++goAheads_ == *options_.goAheadLost)
     return;
-  event(SimEventKind::Letter, at, byte);
+  event(SimEventKind::kLetter, at, byte);
   switch (byte) {
     case protocol::kNextBlock:
       // After the last block only "e" (or "q") ends the read.

@@ -195,7 +195,7 @@ struct EraseCommands {
       finalLine(fw, fw.options_.protectFail, addressText("%06X Protection failed", first), cut, at);
       return;
     }
-    Kind kind = line[0] == protocol::kProtect ? Kind::Protect : Kind::Unprotect;
+    Kind kind = line[0] == protocol::kProtect ? Kind::kProtect : Kind::kUnprotect;
     start(
         fw,
         Run{kind, regionsOf(sectors(fw), first, last, true), fw.options_.protectStepMs * kNsPerMs},
@@ -232,7 +232,7 @@ struct EraseCommands {
   }
 
   static void finish(Firmware& fw, const Run& run, std::int64_t at) {
-    if (run.kind != Kind::Erase) {
+    if (run.kind != Kind::kErase) {
       finalLine(fw, protocol::kDoneG, "", fw.options_.cutProtect, at);
       return;
     }

@@ -1,4 +1,5 @@
 #include "app/banner.h"
+#include "core/kt7.h"
 
 #include <gtest/gtest.h>
 
@@ -17,8 +18,8 @@ namespace {
 const std::string kBanner = " KT-7 Control Program for IBM-PC/AT Ver.4.22 ";
 
 struct Banner : ::testing::Test {
-  test::ScreenRig rig;
-  Banner() { drawFrames(rig.kt, rig.kt.state.FullScreenEditor == 0); }
+  test::ScreenRigOn<Kt7> rig;
+  Banner() { drawFrames(rig.kt, rig.kt.screen.FullScreenEditor == 0); }
   std::string border() const {
     std::string s;
     for (int i = 0; i < 45; ++i) s += "─";

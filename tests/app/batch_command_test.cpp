@@ -66,8 +66,8 @@ TEST(BatchCommand, WordsAndTheirSettings) {
     EXPECT_EQ(s.BatchMode, c.batchMode);
     EXPECT_EQ(s.MenuItem, c.menuItem);
     EXPECT_EQ(s.CurrentKey, c.key);
-    EXPECT_EQ(s.BusSize, c.busSize);
-    EXPECT_EQ(s.RomNumber, c.romNumber);
+    EXPECT_EQ(rig.kt().device.BusSize, c.busSize);
+    EXPECT_EQ(rig.kt().device.RomNumber, c.romNumber);
     EXPECT_EQ(s.RangeStart, c.rangeStart);
     EXPECT_EQ(s.RangeEnd, c.rangeEnd);
     EXPECT_EQ(s.RangeBufferStart, c.rangeBufferStart);
@@ -79,16 +79,16 @@ TEST(BatchCommand, WordsAndTheirSettings) {
 TEST(BatchCommand, AFailedWordStopsTheRest) {
   Rig rig("clock=virtual");
   rig.run({"T=D27C256", "XYZ", "BUS=L,3"});
-  EXPECT_EQ(rig.kt().state.BusSize, 1);
+  EXPECT_EQ(rig.kt().device.BusSize, 1);
   Rig again("clock=virtual");
   again.run({"T=D27C256", "BUS=L,3"});
-  EXPECT_EQ(again.kt().state.BusSize, 4);
+  EXPECT_EQ(again.kt().device.BusSize, 4);
 }
 
 TEST(BatchCommand, BusSizeGrowsTheBufferToTheWholeBus) {
   Rig rig("clock=virtual");
   rig.run({"T=D27C256", "BUS=L,2"});
-  EXPECT_EQ(rig.kt().state.BufferTop, 0x1FFFF);  // 32 KiB device on a 4-byte bus
+  EXPECT_EQ(rig.kt().store.BufferTop, 0x1FFFF);  // 32 KiB device on a 4-byte bus
 }
 
 // The selection opens over the menu lines, with the default device set up behind it, and Q is
@@ -99,7 +99,7 @@ TEST(BatchCommand, UnknownPartOpensTheRomTypeSelection) {
   const AppState& s = rig.kt().state;
   EXPECT_EQ(s.BatchMode, 0);
   EXPECT_EQ(s.MenuItem, 0);
-  EXPECT_STREQ(s.DeviceName, "HN27C256HG");
+  EXPECT_STREQ(rig.kt().device.DeviceName, "HN27C256HG");
   EXPECT_EQ(rig.row(2).find("1. ROM_TYPE_SELECT"), std::string::npos) << rig.row(2);
   EXPECT_EQ(rig.text(2, 3, 17), " Select ROM type ");
   EXPECT_EQ(rig.text(3, 3, 26), "Auto Selection by ID code.");

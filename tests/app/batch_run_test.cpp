@@ -275,6 +275,25 @@ TEST(BatchRun, LoadsAFileAtTheGivenAddress) {
   EXPECT_TRUE(onScreen(rig, "FILE.HEX"));
 }
 
+// SWAP=a,b swaps the pairs of the range unattended: the main loop tells the swap command that
+// the batch runs, and nothing is asked.
+TEST(BatchRun, SwapsTheGivenRangeWithoutAsking) {
+  ASSERT_TRUE(programCommands().loadDialog) << "F1 is not wired to the load dialog";
+  Rig rig("clock=virtual,prog=0");
+  const std::string file = rig.tmpDir() + "/FILE.HEX";
+  std::FILE* f = std::fopen(file.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fputs(":040000001122334452\n:00000001FF\n", f);
+  std::fclose(f);
+  RunResult result =
+      rig.run({"T=D27C256", "L=" + file + ",100", "SWAP=100,103", "W=100,103,100", "Q"});
+  EXPECT_EQ(result.exitCode, 0) << rig.screen().dumpText();
+  EXPECT_EQ(dataCommands(rig), std::vector<std::string>{"W000100000103"});
+  std::vector<std::uint8_t> chip;
+  for (std::uint32_t a = 0x100; a < 0x104; ++a) chip.push_back(rig.programmer().chip().read(a));
+  EXPECT_EQ(chip, (std::vector<std::uint8_t>{0x22, 0x11, 0x44, 0x33}));
+}
+
 TEST(BatchRun, LAloneOpensTheLoadDialog) {
   // L goes through the load dialog's batch path.
   ASSERT_TRUE(programCommands().loadDialog) << "F1 is not wired to the load dialog";

@@ -1,4 +1,5 @@
 #include "app/main_loop.h"
+#include "core/kt7.h"
 
 #include <gtest/gtest.h>
 
@@ -114,19 +115,19 @@ Commands fakeCommands(Recorder& rec) {
     record(rec, kt, "normalizeCurrentAddress", false);
   };
   o.drawEditHint = [&rec](Kt7& kt) { record(rec, kt, "drawEditHint", false); };
-  o.refreshStatusPanel = [&rec](Kt7& kt) { rec.romNumbers.push_back(kt.state.RomNumber); };
+  o.refreshStatusPanel = [&rec](Kt7& kt) { rec.romNumbers.push_back(kt.device.RomNumber); };
   return o;
 }
 
 struct MainLoop : ::testing::Test {
-  test::ScreenRig rig;
+  test::ScreenRigOn<Kt7> rig;
   AppState& s = rig.kt.state;
   Recorder rec;
   // The instance's command table, filled with the stand-ins.
   Commands& ops = rig.kt.hooks.commands = fakeCommands(rec);
 
   MainLoop() {
-    drawFrames(rig.kt, rig.kt.state.FullScreenEditor == 0);
+    drawFrames(rig.kt, rig.kt.screen.FullScreenEditor == 0);
     drawMenuLines(rig.kt);
     drawStatusLabels(rig.kt);
     showCursor(rig.kt, 0);
@@ -164,7 +165,7 @@ struct MainLoop : ::testing::Test {
   }
   // The menu panel shows the 14 menu lines and nothing else.
   bool menuShown() {
-    test::ScreenRig fresh;
+    test::ScreenRigOn<Kt7> fresh;
     drawMenuLines(fresh.kt);
     for (int row = kPanelTop; row <= kPanelBottom; ++row)
       if (rig.text(row, kPanelLeft, 49) != fresh.text(row, kPanelLeft, 49)) return false;
@@ -256,7 +257,7 @@ TEST_F(MainLoop, EnterRunsTheItem) {
 
 // Shift+Enter runs items 1 to 8 on the stored range; elsewhere the Enter is dropped.
 TEST_F(MainLoop, ShiftEnterRunsOperationsOnTheStoredRange) {
-  s.BusSize = 4;
+  rig.kt.device.BusSize = 4;
   for (int item = 0; item < kMenuItemCount; ++item) {
     SCOPED_TRACE(item);
     start(item);
@@ -368,9 +369,9 @@ const RomNumberCase kRomNumberCases[] = {
 TEST_F(MainLoop, RomNumberSteps) {
   for (const RomNumberCase& c : kRomNumberCases) {
     SCOPED_TRACE(c.name);
-    s.BusSize = static_cast<std::int16_t>(c.busSize);
-    s.WordDevice = static_cast<std::int16_t>(c.wordDevice);
-    s.RomNumber = 0;
+    rig.kt.device.BusSize = static_cast<std::int16_t>(c.busSize);
+    rig.kt.device.WordDevice = static_cast<std::int16_t>(c.wordDevice);
+    rig.kt.device.RomNumber = 0;
     rec.romNumbers.clear();
     rig.script.type("b");
     for (std::size_t i = 0; i < c.steps.size(); ++i) rig.script.key(kKeyEnter);
@@ -464,9 +465,9 @@ TEST_F(MainLoop, FunctionKeys) {
     SCOPED_TRACE(c.name);
     rec = Recorder{};
     drawMenuLines(rig.kt);
-    s.DeviceTypeCode = c.typeCode;
-    s.DeviceFlagChar = c.flag;
-    s.SectorProtectMode = c.protect;
+    rig.kt.device.DeviceTypeCode = c.typeCode;
+    rig.kt.device.DeviceFlagChar = c.flag;
+    rig.kt.device.SectorProtectMode = c.protect;
     s.FileNameArg = "FILE.HEX";
     s.BatchArg1 = 0x1234;
     s.BatchArg2 = 0x5678;
@@ -484,8 +485,8 @@ TEST_F(MainLoop, FunctionKeys) {
 // Erase and protect drop the keys typed while they ran; the file dialogs do not.
 TEST_F(MainLoop, KeysTypedDuringEraseAndProtectAreDropped) {
   rec.typeAhead = true;
-  s.DeviceTypeCode = 0xB8;
-  s.SectorProtectMode = 1;
+  rig.kt.device.DeviceTypeCode = 0xB8;
+  rig.kt.device.SectorProtectMode = 1;
   rig.script.key(kKeyF8).key(kKeyF9);
   EXPECT_FALSE(run());
   EXPECT_EQ(s.MenuItem, 0);
@@ -504,15 +505,15 @@ TEST_F(MainLoop, ClearBufferAsksFirst) {
 }
 
 TEST_F(MainLoop, PagingMovesTheCurrentAddressByAView) {
-  s.ViewLines = 5;
-  s.BytesPerLine = 16;
-  s.CurrentAddress = 0x100;
+  rig.kt.view.ViewLines = 5;
+  rig.kt.view.BytesPerLine = 16;
+  rig.kt.store.CurrentAddress = 0x100;
   rig.script.key(kKeyPgUp);
   EXPECT_FALSE(run());
-  EXPECT_EQ(s.CurrentAddress, 0xB0);
+  EXPECT_EQ(rig.kt.store.CurrentAddress, 0xB0);
   rig.script.key(kKeyPgDn).key(kKeyPgDn);
   EXPECT_FALSE(run());
-  EXPECT_EQ(s.CurrentAddress, 0x150);
+  EXPECT_EQ(rig.kt.store.CurrentAddress, 0x150);
 }
 
 struct HomeCase {
@@ -530,12 +531,12 @@ TEST_F(MainLoop, HomeEntersTheFullScreenEditor) {
   for (const HomeCase& c : kHomeCases) {
     SCOPED_TRACE(c.name);
     rec = Recorder{};
-    s.FullScreenEditor = 0;
-    s.EditorInactive = 1;
-    s.FlexSetting = c.flex;
-    s.ColumnsSetting = c.columns;
-    s.LinesSetting = c.lines;
-    s.DecimalSetting = c.decimal;
+    rig.kt.screen.FullScreenEditor = 0;
+    rig.kt.view.EditorInactive = 1;
+    rig.kt.view.FlexSetting = c.flex;
+    rig.kt.view.ColumnsSetting = c.columns;
+    rig.kt.view.LinesSetting = c.lines;
+    rig.kt.view.DecimalSetting = c.decimal;
     rig.script.key(kKeyHome);
     EXPECT_FALSE(run());
     // The whole screen was cleared before the view was laid out.
@@ -543,31 +544,31 @@ TEST_F(MainLoop, HomeEntersTheFullScreenEditor) {
               (std::vector<std::string>{"layoutView(3," + std::to_string(c.lines) + ") panel",
                                         "redrawViewFromCurrent panel", "runEditor panel"}));
     EXPECT_EQ(rig.console.rowText(17), "");
-    EXPECT_EQ(s.FullScreenEditor, 1);
-    EXPECT_EQ(s.FlexLayout, c.flex);
-    EXPECT_EQ(s.BytesPerLine, c.bytesPerLine);
-    EXPECT_EQ(s.EditorInactive, 0);
-    EXPECT_EQ(s.DecimalRadix, c.decimal);
+    EXPECT_EQ(rig.kt.screen.FullScreenEditor, 1);
+    EXPECT_EQ(rig.kt.view.FlexLayout, c.flex);
+    EXPECT_EQ(rig.kt.view.BytesPerLine, c.bytesPerLine);
+    EXPECT_EQ(rig.kt.view.EditorInactive, 0);
+    EXPECT_EQ(rig.kt.view.DecimalRadix, c.decimal);
   }
 }
 
 TEST_F(MainLoop, TabLeavesTheEditorHintToTheView) {
   rig.script.key(kKeyTab);
   EXPECT_FALSE(run());
-  EXPECT_EQ(s.EditorInactive, 0);
-  EXPECT_EQ(s.FullScreenEditor, 0);
+  EXPECT_EQ(rig.kt.view.EditorInactive, 0);
+  EXPECT_EQ(rig.kt.screen.FullScreenEditor, 0);
 }
 
 // Until there is an editor to run, Home and Tab leave the main screen as it is.
 TEST_F(MainLoop, HomeAndTabDoNothingWithoutAnEditor) {
   ops.runEditor = nullptr;
-  rig.kt.state.FullScreenEditor = 0;
-  s.EditorInactive = 1;
+  rig.kt.screen.FullScreenEditor = 0;
+  rig.kt.view.EditorInactive = 1;
   rig.script.key(kKeyHome).key(kKeyTab);
   EXPECT_FALSE(run());
   EXPECT_TRUE(rec.calls.empty());
-  EXPECT_EQ(s.FullScreenEditor, 0);
-  EXPECT_EQ(s.EditorInactive, 1);
+  EXPECT_EQ(rig.kt.screen.FullScreenEditor, 0);
+  EXPECT_EQ(rig.kt.view.EditorInactive, 1);
   EXPECT_NE(rig.console.rowText(2), "");
 }
 

@@ -35,7 +35,7 @@ void stepRomNumber(Rig& rig, int steps, std::vector<int>& seen, std::vector<std:
   rig.keys().key(keyCodeOf('b'));
   for (int i = 0; i < steps; ++i) {
     rig.keys().key(kKeyEnter).call([&] {
-      seen.push_back(rig.kt().state.RomNumber);
+      seen.push_back(rig.kt().device.RomNumber);
       shown.push_back(rig.text(11, 68, 12));
     });
   }
@@ -102,8 +102,8 @@ TEST(SettingsItems, ADeviceSelectionResetsBusSizeAndRomNumber) {
     chooseRomType(rig, c.romTypeLine, c.direct);
     EXPECT_EQ(rig.run().exitCode, 3);
     EXPECT_EQ(shown.back(), "Long_Word/2 ");
-    EXPECT_EQ(rig.kt().state.BusSize, c.busSize);
-    EXPECT_EQ(rig.kt().state.RomNumber, 0);
+    EXPECT_EQ(rig.kt().device.BusSize, c.busSize);
+    EXPECT_EQ(rig.kt().device.RomNumber, 0);
     EXPECT_EQ(rig.text(11, 68, 12), c.shown);
   }
 }

@@ -78,11 +78,11 @@ TEST(StartUp, FirmwareVersionChoosesBlockModeAndSpeed) {
     EXPECT_EQ(std::vector<std::string>(commands.begin() + 1,
                                        commands.begin() + 1 + c.expectedStart.size()),
               c.expectedStart);
-    EXPECT_EQ(rig.kt().state.FirmwareVersion, c.version);
-    EXPECT_EQ(rig.kt().state.BlockModeOn, c.blockMode);
+    EXPECT_EQ(rig.kt().link.FirmwareVersion, c.version);
+    EXPECT_EQ(rig.kt().link.BlockModeOn, c.blockMode);
     if (!c.negotiates) {
-      EXPECT_EQ(rig.kt().state.LinkSpeed, 38400);
-      EXPECT_EQ(rig.kt().state.SpeedIndex, 2);
+      EXPECT_EQ(rig.kt().link.LinkSpeed, 38400);
+      EXPECT_EQ(rig.kt().link.SpeedIndex, 2);
     }
   }
 }
@@ -94,7 +94,7 @@ TEST(StartUp, AnswerOnTheThirdGreetingIsEnough) {
   ASSERT_GE(commands.size(), 4u);
   EXPECT_EQ(std::vector<std::string>(commands.begin(), commands.begin() + 4),
             (std::vector<std::string>{kEnq, kEnq, kEnq, "@v"}));
-  EXPECT_EQ(rig.kt().state.FirmwareVersion, 40);
+  EXPECT_EQ(rig.kt().link.FirmwareVersion, 40);
 }
 
 // The default device's set-up meets a silent programmer: the link is recovered (its window
@@ -110,7 +110,7 @@ TEST(StartUp, MenuIsWholeAfterALinkFailureDuringTheDefaultSetUp) {
   EXPECT_EQ(menu,
             "\u2502 4. VERIFY                                       \u2502\u2502 Vcc_Volt      6.0 "
             "  V     \u2502");
-  EXPECT_EQ(rig.kt().state.LinkSpeed, 9600);
+  EXPECT_EQ(rig.kt().link.LinkSpeed, 9600);
 }
 
 // Batch commands need their interpreter; without it a "T" word leaves the run interactive, with
@@ -122,13 +122,13 @@ TEST(StartUp, ABatchRunSelectsItsOwnDeviceWithoutTheBanner) {
   std::string banner;
   rig.keys().call([&] { banner = rig.text(16, 5, 45); });
   EXPECT_EQ(rig.run({"COM=1", "T=D2716", "W"}).exitCode, 3);
-  EXPECT_STREQ(rig.kt().state.DeviceName, "D2716");
+  EXPECT_STREQ(rig.kt().device.DeviceName, "D2716");
   EXPECT_EQ(banner.find("KT-7 Control Program"), std::string::npos);
   // Interactive after the last word, or any word that is no batch word at start.
   Rig interactive;
   EXPECT_EQ(interactive.run({"COM=1", "W=0,1"}).exitCode, 3);
   EXPECT_EQ(interactive.kt().state.BatchMode, 0);
-  EXPECT_STREQ(interactive.kt().state.DeviceName, "HN27C256HG");
+  EXPECT_STREQ(interactive.kt().device.DeviceName, "HN27C256HG");
 }
 
 // Words that do not begin with "T" start no batch, and the operator learns that none of them ran;
@@ -162,7 +162,7 @@ TEST(StartUp, WordsBeforeAnyTAreSaidNotToRun) {
   Rig rig;
   rig.run({"L=a.hex", "T=AM29F002BT", "P", "Q"});
   for (const std::string& command : rig.commands()) EXPECT_NE(command[0], 'W') << command;
-  EXPECT_STREQ(rig.kt().state.DeviceName, "HN27C256HG");
+  EXPECT_STREQ(rig.kt().device.DeviceName, "HN27C256HG");
 }
 
 // A real line behind which nothing answers: after the system's message, one line names the device
@@ -221,7 +221,7 @@ TEST(StartUp, RunsTheOperationsItIsGiven) {
 TEST(StartUp, LinkRecoveryRefreshesTheGivenStatusPanel) {
   Rig rig("silentfrom=T");
   std::vector<int> speeds;
-  rig.commandTable.refreshStatusPanel = [&](Kt7& kt) { speeds.push_back(kt.state.LinkSpeed); };
+  rig.commandTable.refreshStatusPanel = [&](Kt7& kt) { speeds.push_back(kt.link.LinkSpeed); };
   rig.keys().key(kKeyEnter);
   EXPECT_EQ(rig.run().exitCode, 3);
   EXPECT_EQ(speeds, std::vector<int>{9600});
@@ -230,20 +230,18 @@ TEST(StartUp, LinkRecoveryRefreshesTheGivenStatusPanel) {
 TEST(StartUp, PortArgumentIsReadInAnyCase) {
   Rig rig;
   EXPECT_EQ(rig.run({"com=2"}).exitCode, 3);
-  const AppState& s = rig.kt().state;
-  EXPECT_EQ(s.PortBase, 0x2F8);
-  EXPECT_EQ(s.LineStatusPort, 0x2FD);
-  EXPECT_EQ(s.IrqVector, 0x0B);
-  EXPECT_EQ(s.IrqMask, 0x08);
+  EXPECT_EQ(rig.kt().link.PortBase, 0x2F8);
   EXPECT_EQ(rig.kt().args[0], "COM=2");
 }
 
 TEST(StartUp, DefaultsBeforeAnyDeviceIsSetUp) {
-  AppState s;
-  EXPECT_EQ(s.DeviceEnd, 0x1FFFF);
-  EXPECT_EQ(s.BufferTop, 0xFFFF);
-  EXPECT_EQ(s.SpeedTableRow, 0);
-  EXPECT_EQ(s.DelayCalibration, 600);
+  const DeviceState device;
+  EXPECT_EQ(device.DeviceEnd, 0x1FFFF);
+  const BufferStore store;
+  EXPECT_EQ(store.BufferTop, 0xFFFF);
+  const LinkState link;
+  EXPECT_EQ(link.SpeedTableRow, 0);
+  EXPECT_EQ(link.DelayCalibration, 600);
 }
 
 // Shutdown: block mode off, spill file gone, programmer back to 9,600, port closed.
@@ -297,7 +295,7 @@ TEST(StartUp, ChoosesTheSpillDirectory) {
     rig.keys().call([&] { path = rig.kt().store.spill.path(); });
     EXPECT_EQ(rig.run().exitCode, 3);
     EXPECT_EQ(path, rig.tmpDir() + "/$TMP2");
-    EXPECT_EQ(rig.kt().state.SpillFreeBytes, 33'554'432);  // any ordinary disk has more
+    EXPECT_EQ(rig.kt().store.SpillFreeBytes, 33'554'432);  // any ordinary disk has more
     EXPECT_TRUE(rig.spillFiles().empty());
   }
 }
@@ -320,29 +318,27 @@ TEST(StartUp, SpillFileNeverOpensAnExistingName) {
   EXPECT_EQ(content, "keep");
 }
 
-// AppState's BufferWindow, FileWorkArea and SpillHandle are the store's blocks and file while the
-// program runs, and nothing once they are gone, whichever way the run ends.
+// The store holds its blocks and file while the program runs, and nothing once they are gone,
+// whichever way the run ends.
 TEST(StartUp, StateRecordNamesTheStoresBlocksAndFile) {
   Rig rig;
   bool same = false;
   rig.keys().call([&] {
     const Kt7& kt = rig.kt();
-    same = kt.state.BufferWindow == kt.store.window.get() && kt.state.BufferWindow != nullptr &&
-           kt.state.FileWorkArea == kt.store.workArea.get() && kt.state.FileWorkArea != nullptr &&
-           kt.state.SpillHandle == kt.store.spill.fd() && kt.state.SpillHandle >= 0;
+    same = kt.store.window != nullptr && kt.store.workArea != nullptr && kt.store.spill.fd() >= 0;
   });
   EXPECT_EQ(rig.run().exitCode, 3);
   EXPECT_TRUE(same);
-  EXPECT_EQ(rig.kt().state.BufferWindow, nullptr);
-  EXPECT_EQ(rig.kt().state.FileWorkArea, nullptr);
-  EXPECT_EQ(rig.kt().state.SpillHandle, -1);
+  EXPECT_EQ(rig.kt().store.window, nullptr);
+  EXPECT_EQ(rig.kt().store.workArea, nullptr);
+  EXPECT_EQ(rig.kt().store.spill.fd(), -1);
 
   Rig refused;
   refused.pc.env["TMP"] = "/sys";
   EXPECT_EQ(refused.run().exitCode, 1);
-  EXPECT_EQ(refused.kt().state.BufferWindow, nullptr);
-  EXPECT_EQ(refused.kt().state.FileWorkArea, nullptr);
-  EXPECT_EQ(refused.kt().state.SpillHandle, -1);
+  EXPECT_EQ(refused.kt().store.window, nullptr);
+  EXPECT_EQ(refused.kt().store.workArea, nullptr);
+  EXPECT_EQ(refused.kt().store.spill.fd(), -1);
 }
 
 // /sys refuses new files even to root.

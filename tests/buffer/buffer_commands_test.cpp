@@ -45,7 +45,7 @@ TEST(FillRange, SetsExactlyTheRange) {
   for (const FillCase& c : kFills) {
     SCOPED_TRACE(c.name);
     PatternedBuffer b;
-    b.rig.state().CurrentAddress = 0x100;
+    b.rig.kt.store.CurrentAddress = 0x100;
     ASSERT_EQ(fillRange(b.rig.kt, c.start, c.end, c.value), 0);
     std::fill(b.model.begin() + c.start, b.model.begin() + c.end + 1, c.value);
     b.expectModel();
@@ -56,7 +56,7 @@ TEST(FillRange, SetsExactlyTheRange) {
 TEST(FillRange, BeyondBufferTopGrowsTheBuffer) {
   BufferRig rig;
   ASSERT_EQ(fillRange(rig.kt, 0xFFF0, 0x2FFF0, 0x00), 0);
-  EXPECT_EQ(rig.state().BufferTop, 0x2FFFF);
+  EXPECT_EQ(rig.kt.store.BufferTop, 0x2FFFF);
   EXPECT_EQ(rig.contents(0xFFEF, 1), Bytes{0xFF});
   EXPECT_EQ(rig.contents(0xFFF0, 0x20001), Bytes(0x20001, 0x00));
   EXPECT_EQ(rig.contents(0x2FFF1, 15), Bytes(15, 0xFF));
@@ -193,7 +193,7 @@ TEST(FillCommand, FormAsksAndFills) {
   EXPECT_EQ(rig.contents(0x7FFF, 1), Bytes{0xFF});
   EXPECT_EQ(rig.contents(0x8000, 0x10000), Bytes(0x10000, 0x00));
   EXPECT_EQ(rig.contents(0x18000, 1), Bytes{0xFF});
-  EXPECT_EQ(rig.state().BufferTop, 0x1FFFF);
+  EXPECT_EQ(rig.kt.store.BufferTop, 0x1FFFF);
 }
 
 TEST(FillCommand, EscStepsBackAField) {
@@ -257,7 +257,7 @@ TEST(SwapCommand, FormAsksAndSwaps) {
   rig.keys().type("5\r");
   rig.keys().call([&] { EXPECT_EQ(rig.text(8, 4, 22), " Are you sure? (Y/N) Y"); });
   rig.keys().key(kKeyEnter);
-  swapCommand(rig.kt, 0x100, 0x200);  // outside batch mode the batch range is not offered
+  swapCommand(rig.kt, false, 0x100, 0x200);  // outside batch mode the batch range is not offered
   EXPECT_TRUE(rig.keys().exhausted());
   EXPECT_EQ(rig.contents(0, 6), (Bytes{0x22, 0x11, 0x44, 0x33, 0x66, 0x55}));
 }
@@ -265,8 +265,7 @@ TEST(SwapCommand, FormAsksAndSwaps) {
 TEST(SwapCommand, BatchSwapsTheBatchRangeWithoutAsking) {
   BufferRig rig;
   rig.store(0, {0x11, 0x22, 0x33, 0x44, 0x55, 0x66});
-  rig.state().BatchMode = 1;
-  swapCommand(rig.kt, 2, 5);  // no key is scripted: any question would end the test
+  swapCommand(rig.kt, true, 2, 5);  // no key is scripted: any question would end the test
   EXPECT_EQ(rig.text(4, 4, 22), "Start address = 000002");
   EXPECT_EQ(rig.text(6, 4, 22), "End address   = 000005");
   EXPECT_EQ(rig.contents(0, 6), (Bytes{0x11, 0x22, 0x44, 0x33, 0x66, 0x55}));

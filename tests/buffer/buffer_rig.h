@@ -1,7 +1,8 @@
 #pragma once
-// A program instance with the buffer store as start-up leaves it: the window memory, a spill
-// file in a directory of the test's own (TMP) and a cleared buffer, on a test's platform with a
-// cleared screen. No serial line.
+// The buffer store's context as start-up leaves it: the window memory, a spill file in a
+// directory of the test's own (TMP) and a cleared buffer, on a test's platform with a cleared
+// screen. No serial line. BufferRig holds only the store's context, so that a test of buffer/
+// does not compile if the layer reaches beyond it; the layers above take BufferRigOn<Kt7>.
 #include <sys/types.h>
 
 #include <cstdint>
@@ -9,21 +10,19 @@
 #include <string>
 #include <vector>
 
-#include "core/kt7.h"
+#include "core/buffer_context.h"
 #include "harness/test_pc.h"
 
 namespace kt7::test {
 
-class BufferRig {
+// What the rig does for any context that holds the store; BufferRigOn gives it the context.
+class BufferRigBase {
  public:
-  BufferRig();
-  ~BufferRig();
-  BufferRig(const BufferRig&) = delete;
-  BufferRig& operator=(const BufferRig&) = delete;
+  BufferRigBase(const BufferRigBase&) = delete;
+  BufferRigBase& operator=(const BufferRigBase&) = delete;
 
   platform::ScriptedInput& keys() { return pc.keys; }
-  AppState& state() { return kt.state; }
-  std::uint8_t* window() { return kt.store.window.get(); }
+  std::uint8_t* window() { return ctx_->store.window.get(); }
   std::string text(int row, int col, int count) const { return pc.console.text(row, col, count); }
   const platform::Cell& cell(int row, int col) const { return pc.console.at(row, col); }
   // The code page 437 characters of `count` cells, as they are.
@@ -61,11 +60,31 @@ class BufferRig {
   std::vector<std::string> tempFiles() const;
 
   TestPc pc;
-  Kt7 kt{pc.pc};
+
+ protected:
+  BufferRigBase();
+  ~BufferRigBase();
+  // Sets up the store of `kt` (declared after the platform, so made after it) as start-up does.
+  void setUp(BufferContext& kt);
+  void tearDown();
 
  private:
+  BufferContext* ctx_ = nullptr;
   std::string dir_;
 };
+
+template <class Context>
+class BufferRigOn : public BufferRigBase {
+ public:
+  BufferRigOn() { setUp(kt); }
+  ~BufferRigOn() { tearDown(); }
+  BufferRigOn(const BufferRigOn&) = delete;
+  BufferRigOn& operator=(const BufferRigOn&) = delete;
+
+  Context kt{pc.pc};
+};
+
+using BufferRig = BufferRigOn<BufferContext>;
 
 // A byte pattern that differs from one address to the next and from window to window.
 std::uint8_t patternByte(std::int64_t address);

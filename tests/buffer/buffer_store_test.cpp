@@ -33,12 +33,11 @@ struct StoreState {
 };
 
 void expectStore(BufferRig& rig, const StoreState& want) {
-  const AppState& s = rig.state();
-  EXPECT_EQ(s.WindowStart, want.windowStart);
-  EXPECT_EQ(s.WindowEnd, want.windowStart + 0xFFFF);
-  EXPECT_EQ(s.WindowDirty, want.windowDirty);
-  EXPECT_EQ(s.SpillExtent, want.spillExtent);
-  EXPECT_EQ(s.BufferTop, want.bufferTop);
+  EXPECT_EQ(rig.kt.store.WindowStart, want.windowStart);
+  EXPECT_EQ(rig.kt.store.WindowEnd, want.windowStart + 0xFFFF);
+  EXPECT_EQ(rig.kt.store.WindowDirty, want.windowDirty);
+  EXPECT_EQ(rig.kt.store.SpillExtent, want.spillExtent);
+  EXPECT_EQ(rig.kt.store.BufferTop, want.bufferTop);
   EXPECT_EQ(rig.spillSize(), want.spillSize);
 }
 
@@ -79,7 +78,7 @@ TEST(BufferStore, WindowMovesOverTheSpillFile) {
   {
     SCOPED_TRACE("clearBuffer over four windows");
     rig.store(0x20000, {1, 2, 3});
-    rig.state().CurrentAddress = 0x3FFF0;
+    rig.kt.store.CurrentAddress = 0x3FFF0;
     clearBuffer(rig.kt);
     EXPECT_EQ(rig.contents(0, 0x40000), blank(0x40000));
     expectStore(rig, {0x30000, 1, 0x3FFFF, 0x3FFFF, 0x40000});  // CurrentAddress's window
@@ -92,7 +91,7 @@ TEST(BufferStore, WriteBlockCrossesWindows) {
   BufferRig rig;
   Bytes bytes = pattern(0xFFF0, 40);
   ASSERT_EQ(writeBlock(rig.kt, 0xFFF0, bytes.data(), 40), 0);
-  EXPECT_EQ(rig.state().WindowStart, 0x10000);
+  EXPECT_EQ(rig.kt.store.WindowStart, 0x10000);
   EXPECT_EQ(rig.contents(0xFFF0, 40), bytes);
   EXPECT_EQ(rig.contents(0xFFEF, 1), Bytes{0xFF});
   EXPECT_EQ(rig.contents(0x10018, 1), Bytes{0xFF});
@@ -105,7 +104,7 @@ TEST(BufferStore, ReadBufferBytesLeavesTheWindowWhereItIs) {
   rig.store(0xFFF8, pattern(0xFFF8, 8));  // window 0, changed in memory only
   Bytes seen(0x20010 - 0xFFF8);
   readBufferBytes(rig.kt, 0xFFF8, seen.data(), static_cast<int>(seen.size()));
-  EXPECT_EQ(rig.state().WindowStart, 0);
+  EXPECT_EQ(rig.kt.store.WindowStart, 0);
   EXPECT_EQ(seen, rig.contents(0xFFF8, static_cast<std::int64_t>(seen.size())));
   EXPECT_EQ(Bytes(seen.begin(), seen.begin() + 8), pattern(0xFFF8, 8));
   EXPECT_EQ(Bytes(seen.begin() + 0x10000, seen.begin() + 0x10010), pattern(0x1FFF8, 16));
@@ -137,11 +136,10 @@ TEST(BufferStore, FailuresChangeNoByte) {
   for (const StoreFault& c : kStoreFaults) {
     SCOPED_TRACE(c.name);
     BufferRig rig;
-    AppState& s = rig.state();
     rig.store(0, pattern(0, 0x40000));
     ASSERT_EQ(makeResident(rig.kt, 0x100), 0);
     rig.store(0x100, {0xA5, 0x5A});  // window 0 changed, not yet in the file
-    ASSERT_EQ(s.SpillExtent, 0x3FFFF);
+    ASSERT_EQ(rig.kt.store.SpillExtent, 0x3FFFF);
     Bytes before = rig.contents(0, 0x80000);
     Bytes windowBefore(rig.window(), rig.window() + kWindowSize);
 
@@ -153,16 +151,16 @@ TEST(BufferStore, FailuresChangeNoByte) {
     EXPECT_TRUE(rig.keys().exhausted());
     EXPECT_EQ(rig.cell(4, 8).attr, 0x07);  // the box is gone again
 
-    EXPECT_EQ(s.SpillExtent, c.spillExtentAfter);
-    EXPECT_EQ(s.BufferTop, 0x3FFFF);
+    EXPECT_EQ(rig.kt.store.SpillExtent, c.spillExtentAfter);
+    EXPECT_EQ(rig.kt.store.BufferTop, 0x3FFFF);
     if (c.windowStays) {
-      EXPECT_EQ(s.WindowStart, 0);
-      EXPECT_EQ(s.WindowDirty, 1);
+      EXPECT_EQ(rig.kt.store.WindowStart, 0);
+      EXPECT_EQ(rig.kt.store.WindowDirty, 1);
       EXPECT_EQ(Bytes(rig.window(), rig.window() + kWindowSize), windowBefore);
     } else {
-      EXPECT_EQ(s.WindowStart, s.SpillExtent + 1);
-      EXPECT_EQ(s.WindowEnd, s.SpillExtent + 0x10000);
-      EXPECT_EQ(s.WindowDirty, 0);
+      EXPECT_EQ(rig.kt.store.WindowStart, rig.kt.store.SpillExtent + 1);
+      EXPECT_EQ(rig.kt.store.WindowEnd, rig.kt.store.SpillExtent + 0x10000);
+      EXPECT_EQ(rig.kt.store.WindowDirty, 0);
       EXPECT_TRUE(windowIsBlank(rig));
     }
     EXPECT_EQ(rig.contents(0, 0x80000), before);
@@ -196,7 +194,7 @@ TEST(BufferStore, ErrorBoxWaitsForAKeyAndRestoresTheMenu) {
 
   // In the full-screen editor the menu stays away.
   BufferRig full;
-  full.state().FullScreenEditor = 1;
+  full.kt.screen.FullScreenEditor = 1;
   full.failSpillTransfers(0, -1);
   full.answerBoxes(1);
   EXPECT_EQ(makeResident(full.kt, 0x10000), -1);
@@ -206,7 +204,7 @@ TEST(BufferStore, ErrorBoxWaitsForAKeyAndRestoresTheMenu) {
 TEST(BufferStore, ClearBufferStopsAtAFailedExchange) {
   BufferRig rig;
   rig.store(0x30000, {1});
-  rig.state().CurrentAddress = 0x30000;
+  rig.kt.store.CurrentAddress = 0x30000;
   Bytes before = rig.contents(0, 0x40000);
   rig.failSpillTransfers(0, -1);
   rig.answerBoxes(1);

@@ -22,7 +22,7 @@ TEST(LargeBuffer, EveryByteOfSixteenMebibytes) {
     ASSERT_EQ(makeResident(rig.kt, static_cast<std::int32_t>(w)), 0);
     std::memcpy(windowForWrite(rig.kt, w), model.data() + w, kWindowSize);
   }
-  EXPECT_EQ(rig.state().BufferTop, 0xFFFFFF);
+  EXPECT_EQ(rig.kt.store.BufferTop, 0xFFFFFF);
 
   auto fill = [&](std::int32_t s, std::int32_t e, std::uint8_t v) {
     ASSERT_EQ(fillRange(rig.kt, s, e, v), 0);
@@ -38,14 +38,14 @@ TEST(LargeBuffer, EveryByteOfSixteenMebibytes) {
     std::copy(moved.begin(), moved.end(), model.begin() + d);
   };
 
-  rig.state().CurrentAddress = 0x654321;  // each operation brings it back
+  rig.kt.store.CurrentAddress = 0x654321;  // each operation brings it back
   fill(0x0123457, 0x0ABCDEF, 0x5A);
   swap(0x0011111, 0x0FEEEEE);
   move(0x0100001, 0x0DFFFFF, 0x0180003);  // forward over itself
   move(0x0800000, 0x0FFFFFF, 0x0000011);  // backward over itself
   swap(0x0000000, 0x0FFFFFF);
   fill(0x0FFFF00, 0x0FFFFFF, 0x00);
-  EXPECT_EQ(rig.state().BufferTop, 0xFFFFFF);
+  EXPECT_EQ(rig.kt.store.BufferTop, 0xFFFFFF);
   EXPECT_TRUE(isResident(rig.kt, 0x654321));
 
   for (std::int64_t w = 0; w < kBufferSize; w += kWindowSize) {

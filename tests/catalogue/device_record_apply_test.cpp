@@ -5,17 +5,17 @@
 #include <cstring>
 #include <string>
 
+#include "catalogue/catalogue_rig.h"
 #include "catalogue/device_catalogue.h"
 #include "catalogue/voltage_letters.h"
-#include "link/sim_rig.h"
 
 namespace kt7 {
 namespace {
 
+using test::CatalogueRig;
 using test::recordNamed;
-using test::SimRig;
 
-void apply(SimRig& rig, const DeviceRecord& r) {
+void apply(CatalogueRig& rig, const DeviceRecord& r) {
   applyDeviceRecord(rig.kt, r.partName, r.algorithmLine, r.parameterCode);
 }
 
@@ -34,7 +34,7 @@ TEST(VoltageLetters, EveryLetterAndNothingElse) {
   }
 }
 
-// What selecting a record leaves in AppState.
+// What selecting a record leaves in the device's record and the stored range.
 struct Selection {
   const char* part;
   std::int32_t deviceEnd;
@@ -56,21 +56,21 @@ TEST(ApplyDeviceRecord, TakesSizeWidthAndCodesFromTheRecord) {
   };
   for (const Selection& c : cases) {
     SCOPED_TRACE(c.part);
-    SimRig rig;
-    rig.state().BusSize = 4;  // the operator's choice is replaced by the device's own width
-    rig.state().RomNumber = 3;
-    rig.state().DeviceEnd = 0x3F;  // a device of another size was selected before
+    CatalogueRig rig;
+    rig.kt.device.BusSize = 4;  // the operator's choice is replaced by the device's own width
+    rig.kt.device.RomNumber = 3;
+    rig.kt.device.DeviceEnd = 0x3F;  // a device of another size was selected before
     apply(rig, recordNamed(c.part));
     const AppState& s = rig.state();
-    EXPECT_STREQ(s.DeviceName, c.part);
-    EXPECT_EQ(s.DeviceStart, 0);
-    EXPECT_EQ(s.DeviceEnd, c.deviceEnd);
-    EXPECT_EQ(s.BusSize, c.busSize);
-    EXPECT_EQ(s.WordDevice, c.wordDevice);
-    EXPECT_EQ(s.RomNumber, 0);
-    EXPECT_EQ(s.DeviceTypeCode, c.typeCode);
-    EXPECT_EQ(s.SectorCount, c.sectorCount);
-    EXPECT_EQ(s.DeviceFlagChar, c.flag);
+    EXPECT_STREQ(rig.kt.device.DeviceName, c.part);
+    EXPECT_EQ(rig.kt.device.DeviceStart, 0);
+    EXPECT_EQ(rig.kt.device.DeviceEnd, c.deviceEnd);
+    EXPECT_EQ(rig.kt.device.BusSize, c.busSize);
+    EXPECT_EQ(rig.kt.device.WordDevice, c.wordDevice);
+    EXPECT_EQ(rig.kt.device.RomNumber, 0);
+    EXPECT_EQ(rig.kt.device.DeviceTypeCode, c.typeCode);
+    EXPECT_EQ(rig.kt.device.SectorCount, c.sectorCount);
+    EXPECT_EQ(rig.kt.device.DeviceFlagChar, c.flag);
     EXPECT_EQ(s.RangeStart, 0);
     EXPECT_EQ(s.RangeEnd, c.deviceEnd);
     EXPECT_EQ(s.RangeBufferStart, 0);
@@ -78,14 +78,13 @@ TEST(ApplyDeviceRecord, TakesSizeWidthAndCodesFromTheRecord) {
 }
 
 TEST(ApplyDeviceRecord, CutsTheAlgorithmLineIntoItsFields) {
-  SimRig rig;
+  CatalogueRig rig;
   apply(rig, recordNamed("HN27C256HG"));
-  const AppState& s = rig.state();
-  EXPECT_STREQ(s.AlgorithmLabel, "HITACHI2    ");
-  EXPECT_STREQ(s.VppText, "12.5 ");
-  EXPECT_STREQ(s.VccText, "6.0  ");
-  EXPECT_STREQ(s.PulseText, "0.2  ");
-  EXPECT_STREQ(s.AddPulseText, "0.2*n ");
+  EXPECT_STREQ(rig.kt.device.AlgorithmLabel, "HITACHI2    ");
+  EXPECT_STREQ(rig.kt.device.VppText, "12.5 ");
+  EXPECT_STREQ(rig.kt.device.VccText, "6.0  ");
+  EXPECT_STREQ(rig.kt.device.PulseText, "0.2  ");
+  EXPECT_STREQ(rig.kt.device.AddPulseText, "0.2*n ");
 }
 
 TEST(ApplyDeviceRecord, ReadsTheThreeVerifyLetters) {
@@ -100,9 +99,9 @@ TEST(ApplyDeviceRecord, ReadsTheThreeVerifyLetters) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.code);
-    SimRig rig;
+    CatalogueRig rig;
     applyDeviceRecord(rig.kt, "X", "INTEL       : 25.0   5.0   50.0  -----    1 ", c.code);
-    for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(rig.state().VerifyVolt[i], c.volts[i]);
+    for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(rig.kt.device.VerifyVolt[i], c.volts[i]);
   }
 }
 
@@ -111,18 +110,18 @@ TEST(ApplyDeviceRecord, ReadsTheThreeVerifyLetters) {
 TEST(ApplyDeviceRecord, TheFirstDeviceGetsItsWholeRange) {
   for (const char* part : {"D27C100", "D27C256", "AM29F002BT"}) {
     SCOPED_TRACE(part);
-    SimRig rig;
+    CatalogueRig rig;
     AppState& s = rig.state();
     ASSERT_EQ(s.RangeEnd, 0x7FFF);
     apply(rig, recordNamed(part));
     EXPECT_EQ(s.RangeStart, 0);
-    EXPECT_EQ(s.RangeEnd, s.DeviceEnd);
+    EXPECT_EQ(s.RangeEnd, rig.kt.device.DeviceEnd);
     EXPECT_EQ(s.RangeBufferStart, 0);
   }
 }
 
 TEST(ApplyDeviceRecord, ADeviceOfTheSameSizeKeepsTheStoredRange) {
-  SimRig rig;
+  CatalogueRig rig;
   apply(rig, recordNamed("D27256"));
   AppState& s = rig.state();
   s.RangeStart = 0x100;
@@ -139,12 +138,11 @@ TEST(ApplyDeviceRecord, ADeviceOfTheSameSizeKeepsTheStoredRange) {
 }
 
 TEST(ApplyDeviceRecord, RaisesTheBufferTopButNeverLowersIt) {
-  SimRig rig;
-  AppState& s = rig.state();
+  CatalogueRig rig;
   apply(rig, recordNamed("MBM29F033"));
-  EXPECT_EQ(s.BufferTop, 0x3FFFFF);
+  EXPECT_EQ(rig.kt.store.BufferTop, 0x3FFFFF);
   apply(rig, recordNamed("D2716"));
-  EXPECT_EQ(s.BufferTop, 0x3FFFFF);
+  EXPECT_EQ(rig.kt.store.BufferTop, 0x3FFFFF);
 }
 
 TEST(ApplyDeviceRecord, OffersSectorProtectionOnlyForTheWordFlashOfNewFirmware) {
@@ -160,11 +158,11 @@ TEST(ApplyDeviceRecord, OffersSectorProtectionOnlyForTheWordFlashOfNewFirmware) 
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.part) + " fw " + std::to_string(c.firmware));
-    SimRig rig;
-    rig.state().FirmwareVersion = static_cast<std::int16_t>(c.firmware);
-    rig.state().SectorProtectMode = 2;
+    CatalogueRig rig;
+    rig.link().FirmwareVersion = static_cast<std::int16_t>(c.firmware);
+    rig.kt.device.SectorProtectMode = 2;
     apply(rig, recordNamed(c.part));
-    EXPECT_EQ(rig.state().SectorProtectMode, c.mode);
+    EXPECT_EQ(rig.kt.device.SectorProtectMode, c.mode);
   }
 }
 

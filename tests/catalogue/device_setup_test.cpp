@@ -5,14 +5,14 @@
 #include <cstring>
 #include <string>
 
+#include "catalogue/catalogue_rig.h"
 #include "catalogue/device_catalogue.h"
-#include "link/sim_rig.h"
 #include "platform/unwind.h"
 
 namespace kt7 {
 namespace {
 
-using test::SimRig;
+using test::CatalogueRig;
 
 constexpr const char kD2716Code[] = "11UJ000000000b00J000";
 
@@ -24,15 +24,15 @@ int recordsWithId(std::uint16_t maker, std::uint16_t device) {
 }
 
 TEST(SetUpDevice, EchoedCodeIsAccepted) {
-  SimRig rig;
+  CatalogueRig rig;
   EXPECT_EQ(setUpDevice(rig.kt, kD2716Code), 0);
   EXPECT_EQ(rig.commands(), std::vector<std::string>{"T11UJ000000000b00J000"});
   EXPECT_EQ(rig.programmer->firmware().parameterCode(), kD2716Code);
-  EXPECT_STREQ(rig.state().DeviceName, "");  // the caller applies the record
+  EXPECT_STREQ(rig.kt.device.DeviceName, "");  // the caller applies the record
 }
 
 TEST(SetUpDevice, AnEchoWrongInItsLastCharacterShowsTheBox) {
-  SimRig rig("refuse=T");
+  CatalogueRig rig("refuse=T");
   // No key: the run stops at the box's key wait, with the box on the screen.
   EXPECT_THROW(setUpDevice(rig.kt, kD2716Code), platform::InputExhausted);
   EXPECT_EQ(rig.text(13, 3, 15), "Can not set up.");
@@ -43,7 +43,7 @@ TEST(SetUpDevice, AnEchoWrongInItsLastCharacterShowsTheBox) {
 }
 
 TEST(SetUpDevice, TheBoxClosesWithOneKey) {
-  SimRig rig("refuse=T");
+  CatalogueRig rig("refuse=T");
   rig.keys.key(keyCodeOf('x'));
   EXPECT_EQ(setUpDevice(rig.kt, kD2716Code), -1);
   EXPECT_TRUE(rig.keys.exhausted());
@@ -54,16 +54,16 @@ TEST(SetUpDevice, TheBoxClosesWithOneKey) {
 }
 
 TEST(SetUpDevice, ASilentProgrammerFailsAfterTheLinkRecovery) {
-  SimRig rig("silentfrom=T");
+  CatalogueRig rig("silentfrom=T");
   rig.keys.key(keyCodeOf('x'));  // closes the "Comunication error occured!" window
   EXPECT_EQ(setUpDevice(rig.kt, kD2716Code), -1);
   EXPECT_TRUE(rig.keys.exhausted());
   EXPECT_EQ(rig.programmer->log().count(sim::SimEventKind::kBreak), 1);
-  EXPECT_EQ(rig.state().LinkSpeed, 9600);
+  EXPECT_EQ(rig.link().LinkSpeed, 9600);
 }
 
 TEST(SetUpDevice, AnAmpersandCodeUploadsItsProgramAfterTheEcho) {
-  SimRig rig;
+  CatalogueRig rig;
   EXPECT_EQ(setUpDevice(rig.kt, "B8JJ000000800b19J00F&"), 0);
   ASSERT_EQ(rig.programmer->log().uploads.size(), 1u);
   EXPECT_EQ(rig.programmer->log().uploads[0].header, "$03CF2424");
@@ -72,14 +72,14 @@ TEST(SetUpDevice, AnAmpersandCodeUploadsItsProgramAfterTheEcho) {
 }
 
 TEST(SetUpDevice, NoUploadWithoutTheEcho) {
-  SimRig rig("refuse=T");
+  CatalogueRig rig("refuse=T");
   rig.keys.key(keyCodeOf('x'));
   EXPECT_EQ(setUpDevice(rig.kt, "B8JJ000000800b19J00F&"), -1);
   EXPECT_TRUE(rig.commandsStartingWith("$").empty());
 }
 
 TEST(SetUpDevice, AFailedUploadDoesNotFailTheSetUp) {
-  SimRig rig("refuse=upload");
+  CatalogueRig rig("refuse=upload");
   rig.keys.key(keyCodeOf('x'));  // closes "Can not execute."
   EXPECT_EQ(setUpDevice(rig.kt, "B8JJ000000800b19J00F&"), 0);
   EXPECT_EQ(rig.programmer->log().uploads.at(0).verdict, 'F');
@@ -118,12 +118,12 @@ TEST(AutoSelectById, NormalisesTheIdAndSelectsTheFirstMatch) {
   };
   for (const IdCase& c : cases) {
     SCOPED_TRACE(c.digits);
-    SimRig rig(std::string("id=") + c.digits);
+    CatalogueRig rig(std::string("id=") + c.digits);
     int index = autoSelectById(rig.kt, 0);
     ASSERT_GE(index, 0);
     EXPECT_STREQ(catalogueRecord(index).partName, c.part);
-    EXPECT_STREQ(rig.state().DeviceName, c.part);
-    EXPECT_STREQ(rig.state().AlgorithmLabel, c.label);
+    EXPECT_STREQ(rig.kt.device.DeviceName, c.part);
+    EXPECT_STREQ(rig.kt.device.AlgorithmLabel, c.label);
     EXPECT_EQ(rig.text(2, 68, static_cast<int>(std::strlen(c.part))), c.part);
     // The ID read, then one set-up (followed by an upload where the code asks for one).
     std::vector<std::string> sent = rig.commands();
@@ -135,14 +135,14 @@ TEST(AutoSelectById, NormalisesTheIdAndSelectsTheFirstMatch) {
 }
 
 TEST(AutoSelectById, TheChipInTheSocketIsFound) {
-  SimRig rig("chip=MBM27C512");
+  CatalogueRig rig("chip=MBM27C512");
   int index = autoSelectById(rig.kt, 0);
   ASSERT_GE(index, 0);
   EXPECT_STREQ(catalogueRecord(index).partName, "MBM27C512");
 }
 
 TEST(AutoSelectById, AnUnknownIdShowsTheIdBox) {
-  SimRig rig("id=7F1234");
+  CatalogueRig rig("id=7F1234");
   EXPECT_THROW(autoSelectById(rig.kt, 0), platform::InputExhausted);
   EXPECT_EQ(rig.text(5, 10, 27), "Can not setting by ID code.");
   EXPECT_EQ(rig.text(6, 10, 14), "Press any key.");
@@ -154,30 +154,30 @@ TEST(AutoSelectById, AnUnknownIdShowsTheIdBox) {
 TEST(AutoSelectById, EveryRefusedRecordShowsItsOwnBoxBeforeTheIdBox) {
   const int matches = recordsWithId(0x0089, 0x008C);
   ASSERT_GT(matches, 1);
-  SimRig rig("id=89008C,refuse=T");
+  CatalogueRig rig("id=89008C,refuse=T");
   for (int i = 0; i < matches; ++i) rig.keys.key(keyCodeOf('x'));
   // One key per "Can not set up." box; the ID box then waits with nothing left to press.
   EXPECT_THROW(autoSelectById(rig.kt, 0), platform::InputExhausted);
   EXPECT_EQ(static_cast<int>(rig.commandsStartingWith("T").size()), matches);
   EXPECT_EQ(rig.text(5, 10, 27), "Can not setting by ID code.");
-  EXPECT_STREQ(rig.state().DeviceName, "");
+  EXPECT_STREQ(rig.kt.device.DeviceName, "");
 }
 
 TEST(AutoSelectById, TheBoxClosesWithOneKeyAndNothingIsSelected) {
-  SimRig rig("id=7F1234");
+  CatalogueRig rig("id=7F1234");
   rig.keys.key(keyCodeOf('x'));
   EXPECT_EQ(autoSelectById(rig.kt, 0), -1);
   for (int row = 4; row <= 7; ++row)
     EXPECT_EQ(rig.text(row, 8, 41), std::string(41, ' ')) << "row " << row;
-  EXPECT_STREQ(rig.state().DeviceName, "");
+  EXPECT_STREQ(rig.kt.device.DeviceName, "");
 }
 
 TEST(AutoSelectById, TheVariantPicksALaterRecordOfTheSamePart) {
-  SimRig rig("id=89008C");  // the two D27C256 records, "INTEL1" and "INTEL2"
+  CatalogueRig rig("id=89008C");  // the two D27C256 records, "INTEL1" and "INTEL2"
   int index = autoSelectById(rig.kt, 1);
   ASSERT_GE(index, 0);
-  EXPECT_STREQ(rig.state().DeviceName, "D27C256");
-  EXPECT_STREQ(rig.state().AlgorithmLabel, "INTEL2      ");
+  EXPECT_STREQ(rig.kt.device.DeviceName, "D27C256");
+  EXPECT_STREQ(rig.kt.device.AlgorithmLabel, "INTEL2      ");
 }
 
 TEST(SelectByName, FindsThePartInAnyCaseAndTakesItsVariant) {
@@ -195,40 +195,40 @@ TEST(SelectByName, FindsThePartInAnyCaseAndTakesItsVariant) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.variant));
-    SimRig rig;
+    CatalogueRig rig;
     EXPECT_EQ(selectByName(rig.kt, c.name, c.variant), 0);
-    EXPECT_STRCASEEQ(rig.state().DeviceName, c.name);
-    EXPECT_STREQ(rig.state().AlgorithmLabel, c.label);
+    EXPECT_STRCASEEQ(rig.kt.device.DeviceName, c.name);
+    EXPECT_STREQ(rig.kt.device.AlgorithmLabel, c.label);
   }
 }
 
 TEST(SelectByName, AnUnknownNameAndTheEndRecordAreNeverSelected) {
   for (const char* name : {"NOSUCHPART", "0000", ""}) {
     SCOPED_TRACE(name);
-    SimRig rig;
+    CatalogueRig rig;
     EXPECT_EQ(selectByName(rig.kt, name, 0), -1);
     EXPECT_TRUE(rig.commands().empty());
-    EXPECT_STREQ(rig.state().DeviceName, "");
+    EXPECT_STREQ(rig.kt.device.DeviceName, "");
   }
 }
 
 TEST(SelectByName, ARefusedSetUpStillCountsAsFoundButSelectsNothing) {
-  SimRig rig("refuse=T");
+  CatalogueRig rig("refuse=T");
   rig.keys.key(keyCodeOf('x'));
   EXPECT_EQ(selectByName(rig.kt, "D2716", 0), 0);
-  EXPECT_STREQ(rig.state().DeviceName, "");
+  EXPECT_STREQ(rig.kt.device.DeviceName, "");
   EXPECT_EQ(rig.commands(), std::vector<std::string>{"T11UJ000000000b00J000"});
 }
 
 TEST(SelectDefaultDevice, AppliesTheDefaultWhateverTheProgrammerSays) {
   for (const char* options : {"", "refuse=T"}) {
     SCOPED_TRACE(options);
-    SimRig rig(options);
+    CatalogueRig rig(options);
     rig.keys.key(keyCodeOf('x'));
     selectDefaultDevice(rig.kt);
     EXPECT_EQ(rig.commands(), std::vector<std::string>{"T25QM03B403B4nb19J000"});
-    EXPECT_STREQ(rig.state().DeviceName, "HN27C256HG");
-    EXPECT_EQ(rig.state().DeviceEnd, 0x7FFF);
+    EXPECT_STREQ(rig.kt.device.DeviceName, "HN27C256HG");
+    EXPECT_EQ(rig.kt.device.DeviceEnd, 0x7FFF);
     EXPECT_EQ(rig.text(2, 68, 10), "HN27C256HG");
     EXPECT_EQ(rig.text(7, 68, 9), "0.2*n  ms");
   }

@@ -4,17 +4,17 @@
 
 #include <string>
 
+#include "catalogue/catalogue_rig.h"
 #include "catalogue/device_catalogue.h"
-#include "link/sim_rig.h"
 #include "platform/unwind.h"
 #include "screen/screen.h"
 
 namespace kt7 {
 namespace {
 
-using test::SimRig;
+using test::CatalogueRig;
 
-void press(SimRig& rig, std::uint16_t key, int times = 1) {
+void press(CatalogueRig& rig, std::uint16_t key, int times = 1) {
   for (int i = 0; i < times; ++i) rig.keys.key(key);
 }
 
@@ -27,13 +27,13 @@ std::string algorithmText(int record) {
 }
 
 // Rows 3 to 15 show the ROM type list from line `first` on.
-void expectRomTypeRows(const SimRig& rig, int first) {
+void expectRomTypeRows(const CatalogueRig& rig, int first) {
   for (int j = 0; j < 13; ++j)
     EXPECT_EQ(rig.text(3 + j, 3, 47), romTypeText(first + j)) << "row " << 3 + j;
 }
 
 // Rows 4 to 15 show the algorithm lines of the records from `first` on.
-void expectAlgorithmRows(const SimRig& rig, int first, int visible = 12) {
+void expectAlgorithmRows(const CatalogueRig& rig, int first, int visible = 12) {
   for (int j = 0; j < visible; ++j)
     EXPECT_EQ(rig.text(4 + j, 3, 44), algorithmText(first + j)) << "row " << 4 + j;
   for (int row = 4 + visible; row <= 15; ++row)
@@ -41,7 +41,7 @@ void expectAlgorithmRows(const SimRig& rig, int first, int visible = 12) {
 }
 
 // Exactly one row of the list, 47 cells from column 3, carries the highlight bar.
-void expectHighlightOn(const SimRig& rig, int row, int firstRow) {
+void expectHighlightOn(const CatalogueRig& rig, int row, int firstRow) {
   for (int r = firstRow; r <= 15; ++r) {
     bool lit = r == row;
     EXPECT_EQ(rig.attr(r, 3), lit ? 0x70 : 0x07) << "row " << r;
@@ -49,19 +49,19 @@ void expectHighlightOn(const SimRig& rig, int row, int firstRow) {
   }
 }
 
-void expectRomTypeTitle(const SimRig& rig) {
+void expectRomTypeTitle(const CatalogueRig& rig) {
   EXPECT_EQ(rig.text(2, 3, 17), " Select ROM type ");
   EXPECT_EQ(rig.attr(2, 3), 0x30);
   EXPECT_EQ(rig.attr(2, 40), 0x30);
 }
 
 // Runs the menu until it waits for a key the script does not have.
-void runUntilIdle(SimRig& rig) {
+void runUntilIdle(CatalogueRig& rig) {
   EXPECT_THROW(selectRomType(rig.kt), platform::InputExhausted);
 }
 
 TEST(RomTypeMenu, OpensOnTheFirstLine) {
-  SimRig rig;
+  CatalogueRig rig;
   runUntilIdle(rig);
   expectRomTypeTitle(rig);
   expectRomTypeRows(rig, 0);
@@ -87,7 +87,7 @@ TEST(RomTypeMenu, MovesAndScrollsWithinTheList) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    SimRig rig;
+    CatalogueRig rig;
     press(rig, kKeyDown, c.downs);
     press(rig, kKeyUp, c.ups);
     press(rig, kKeyF1);  // ignored
@@ -98,25 +98,25 @@ TEST(RomTypeMenu, MovesAndScrollsWithinTheList) {
 }
 
 TEST(RomTypeMenu, EscLeavesWithoutASelection) {
-  SimRig rig;
+  CatalogueRig rig;
   press(rig, kKeyDown, 3);
   press(rig, kKeyEsc);
   selectRomType(rig.kt);
   EXPECT_TRUE(rig.keys.exhausted());
   EXPECT_TRUE(rig.commands().empty());
-  EXPECT_STREQ(rig.state().DeviceName, "");
+  EXPECT_STREQ(rig.kt.device.DeviceName, "");
 }
 
 TEST(RomTypeMenu, TheFirstLineSelectsByIdCode) {
-  SimRig rig("id=0401E3");
+  CatalogueRig rig("id=0401E3");
   press(rig, kKeyEnter);
   selectRomType(rig.kt);
-  EXPECT_STREQ(rig.state().DeviceName, "MBM27C512");
-  EXPECT_STREQ(rig.state().AlgorithmLabel, "FUJITSU2    ");
+  EXPECT_STREQ(rig.kt.device.DeviceName, "MBM27C512");
+  EXPECT_STREQ(rig.kt.device.AlgorithmLabel, "FUJITSU2    ");
 }
 
 TEST(RomTypeMenu, AFailedIdSelectionStaysInTheRedrawnMenu) {
-  SimRig rig("id=7F1234");
+  CatalogueRig rig("id=7F1234");
   press(rig, kKeyEnter);
   press(rig, keyCodeOf('x'));  // closes the ID box
   runUntilIdle(rig);
@@ -126,20 +126,20 @@ TEST(RomTypeMenu, AFailedIdSelectionStaysInTheRedrawnMenu) {
 }
 
 TEST(RomTypeMenu, ADirectLineSelectsItsRecordEvenWhenTheSetUpIsRefused) {
-  SimRig rig("refuse=T");
+  CatalogueRig rig("refuse=T");
   press(rig, kKeyDown);
   press(rig, kKeyEnter);
   press(rig, keyCodeOf('x'));  // closes "Can not set up."
   selectRomType(rig.kt);
   EXPECT_TRUE(rig.keys.exhausted());
   EXPECT_EQ(rig.commands(), std::vector<std::string>{"T11UJ000000000b00J000"});
-  EXPECT_STREQ(rig.state().DeviceName, "D2716");
-  EXPECT_EQ(rig.state().DeviceEnd, 0x7FF);
+  EXPECT_STREQ(rig.kt.device.DeviceName, "D2716");
+  EXPECT_EQ(rig.kt.device.DeviceEnd, 0x7FF);
   EXPECT_EQ(rig.text(2, 68, 5), "D2716");
 }
 
 TEST(RomTypeMenu, ADirectLineShowsTheSetUpBoxWhenRefused) {
-  SimRig rig("refuse=T");
+  CatalogueRig rig("refuse=T");
   press(rig, kKeyDown);
   press(rig, kKeyEnter);
   runUntilIdle(rig);
@@ -147,7 +147,7 @@ TEST(RomTypeMenu, ADirectLineShowsTheSetUpBoxWhenRefused) {
 }
 
 TEST(AlgorithmList, AGroupOfOneRecordShowsOneRow) {
-  SimRig rig;
+  CatalogueRig rig;
   press(rig, kKeyDown, 48);  // "29F080  :  Flash Memory            *ADP-D"
   press(rig, kKeyEnter);
   press(rig, kKeyDown, 2);
@@ -163,7 +163,7 @@ TEST(AlgorithmList, AGroupOfOneRecordShowsOneRow) {
 }
 
 TEST(AlgorithmList, EnterSetsUpAndSelectsTheRecord) {
-  SimRig rig;
+  CatalogueRig rig;
   press(rig, kKeyDown, 9);  // "27256A  :  Vpp = 12.5V"
   press(rig, kKeyEnter);
   press(rig, kKeyDown, 7);
@@ -172,7 +172,7 @@ TEST(AlgorithmList, EnterSetsUpAndSelectsTheRecord) {
   const DeviceRecord& chosen = catalogueRecord(romTypeEntry(9).firstRecord + 7);
   EXPECT_STREQ(chosen.partName, "HN27C256HG");
   EXPECT_EQ(rig.commands(), std::vector<std::string>{std::string("T") + chosen.parameterCode});
-  EXPECT_STREQ(rig.state().DeviceName, "HN27C256HG");
+  EXPECT_STREQ(rig.kt.device.DeviceName, "HN27C256HG");
   EXPECT_EQ(rig.text(7, 68, 9), "0.2*n  ms");
 }
 
@@ -196,7 +196,7 @@ TEST(AlgorithmList, ANineteenRecordGroupScrollsAfterTheTwelfthRow) {
   ASSERT_EQ(group.count, 19);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    SimRig rig;
+    CatalogueRig rig;
     press(rig, kKeyDown, 9);
     press(rig, kKeyEnter);
     press(rig, kKeyDown, c.downs);
@@ -208,7 +208,7 @@ TEST(AlgorithmList, ANineteenRecordGroupScrollsAfterTheTwelfthRow) {
 }
 
 TEST(AlgorithmList, AFailedSetUpRedrawsTheSameRowsWithTheCursorKept) {
-  SimRig rig("refuse=T");
+  CatalogueRig rig("refuse=T");
   const RomTypeEntry& group = romTypeEntry(9);
   press(rig, kKeyDown, 9);
   press(rig, kKeyEnter);
@@ -221,11 +221,11 @@ TEST(AlgorithmList, AFailedSetUpRedrawsTheSameRowsWithTheCursorKept) {
                                      catalogueRecord(group.firstRecord + 15).parameterCode});
   expectAlgorithmRows(rig, group.firstRecord + 4);
   expectHighlightOn(rig, 15, 4);
-  EXPECT_STREQ(rig.state().DeviceName, "");
+  EXPECT_STREQ(rig.kt.device.DeviceName, "");
 }
 
 TEST(AlgorithmList, EscReturnsToTheFullyRedrawnRomTypeList) {
-  SimRig rig;
+  CatalogueRig rig;
   press(rig, kKeyDown, 9);
   press(rig, kKeyEnter);
   press(rig, kKeyDown, 3);
@@ -238,13 +238,13 @@ TEST(AlgorithmList, EscReturnsToTheFullyRedrawnRomTypeList) {
 }
 
 TEST(AlgorithmList, ReturnsTheIndexWithinTheGroup) {
-  SimRig rig;
+  CatalogueRig rig;
   const RomTypeEntry& group = romTypeEntry(21);
   press(rig, kKeyDown, 5);
   press(rig, kKeyEnter);
   EXPECT_EQ(selectAlgorithm(rig.kt, group.firstRecord, group.count), 5);
-  EXPECT_STREQ(rig.state().DeviceName, catalogueRecord(group.firstRecord + 5).partName);
-  SimRig esc;
+  EXPECT_STREQ(rig.kt.device.DeviceName, catalogueRecord(group.firstRecord + 5).partName);
+  CatalogueRig esc;
   press(esc, kKeyEsc);
   EXPECT_EQ(selectAlgorithm(esc.kt, group.firstRecord, group.count), -1);
 }

@@ -5,30 +5,30 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/catalogue_rig.h"
 #include "catalogue/device_record_apply.h"
 #include "catalogue/status_panel.h"
-#include "link/sim_rig.h"
 #include "platform/unwind.h"
 #include "screen/screen.h"
 
 namespace kt7 {
 namespace {
 
+using test::CatalogueRig;
 using test::recordNamed;
-using test::SimRig;
 
-void press(SimRig& rig, std::uint16_t key, int times = 1) {
+void press(CatalogueRig& rig, std::uint16_t key, int times = 1) {
   for (int i = 0; i < times; ++i) rig.keys.key(key);
 }
 
-void select(SimRig& rig, const char* name) {
+void select(CatalogueRig& rig, const char* name) {
   const DeviceRecord& r = recordNamed(name);
   applyDeviceRecord(rig.kt, r.partName, r.algorithmLine, r.parameterCode);
   refreshStatusPanel(rig.kt);
 }
 
 // Exactly one of the rows from `first` carries the bar, 36 cells from column 5.
-void expectBarOn(const SimRig& rig, int row, int first, int last) {
+void expectBarOn(const CatalogueRig& rig, int row, int first, int last) {
   for (int r = first; r <= last; ++r) {
     bool lit = r == row;
     EXPECT_EQ(rig.attr(r, 5), lit ? 0x70 : 0x07) << "row " << r;
@@ -36,13 +36,13 @@ void expectBarOn(const SimRig& rig, int row, int first, int last) {
   }
 }
 
-std::vector<float> volts(SimRig& rig) {
-  const float* v = rig.state().VerifyVolt;
+std::vector<float> volts(CatalogueRig& rig) {
+  const float* v = rig.kt.device.VerifyVolt;
   return {v[0], v[1], v[2]};
 }
 
 TEST(VerifyVoltageDialog, ShowsTheNineChoicesInItsFrame) {
-  SimRig rig;
+  CatalogueRig rig;
   EXPECT_THROW(selectVerifyVoltage(rig.kt), platform::InputExhausted);
   EXPECT_EQ(rig.text(2, 4, 23), " Select verify voltage.");
   const char* const texts[] = {"4.5V ",       "4.75V ",        "5.0V ",
@@ -83,7 +83,7 @@ TEST(VerifyVoltageDialog, EachChoiceSendsItsLettersAndShowsItsVoltages) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);
-    SimRig rig;
+    CatalogueRig rig;
     select(rig, "D2716");
     press(rig, kKeyLeft);  // ignored
     press(rig, c.key, c.times);
@@ -110,7 +110,7 @@ TEST(VerifyVoltageDialog, TheBarFollowsUpAndDown) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    SimRig rig;
+    CatalogueRig rig;
     for (std::uint16_t k : c.keys) press(rig, k);
     EXPECT_THROW(selectVerifyVoltage(rig.kt), platform::InputExhausted);
     expectBarOn(rig, c.row, 3, 11);
@@ -118,7 +118,7 @@ TEST(VerifyVoltageDialog, TheBarFollowsUpAndDown) {
 }
 
 TEST(VerifyVoltageDialog, EscSendsNothingAndKeepsTheVoltages) {
-  SimRig rig;
+  CatalogueRig rig;
   select(rig, "D2716");
   press(rig, kKeyDown, 4);
   press(rig, kKeyEsc);
@@ -130,7 +130,7 @@ TEST(VerifyVoltageDialog, EscSendsNothingAndKeepsTheVoltages) {
 // The programmer that does not echo the line: two lines under the frame and one key, the
 // voltages as they were.
 TEST(VerifyVoltageDialog, ARefusedLineShowsCanNotSetUp) {
-  SimRig rig("refuse=P");
+  CatalogueRig rig("refuse=P");
   select(rig, "D2716");
   std::string first, second;
   press(rig, kKeyUp);
@@ -152,7 +152,7 @@ TEST(VerifyVoltageDialog, ARefusedLineShowsCanNotSetUp) {
 
 // No answer at all: the link recovery's window and key wait, the voltages as they were.
 TEST(VerifyVoltageDialog, ALinkFailureKeepsTheVoltages) {
-  SimRig rig("silentfrom=P");
+  CatalogueRig rig("silentfrom=P");
   select(rig, "D2716");
   std::string window;
   press(rig, kKeyEnter);
@@ -165,7 +165,7 @@ TEST(VerifyVoltageDialog, ALinkFailureKeepsTheVoltages) {
 }
 
 TEST(BusSizeDialog, ShowsItsThreeChoicesInItsFrame) {
-  SimRig rig;
+  CatalogueRig rig;
   EXPECT_THROW(selectBusSize(rig.kt), platform::InputExhausted);
   EXPECT_EQ(rig.text(2, 6, 26), "Select bus size on target.");
   EXPECT_EQ(rig.text(3, 6, 5), "Byte ");
@@ -207,43 +207,43 @@ TEST(BusSizeDialog, ChoicesSetTheBusSize) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    SimRig rig;
+    CatalogueRig rig;
     select(rig, c.device);
-    rig.state().RomNumber = 1;
+    rig.kt.device.RomNumber = 1;
     for (std::uint16_t k : c.keys) press(rig, k);
     selectBusSize(rig.kt);
     EXPECT_TRUE(rig.keys.exhausted());
-    EXPECT_EQ(rig.state().BusSize, c.busSize);
-    EXPECT_EQ(rig.state().RomNumber, 0);
+    EXPECT_EQ(rig.kt.device.BusSize, c.busSize);
+    EXPECT_EQ(rig.kt.device.RomNumber, 0);
     EXPECT_EQ(rig.text(11, 68, 12), c.shown);
     EXPECT_TRUE(rig.commands().empty());
   }
 }
 
 TEST(BusSizeDialog, ByteForAWordDeviceLeavesEverythingAndTheDialogOpen) {
-  SimRig rig;
+  CatalogueRig rig;
   select(rig, "D27C210");
-  rig.state().BusSize = 4;
-  rig.state().RomNumber = 1;
+  rig.kt.device.BusSize = 4;
+  rig.kt.device.RomNumber = 1;
   refreshStatusPanel(rig.kt);
   press(rig, kKeyEnter);
   EXPECT_THROW(selectBusSize(rig.kt), platform::InputExhausted);
-  EXPECT_EQ(rig.state().BusSize, 4);
-  EXPECT_EQ(rig.state().RomNumber, 1);
+  EXPECT_EQ(rig.kt.device.BusSize, 4);
+  EXPECT_EQ(rig.kt.device.RomNumber, 1);
   EXPECT_EQ(rig.text(11, 68, 12), "Long_Word/1 ");
   expectBarOn(rig, 3, 3, 5);  // waiting for the next key on "Byte"
 }
 
 TEST(BusSizeDialog, EscLeavesTheBusAsItWas) {
-  SimRig rig;
+  CatalogueRig rig;
   select(rig, "D2716");
-  rig.state().BusSize = 4;
-  rig.state().RomNumber = 3;
+  rig.kt.device.BusSize = 4;
+  rig.kt.device.RomNumber = 3;
   press(rig, kKeyDown);
   press(rig, kKeyEsc);
   selectBusSize(rig.kt);
-  EXPECT_EQ(rig.state().BusSize, 4);
-  EXPECT_EQ(rig.state().RomNumber, 3);
+  EXPECT_EQ(rig.kt.device.BusSize, 4);
+  EXPECT_EQ(rig.kt.device.RomNumber, 3);
 }
 
 }  // namespace

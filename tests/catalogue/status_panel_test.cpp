@@ -6,18 +6,18 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/catalogue_rig.h"
 #include "catalogue/device_catalogue.h"
 #include "catalogue/device_record_apply.h"
-#include "link/sim_rig.h"
 #include "screen/screen.h"
 
 namespace kt7 {
 namespace {
 
+using test::CatalogueRig;
 using test::recordNamed;
-using test::SimRig;
 
-void select(SimRig& rig, const char* name) {
+void select(CatalogueRig& rig, const char* name) {
   const DeviceRecord& r = recordNamed(name);
   applyDeviceRecord(rig.kt, r.partName, r.algorithmLine, r.parameterCode);
   refreshStatusPanel(rig.kt);
@@ -59,7 +59,7 @@ TEST(StatusPanel, ShowsTheSelectedDevice) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.part);
-    SimRig rig;
+    CatalogueRig rig;
     select(rig, c.part);
     for (const Shown& s : c.shown)
       EXPECT_EQ(rig.text(s.row, s.col, static_cast<int>(std::strlen(s.text))), s.text)
@@ -70,7 +70,7 @@ TEST(StatusPanel, ShowsTheSelectedDevice) {
 // A shorter value leaves nothing of the longer one before it (" ms" after "-----" would say a
 // pulse width that the device has not got).
 TEST(StatusPanel, ValuesOfThePreviousDeviceDoNotShowThrough) {
-  SimRig rig;
+  CatalogueRig rig;
   select(rig, "HN27C256HG");
   select(rig, "D2716");
   EXPECT_EQ(rig.text(7, 68, 12), "-----       ");
@@ -90,12 +90,12 @@ TEST(StatusPanel, VerifyVoltagesReadAsOneTwoOrARange) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.letters);
-    SimRig rig;
+    CatalogueRig rig;
     std::string code = "11UJ000000000b00" + std::string(c.letters) + "0";
     applyDeviceRecord(rig.kt, "TEST", "INTEL       : 25.0   5.0   50.0  -----    1 ", code.c_str());
     // A longer text shown before must not show through.
-    rig.state().VerifyVolt[2] = 5.25f;
-    rig.state().VerifyVolt[1] = 5.0f;
+    rig.kt.device.VerifyVolt[2] = 5.25f;
+    rig.kt.device.VerifyVolt[1] = 5.0f;
     refreshStatusPanel(rig.kt);
     applyDeviceRecord(rig.kt, "TEST", "INTEL       : 25.0   5.0   50.0  -----    1 ", code.c_str());
     refreshStatusPanel(rig.kt);
@@ -117,23 +117,23 @@ TEST(StatusPanel, BusSizeAndRomNumber) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.shown);
-    SimRig rig;
+    CatalogueRig rig;
     select(rig, "D27C210");
-    rig.state().BusSize = c.busSize;
-    rig.state().RomNumber = c.romNumber;
+    rig.kt.device.BusSize = c.busSize;
+    rig.kt.device.RomNumber = c.romNumber;
     refreshStatusPanel(rig.kt);
     EXPECT_EQ(rig.text(11, 68, 12), c.shown);
   }
 }
 
 TEST(StatusPanel, FileAndLoadRangeAndCheckSum) {
-  SimRig rig;
+  CatalogueRig rig;
   select(rig, "D2716");
   rig.state().FileName = "ROM.BIN";
-  rig.state().LoadStart = 0x100;
-  rig.state().LoadEnd = 0x12FF;
-  rig.state().CheckSum = 0xBEEF;
-  rig.state().LinkSpeed = 115200;
+  rig.kt.store.LoadStart = 0x100;
+  rig.kt.store.LoadEnd = 0x12FF;
+  rig.link().CheckSum = 0xBEEF;
+  rig.link().LinkSpeed = 115200;
   refreshStatusPanel(rig.kt);
   EXPECT_EQ(rig.text(10, 70, 4), "BEEF");
   EXPECT_EQ(rig.text(12, 68, 12), "ROM.BIN     ");
@@ -160,15 +160,15 @@ TEST(StatusPanel, ValuesStayInsideTheirFields) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    SimRig rig;
+    CatalogueRig rig;
     select(rig, "D2716");
     for (int row = 1; row <= 25; ++row) writeText(rig.kt, row, 80, "|", 1, 0x07);
     writeText(rig.kt, 13, 1, "<<<<<<<<<<", 10, 0x07);
     const std::string below = rig.console.rowText(16);
     rig.state().FileName = c.fileName;
-    rig.state().LoadStart = c.loadStart;
-    rig.state().LoadEnd = c.loadEnd;
-    rig.state().LinkSpeed = 1234567890;
+    rig.kt.store.LoadStart = c.loadStart;
+    rig.kt.store.LoadEnd = c.loadEnd;
+    rig.link().LinkSpeed = 1234567890;
     refreshStatusPanel(rig.kt);
     EXPECT_EQ(rig.text(12, 68, 12), c.shownName);
     for (int row = 1; row <= 25; ++row) EXPECT_EQ(rig.text(row, 80, 1), "|") << row;
@@ -179,7 +179,7 @@ TEST(StatusPanel, ValuesStayInsideTheirFields) {
 }
 
 TEST(StatusPanel, EraseLabelFollowsTheDeviceAndStaysHighlighted) {
-  SimRig rig;
+  CatalogueRig rig;
   select(rig, "MBM29F040");
   EXPECT_EQ(rig.text(25, 55, 5), "ERASE");
   select(rig, "P28F256");  // type code 0xA5, the lowest row of flash
@@ -192,7 +192,7 @@ TEST(StatusPanel, EraseLabelFollowsTheDeviceAndStaysHighlighted) {
 }
 
 TEST(StatusPanel, ProtectLabelWithSectorProtection) {
-  SimRig rig("fw=38");
+  CatalogueRig rig("fw=38");
   select(rig, "MBM29F200T");
   EXPECT_EQ(rig.text(25, 64, 7), "PROTECT");
   select(rig, "MBM29LV160T");
@@ -201,9 +201,9 @@ TEST(StatusPanel, ProtectLabelWithSectorProtection) {
 }
 
 TEST(StatusPanel, TheFullScreenEditorKeepsItsOwnKeyBar) {
-  SimRig rig;
+  CatalogueRig rig;
   for (int col = 1; col <= 80; ++col) rig.console.at(25, col) = {'x', 0x1E};
-  rig.state().FullScreenEditor = 1;
+  rig.kt.screen.FullScreenEditor = 1;
   select(rig, "MBM29F040");
   for (int col = 1; col <= 80; ++col) {
     EXPECT_EQ(rig.console.at(25, col).ch, 'x') << "column " << col;

@@ -11,17 +11,17 @@
 #include <string>
 
 #include "app/chip_lookup.h"
+#include "catalogue/catalogue_rig.h"
 #include "catalogue/device_list.h"
 #include "catalogue/device_setup.h"
 #include "catalogue/parameter_code.h"
 #include "harness/temp_dir.h"
-#include "link/sim_rig.h"
 #include "platform/unwind.h"
 
 namespace kt7 {
 namespace {
 
-using test::SimRig;
+using test::CatalogueRig;
 using test::TempDir;
 
 // The three common cases: a second source with its own ID, a part under another name, another
@@ -269,45 +269,45 @@ std::shared_ptr<const UserDeviceTable> sharedTable() {
 
 TEST(UserDevices, AutoSelectionFindsThemOnlyAfterTheBuiltInRecords) {
   // A second source's ID: only the user record carries it.
-  SimRig rig("id=3A008C");
+  CatalogueRig rig("id=3A008C");
   rig.kt.options.userDevices = sharedTable();
   EXPECT_EQ(autoSelectById(rig.kt, 0), kCatalogueSize);
-  EXPECT_STREQ(rig.state().DeviceName, "XY27C256");
-  EXPECT_STREQ(rig.state().AlgorithmLabel, "XYZ SEMI    ");
+  EXPECT_STREQ(rig.kt.device.DeviceName, "XY27C256");
+  EXPECT_STREQ(rig.kt.device.AlgorithmLabel, "XYZ SEMI    ");
   EXPECT_EQ(rig.text(2, 68, 8), "XY27C256");
   EXPECT_EQ(rig.kt.selection.parameterCode,
             rig.kt.options.userDevices->devices[0].record.parameterCode);
   EXPECT_EQ(rig.commandsStartingWith("T").size(), 1u);
 
   // The renamed part's ID is the built-in one's, which wins.
-  SimRig builtIn("id=010010");
+  CatalogueRig builtIn("id=010010");
   builtIn.kt.options.userDevices = sharedTable();
   EXPECT_EQ(autoSelectById(builtIn.kt, 0), recordOf("Am27C256"));
-  EXPECT_STREQ(builtIn.state().DeviceName, "Am27C256");
+  EXPECT_STREQ(builtIn.kt.device.DeviceName, "Am27C256");
 }
 
 TEST(UserDevices, AUserRecordRefusedBySetUpEndsWithTheIdBox) {
-  SimRig rig("id=3A008C,refuse=T");
+  CatalogueRig rig("id=3A008C,refuse=T");
   rig.kt.options.userDevices = sharedTable();
   rig.keys.key(keyCodeOf('x'));  // the "Can not set up." box
   EXPECT_THROW(autoSelectById(rig.kt, 0), platform::InputExhausted);
   EXPECT_EQ(rig.text(5, 10, 27), "Can not setting by ID code.");
-  EXPECT_STREQ(rig.state().DeviceName, "");
+  EXPECT_STREQ(rig.kt.device.DeviceName, "");
 }
 
 TEST(UserDevices, SelectionByNameTakesThemWhenNoBuiltInPartHasTheName) {
-  SimRig rig;
+  CatalogueRig rig;
   rig.kt.options.userDevices = sharedTable();
   EXPECT_EQ(selectByName(rig.kt, "am27c512x", 0), 0);
-  EXPECT_STREQ(rig.state().DeviceName, "AM27C512X");
-  EXPECT_EQ(rig.state().DeviceEnd, 0xFFFF);
+  EXPECT_STREQ(rig.kt.device.DeviceName, "AM27C512X");
+  EXPECT_EQ(rig.kt.device.DeviceEnd, 0xFFFF);
   EXPECT_EQ(rig.commandsStartingWith("T").back(),
             std::string("T") + rig.kt.options.userDevices->devices[2].record.parameterCode);
   // A variant number does not wander into the next user record.
   EXPECT_EQ(selectByName(rig.kt, "HB27C256", 1), 0);
-  EXPECT_STREQ(rig.state().DeviceName, "HB27C256");
+  EXPECT_STREQ(rig.kt.device.DeviceName, "HB27C256");
   // Without the table the name is unknown.
-  SimRig plain;
+  CatalogueRig plain;
   EXPECT_EQ(selectByName(plain.kt, "HB27C256", 0), -1);
 }
 

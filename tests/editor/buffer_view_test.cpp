@@ -1,4 +1,5 @@
 #include "editor/buffer_view.h"
+#include "core/kt7.h"
 
 #include <gtest/gtest.h>
 
@@ -21,20 +22,19 @@ std::string blankPanelLine(const char* address) {
 }
 
 // Enters the full-screen editor as the main loop does, in a layout and radix.
-void showFullScreen(BufferRig& rig, int flex, int decimal, int columns, int lines) {
-  AppState& s = rig.state();
-  s.FullScreenEditor = 1;
-  s.EditorInactive = 0;
-  s.FlexLayout = static_cast<std::int16_t>(flex);
-  s.DecimalRadix = static_cast<std::int16_t>(decimal);
-  s.BytesPerLine = static_cast<std::int16_t>(flex ? columns : 16);
-  s.LinesSetting = static_cast<std::int16_t>(lines);
+void showFullScreen(BufferRigOn<Kt7>& rig, int flex, int decimal, int columns, int lines) {
+  rig.kt.screen.FullScreenEditor = 1;
+  rig.kt.view.EditorInactive = 0;
+  rig.kt.view.FlexLayout = static_cast<std::int16_t>(flex);
+  rig.kt.view.DecimalRadix = static_cast<std::int16_t>(decimal);
+  rig.kt.view.BytesPerLine = static_cast<std::int16_t>(flex ? columns : 16);
+  rig.kt.view.LinesSetting = static_cast<std::int16_t>(lines);
   layoutView(rig.kt, 3, lines);
   redrawViewFromCurrent(rig.kt);
 }
 
 // The main screen's buffer panel.
-struct Panel : BufferRig {
+struct Panel : BufferRigOn<Kt7> {
   void draw() {
     layoutView(kt, 19, 5);
     redrawViewFromCurrent(kt);
@@ -74,19 +74,19 @@ TEST(BufferView, FunctionKeyBar) {
 
 TEST(BufferView, CurrentAddressLine) {
   Panel p;
-  p.state().CurrentAddress = 0x1234;
+  p.kt.store.CurrentAddress = 0x1234;
   p.draw();
   EXPECT_EQ(p.cells(19, 2, 9), "001230 : ");
   EXPECT_EQ(p.cells(23, 2, 9), "001270 : ");
-  EXPECT_EQ(p.state().CursorHexColumn, 23);
-  EXPECT_EQ(p.state().CursorAsciiColumn, 65);
+  EXPECT_EQ(p.kt.view.CursorHexColumn, 23);
+  EXPECT_EQ(p.kt.view.CursorAsciiColumn, 65);
   EXPECT_EQ(p.pc.console.cursorCol, 23);
   EXPECT_EQ(p.text(17, 55, 24), "Current Address = 001234");
 }
 
 TEST(BufferView, NormalLinesWrapAroundTheBuffer) {
   Panel p;
-  p.state().CurrentAddress = 0xFFF0;
+  p.kt.store.CurrentAddress = 0xFFF0;
   p.draw();
   EXPECT_EQ(p.cells(19, 2, 6), "00FFF0");
   EXPECT_EQ(p.cells(20, 2, 6), "000000");
@@ -95,11 +95,11 @@ TEST(BufferView, NormalLinesWrapAroundTheBuffer) {
   Panel big;
   big.store(0x10000, {0x41, 0x0A});
   ASSERT_EQ(makeResident(big.kt, 0), 0);
-  big.state().CurrentAddress = 0xFFF0;
+  big.kt.store.CurrentAddress = 0xFFF0;
   big.draw();
   EXPECT_EQ(big.cells(20, 2, 15), "010000 : 41 0A ");
   EXPECT_EQ(big.cells(20, 61, 3), "A.\xFF");
-  EXPECT_EQ(big.state().WindowStart, 0);
+  EXPECT_EQ(big.kt.store.WindowStart, 0);
 }
 
 TEST(BufferView, DecimalAndCharacters) {
@@ -133,9 +133,8 @@ const FlexCase kFlexCases[] = {
 TEST(BufferView, FlexHeadingsAndLines) {
   for (const FlexCase& c : kFlexCases) {
     SCOPED_TRACE(c.columns);
-    BufferRig rig;
+    BufferRigOn<Kt7> rig;
     showFullScreen(rig, 1, 0, c.columns, 16);
-    const AppState& s = rig.state();
     int n = c.columns;
     int headingEnd = 2 + 3 * n + 7 - 1;
     std::string end = c.headingEnd;
@@ -145,8 +144,8 @@ TEST(BufferView, FlexHeadingsAndLines) {
         end);
     EXPECT_EQ(rig.text(2, c.asciiHeadingColumn, 10), "< ASCII > ");
     EXPECT_EQ(rig.text(1, 39, 12), "< FLEX/HEX >");
-    EXPECT_EQ(s.HexStartColumn, 9);
-    EXPECT_EQ(s.AsciiStartColumn, 3 * n + 9);
+    EXPECT_EQ(rig.kt.view.HexStartColumn, 9);
+    EXPECT_EQ(rig.kt.view.AsciiStartColumn, 3 * n + 9);
 
     EXPECT_EQ(rig.cells(4, 2, 7), std::string("00") +
                                       (n == 10   ? "000A"
@@ -162,14 +161,14 @@ TEST(BufferView, FlexHeadingsAndLines) {
       EXPECT_EQ(rig.cell(4, c.lastLineColumn + 1).ch, ' ');
     }
   }
-  BufferRig rig;
+  BufferRigOn<Kt7> rig;
   showFullScreen(rig, 1, 0, 18, 16);
   EXPECT_EQ(rig.text(1, 3, 16), "[Page_Down]=+120");
   EXPECT_EQ(rig.text(1, 23, 14), "[Page_Up]=-120");
 }
 
 TEST(BufferView, FlexDecimalLine) {
-  BufferRig rig;
+  BufferRigOn<Kt7> rig;
   rig.store(0, {0x0A, 0xFF});
   showFullScreen(rig, 1, 1, 2, 4);
   EXPECT_EQ(rig.cells(3, 2, 15),
@@ -183,12 +182,12 @@ TEST(BufferView, FlexDecimalLine) {
 // wraps there, not with the buffer's bytes beyond it; a line that would begin below the window
 // begins at its end.
 TEST(BufferView, FlexLinePastTheWindowWrapsIntoIt) {
-  BufferRig rig;
+  BufferRigOn<Kt7> rig;
   rig.store(0x10000, {0x31, 0x32, 0x33});
   ASSERT_EQ(makeResident(rig.kt, 0), 0);
   rig.store(0, {0x61, 0x62, 0x63});
   rig.store(0xFFFE, {0x41, 0x42});
-  rig.state().CurrentAddress = 0xFFFE;
+  rig.kt.store.CurrentAddress = 0xFFFE;
   showFullScreen(rig, 1, 0, 5, 2);
   EXPECT_EQ(rig.cells(3, 2, 27),
             "00FFFE\xB3"
@@ -196,19 +195,19 @@ TEST(BufferView, FlexLinePastTheWindowWrapsIntoIt) {
             "ABabc");
   // The line below starts past the window's end and wraps into it.
   EXPECT_EQ(rig.cells(4, 2, 6), "000003");
-  EXPECT_EQ(rig.state().WindowStart, 0);
+  EXPECT_EQ(rig.kt.store.WindowStart, 0);
 
   // The window at 0x10000, the cursor on the fourth byte of a line that would begin at 0xFFFE.
   rig.store(0xFFFE, {0x46, 0x47});  // in the spill file once the window moves: not shown
   rig.store(0x1FFFE, {0x44, 0x45});
-  rig.state().CurrentAddress = 0x10001;
-  rig.state().CursorHexColumn = static_cast<std::int16_t>(rig.state().HexStartColumn + 3 * 3);
-  formatViewLine(rig.kt, 3, 2, rig.state().CurrentAddress);
+  rig.kt.store.CurrentAddress = 0x10001;
+  rig.kt.view.CursorHexColumn = static_cast<std::int16_t>(rig.kt.view.HexStartColumn + 3 * 3);
+  formatViewLine(rig.kt, 3, 2, rig.kt.store.CurrentAddress);
   EXPECT_EQ(rig.cells(3, 2, 27),
             "01FFFE\xB3"
             "44 45 31 32 33\xB3"
             "DE123");
-  EXPECT_EQ(rig.state().WindowStart, 0x10000);
+  EXPECT_EQ(rig.kt.store.WindowStart, 0x10000);
 }
 
 TEST(BufferView, EditHint) {
@@ -225,11 +224,11 @@ TEST(BufferView, EditHint) {
   };
   for (const HintCase& c : cases) {
     SCOPED_TRACE(c.name);
-    BufferRig rig;
+    BufferRigOn<Kt7> rig;
     for (int col = 67; col <= 79; ++col) rig.pc.console.at(24, col).ch = 'x';
-    rig.state().EditorInactive = static_cast<std::int16_t>(c.inactive);
-    rig.state().FullScreenEditor = static_cast<std::int16_t>(c.fullScreen);
-    rig.state().LinesSetting = static_cast<std::int16_t>(c.lines);
+    rig.kt.view.EditorInactive = static_cast<std::int16_t>(c.inactive);
+    rig.kt.screen.FullScreenEditor = static_cast<std::int16_t>(c.fullScreen);
+    rig.kt.view.LinesSetting = static_cast<std::int16_t>(c.lines);
     drawEditHint(rig.kt);
     EXPECT_EQ(rig.cells(24, 67, 13), c.row24);
   }
@@ -239,14 +238,14 @@ TEST(BufferView, ScrollingDrawsTheLineThatComesIn) {
   Panel p;
   p.store(0x50, {0x99});
   p.draw();
-  p.state().CurrentAddress = 0x50;
-  p.state().CursorRow = 23;
+  p.kt.store.CurrentAddress = 0x50;
+  p.kt.view.CursorRow = 23;
   scrollViewUp(p.kt);
   EXPECT_EQ(p.cells(19, 2, 6), "000010");
   EXPECT_EQ(p.cells(23, 2, 12), "000050 : 99 ");
   EXPECT_EQ(p.cell(19, 80).ch, ' ');  // the panel's right border is not scrolled
-  p.state().CurrentAddress = 0;
-  p.state().CursorRow = 19;
+  p.kt.store.CurrentAddress = 0;
+  p.kt.view.CursorRow = 19;
   scrollViewDown(p.kt);
   EXPECT_EQ(p.cells(19, 2, 6), "000000");
   EXPECT_EQ(p.cells(20, 2, 6), "000010");
@@ -255,37 +254,37 @@ TEST(BufferView, ScrollingDrawsTheLineThatComesIn) {
 TEST(BufferView, NormalizeWrapsAndShowsTheAddress) {
   Panel p;
   p.draw();
-  p.state().CurrentAddress = -0x50;
+  p.kt.store.CurrentAddress = -0x50;
   normalizeCurrentAddress(p.kt);
-  EXPECT_EQ(p.state().CurrentAddress, 0xFFB0);
+  EXPECT_EQ(p.kt.store.CurrentAddress, 0xFFB0);
   EXPECT_EQ(p.text(17, 55, 25), "Current Address = 00FFB0 ");
-  p.state().CurrentAddress = 0x10005;
+  p.kt.store.CurrentAddress = 0x10005;
   normalizeCurrentAddress(p.kt);
-  EXPECT_EQ(p.state().CurrentAddress, 5);
+  EXPECT_EQ(p.kt.store.CurrentAddress, 5);
 
   // In FLEX the address wraps within the window.
-  BufferRig flex;
+  BufferRigOn<Kt7> flex;
   ASSERT_EQ(makeResident(flex.kt, 0x20000), 0);
-  flex.state().FlexLayout = 1;
-  flex.state().FirstRow = 3;
-  flex.state().CurrentAddress = 0x1FFF0;
+  flex.kt.view.FlexLayout = 1;
+  flex.kt.view.FirstRow = 3;
+  flex.kt.store.CurrentAddress = 0x1FFF0;
   normalizeCurrentAddress(flex.kt);
-  EXPECT_EQ(flex.state().CurrentAddress, 0x2FFF0);
+  EXPECT_EQ(flex.kt.store.CurrentAddress, 0x2FFF0);
   EXPECT_EQ(flex.text(1, 73, 6), "02FFF0");
 }
 
 TEST(BufferView, EditCursorInEachArea) {
   Panel p;
-  p.state().CurrentAddress = 0x1234;
+  p.kt.store.CurrentAddress = 0x1234;
   p.draw();
-  p.state().AsciiEntry = 1;
+  p.kt.view.AsciiEntry = 1;
   placeEditCursor(p.kt);
   EXPECT_EQ(p.pc.console.cursorCol, 65);
-  p.state().DecimalRadix = 1;
-  p.state().DecimalDigit = 2;
+  p.kt.view.DecimalRadix = 1;
+  p.kt.view.DecimalDigit = 2;
   placeEditCursor(p.kt);
   EXPECT_EQ(p.pc.console.cursorCol, 27);
-  EXPECT_EQ(p.state().DecimalDigit, 0);
+  EXPECT_EQ(p.kt.view.DecimalDigit, 0);
 }
 
 }  // namespace

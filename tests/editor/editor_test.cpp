@@ -45,10 +45,10 @@ struct Session {
   // Notes where the editor stands when the program next waits.
   Session& look(Look& into) {
     return then([&into](Kt7& kt) {
-      into.address = kt.state.CurrentAddress;
+      into.address = kt.store.CurrentAddress;
       into.row = kt.console.cursorRow;
       into.col = kt.console.cursorCol;
-      into.lowNibble = kt.state.LowNibble;
+      into.lowNibble = kt.view.LowNibble;
       into.rows.clear();
       for (int r = 1; r <= 25; ++r) {
         std::string cells;
@@ -224,12 +224,12 @@ TEST(Editor, FlexCursorAndCellsAgreeAtTheWindowEdges) {
     FlexPicture picture;
     std::vector<std::uint8_t> typed(1);
     const std::int32_t top = c.bufferTop;
-    session.then([top](Kt7& kt) { kt.state.BufferTop = top; });
+    session.then([top](Kt7& kt) { kt.store.BufferTop = top; });
     session.keys({kKeyF7}).type(("\r" + std::to_string(c.columns) + "\r").c_str());
     session.keys({kKeyHome, kKeyF8, kKeyF6}).type(c.jump).type("\r");
     for (int i = 0; i < c.rights; ++i) session.keys({kKeyRight});
     session.look(before).type("5c").look(after).then([&](Kt7& kt) {
-      picture.windowStart = kt.state.WindowStart;
+      picture.windowStart = kt.store.WindowStart;
       picture.window.assign(kt.store.window.get(), kt.store.window.get() + kWindowSize);
       readBufferBytes(kt, c.address, typed.data(), 1);
     });
@@ -394,12 +394,12 @@ TEST(Editor, TypedBytesSurviveAWindowExchange) {
   int dirty = -1;
   std::vector<std::uint8_t> back;
   std::vector<std::uint8_t> inFile(2);
-  session.then([](Kt7& kt) { kt.state.BufferTop = 0x1FFFF; });
-  session.keys({kKeyTab}).type("c3").then([&](Kt7& kt) { dirty = kt.state.WindowDirty; });
+  session.then([](Kt7& kt) { kt.store.BufferTop = 0x1FFFF; });
+  session.keys({kKeyTab}).type("c3").then([&](Kt7& kt) { dirty = kt.store.WindowDirty; });
   session.keys({kKeyF6}).type("12345\r").then([&](Kt7& kt) {
     inFile.assign(2, 0);
     readBufferBytes(kt, 0, inFile.data(), 2);  // window 0 is in the file now
-    EXPECT_EQ(kt.state.WindowStart, 0x10000);
+    EXPECT_EQ(kt.store.WindowStart, 0x10000);
   });
   session.keys({kKeyF6}).type("0\r").bytes(back, 2);
   EXPECT_EQ(session.run(), 3);
@@ -436,7 +436,7 @@ TEST(Editor, JumpToAddress) {
     Session session;
     Look look;
     bool inField = false;
-    session.then([&](Kt7& kt) { kt.state.BufferTop = c.bufferTop; });
+    session.then([&](Kt7& kt) { kt.store.BufferTop = c.bufferTop; });
     session.keys({kKeyTab, kKeyF6}).type("30\r");  // from 0x30 on
     session.keys({kKeyF6}).type(c.typed).look(look).then(
         [&](Kt7& kt) { inField = kt.console.cursorRow == 17; });
@@ -506,8 +506,8 @@ TEST(Editor, MatrixDialog) {
     // Two more Esc leave the dialog wherever it is (the columns prompt goes back to the lines);
     // after a finished dialog they leave the editor and do nothing in the menu.
     session.type("\x1b\x1b").then([&](Kt7& kt) {
-      lines = kt.state.LinesSetting;
-      columns = kt.state.ColumnsSetting;
+      lines = kt.view.LinesSetting;
+      columns = kt.view.ColumnsSetting;
     });
     EXPECT_EQ(session.run(), 3);
     EXPECT_EQ(lines, c.lines);
@@ -545,8 +545,8 @@ TEST(Editor, LayoutAndRadixSwitches) {
   session.keys({kKeyF8}).look(normalDec);
   int flex = -1, decimal = -1;
   session.then([&](Kt7& kt) {
-    flex = kt.state.FlexSetting;
-    decimal = kt.state.DecimalSetting;
+    flex = kt.view.FlexSetting;
+    decimal = kt.view.DecimalSetting;
   });
   EXPECT_EQ(session.run(), 3);
   EXPECT_EQ(after.rows, before.rows);
@@ -576,8 +576,8 @@ TEST(Editor, HomeAndEsc) {
   int fullScreen = -1, inactive = -1, item = -1;
   session.keys({kKeyTab, kKeyDown, kKeyHome}).look(full).keys({kKeyHome}).look(panel);
   session.keys({kKeyEsc}).look(menu).type("3").then([&](Kt7& kt) {
-    fullScreen = kt.state.FullScreenEditor;
-    inactive = kt.state.EditorInactive;
+    fullScreen = kt.screen.FullScreenEditor;
+    inactive = kt.view.EditorInactive;
     item = kt.state.MenuItem;
   });
   EXPECT_EQ(session.run(), 3);
@@ -716,7 +716,7 @@ TEST(Editor, TabIsIgnoredInDecimal) {
   Look look;
   int ascii = -1;
   session.keys({kKeyHome, kKeyF9, kKeyTab}).type("1").look(look).then([&](Kt7& kt) {
-    ascii = kt.state.AsciiEntry;
+    ascii = kt.view.AsciiEntry;
   });
   EXPECT_EQ(session.run(), 3);
   EXPECT_EQ(ascii, 0);

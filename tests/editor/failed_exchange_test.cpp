@@ -42,7 +42,7 @@ struct Boxes {
 // second's does not.
 void bufferOfTwoWindowsOnAFullDisk(Rig& rig) {
   rig.keys().call([&rig] {
-    rig.kt().state.BufferTop = 0x1FFFF;
+    rig.kt().store.BufferTop = 0x1FFFF;
     failSpillTransfers(rig.kt(), 4, -1);  // one window: four transfers
   });
 }
@@ -84,7 +84,7 @@ TEST(FailedExchange, OneBoxForTheCommandAndOneForTheRedraw) {
 TEST(FailedExchange, OneBoxForAScrollingMove) {
   Rig rig;
   rig.keys().type("x");
-  rig.keys().call([&rig] { rig.kt().state.BufferTop = 0x1FFFF; });
+  rig.keys().call([&rig] { rig.kt().store.BufferTop = 0x1FFFF; });
   rig.keys().key(kKeyTab).key(kKeyF6).type("FFB0\r");
   for (int i = 0; i < 4; ++i) rig.keys().key(kKeyDown);
   rig.keys().type("a").call([&rig] { failSpillTransfers(rig.kt(), 0, -1); });

@@ -11,6 +11,7 @@
 
 #include "buffer/buffer_rig.h"
 #include "buffer/buffer_store.h"
+#include "core/kt7.h"
 #include "files/save_file.h"
 #include "platform/console/key_codes.h"
 
@@ -47,14 +48,14 @@ const LoadCase kLoads[] = {
 TEST(LoadBinary, StoresTheFileFromTheLoadAddress) {
   for (const LoadCase& c : kLoads) {
     SCOPED_TRACE(c.name);
-    BufferRig rig;
+    BufferRigOn<Kt7> rig;
     Bytes data = pattern(0x777, c.size);
     OpenFile file(rig.makeFile("image.bin", data));
     std::int32_t count = -1;
     ASSERT_EQ(loadBinary(rig.kt, file.fd, c.address, count), 0);
     EXPECT_EQ(count, c.size);
-    EXPECT_EQ(rig.state().BufferTop, c.bufferTop);
-    EXPECT_EQ(rig.state().WindowStart, 0);  // back where CurrentAddress is
+    EXPECT_EQ(rig.kt.store.BufferTop, c.bufferTop);
+    EXPECT_EQ(rig.kt.store.WindowStart, 0);  // back where CurrentAddress is
     EXPECT_EQ(rig.contents(c.address, c.size), data);
     EXPECT_EQ(rig.contents(c.address - 1, 1), Bytes{0xFF});
     EXPECT_EQ(rig.contents(c.address + c.size, 1), Bytes{0xFF});
@@ -89,7 +90,7 @@ TEST(LoadBinary, StoresUpToTheBuffersEndAndNoFurther) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    BufferRig rig;
+    BufferRigOn<Kt7> rig;
     const Bytes data = pattern(0x777, c.size);
     OpenFile file(c.device != nullptr ? std::string(c.device) : rig.makeFile("image.bin", data));
     ASSERT_GE(file.fd, 0);
@@ -99,8 +100,8 @@ TEST(LoadBinary, StoresUpToTheBuffersEndAndNoFurther) {
     EXPECT_EQ(count, c.count);
     EXPECT_EQ(ignored, c.ignored);
     EXPECT_LE(rig.spillSize(), 0x1000000);
-    EXPECT_LE(rig.state().BufferTop, 0xFFFFFF);
-    EXPECT_EQ(rig.state().WindowStart, 0);  // back where CurrentAddress is
+    EXPECT_LE(rig.kt.store.BufferTop, 0xFFFFFF);
+    EXPECT_EQ(rig.kt.store.WindowStart, 0);  // back where CurrentAddress is
     if (c.count == 0) {
       EXPECT_EQ(rig.contents(0xFFFFF0, 16), Bytes(16, 0xFF));
       continue;
@@ -122,7 +123,7 @@ TEST(LoadBinary, StoresUpToTheBuffersEndAndNoFurther) {
 
 // A read error ends the load as a failure, and the operator is told why.
 TEST(LoadBinary, ReadErrorIsAFailureWithItsReason) {
-  BufferRig rig;
+  BufferRigOn<Kt7> rig;
   OpenFile directory(rig.dir(), O_RDONLY | O_DIRECTORY);
   rig.keys().call([&] {
     EXPECT_EQ(rig.text(5, 10, 23), " Can not read the file.");
@@ -140,7 +141,7 @@ TEST(LoadBinary, ReadErrorIsAFailureWithItsReason) {
 }
 
 TEST(LoadBinary, FailedExchangeEndsTheLoad) {
-  BufferRig rig;
+  BufferRigOn<Kt7> rig;
   OpenFile file(rig.makeFile("image.bin", pattern(0, 0x100)));
   rig.failSpillTransfers(0, -1);
   rig.answerBoxes(1);
@@ -164,7 +165,7 @@ const SaveCase kSaves[] = {
 TEST(SaveBinary, WritesTheRange) {
   for (const SaveCase& c : kSaves) {
     SCOPED_TRACE(c.name);
-    BufferRig rig;
+    BufferRigOn<Kt7> rig;
     rig.store(0, pattern(0, 0x40000));
     std::string path = rig.dir() + "/out.bin";
     {
@@ -176,7 +177,7 @@ TEST(SaveBinary, WritesTheRange) {
 }
 
 TEST(SaveBinary, FullDiskShowsItsBoxAndFails) {
-  BufferRig rig;
+  BufferRigOn<Kt7> rig;
   OpenFile full("/dev/full", O_WRONLY);
   ASSERT_GE(full.fd, 0);
   // saveBinary itself draws nothing and waits for nothing.

@@ -150,6 +150,7 @@ struct DialogSession {
   }
   int run(std::vector<std::string> args = {}) { return rig.run(std::move(args)).exitCode; }
   const AppState& state() { return rig.kt().state; }
+  const BufferStore& store() { return rig.kt().store; }
 };
 
 inline std::vector<std::uint8_t> asBytes(const std::string& s) {

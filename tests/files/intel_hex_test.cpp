@@ -253,8 +253,8 @@ TEST(LoadIntelHex, AStartLinearAddressRecordIsSkippedOnlyWhenLenient) {
   EXPECT_EQ(lenient.report.messageLines, 0);
   EXPECT_EQ(lenient.contents(0x10, 0x11), (Bytes{'A', 'B', 'C', 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
                                                  0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x11}));
-  EXPECT_EQ(lenient.state().LoadStart, 0x10);
-  EXPECT_EQ(lenient.state().LoadEnd, 0x20);
+  EXPECT_EQ(lenient.kt.store.LoadStart, 0x10);
+  EXPECT_EQ(lenient.kt.store.LoadEnd, 0x20);
   // Other unknown types stay bad under the lenient rules.
   RecordFileRig other;
   EXPECT_EQ(
@@ -296,8 +296,8 @@ TEST(LoadIntelHex, ATextThatEndsWithoutItsEndRecord) {
     }
     if (c.lenient == 0) {
       EXPECT_EQ(lenient.report.dataRecords, strict.report.dataRecords);
-      EXPECT_EQ(lenient.state().LoadStart, strict.state().LoadStart);
-      EXPECT_EQ(lenient.state().LoadEnd, strict.state().LoadEnd);
+      EXPECT_EQ(lenient.kt.store.LoadStart, strict.kt.store.LoadStart);
+      EXPECT_EQ(lenient.kt.store.LoadEnd, strict.kt.store.LoadEnd);
     }
   }
 }
@@ -365,7 +365,7 @@ TEST(LoadIntelHex, RecordsAcrossTheWorkBlocksLoadWhole) {
     ASSERT_GT(text.size(), 3u * 16384);
     EXPECT_EQ(rig.load(loadIntelHex, text), 0);
     EXPECT_EQ(rig.contents(0, end + 1), pattern(0, end + 1));
-    EXPECT_EQ(rig.state().LoadEnd, end);
+    EXPECT_EQ(rig.kt.store.LoadEnd, end);
   }
 }
 
@@ -400,8 +400,8 @@ TEST(LoadIntelHex, FailedExchangeEndsTheLoad) {
   rig.answerBoxes(1);
   EXPECT_EQ(rig.load(loadIntelHex, ":020000022000DC\r\n:0300000041424337\r\n" + kEnd), -1);
   EXPECT_EQ(rig.boxMessages, std::vector<std::string>{" Can not write on temporaly file."});
-  EXPECT_EQ(rig.state().LoadStart, 0);
-  EXPECT_EQ(rig.state().LoadEnd, 0);
+  EXPECT_EQ(rig.kt.store.LoadStart, 0);
+  EXPECT_EQ(rig.kt.store.LoadEnd, 0);
 }
 
 const WriteCase kWrites[] = {

@@ -288,8 +288,8 @@ TEST(LoadDialog, OffsetAndFormatByTheNamesEnding) {
     EXPECT_EQ(asked.text(5, 2, 22),
               std::string(c.shown) + std::string(22 - std::strlen(c.shown), ' '));
     EXPECT_EQ(bytes, Bytes{c.value});
-    EXPECT_EQ(s.state().LoadStart, c.address);
-    EXPECT_EQ(s.state().LoadEnd, c.loadEnd);
+    EXPECT_EQ(s.store().LoadStart, c.address);
+    EXPECT_EQ(s.store().LoadEnd, c.loadEnd);
     EXPECT_EQ(loaded.text(12, 68, 10),
               std::string(c.file) + std::string(10 - std::strlen(c.file), ' '));
   }
@@ -398,8 +398,8 @@ TEST(LoadDialog, BatchLoad) {
   s.bytes(bytes, 0xFF, 4);
   EXPECT_EQ(s.run({"T=D27C256", "L=DATA.BIN,100"}), 3);  // no Q: interactive afterwards
   EXPECT_EQ(bytes, (Bytes{0xFF, 'A', 'B', 0xFF}));
-  EXPECT_EQ(s.state().LoadStart, 0x100);
-  EXPECT_EQ(s.state().LoadEnd, 0x101);
+  EXPECT_EQ(s.store().LoadStart, 0x100);
+  EXPECT_EQ(s.store().LoadEnd, 0x101);
 
   // A long name is taken whole: cut to the panel's 30 characters it would name no file.
   DialogSession longName(false);
@@ -407,7 +407,7 @@ TEST(LoadDialog, BatchLoad) {
   longName.dir.make(kLong, "L");
   EXPECT_EQ(longName.run({"T=D27C256", "L=" + kLong + ",10"}), 3);
   EXPECT_EQ(longName.state().FileName, "firmware-image-v1.2.3.bin");
-  EXPECT_EQ(longName.state().LoadStart, 0x10);
+  EXPECT_EQ(longName.store().LoadStart, 0x10);
 
   // L alone opens the dialog for the operator.
   DialogSession alone(false);
@@ -468,22 +468,34 @@ const ShownLoad kShownLoads[] = {
      "kt7: PATH: the load offset 7FFFFFFC lies beyond the buffer's end FFFFFF; nothing was "
      "loaded\n"},
     {"a record past the buffer", "PAST.HEX",
-     ":0200000400FFFB\n:02FFFF00000000\n:020000040000FA\n:0100200011CE\n:00000001FF\n", "", kOverflowLines, 0x20,
-     0x20,
+     ":0200000400FFFB\n:02FFFF00000000\n:020000040000FA\n:0100200011CE\n:00000001FF\n", "",
+     kOverflowLines, 0x20, 0x20,
      "kt7: PATH: 1 data record outside the buffer (000000 to FFFFFF) was ignored, the first at "
      "line 2\n"},
-    {"a bad checksum", "BAD.HEX", ":0100200011CE\n:0100300011CF\n:00000001FF\n", "",
-     {"Bad record type.", "Press any key."}, 0x20, 0x20,
+    {"a bad checksum",
+     "BAD.HEX",
+     ":0100200011CE\n:0100300011CF\n:00000001FF\n",
+     "",
+     {"Bad record type.", "Press any key."},
+     0x20,
+     0x20,
      "kt7: PATH: bad record at line 2: checksum error\n"},
-    {"a record past the buffer, then a bad one", "BOTH.S",
-     "S106002041424313\nS3070100000011AA3C\nS1040030XXCB\nS9030000FC\n", "",
+    {"a record past the buffer, then a bad one",
+     "BOTH.S",
+     "S106002041424313\nS3070100000011AA3C\nS1040030XXCB\nS9030000FC\n",
+     "",
      {"Buffer overfllow.", "Over fllow data was ignored.", "Bad record type.", "Press any key."},
-     0x20, 0x22,
+     0x20,
+     0x22,
      "kt7: PATH: 1 data record outside the buffer (000000 to FFFFFF) was ignored, the first at "
      "line 2\nkt7: PATH: bad record at line 3: a character that is no hexadecimal digit\n"},
-    {"a start linear address record", "FW.HEX",
-     ":0100200011CE\n:0400000508001000DF\n:00000001FF\n", "", {"Bad record type.", "Press any key."},
-     0x20, 0x20,
+    {"a start linear address record",
+     "FW.HEX",
+     ":0100200011CE\n:0400000508001000DF\n:00000001FF\n",
+     "",
+     {"Bad record type.", "Press any key."},
+     0x20,
+     0x20,
      "kt7: PATH: record type 05 at line 2; --lenient-records skips start and count records\n"},
 };
 
@@ -502,8 +514,8 @@ TEST(LoadDialog, WhatALoadShowsStaysUntilAKey) {
     EXPECT_EQ(shown.cursorRow, 8 + static_cast<int>(c.lines.size()) - 1);
     // The key took the lines away and gave the menu back.
     EXPECT_EQ(after.text(8, 3, 18), "7. WRITE -> VERIFY");
-    EXPECT_EQ(s.state().LoadStart, c.loadStart);
-    EXPECT_EQ(s.state().LoadEnd, c.loadEnd);
+    EXPECT_EQ(s.store().LoadStart, c.loadStart);
+    EXPECT_EQ(s.store().LoadEnd, c.loadEnd);
     EXPECT_EQ(s.rig.errorOutput(), replacedPath(c.reason, s.dir.path() + "/" + c.file));
   }
 }
@@ -523,7 +535,7 @@ TEST(LoadDialog, ABatchLoadThatLeftDataOutStopsTheBatch) {
     for (const std::string& command : s.rig.commands())
       EXPECT_FALSE(command.size() > 1 && command[0] == 'W') << command;
     EXPECT_EQ(s.state().BatchMode, 0);
-    EXPECT_EQ(s.state().LoadStart, c.loadStart);
+    EXPECT_EQ(s.store().LoadStart, c.loadStart);
     EXPECT_EQ(s.rig.errorOutput(), replacedPath(c.reason, s.dir.path() + "/" + c.file));
   }
 }

@@ -199,8 +199,8 @@ TEST(LoadMotorola, CountRecordsAndAMissingTerminationWhenLenient) {
     EXPECT_EQ(lenient.load(loadMotorola, c.text, RecordRules{.lenient = true}), c.lenient);
     EXPECT_FALSE(lenient.badRecordShown);
     EXPECT_EQ(lenient.contents(0x20, 3), kAbc);
-    EXPECT_EQ(lenient.state().LoadStart, 0x20);
-    EXPECT_EQ(lenient.state().LoadEnd, 0x22);
+    EXPECT_EQ(lenient.kt.store.LoadStart, 0x20);
+    EXPECT_EQ(lenient.kt.store.LoadEnd, 0x22);
   }
   // Other unknown types stay bad.
   RecordFileRig other;

@@ -64,13 +64,13 @@ void expectLoadsAsTheSpan(const Format& f, const Span& s, const std::string& pat
   EXPECT_EQ(rig.contents(s.start, s.size), pattern(s.start, s.size));
   EXPECT_EQ(rig.contents(s.start - 1, 1), Bytes{0xFF});
   EXPECT_EQ(rig.contents(s.end() + 1, 1), Bytes{0xFF});
-  EXPECT_EQ(rig.state().LoadStart, s.start);
-  EXPECT_EQ(rig.state().LoadEnd, s.end());
+  EXPECT_EQ(rig.kt.store.LoadStart, s.start);
+  EXPECT_EQ(rig.kt.store.LoadEnd, s.end());
 
   std::string again = rig.dir() + "/again.txt";
   {
     OpenFile file(again, O_WRONLY | O_CREAT | O_TRUNC);
-    ASSERT_EQ(f.save(rig.kt, file.fd, rig.state().LoadStart, rig.state().LoadEnd), 0);
+    ASSERT_EQ(f.save(rig.kt, file.fd, rig.kt.store.LoadStart, rig.kt.store.LoadEnd), 0);
   }
   RecordFileRig back;
   ASSERT_EQ(back.loadFile(f.load, again), 0);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "buffer/buffer_rig.h"
+#include "core/kt7.h"
 #include "files/load_messages.h"
 #include "files/record_reader.h"
 
@@ -46,7 +47,7 @@ struct ShownReport : RecordReport {
   int messageLines = 0;
 };
 
-class RecordFileRig : public BufferRig {
+class RecordFileRig : public BufferRigOn<Kt7> {
  public:
   // Loads `text` as a file with `loader` under the system's rules, and shows what the load met
   // as the load dialog does. No key is scripted: the dialog's key wait comes after these lines,
@@ -127,9 +128,9 @@ void expectReads(Loader loader, const ReadCase (&cases)[N]) {
           << std::hex << p.address;
     EXPECT_EQ(rig.badRecordShown, c.result == -2);
     EXPECT_EQ(rig.overflowShown(), c.overflow);
-    EXPECT_EQ(rig.state().LoadStart, c.loadStart);
-    EXPECT_EQ(rig.state().LoadEnd, c.loadEnd);
-    EXPECT_EQ(rig.state().WindowStart, 0);  // back where CurrentAddress is
+    EXPECT_EQ(rig.kt.store.LoadStart, c.loadStart);
+    EXPECT_EQ(rig.kt.store.LoadEnd, c.loadEnd);
+    EXPECT_EQ(rig.kt.store.WindowStart, 0);  // back where CurrentAddress is
   }
 }
 
@@ -153,7 +154,7 @@ void expectWrites(Saver saver, const WriteCase (&cases)[N]) {
     SCOPED_TRACE(c.name);
     RecordFileRig rig;
     EXPECT_EQ(rig.save(saver, c.start, c.end), c.text);
-    EXPECT_EQ(rig.state().WindowStart, 0);  // back where CurrentAddress is
+    EXPECT_EQ(rig.kt.store.WindowStart, 0);  // back where CurrentAddress is
   }
 }
 

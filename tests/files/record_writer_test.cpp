@@ -73,8 +73,8 @@ TEST(RecordWriters, TheWholeBufferSurvivesARoundTrip) {
     }
     RecordFileRig in;
     ASSERT_EQ(in.loadFile(f.load, path), 0);
-    EXPECT_EQ(in.state().LoadStart, 0);
-    EXPECT_EQ(in.state().LoadEnd, 0xFFFFFF);
+    EXPECT_EQ(in.kt.store.LoadStart, 0);
+    EXPECT_EQ(in.kt.store.LoadEnd, 0xFFFFFF);
     for (std::int32_t w = 0; w < 0x1000000; w += 0x10000)
       ASSERT_EQ(in.contents(w, 0x10000), pattern(w, 0x10000)) << std::hex << w;
   }

@@ -85,7 +85,7 @@ std::string judge(Kt7& kt, const sim::Chip& socket, const OracleOperation& op,
     for (std::size_t i = 0; i < image.size(); ++i) {
       if (!isResident(kt, lanes[i]) && makeResident(kt, static_cast<std::int32_t>(lanes[i])) != 0)
         return "the buffer could not be read back";
-      const std::uint8_t b = *windowAt(kt.state, lanes[i]);
+      const std::uint8_t b = *windowAt(kt.store, lanes[i]);
       if (b != image[i]) {
         if (firstWrong < 0) firstWrong = static_cast<std::int64_t>(i);
         singleBits = singleBits && std::has_single_bit(static_cast<unsigned>(b ^ image[i]));
@@ -116,8 +116,8 @@ std::string judge(Kt7& kt, const sim::Chip& socket, const OracleOperation& op,
       if (inRange) sum += want;
     }
   }
-  if (kt.state.CheckSum != static_cast<std::uint16_t>(sum))
-    return "Check_Sum " + std::to_string(kt.state.CheckSum) + " is not the bytes' " +
+  if (kt.link.CheckSum != static_cast<std::uint16_t>(sum))
+    return "Check_Sum " + std::to_string(kt.link.CheckSum) + " is not the bytes' " +
            std::to_string(sum & 0xFFFF);
   return "";
 }
@@ -172,11 +172,11 @@ OracleTally runOracleCase(const OracleOperation& op, const OracleChip& chip,
     if (selectByName(kt, chip.part, 0) != 0) return;
     selected = true;
     refreshStatusPanel(kt);
-    kt.state.BusSize = static_cast<std::int16_t>(chip.busSize);
-    kt.state.RomNumber = static_cast<std::int16_t>(chip.romNumber);
+    kt.device.BusSize = static_cast<std::int16_t>(chip.busSize);
+    kt.device.RomNumber = static_cast<std::int16_t>(chip.romNumber);
     sim::Chip& socket = rig.programmer().chip();
     std::vector<std::int64_t> lanes;
-    const LaneWalk walk = laneWalk(kt.state, chip.start, chip.end, chip.bufferStart);
+    const LaneWalk walk = laneWalk(kt.device, chip.start, chip.end, chip.bufferStart);
     for (std::int64_t a = walk.first; a <= walk.last; a = nextLaneAddress(walk, a))
       lanes.push_back(a);
     for (std::size_t i = 0; i < image.size(); ++i) {

@@ -6,7 +6,7 @@
 
 namespace kt7::test {
 
-void failSpillTransfers(Kt7& kt, int writesBeforeFault, int readsBeforeFault) {
+void failSpillTransfers(BufferContext& kt, int writesBeforeFault, int readsBeforeFault) {
   auto writes = std::make_shared<int>(writesBeforeFault);
   auto reads = std::make_shared<int>(readsBeforeFault);
   // Counts one transfer: false when it is to fail.

@@ -97,8 +97,8 @@ TEST_F(CommandLinkTest, SendFailsAfterMoreThanFiveTicksWithoutRoom) {
 
 // A reply that never comes: break, the error window until a key, then the link at 9,600.
 TEST_F(CommandLinkTest, ReadReplyTimeOutRecoversTheLink) {
-  kt.state.SpeedIndex = 4;
-  kt.state.LinkSpeed = 115200;
+  kt.link.SpeedIndex = 4;
+  kt.link.LinkSpeed = 115200;
   setDivisor(kt, 1);
   std::string windowText;
   pc.keys.call([&] { windowText = pc.console.text(5, 10, 27) + "|" + pc.console.text(6, 10, 14); })
@@ -109,8 +109,8 @@ TEST_F(CommandLinkTest, ReadReplyTimeOutRecoversTheLink) {
   EXPECT_TRUE(pc.keys.exhausted());  // the key was waited for and taken
   EXPECT_EQ(line->breaks, 1);        // nothing arrived during the window: one break only
   EXPECT_EQ(line->divisors.back(), 12);
-  EXPECT_EQ(kt.state.SpeedIndex, 0);
-  EXPECT_EQ(kt.state.LinkSpeed, 9600);
+  EXPECT_EQ(kt.link.SpeedIndex, 0);
+  EXPECT_EQ(kt.link.LinkSpeed, 9600);
   EXPECT_EQ(pc.console.text(5, 10, 27), std::string(27, ' '));  // the window is gone again
   EXPECT_EQ(line->sent.back(), '\r');                           // the ping after the recovery
 }
@@ -193,7 +193,7 @@ TEST(SendCommand, AStalledTransmitterFailsAndTheRecoveryFreesIt) {
   EXPECT_EQ(window, "Comunication error occured!");
   ASSERT_TRUE(rig.tap->firstBreakAt);
   EXPECT_GE(*rig.tap->firstBreakAt - before, 6 * platform::kTickNs);  // more than 5 ticks
-  EXPECT_EQ(rig.state().LinkSpeed, 9600);
+  EXPECT_EQ(rig.link().LinkSpeed, 9600);
   EXPECT_EQ(rig.programmer->wire().pcDivisor(), 12);
   EXPECT_EQ(rig.programmer->wire().programmerDivisor(), 12);
   // Nothing of "@v" reached the programmer; the ping after the recovery did, and is answered.

@@ -105,7 +105,7 @@ TEST(LineWaits, EndAsPassByPassAtAFractionOfThePolls) {
       {"calibration", nothing,
        [](Kt7& kt) {
          calibrateDelay(kt);
-         return static_cast<long>(kt.state.DelayCalibration);
+         return static_cast<long>(kt.link.DelayCalibration);
        }},
       {"calibration while bytes arrive",
        [](FakeLine& l, TestPc&, std::int64_t now) {
@@ -113,7 +113,7 @@ TEST(LineWaits, EndAsPassByPassAtAFractionOfThePolls) {
        },
        [](Kt7& kt) {
          calibrateDelay(kt);
-         return static_cast<long>(kt.state.BusyCounter);
+         return static_cast<long>(kt.link.BusyCounter);
        }},
   };
   for (const WaitCase& c : cases) {
@@ -201,8 +201,8 @@ TEST(LineWaits, ExchangesWithTheProgrammerKeepTheirTiming) {
     EXPECT_EQ(jumped.clock.now(), stepped.clock.now());
     EXPECT_EQ(timeline(jumped.tap->sent), timeline(stepped.tap->sent));
     EXPECT_EQ(timeline(jumped.tap->received), timeline(stepped.tap->received));
-    EXPECT_EQ(jumped.state().BlockMask, stepped.state().BlockMask);
-    EXPECT_EQ(jumped.state().CheckSum, stepped.state().CheckSum);
+    EXPECT_EQ(jumped.link().BlockMask, stepped.link().BlockMask);
+    EXPECT_EQ(jumped.link().CheckSum, stepped.link().CheckSum);
     EXPECT_LT(jumpedPolls * 4, steppedPolls);
   }
 }

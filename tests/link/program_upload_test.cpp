@@ -53,7 +53,7 @@ TEST(UploadProgram, SendsTheWholeImageOfEachSelector) {
     const sim::UploadRecord& upload = rig.programmer->log().uploads[0];
     EXPECT_EQ(upload.bytes, c.size);
     EXPECT_EQ(upload.verdict, 'T');
-    EXPECT_EQ(rig.state().CheckSum, upload.sum);
+    EXPECT_EQ(rig.link().CheckSum, upload.sum);
     std::vector<TapLine::Byte> image = imageBytesSent(rig, c.header);
     EXPECT_EQ(image.size(), c.size);
     // The programmer-side code fills the front; the tail is padding.
@@ -72,7 +72,7 @@ TEST(UploadProgram, WaitsWhileClearToSendIsHeldLow) {
   EXPECT_GE(rig.clock.now(), *rig.tap->carrierDropsAt);
   EXPECT_TRUE(imageBytesSent(rig, "$02FF0404").empty());
   EXPECT_EQ(rig.programmer->log().count(sim::SimEventKind::kBreak), 1);
-  EXPECT_EQ(rig.state().LinkSpeed, 9600);
+  EXPECT_EQ(rig.link().LinkSpeed, 9600);
   EXPECT_TRUE(rig.keys.exhausted());
 }
 
@@ -132,7 +132,7 @@ TEST(UploadProgram, TheWaitForClearToSendEndsOnEscOrSilence) {
     EXPECT_EQ(uploadProgram(rig.kt, 0xE7), -1);
     EXPECT_GE(rig.clock.now(), 3'000'000'000);
     EXPECT_EQ(rig.programmer->log().count(sim::SimEventKind::kBreak), 1);
-    EXPECT_EQ(rig.state().LinkSpeed, 9600);
+    EXPECT_EQ(rig.link().LinkSpeed, 9600);
     EXPECT_TRUE(rig.keys.exhausted());
   }
   {

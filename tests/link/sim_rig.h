@@ -1,7 +1,9 @@
 #pragma once
-// One program instance wired to a simulated programmer, in virtual time, with a scripted
-// keyboard: the port is open at 9,600 bits per second and every operation can be called
-// directly. The line passes through a tap that records what crossed it and can drop carrier.
+// The link's context wired to a simulated programmer, in virtual time, with a scripted keyboard:
+// the port is open at 9,600 bits per second and every link routine can be called directly. The
+// line passes through a tap that records what crossed it and can drop carrier. SimRig holds only
+// the link's context, so that a test of link/ does not compile if the layer reaches beyond it;
+// the layers above take SimRigOn<Kt7> (tests/catalogue/catalogue_rig.h).
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -10,8 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "catalogue/device_catalogue.h"
-#include "core/kt7.h"
+#include "core/link_context.h"
 #include "harness/test_pc.h"
 #include "sim/simulated_programmer.h"
 
@@ -121,27 +122,19 @@ class TapLine final : public platform::SerialLine, public platform::EventSource 
   std::deque<Byte> held_;
 };
 
-class SimRig {
+// What the rig does for any context that holds the link; SimRigOn gives it the context.
+class SimRigBase {
  public:
-  // `options` as the simulator takes them; the programmer's firmware version is copied into
-  // AppState as start-up would have read it.
-  explicit SimRig(std::string_view options = "");
-  SimRig(const SimRig&) = delete;
-  SimRig& operator=(const SimRig&) = delete;
+  SimRigBase(const SimRigBase&) = delete;
+  SimRigBase& operator=(const SimRigBase&) = delete;
 
   TestPc pc;
   platform::VirtualClock& clock = pc.clock;
   platform::ScriptedInput& keys = pc.keys;
   platform::Console& console = pc.console;
-  Kt7 kt{pc.pc};
   std::shared_ptr<sim::SimulatedProgrammer> programmer;
   TapLine* tap = nullptr;
 
-  AppState& state() { return kt.state; }
-  // Both ends switched to 115,200 bits per second, as "D. BAUD_RATE_SELECT" would.
-  void fastLink();
-  // Lets `ns` of virtual time pass, so that what the program sent last reaches the programmer.
-  void settle(std::int64_t ns = 50'000'000);
   // The command lines the programmer received, in order.
   std::vector<std::string> commands() const { return programmer->log().commands(); }
   // The command lines that begin with `prefix`.
@@ -153,9 +146,31 @@ class SimRig {
   bool rowShows(int row, std::string_view text) const;
   // The number of times the speaker was switched on.
   int tones() const;
+
+ protected:
+  // `options` as the simulator takes them.
+  explicit SimRigBase(std::string_view options);
+  // Gives `kt` the tapped line and opens the port; the programmer's firmware version is copied
+  // into the link's record as start-up would have read it.
+  void wire(LinkContext& kt);
+  // Both ends switched to 115,200 bits per second, as "D. BAUD_RATE_SELECT" would.
+  static void fastLink(LinkContext& kt);
+  // Lets `ns` of virtual time pass, so that what the program sent last reaches the programmer.
+  void settle(LinkContext& kt, std::int64_t ns);
 };
 
-// The first catalogue record of a part name (a test failure when there is none).
-const DeviceRecord& recordNamed(const char* name);
+template <class Context>
+class SimRigOn : public SimRigBase {
+ public:
+  explicit SimRigOn(std::string_view options = "") : SimRigBase(options) { wire(kt); }
+
+  Context kt{pc.pc};
+
+  LinkState& link() { return kt.link; }
+  void fastLink() { SimRigBase::fastLink(kt); }
+  void settle(std::int64_t ns = 50'000'000) { SimRigBase::settle(kt, ns); }
+};
+
+using SimRig = SimRigOn<LinkContext>;
 
 }  // namespace kt7::test

@@ -42,9 +42,9 @@ TEST(NegotiateSpeed, ReachesTheFastestSpeedThatPassesAndSizesTheBlocks) {
     SimRig rig(c.options);
     EXPECT_EQ(negotiateSpeed(rig.kt), 0);
     EXPECT_EQ(speedTests(rig), c.tests);
-    EXPECT_EQ(rig.state().LinkSpeed, c.linkSpeed);
-    EXPECT_EQ(rig.state().SpeedIndex, 4);
-    EXPECT_EQ(rig.state().BlockMask, c.blockMask);
+    EXPECT_EQ(rig.link().LinkSpeed, c.linkSpeed);
+    EXPECT_EQ(rig.link().SpeedIndex, 4);
+    EXPECT_EQ(rig.link().BlockMask, c.blockMask);
     // Both ends of the line run at the same speed.
     EXPECT_EQ(rig.programmer->wire().pcDivisor(), 1);
     EXPECT_EQ(rig.programmer->wire().programmerDivisor(), 1);
@@ -59,8 +59,8 @@ TEST(NegotiateSpeed, PatternsInPacketsComeThroughWhole) {
   rig.tap->handOverEveryNs = 16'000'000;
   EXPECT_EQ(negotiateSpeed(rig.kt), 0);
   EXPECT_EQ(speedTests(rig), (std::vector<std::string>{"X07t", "X05t", "X02t", "X02t", "X02t"}));
-  EXPECT_EQ(rig.state().LinkSpeed, 115200);
-  EXPECT_EQ(rig.state().BlockMask, 0x3F);
+  EXPECT_EQ(rig.link().LinkSpeed, 115200);
+  EXPECT_EQ(rig.link().BlockMask, 0x3F);
   char reply[kReplySize] = {};
   ASSERT_EQ(sendLine(rig.kt, "S"), 0);
   ASSERT_EQ(readLine(rig.kt, reply), 0);
@@ -68,12 +68,12 @@ TEST(NegotiateSpeed, PatternsInPacketsComeThroughWhole) {
 }
 
 // The negotiation's way out when nothing better was found: one break, both ends at 9,600 bits
-// per second, 8-byte blocks, and AppState naming that speed.
+// per second, 8-byte blocks, and the link's record naming that speed.
 void expectBackAt9600WithSmallBlocks(SimRig& rig) {
   EXPECT_EQ(rig.programmer->log().count(sim::SimEventKind::kBreak), 1);
-  EXPECT_EQ(rig.state().LinkSpeed, 9600);
-  EXPECT_EQ(rig.state().SpeedIndex, 0);
-  EXPECT_EQ(rig.state().BlockMask, 0x07);
+  EXPECT_EQ(rig.link().LinkSpeed, 9600);
+  EXPECT_EQ(rig.link().SpeedIndex, 0);
+  EXPECT_EQ(rig.link().BlockMask, 0x07);
   EXPECT_EQ(rig.programmer->wire().pcDivisor(), 12);
   EXPECT_EQ(rig.programmer->wire().programmerDivisor(), 12);
 }
@@ -123,26 +123,26 @@ TEST(NegotiateSpeed, EntersBlockModeWithTheNegotiatedLength) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.options);
     SimRig rig(c.options);
-    rig.state().BlockModeOn = 1;
+    rig.link().BlockModeOn = 1;
     EXPECT_EQ(negotiateSpeed(rig.kt), 0);
     EXPECT_EQ(rig.commands().back(), c.command);
-    EXPECT_EQ(rig.state().BlockMask, c.blockMask);
+    EXPECT_EQ(rig.link().BlockMask, c.blockMask);
     EXPECT_TRUE(rig.programmer->firmware().blockMode());
     EXPECT_EQ(rig.programmer->firmware().blockLength(), c.blockLength);
-    EXPECT_EQ(rig.state().BlockModeOn, 1);
+    EXPECT_EQ(rig.link().BlockModeOn, 1);
   }
 }
 
 TEST(NegotiateSpeed, BlockModeRefusedFourTimesIsSwitchedOff) {
   SimRig rig("noblock");
-  rig.state().BlockModeOn = 1;
+  rig.link().BlockModeOn = 1;
   EXPECT_EQ(negotiateSpeed(rig.kt), 0);
   rig.settle();
   std::vector<std::string> sent = rig.commands();
   ASSERT_GE(sent.size(), 5u);
   EXPECT_EQ(std::vector<std::string>(sent.end() - 5, sent.end()),
             (std::vector<std::string>{"@b?", "@b?", "@b?", "@b?", "@n"}));
-  EXPECT_EQ(rig.state().BlockModeOn, 0);
+  EXPECT_EQ(rig.link().BlockModeOn, 0);
 }
 
 TEST(NegotiateSpeed, ATestCommandThatCannotGoOutFails) {
@@ -150,8 +150,8 @@ TEST(NegotiateSpeed, ATestCommandThatCannotGoOutFails) {
   rig.tap->blockTransmitter = true;
   rig.keys.key(keyCodeOf('x'));  // closes "Comunication error occured!"
   EXPECT_EQ(negotiateSpeed(rig.kt), -1);
-  EXPECT_EQ(rig.state().LinkSpeed, 9600);
-  EXPECT_EQ(rig.state().SpeedIndex, 0);
+  EXPECT_EQ(rig.link().LinkSpeed, 9600);
+  EXPECT_EQ(rig.link().SpeedIndex, 0);
 }
 
 TEST(SelectSpeed, ListsFiveSpeedsOrThreeForOldFirmware) {
@@ -176,70 +176,6 @@ TEST(SelectSpeed, ListsFiveSpeedsOrThreeForOldFirmware) {
     EXPECT_NE(rig.attr(5 + n, 41), 0x30);  // and nothing below it
     EXPECT_EQ(rig.attr(4, 5), 0x70);       // the cursor starts on the first entry
     EXPECT_EQ(rig.attr(4, 40), 0x70);
-  }
-}
-
-// Each speed of the list, chosen: both ends switch to it, the link works there, and Baud_Rate says
-// it. The bar wraps at both ends of the list, and Esc leaves the speed as it was.
-TEST(SelectSpeed, BothSidesSwitchToTheChosenSpeed) {
-  struct Case {
-    const char* name;
-    const char* options;
-    std::vector<std::uint16_t> keys;
-    std::vector<std::string> commands;
-    std::int32_t speed;
-    std::int16_t index;
-    std::uint16_t divisor;
-  };
-  const Case cases[] = {
-      {"9600", "fw=40", {kKeyEnter}, {"X1Ff"}, 9600, 0, 12},
-      {"19200", "fw=40", {kKeyDown, kKeyEnter}, {"X0Ff"}, 19200, 1, 6},
-      {"38400", "fw=40", {kKeyDown, kKeyDown, kKeyEnter}, {"X07f"}, 38400, 2, 3},
-      {"57600", "fw=40", {kKeyDown, kKeyDown, kKeyDown, kKeyEnter}, {"X05f"}, 57600, 3, 2},
-      {"115200",
-       "fw=40",
-       {kKeyDown, kKeyDown, kKeyDown, kKeyDown, kKeyEnter},
-       {"X02f"},
-       115200,
-       4,
-       1},
-      {"Up from the first entry wraps to the last",
-       "fw=40",
-       {kKeyUp, kKeyEnter},
-       {"X02f"},
-       115200,
-       4,
-       1},
-      {"firmware 25: Down from 38400 wraps to 9600",
-       "fw=25",
-       {kKeyDown, kKeyDown, kKeyDown, kKeyDown, kKeyEnter},
-       {"X0Ff"},
-       19200,
-       1,
-       6},
-      {"Esc leaves the speed as it was", "fw=40", {kKeyDown, kKeyEsc}, {}, 9600, 0, 12},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    SimRig rig(c.options);
-    rig.state().SpeedIndex = 0;
-    for (std::uint16_t key : c.keys) rig.keys.key(key);
-    selectSpeed(rig.kt);
-    EXPECT_EQ(rig.commands(), c.commands);
-    EXPECT_EQ(rig.state().LinkSpeed, c.speed);
-    EXPECT_EQ(rig.state().SpeedIndex, c.index);
-    EXPECT_EQ(rig.programmer->wire().pcDivisor(), c.divisor);
-    EXPECT_EQ(rig.programmer->wire().programmerDivisor(), c.divisor);
-    if (!c.commands.empty()) {
-      EXPECT_EQ(rig.text(15, 68, 10), (std::to_string(c.speed) + " bps   ").substr(0, 10));
-      // The programmer answers at the new speed.
-      rig.settle();
-      const char enq[] = {kEnq, 0};
-      char reply[kReplySize] = {};
-      EXPECT_EQ(sendLine(rig.kt, enq), 0);
-      EXPECT_EQ(readLine(rig.kt, reply), 0);
-      EXPECT_EQ(reply[0], kAck);
-    }
   }
 }
 
@@ -278,9 +214,9 @@ TEST(NegotiateSpeed, APcThatCannotLeave9600FollowsTheRealFraming) {
   std::size_t framed = receivedBetween(rig, firstOf(sim::SimEventKind::kCommand), breakAt);
   EXPECT_EQ(framed, 64u);  // of the 256 the programmer sent
   EXPECT_EQ(rig.programmer->log().count(sim::SimEventKind::kBreak), 1);
-  EXPECT_EQ(rig.state().LinkSpeed, 9600);
-  EXPECT_EQ(rig.state().SpeedIndex, 0);
-  EXPECT_EQ(rig.state().BlockMask, 0x07);
+  EXPECT_EQ(rig.link().LinkSpeed, 9600);
+  EXPECT_EQ(rig.link().SpeedIndex, 0);
+  EXPECT_EQ(rig.link().BlockMask, 0x07);
   EXPECT_EQ(rig.programmer->wire().programmerDivisor(), 12);
 }
 

@@ -16,8 +16,8 @@ TEST_F(TickCounterTest, CalibrationMakesADelayUnitAFiftiethOfATick) {
   const std::int64_t counted = pc.clock.now() - began;
   EXPECT_GE(counted, 5 * platform::kTickNs);
   EXPECT_LE(counted, 6 * platform::kTickNs);
-  EXPECT_GT(kt.state.BusyCounter, 0);
-  EXPECT_EQ(kt.state.DelayCalibration, kt.state.BusyCounter / 250);
+  EXPECT_GT(kt.link.BusyCounter, 0);
+  EXPECT_EQ(kt.link.DelayCalibration, kt.link.BusyCounter / 250);
   const std::int64_t before = pc.clock.now();
   delayUnits(kt, 50);
   EXPECT_NEAR(static_cast<double>(pc.clock.now() - before), static_cast<double>(platform::kTickNs),
@@ -27,10 +27,10 @@ TEST_F(TickCounterTest, CalibrationMakesADelayUnitAFiftiethOfATick) {
 // A delay of n units is n times DelayCalibration passes: 600 a unit before any calibration, and
 // no time at all for 0 units.
 TEST_F(TickCounterTest, ADelayIsItsUnitsOfCalibratedPasses) {
-  ASSERT_EQ(kt.state.DelayCalibration, 600);
+  ASSERT_EQ(kt.link.DelayCalibration, 600);
   for (std::int32_t calibration : {600, 37}) {
     SCOPED_TRACE(calibration);
-    kt.state.DelayCalibration = calibration;
+    kt.link.DelayCalibration = calibration;
     std::int64_t before = pc.clock.now();
     delayUnits(kt, 3);
     EXPECT_EQ(pc.clock.now() - before, 3 * calibration * platform::kVirtualPollNs);

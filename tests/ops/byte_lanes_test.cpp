@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "core/app_state.h"
+#include "core/device_state.h"
 
 namespace kt7 {
 namespace {
@@ -31,8 +31,8 @@ const LaneCase kLanes[] = {
     {"word device, bus 4, ROM No. 1", 1, 4, 1, 0x20, {0x22, 0x23, 0x26, 0x27, 0x2A, 0x2B}},
 };
 
-AppState busOf(int wordDevice, int busSize, int romNumber) {
-  AppState s;
+DeviceState busOf(int wordDevice, int busSize, int romNumber) {
+  DeviceState s;
   s.WordDevice = static_cast<std::int16_t>(wordDevice);
   s.BusSize = static_cast<std::int16_t>(busSize);
   s.RomNumber = static_cast<std::int16_t>(romNumber);
@@ -44,7 +44,7 @@ AppState busOf(int wordDevice, int busSize, int romNumber) {
 TEST(ByteLanes, DeviceBytesLieOnTheirLane) {
   for (const LaneCase& c : kLanes) {
     SCOPED_TRACE(c.name);
-    const AppState s = busOf(c.wordDevice, c.busSize, c.romNumber);
+    const DeviceState s = busOf(c.wordDevice, c.busSize, c.romNumber);
     const auto count = static_cast<std::int64_t>(c.addresses.size());
     // A range that does not start at 0 lies on the same lane from its buffer start.
     for (std::int64_t start : {0, 0x1000}) {

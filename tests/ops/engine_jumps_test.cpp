@@ -23,7 +23,7 @@ RunOutcome runBatch(const std::string& sim, const std::vector<std::string>& word
   out.endedAt = rig.pc.clock.now();
   out.polls = rig.pc.clock.polls();
   out.commands = rig.commands();
-  out.checkSum = rig.kt().state.CheckSum;
+  out.checkSum = rig.kt().link.CheckSum;
   return out;
 }
 

@@ -90,14 +90,14 @@ TEST(EraseEngine, TheCommandAndTheBarFollowTheDevice) {
           fillChip(rig, 0x00);
         },
         [&](Kt7& kt) {
-          std::int32_t end = c.end < 0 ? kt.state.DeviceEnd : c.end;
+          std::int32_t end = c.end < 0 ? kt.device.DeviceEnd : c.end;
           return bar.watch([&] { return eraseEngine(kt, 0, end); });
         });
     rig.run();
     EXPECT_EQ(run.result, 0);
     EXPECT_EQ(chipOperations(rig), std::vector<std::string>{c.command});
     EXPECT_EQ(bar.states(), c.states);
-    EXPECT_EQ(rig.kt().state.SectorCount, c.sectorCountAfter);
+    EXPECT_EQ(rig.kt().device.SectorCount, c.sectorCountAfter);
     EXPECT_EQ(rig.panelText(6), "ERASING");
     // Every sector the range touches is erased: here the whole chip.
     EXPECT_EQ(erasedBytes(rig), rig.programmer().chip().size());
@@ -160,7 +160,7 @@ TEST(EraseEngine, Failures) {
           fillChip(rig, 0x00);
           if (c.protectSector) rig.programmer().chip().setProtected(0, 0xFF, true);
         },
-        [](Kt7& kt) { return eraseEngine(kt, 0, kt.state.DeviceEnd); });
+        [](Kt7& kt) { return eraseEngine(kt, 0, kt.device.DeviceEnd); });
     if (c.recovery)
       rig.keys().call([&] { windowShown = rig.text(5, 10, 27) == "Comunication error occured!"; });
     rig.keys().type("x");
@@ -199,7 +199,7 @@ TEST(EraseEngine, AGreetingWithoutAckSendsNoErase) {
     rig.engine(
         run, [](Kt7& kt) { selectPart(kt, "AM29F010"); },
         [&](Kt7& kt) {
-          int r = eraseEngine(kt, 0, kt.state.DeviceEnd);
+          int r = eraseEngine(kt, 0, kt.device.DeviceEnd);
           row6 = rig.panelText(6);
           return r;
         });

@@ -237,7 +237,7 @@ TEST(ProtectFlow, TheChoiceDecidesTheRange) {
   rig.keys().key(kKeyF9).key(kKeyUp).key(kKeyEnter);
   rig.keys().call([&] { warning = rig.panelText(4); }).type("Y");
   rig.then([](OpsRig& r) {
-    EXPECT_EQ(r.kt().state.SectorProtectMode, 2);
+    EXPECT_EQ(r.kt().device.SectorProtectMode, 2);
     EXPECT_FALSE(r.programmer().chip().isProtected(0));
   });
   // Esc keeps unprotecting: the warning again, refused this time.
@@ -245,7 +245,7 @@ TEST(ProtectFlow, TheChoiceDecidesTheRange) {
   rig.run();
   EXPECT_EQ(warning, "All data in flash memory will be unprotected!");
   EXPECT_EQ(chipOperations(rig), (std::vector<std::string>{"%00000000FFFF", "&00000007FFFF"}));
-  EXPECT_EQ(rig.kt().state.SectorProtectMode, 2);
+  EXPECT_EQ(rig.kt().device.SectorProtectMode, 2);
   EXPECT_EQ(rig.kt().state.RangeEnd, 0x7FFFF);
   EXPECT_EQ(rig.tones(), 2);
   EXPECT_TRUE(rig.keys().exhausted());
@@ -259,8 +259,8 @@ TEST(BusLanes, ROMNumberTwoOfALongWordBus) {
   rig.keys().type("A").key(kKeyEnter).key(kKeyDown).key(kKeyDown).key(kKeyEnter);
   rig.keys().type("B").key(kKeyEnter).key(kKeyEnter);
   rig.then([](OpsRig& r) {
-    EXPECT_EQ(r.kt().state.BusSize, 4);
-    EXPECT_EQ(r.kt().state.RomNumber, 2);
+    EXPECT_EQ(r.kt().device.BusSize, 4);
+    EXPECT_EQ(r.kt().device.RomNumber, 2);
   });
   rig.operation('3', {"", "0000FF", "000100"});
   rig.run();
@@ -292,7 +292,7 @@ TEST(BusLanes, FourChipsOfALongWordBusInterleave) {
     // From ROM No. 3 the item goes round to 0.
     rig.keys().type("B").key(kKeyEnter);
     rig.then([&, k](OpsRig& r) {
-      EXPECT_EQ(r.kt().state.RomNumber, k);
+      EXPECT_EQ(r.kt().device.RomNumber, k);
       for (std::uint32_t a = 0; a < kChipBytes; ++a) r.programmer().chip().write(a, images[k][a]);
     });
     rig.operation('5', {"", "0000FF", ""});

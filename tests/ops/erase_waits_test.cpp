@@ -25,7 +25,7 @@ const Engine kEngines[] = {
     {"blank check", "blanktime=1000000", "HN27C256HG", 0,
      [](Kt7& kt) { return blankCheckEngine(kt, 0, 0x7FFF); }},
     {"erase", "erasetime=100000", "AM29F010", 0,
-     [](Kt7& kt) { return eraseEngine(kt, 0, kt.state.DeviceEnd); }},
+     [](Kt7& kt) { return eraseEngine(kt, 0, kt.device.DeviceEnd); }},
     {"protect", "protecttime=100000", "MBM29F400T", 1,
      [](Kt7& kt) { return protectEngine(kt, 0, 0xFF); }},
 };
@@ -54,7 +54,7 @@ TEST(EraseWaits, EndOnCarrierLossEscOrSilence) {
           run,
           [&](Kt7& kt) {
             selectPart(kt, engine.part);
-            kt.state.SectorProtectMode = engine.protectMode;
+            kt.device.SectorProtectMode = engine.protectMode;
           },
           engine.run);
       bool windowShown = false;

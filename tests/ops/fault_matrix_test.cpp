@@ -153,7 +153,7 @@ const Operation kBlockReadUnchecked = {
 const Operation kNegotiation = {
     .name = "speed negotiation",
     // As a start-up whose programmer took block mode.
-    .setUp = [](Kt7& kt) { kt.state.BlockModeOn = 1; },
+    .setUp = [](Kt7& kt) { kt.link.BlockModeOn = 1; },
     .run = [](Kt7& kt) { return static_cast<int>(negotiateSpeed(kt)); }};
 // The verdict takes a second, so that the carrier can go while the program waits for it.
 const Operation kBlankCheck = {.name = "blank check",
@@ -171,15 +171,15 @@ const Operation kErase = {.name = "erase",
                           .touches = Touches::ChipErased,
                           .first = 0,
                           .last = 0x1FFFF,
-                          .run = [](Kt7& kt) { return eraseEngine(kt, 0, kt.state.DeviceEnd); },
+                          .run = [](Kt7& kt) { return eraseEngine(kt, 0, kt.device.DeviceEnd); },
                           .midway = 2 + 14};  // the greeting and the command
 const Operation kEraseAnEprom = {
     .name = "erase of a device that does not erase",
-    .run = [](Kt7& kt) { return eraseEngine(kt, 0, kt.state.DeviceEnd); }};
+    .run = [](Kt7& kt) { return eraseEngine(kt, 0, kt.device.DeviceEnd); }};
 const Operation kProtect = {.name = "protect",
                             .options = "chip=MBM29F400T,protecttime=1000",
                             .part = "MBM29F400T",
-                            .setUp = [](Kt7& kt) { kt.state.SectorProtectMode = 1; },
+                            .setUp = [](Kt7& kt) { kt.device.SectorProtectMode = 1; },
                             .run = [](Kt7& kt) { return protectEngine(kt, 0, 0xFF); },
                             .midway = 2 + 14};
 
@@ -547,17 +547,17 @@ Outcome runCase(const Operation& op, const std::string& faultOptions) {
 
     out.chipAfter = rig.chip(0, chipSize);
     out.bufferAfter = rig.buffer(0, kBufferSeen);
-    out.linkSpeed = kt.state.LinkSpeed;
-    out.speedIndex = kt.state.SpeedIndex;
-    out.blockMask = kt.state.BlockMask;
-    out.blockModeOn = kt.state.BlockModeOn;
+    out.linkSpeed = kt.link.LinkSpeed;
+    out.speedIndex = kt.link.SpeedIndex;
+    out.blockMask = kt.link.BlockMask;
+    out.blockModeOn = kt.link.BlockModeOn;
     out.pcDivisor = rig.programmer().wire().pcDivisor();
     out.programmerDivisor = rig.programmer().firmware().divisor();
     out.baudRow = rig.row(15);
     std::vector<std::string> all = rig.commands();
     out.commands.assign(all.begin() + static_cast<std::ptrdiff_t>(commandsBefore), all.end());
     out.letters = rig.programmer().log().letters().substr(lettersBefore);
-    out.checkSum = kt.state.CheckSum;
+    out.checkSum = kt.link.CheckSum;
   });
   rig.run();
   return out;

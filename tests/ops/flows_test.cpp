@@ -130,7 +130,7 @@ TEST(Flows, AWriteAtFullSpeedTakesTheLinesTime) {
       [](Kt7& kt) { return writeEngine(kt, 0, 0x7FFFF, 0); });
   rig.run();
   ASSERT_EQ(run.result, 0);
-  EXPECT_EQ(rig.kt().state.LinkSpeed, 115200);
+  EXPECT_EQ(rig.kt().link.LinkSpeed, 115200);
   const double line = 0x80000 * static_cast<double>(sim::frameNs(1));
   EXPECT_NEAR(static_cast<double>(run.took), line, line / 100);
   EXPECT_EQ(rig.chip(0x7FF00, 0x100), patternBytes(0x7FF00, 0x100));

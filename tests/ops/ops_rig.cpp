@@ -39,7 +39,7 @@ OpsRig& OpsRig::engine(EngineRun& run, std::function<void(Kt7&)> setUp,
     run.sumShown = text(10, 70, 4);
     run.tones = tones() - tonesBefore;
     run.cells = barCells();
-    run.checkSum = kt.state.CheckSum;
+    run.checkSum = kt.link.CheckSum;
     run.kept = buffer(0, static_cast<std::int64_t>(run.kept.size()));
     run.row13 = panelText(13);
     run.row14 = panelText(14);
@@ -115,7 +115,7 @@ void blocksOf256(Kt7& kt) {
   ASSERT_EQ(sendLine(kt, "@b\xFF"), 0);
   ASSERT_EQ(readLine(kt, reply), 0);
   ASSERT_EQ(std::string(reply), "@b\xFF");
-  kt.state.BlockMask = 0xFF;
+  kt.link.BlockMask = 0xFF;
 }
 
 void selectPart(Kt7& kt, const char* name) {

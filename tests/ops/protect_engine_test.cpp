@@ -34,10 +34,10 @@ TEST(ChooseProtectMode, EnterTakesTheItemEscKeepsTheMode) {
     OpsRig rig;
     OpsRig::EngineRun run;
     rig.engine(
-        run, [&](Kt7& kt) { kt.state.SectorProtectMode = c.before; },
+        run, [&](Kt7& kt) { kt.device.SectorProtectMode = c.before; },
         [](Kt7& kt) {
           chooseProtectMode(kt);
-          return kt.state.SectorProtectMode;
+          return kt.device.SectorProtectMode;
         });
     for (std::uint16_t k : c.keys) {
       if (k == 'x')
@@ -90,9 +90,11 @@ TEST(ProtectEngine, UnprotectDrawsTheFirstHalfThenACellPerEvent) {
       [&](Kt7& kt) {
         selectPart(kt, "MBM29F400T");
         rig.programmer().chip().setProtected(0, rig.programmer().chip().size() - 1, true);
-        kt.state.SectorProtectMode = 2;
+        kt.device.SectorProtectMode = 2;
       },
-      [&](Kt7& kt) { return bar.watch([&] { return protectEngine(kt, 0, kt.state.DeviceEnd); }); });
+      [&](Kt7& kt) {
+        return bar.watch([&] { return protectEngine(kt, 0, kt.device.DeviceEnd); });
+      });
   rig.run();
   EXPECT_EQ(run.result, 0);
   EXPECT_EQ(chipOperations(rig), std::vector<std::string>{"&00000007FFFF"});
@@ -116,7 +118,7 @@ TEST(ProtectEngine, ProtectedSectorsRefuseWritesAndErases) {
       protect,
       [&](Kt7& kt) {
         selectPart(kt, "MBM29F400T");
-        EXPECT_EQ(kt.state.SectorProtectMode, 1);
+        EXPECT_EQ(kt.device.SectorProtectMode, 1);
       },
       [&](Kt7& kt) { return bar.watch([&] { return protectEngine(kt, 0, 0x1FFFF); }); });
   rig.engine(
@@ -124,7 +126,7 @@ TEST(ProtectEngine, ProtectedSectorsRefuseWritesAndErases) {
       [](Kt7& kt) { return writeEngine(kt, 0x100, 0x1FF, 0x100); });
   rig.keys().type("x");
   rig.engine(
-      erase, [](Kt7&) {}, [](Kt7& kt) { return eraseEngine(kt, 0, kt.state.DeviceEnd); });
+      erase, [](Kt7&) {}, [](Kt7& kt) { return eraseEngine(kt, 0, kt.device.DeviceEnd); });
   rig.keys().type("x");
   const std::uint32_t free = sectors.first(sectors.of(0x1FFFF) + 1);
   rig.engine(

@@ -173,11 +173,11 @@ TEST(EnterRange, ChecksAndProposesAsTheOperatorTypes) {
     std::int32_t s = 0, e = 0, b = 0;
     rig.atStart([&](Kt7& kt) {
       AppState& st = kt.state;
-      st.BusSize = static_cast<std::int16_t>(c.busSize);
-      st.WordDevice = static_cast<std::int16_t>(c.wordDevice);
-      st.RomNumber = static_cast<std::int16_t>(c.romNumber);
-      st.DeviceEnd = c.deviceEnd;
-      st.SpillFreeBytes = c.spillFree;
+      kt.device.BusSize = static_cast<std::int16_t>(c.busSize);
+      kt.device.WordDevice = static_cast<std::int16_t>(c.wordDevice);
+      kt.device.RomNumber = static_cast<std::int16_t>(c.romNumber);
+      kt.device.DeviceEnd = c.deviceEnd;
+      kt.store.SpillFreeBytes = c.spillFree;
       st.RepeatPending = c.repeat ? 1 : 0;
       st.RangeStart = c.storedStart;
       st.RangeEnd = c.storedEnd;
@@ -206,7 +206,7 @@ TEST(EnterRange, ChecksAndProposesAsTheOperatorTypes) {
 TEST(EnterRange, ShowsTheValuesItUses) {
   OpsRig rig;
   rig.atStart([&](Kt7& kt) {
-    kt.state.BusSize = 2;
+    kt.device.BusSize = 2;
     std::int32_t s, e, b;
     enterRange(kt, s, e, b);
   });

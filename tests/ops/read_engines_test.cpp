@@ -81,7 +81,7 @@ TEST(ReadEngine, HoldsTheProgrammerBackWhileTheWindowMoves) {
       run,
       [&](Kt7& kt) {
         selectPart(kt, "MX27C1001");
-        kt.state.BusSize = 2;
+        kt.device.BusSize = 2;
         patternOnChip(rig, 0x20000);
       },
       // The even bytes from 0xFF00 on: the window moves once, at 0x10000.
@@ -122,7 +122,7 @@ TEST(ReadEngine, AStalledStreamResetsTheLink) {
             sendLine(kt, "X1Ff");
             drainTransmitter(kt);
             setDivisor(kt, 12);
-            kt.state.LinkSpeed = 9600;
+            kt.link.LinkSpeed = 9600;
           }
         },
         [&](Kt7& kt) { return readEngine(kt, 0, 0x7FFF, 0); });
@@ -130,8 +130,8 @@ TEST(ReadEngine, AStalledStreamResetsTheLink) {
     rig.keys().type("x");
     rig.run();
     EXPECT_EQ(run.result, -1);
-    EXPECT_EQ(rig.kt().state.LinkSpeed, 9600);
-    EXPECT_EQ(rig.kt().state.SpeedIndex, 0);
+    EXPECT_EQ(rig.kt().link.LinkSpeed, 9600);
+    EXPECT_EQ(rig.kt().link.SpeedIndex, 0);
     EXPECT_NE(run.baudRow.find("9600 bps"), std::string::npos) << run.baudRow;
     // The programmer back at 9,600 bits per second and greeted there.
     ASSERT_GE(run.commands.size(), 2u);

@@ -37,8 +37,8 @@ TEST(WriteEngine, SendsTheLanesOfTheBus) {
         run,
         [&](Kt7& kt) {
           selectPart(kt, c.part);
-          kt.state.BusSize = static_cast<std::int16_t>(c.busSize);
-          kt.state.RomNumber = static_cast<std::int16_t>(c.romNumber);
+          kt.device.BusSize = static_cast<std::int16_t>(c.busSize);
+          kt.device.RomNumber = static_cast<std::int16_t>(c.romNumber);
           fillBuffer(kt, 0, 64, opsPattern);
         },
         [](Kt7& kt) { return writeEngine(kt, 0, 7, 0); });
@@ -208,7 +208,7 @@ TEST(WriteEngine, CrossesA64KiBBoundaryOfTheBuffer) {
       run,
       [](Kt7& kt) {
         selectPart(kt, "MX27C1001");
-        kt.state.BusSize = 2;
+        kt.device.BusSize = 2;
         fillBuffer(kt, 0x8000, 0x10000, opsPattern);
       },
       // 32 KiB of device bytes from the even bytes of 0x8000 to 0x17FFE.

@@ -19,7 +19,7 @@ std::string lines(int n) {
 struct MainScreen : ::testing::Test {
   test::ScreenRig rig;
   void draw() {
-    drawFrames(rig.kt, rig.kt.state.FullScreenEditor == 0);
+    drawFrames(rig.kt, rig.kt.screen.FullScreenEditor == 0);
     drawMenuLines(rig.kt);
     drawStatusLabels(rig.kt);
   }
@@ -102,8 +102,8 @@ TEST_F(MainScreen, StatusLabelsAtColumn54) {
 }
 
 TEST_F(MainScreen, FullScreenEditorLeavesOutTheMenuTitle) {
-  rig.kt.state.FullScreenEditor = 1;
-  drawFrames(rig.kt, rig.kt.state.FullScreenEditor == 0);
+  rig.kt.screen.FullScreenEditor = 1;
+  drawFrames(rig.kt, rig.kt.screen.FullScreenEditor == 0);
   EXPECT_EQ(rig.text(1, 1, 51), "┌" + lines(49) + "┐");
   EXPECT_EQ(rig.text(1, 63, 8), " STATUS ");
   EXPECT_EQ(rig.text(17, 22, 8), " BUFFER ");

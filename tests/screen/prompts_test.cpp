@@ -78,12 +78,9 @@ TEST(AskYesNo, CursorWaitsOnTheDefaultAnswer) {
 
 TEST(ShowRangeBox, ShowsTheStoredRange) {
   test::ScreenRig rig;
-  rig.kt.state.RangeStart = 0x1234;
-  rig.kt.state.RangeEnd = 0x3FFFF;
-  rig.kt.state.RangeBufferStart = 0x10;
+  const std::int32_t rangeStart = 0x1234, rangeEnd = 0x3FFFF, rangeBufferStart = 0x10;
   rig.fill(4, 35, "leftover text");
-  showRangeBox(rig.kt, 2, 30, rig.kt.state.RangeStart, rig.kt.state.RangeEnd,
-               rig.kt.state.RangeBufferStart);
+  showRangeBox(rig.kt, 2, 30, rangeStart, rangeEnd, rangeBufferStart);
   EXPECT_EQ(rig.text(2, 30, 21), "┌───────────────────┐");
   EXPECT_EQ(rig.text(3, 30, 21), "│ROM_Start  = 001234│");
   EXPECT_EQ(rig.text(4, 30, 21), "│ROM_End    = 03FFFF│");
