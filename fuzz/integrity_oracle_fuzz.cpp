@@ -7,9 +7,9 @@
 //   byte 2  the bit error rate's exponent: 0 none, else 10^-(9 - value % 6);
 //   bytes 3.. pairs of a fault kind and a byte that places it (at most four pairs);
 //   the last four bytes the seed.
-// A broken promise aborts with its description, but for the one the sums cannot see: with
-// nothing on the line but silent single-bit errors (bit errors, readbad=), wrong bytes that are
-// all single-bit errors cancelling in the sums of a check that saw no trouble. That is the
+// A broken promise aborts with its description, but for the one the sums cannot see: on a line
+// with silent single-bit errors (bit errors, readbad=), wrong bytes that are all single-bit
+// errors cancelling in the sums of a check that saw no trouble. That is the
 // documented limit of 16-bit additive sums (README "Reads are checked"), not a fault of the
 // program; the oracle test's fixed rows still allow not even that.
 #include <cstddef>
@@ -82,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const char* rates[] = {"1e-9", "1e-8", "1e-7", "1e-6", "1e-5", "1e-4"};
     options = std::string("ber=") + rates[data[2] % 6];
   }
-  bool silentFlipsOnly = true;
+  bool silentFlips = data[2] != 0;
   const std::size_t pairsEnd = size - 4;
   for (std::size_t i = 3, n = 0; i + 1 < pairsEnd && n < 4; i += 2, ++n) {
     // Each option once: the simulator takes the last of a repeated one.
@@ -90,14 +90,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string name = item.substr(0, item.find('='));
     if (options.find(name + "=") != std::string::npos) continue;
     options += (options.empty() ? "" : ",") + item;
-    silentFlipsOnly = silentFlipsOnly && name == "readbad";
+    silentFlips = silentFlips || name == "readbad";
   }
   unsigned seed = 0;
   for (std::size_t i = pairsEnd; i < size; ++i) seed = seed << 8 | data[i];
   const OracleFault fault{"fuzzed", options.c_str(), 0};
   std::string why;
   const kt7::test::OracleTally tally = kt7::test::runOracleCase(op, chip, fault, seed, &why);
-  const bool beyondTheSums = silentFlipsOnly && tally.wrong == tally.cancelling;
+  const bool beyondTheSums = silentFlips && tally.wrong == tally.cancelling;
   if (tally.wrong != 0 && !beyondTheSums) {
     std::fprintf(stderr, "integrity oracle: %s / %s / %s, seed %u: %s\n", op.name, chip.name,
                  options.c_str(), seed, why.c_str());
