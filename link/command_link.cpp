@@ -86,14 +86,14 @@ int readReplyCarrier(LinkContext& kt, char* buffer) {
   return -1;
 }
 
-void pingProgrammer(LinkContext& kt) {
+bool pingProgrammer(LinkContext& kt) {
   char scratch[kReplySize];
   const char enq[] = {kEnq, 0};
   // Nobody can answer on a line that has hung up.
-  if (lineHungUp(kt)) return;
+  if (lineHungUp(kt)) return false;
   waitTicks(kt, 1);
-  sendLine(kt, enq);
-  readLine(kt, scratch);
+  const bool sent = sendLine(kt, enq) == 0;
+  return readLine(kt, scratch) == 0 && sent && scratch[0] == kAck;
 }
 
 void drainTransmitter(LinkContext& kt) {

@@ -31,8 +31,9 @@ int readReply(LinkContext& kt, char* buffer);
 // As readLine with no time limit while the carrier is present; recovers when it drops, and when
 // the wait ends on Esc or on the programmer's silence in a run without keys (open_wait.h).
 int readReplyCarrier(LinkContext& kt, char* buffer);
-// ENQ after a failed exchange; the answer is not looked at.
-void pingProgrammer(LinkContext& kt);
+// ENQ after a failed exchange: true when the line that came back began with ACK (most callers
+// do not look).
+bool pingProgrammer(LinkContext& kt);
 // Waits until everything has been sent, for a second at most: a line that never drains must not
 // hang the program.
 void drainTransmitter(LinkContext& kt);
