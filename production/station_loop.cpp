@@ -53,8 +53,8 @@ struct Station {
   int exitCode = 0;
   std::optional<platform::Terminated> stoppedBy;  // the signal that ended the run in a chip
   bool goOn = false;  // the operator's Enter that brought the line back asks for the next chip
-  std::string outOfStep =
-      {};  // why the programmer could not be brought in step after a failed chip
+  // Why the programmer could not be brought in step after a failed chip; empty while it is.
+  std::string outOfStep = {};
 
   // Keys come from the console: the operator is there to answer.
   bool operatorAtConsole() const { return !hooks.awaitLine && !setup.noPrompt; }

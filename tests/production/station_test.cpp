@@ -478,6 +478,59 @@ TEST(StationRun, StrayCommandLinesAfterAFailedWriteAreNoAnswersForTheNextChips) 
   }
 }
 
+// The station pings after a failed chip until the programmer answers the greeting alone, a few
+// times at most: one that never does stops the run as a link fault, saying why, and the chip
+// after it is not tried. Start-up greets once; the pings are the greetings after it.
+struct UnansweredPings {
+  const char* name;
+  int pings;        // the first pings after the failure answered so
+  const char* how;  // as enq=K:HOW says
+  int exitCode;
+};
+const UnansweredPings kUnansweredPings[] = {
+    {"NAK to seven pings, ACK to the eighth", 7, "nak", 0},
+    {"NAK to eight pings", 8, "nak", 3},
+    {"no answer to eight pings", 8, "none", 3},
+};
+
+TEST(StationRun, StopsWhenThePingsAfterAFailedChipGetNoCleanAnswer) {
+  for (const UnansweredPings& c : kUnansweredPings) {
+    SCOPED_TRACE(c.name);
+    Line line;
+    std::string options = "chip=HN27C256HG,inserts=blank,at=1/failat=40";
+    for (int k = 2; k < 2 + c.pings; ++k) options += ",enq=" + std::to_string(k) + ":" + c.how;
+    Rig rig(options);
+    LaunchOptions launch = line.launch({"--no-prompt", "--count=2"});
+    StationLaunch station;
+    std::string error;
+    ASSERT_TRUE(prepareStation(launch, station, error)) << error;
+    std::ostringstream lines;
+    station.setup.lines = &lines;
+    RunResult result = rig.runStation(launch, station);
+    EXPECT_EQ(result.exitCode, c.exitCode) << rig.errorOutput();
+    const std::vector<std::string> printed = linesOf(lines.str());
+    ASSERT_GE(printed.size(), 2u) << lines.str();
+    EXPECT_TRUE(printed[0].starts_with("chip 1: FAIL write failed")) << printed[0];
+    const std::string why =
+        "the programmer gave no clean answer to the greeting after chip 1 failed";
+    if (c.exitCode == 0) {
+      EXPECT_TRUE(printed[1].starts_with("chip 2: PASS")) << printed[1];
+      EXPECT_EQ(rig.errorOutput().find(why), std::string::npos) << rig.errorOutput();
+      continue;
+    }
+    ASSERT_EQ(printed.size(), 2u) << lines.str();
+    EXPECT_TRUE(printed[1].starts_with("station: 1 tried, 0 passed, 1 failed (write failed 1)"))
+        << printed[1];
+    EXPECT_NE(printed[1].find("ended by link fault: " + why), std::string::npos) << printed[1];
+    EXPECT_NE(rig.errorOutput().find("kt7: the station stopped: " + why + "\n"), std::string::npos)
+        << rig.errorOutput();
+    const json run = json::parse(readText(line.dir.path + "/reports/run.json"));
+    EXPECT_EQ(run["counts"]["tried"], 1);
+    EXPECT_EQ(run["exit_code"], 3);
+    EXPECT_EQ(run["ended_by"], "link fault: " + why);
+  }
+}
+
 // A signal in the middle of a chip's write ends the run, after that chip's own records and the
 // run's report: every chip tried is in the log.
 TEST(StationRun, ASignalInAChipStillRecordsIt) {
