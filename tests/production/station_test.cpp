@@ -422,6 +422,7 @@ const StrayLines kStrayLines[] = {
     {"empty lines", "\r"},
     {"short lines, the ping's greeting behind one", "z\r"},
     {"lines of a known command's letter", "S\r"},
+    {"greetings, each answered as the ping's own would be", "\r\x05"},
 };
 
 TEST(StationRun, StrayCommandLinesAfterAFailedWriteAreNoAnswersForTheNextChips) {
