@@ -194,17 +194,19 @@ struct Station {
       stoppedBy = t;
       return chip;
     }
-    // The flow's own word to the programmer after a failure was cut short with its box: data
-    // bytes that reached it after it stopped draining them would begin the next chip's first
-    // command, or, holding carriage returns, leave answers to lines no one sent. After a link
-    // fault the station stops anyway: one ping is its last word.
-    if (resync) {
+    // After a failure, data bytes that reached the programmer after it stopped draining them
+    // would begin the next chip's first command, or, holding carriage returns, leave answers to
+    // lines no one sent; the flow's own ping (cut short with its box, or made after the
+    // operator's key) ends one line and reads one answer. After a link fault the station stops
+    // anyway: one ping is the flow's last word.
+    if (resync || !ok) {
       try {
-        if (kt.failure.of == FailureOf::link)
-          pingProgrammer(kt);
-        else if (!resyncProgrammer(kt))
+        if (kt.failure.of == FailureOf::link) {
+          if (resync) pingProgrammer(kt);
+        } else if (!resyncProgrammer(kt)) {
           outOfStep = "the programmer gave no clean answer to the greeting after chip " +
                       std::to_string(number) + " failed";
+        }
       } catch (const platform::Terminated& t) {
         stoppedBy = t;
       }

@@ -479,6 +479,37 @@ TEST(StationRun, StrayCommandLinesAfterAFailedWriteAreNoAnswersForTheNextChips) 
   }
 }
 
+// The same at the console: the operator's key closes the write's failure box, and the flow's own
+// ping after it reads one answer of several; the station's next chips must not take the others.
+TEST(StationRun, StrayCommandLinesAfterAFailureTheOperatorSawAreNoAnswersEither) {
+  std::string image(0x8000, '\0');
+  for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<char>(i * 7 + i / 251);
+  for (std::size_t i = 0x100; i < 0x200; ++i) image[i] = "z\r"[i % 2];
+  Line line("", image);
+  Rig rig("chip=HN27C256HG,inserts=blank,at=1/failat=256,at=1/drainbytes=0");
+  LaunchOptions launch = line.launch({});
+  StationLaunch station;
+  std::string error;
+  ASSERT_TRUE(prepareStation(launch, station, error)) << error;
+  std::ostringstream lines;
+  station.setup.lines = &lines;
+  rig.keys()
+      .key(kKeyEnter)  // chip 1
+      .key(kKeyEnter)  // its failure's box
+      .key(kKeyEnter)  // chip 2
+      .key(kKeyEnter)  // chip 3
+      .key(kKeyEsc);
+  RunResult result = rig.runStation(launch, station);
+  EXPECT_EQ(result.exitCode, 0) << rig.errorOutput();
+  const std::vector<std::string> printed = linesOf(lines.str());
+  ASSERT_EQ(printed.size(), 4u) << lines.str();
+  EXPECT_TRUE(printed[0].starts_with("chip 1: FAIL write failed")) << printed[0];
+  EXPECT_EQ(printed[1], "chip 2: PASS serial 1000");
+  EXPECT_EQ(printed[2], "chip 3: PASS serial 1001");
+  EXPECT_TRUE(printed[3].starts_with("station: 3 tried, 2 passed, 1 failed (write failed 1)"))
+      << printed[3];
+}
+
 // The station pings after a failed chip until the programmer answers the greeting alone, a few
 // times at most: one that never does stops the run as a link fault, saying why, and the chip
 // after it is not tried. Start-up greets once; the pings are the greetings after it.
