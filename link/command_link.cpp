@@ -98,11 +98,11 @@ Greeting greetProgrammer(LinkContext& kt, GreetingForm form) {
   return sent ? Greeting::kNotAcknowledged : Greeting::kNotSent;
 }
 
-void pingProgrammer(LinkContext& kt) {
+bool pingProgrammer(LinkContext& kt) {
   // Nobody can answer on a line that has hung up.
-  if (lineHungUp(kt)) return;
+  if (lineHungUp(kt)) return false;
   waitTicks(kt, 1);
-  greetProgrammer(kt, {.readsUnsent = true});
+  return greetProgrammer(kt, {.readsUnsent = true}) == Greeting::kAcknowledged;
 }
 
 void drainTransmitter(LinkContext& kt) {

@@ -50,8 +50,9 @@ struct GreetingForm {
 enum class Greeting { kAcknowledged, kNotAcknowledged, kNotSent };
 // The greeting (ENQ) and its answer, in `form`.
 Greeting greetProgrammer(LinkContext& kt, GreetingForm form = {});
-// The greeting after a failed exchange; the answer is not looked at.
-void pingProgrammer(LinkContext& kt);
+// The greeting after a failed exchange: true when the line that came back began with ACK (most
+// callers do not look).
+bool pingProgrammer(LinkContext& kt);
 // Waits until everything has been sent, for a second at most: a line that never drains must not
 // hang the program.
 void drainTransmitter(LinkContext& kt);

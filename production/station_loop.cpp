@@ -15,6 +15,7 @@
 #include "production/id_check.h"
 #include "production/job_file.h"
 #include "production/production_run.h"
+#include "production/programmer_resync.h"
 #include "production/report_name.h"
 #include "production/selected_record.h"
 #include "production/serial_db.h"
@@ -52,6 +53,8 @@ struct Station {
   int exitCode = 0;
   std::optional<platform::Terminated> stoppedBy;  // the signal that ended the run in a chip
   bool goOn = false;  // the operator's Enter that brought the line back asks for the next chip
+  // Why the programmer could not be brought in step after a failed chip; empty while it is.
+  std::string outOfStep = {};
 
   // Keys come from the console: the operator is there to answer.
   bool operatorAtConsole() const { return !hooks.awaitLine && !setup.noPrompt; }
@@ -191,12 +194,19 @@ struct Station {
       stoppedBy = t;
       return chip;
     }
-    // The flow's own word to the programmer after a failure was cut short with its box: data
-    // bytes that reached it after it stopped draining them would begin the next chip's first
-    // command. The ping's carriage return ends them; its answer is not looked at.
-    if (resync) {
+    // After a failure, data bytes that reached the programmer after it stopped draining them
+    // would begin the next chip's first command, or, holding carriage returns, leave answers to
+    // lines no one sent; the flow's own ping (cut short with its box, or made after the
+    // operator's key) ends one line and reads one answer. After a link fault the station stops
+    // anyway: one ping is the flow's last word.
+    if (resync || !ok) {
       try {
-        pingProgrammer(kt);
+        if (kt.failure.of == FailureOf::kLink) {
+          if (resync) pingProgrammer(kt);
+        } else if (!resyncProgrammer(kt)) {
+          outOfStep = "the programmer gave no clean answer to the greeting after chip " +
+                      std::to_string(number) + " failed";
+        }
       } catch (const platform::Terminated& t) {
         stoppedBy = t;
       }
@@ -375,6 +385,13 @@ struct Station {
         if (!recorded) {
           endedBy = "a record could not be written";
           exitCode = kRecordFailed;
+          break;
+        }
+        if (!outOfStep.empty()) {
+          // No next chip could tell its own answers from those owed to stray lines.
+          endedBy = "link fault: " + outOfStep;
+          kt.pc.err << "kt7: the station stopped: " << outOfStep << '\n';
+          exitCode = kLinkFault;
           break;
         }
         if (chip.reason == "link fault") {

@@ -176,6 +176,65 @@ TEST(StationOnKt7Sim, TakesEachChipTheFixtureInserts) {
   EXPECT_NE(run.find("\"passed\": 38"), std::string::npos);
 }
 
+// After a failed write, the data bytes still in flight reach kt7-sim as command lines (the image
+// holds a carriage return in every other byte behind the failing one), each answered; the next
+// chips' ID reads, set-ups and writes must not take those answers for their own. How many bytes
+// are in flight depends on the machine's speed; what must hold does not.
+TEST(StationOnKt7Sim, StrayAnswersAfterAFailedWriteMisleadNoNextChip) {
+  signal(SIGPIPE, SIG_IGN);
+  SmallLine line;
+  std::string image = line.image;
+  for (std::size_t i = 0x100; i < 0x7F0; i += 2) {
+    image[i] = 'z';
+    image[i + 1] = '\r';
+  }
+  std::ofstream(line.tmp.path + "/fw.bin", std::ios::binary) << image;
+  std::string job = readText(line.tmp.path + "/line.job");
+  const std::string oldSha =
+      digestOf(reinterpret_cast<const std::uint8_t*>(line.image.data()), line.image.size()).sha256;
+  job.replace(job.find(oldSha), oldSha.size(),
+              digestOf(reinterpret_cast<const std::uint8_t*>(image.data()), image.size()).sha256);
+  std::ofstream(line.tmp.path + "/line.job") << job;
+  const std::string out = line.tmp.path + "/last-chip.bin";
+  test::SimProcess sim(
+      {"chip=Am27C64A", "inserts=blank", "at=1/failat=256", "at=1/drainbytes=0", "out=" + out},
+      true);
+  ASSERT_FALSE(sim.device().empty());
+  const int kChips = 4;
+  HeadlessKt7 kt7(line.tmp, {"KT7_COM1=" + sim.device()},
+                  {"--job=line.job", "--count=" + std::to_string(kChips)}, true);
+  for (int chip = 1; chip <= kChips; ++chip) {
+    SCOPED_TRACE(chip);
+    sim.signal(SIGUSR1);
+    ASSERT_TRUE(awaitCommand(sim, kt7, "insert " + std::to_string(chip), 20s)) << kt7.err();
+    kt7.input("\n");
+    const std::string begin = "chip " + std::to_string(chip) + ": ";
+    auto until = std::chrono::steady_clock::now() + 60s;
+    while (kt7.out().find(begin) == std::string::npos && std::chrono::steady_clock::now() < until &&
+           !kt7.waitForExit(0ms))
+      std::this_thread::sleep_for(20ms);
+    ASSERT_NE(kt7.out().find(begin), std::string::npos) << kt7.out() << kt7.err();
+  }
+  ASSERT_EQ(kt7.waitForExit(60s), 0) << kt7.out() << kt7.err();
+  const std::vector<std::string> printed = linesOf(kt7.out());
+  ASSERT_GT(printed.size(), static_cast<std::size_t>(kChips)) << kt7.out();
+  EXPECT_TRUE(printed[0].starts_with("chip 1: FAIL write failed")) << printed[0];
+  for (int chip = 2; chip <= kChips; ++chip)
+    EXPECT_EQ(printed[chip - 1],
+              "chip " + std::to_string(chip) + ": PASS serial " + std::to_string(500 + chip - 2));
+  EXPECT_TRUE(printed[kChips].starts_with("station: 4 tried, 3 passed, 1 failed (write failed 1)"))
+      << printed[kChips];
+  // kt7-sim writes the last chip out when it ends: the job's range of the image with its serial
+  // number, blank beyond.
+  sim.signal(SIGTERM);
+  ASSERT_TRUE(sim.waitForExit(60s));
+  std::string want = image.substr(0, 0x800) + std::string(image.size() - 0x800, '\xFF');
+  const unsigned last = 500 + kChips - 2;
+  for (int i = 0; i < 4; ++i) want[0x7F0 + i] = static_cast<char>((last >> (8 * i)) & 0xFF);
+  const std::string held = readText(out);
+  EXPECT_TRUE(held == want) << "the last chip holds other bytes (" << held.size() << " bytes)";
+}
+
 // The end of standard input ends the station, as Esc does on a terminal.
 TEST(StationOnKt7Sim, EndsAtTheEndOfInput) {
   SmallLine line;

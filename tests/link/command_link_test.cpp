@@ -203,5 +203,29 @@ TEST(SendCommand, AStalledTransmitterFailsAndTheRecoveryFreesIt) {
   EXPECT_STREQ(reply, "\x06");
 }
 
+// The ping says whether the programmer answered it as a greeting: the first line that comes is
+// taken for the answer, and it must begin with ACK.
+TEST(PingProgrammer, SaysWhetherTheLineThatCameBackBeganWithAck) {
+  struct Case {
+    const char* name;
+    const char* options;
+    char before;  // a byte that comes before the answer; 0: none
+    bool answered;
+  };
+  const Case cases[] = {
+      {"ACK", "", 0, true},
+      {"NAK", "noack", 0, false},
+      {"nothing", "silent", 0, false},
+      {"a stray byte before the ACK", "", '?', false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::SimRig rig(c.options);
+    if (c.before != 0) rig.tap->stray = {{1, static_cast<std::uint8_t>(c.before)}};
+    EXPECT_EQ(pingProgrammer(rig.kt), c.answered);
+    EXPECT_EQ(rig.commands(), std::vector<std::string>{"\x05"});
+  }
+}
+
 }  // namespace
 }  // namespace kt7

@@ -3,6 +3,7 @@
 // chips; and the refusals of a command line that would change what the job holds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -49,9 +50,12 @@ std::vector<std::string> fieldsOf(const std::string& line) {
 
 // A job folder: an image of a 32 KiB part and a job that programs it with serial numbers.
 struct Line {
-  explicit Line(const std::string& extra = "") {
-    image.resize(0x8000);
-    for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<char>(i * 7 + i / 251);
+  // `bytes`: an image of the job's own instead of the usual pattern.
+  explicit Line(const std::string& extra = "", const std::string& bytes = "") : image(bytes) {
+    if (image.empty()) {
+      image.resize(0x8000);
+      for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<char>(i * 7 + i / 251);
+    }
     std::ofstream(dir.path + "/fw.bin", std::ios::binary) << image;
     // A chip that already holds data, for the blank check to refuse.
     std::ofstream(dir.path + "/used.bin", std::ios::binary) << std::string(16, '\x12');
@@ -404,6 +408,159 @@ TEST(StationRun, AFailedWriteLeavesNothingForTheNextChip) {
   ASSERT_EQ(printed.size(), 3u) << lines.str();
   EXPECT_TRUE(printed[0].starts_with("chip 1: FAIL write failed")) << printed[0];
   EXPECT_TRUE(printed[1].starts_with("chip 2: PASS")) << printed[1];
+}
+
+// Data bytes in flight after a failed write that hold carriage returns reach the programmer as
+// command lines, each answered, and the ping after the failure ends one more (or, behind a
+// partial line, is no greeting at all); none of those answers may be taken for the next chips'
+// own: their ID reads, set-ups and writes meet the programmer as a fresh one.
+struct StrayLines {
+  const char* name;
+  const char* pattern;  // repeated behind the failing byte
+};
+const StrayLines kStrayLines[] = {
+    {"empty lines", "\r"},
+    {"short lines, the ping's greeting behind one", "z\r"},
+    {"lines of a known command's letter", "S\r"},
+    {"greetings, each answered as the ping's own would be", "\r\x05"},
+};
+
+TEST(StationRun, StrayCommandLinesAfterAFailedWriteAreNoAnswersForTheNextChips) {
+  for (const StrayLines& c : kStrayLines) {
+    SCOPED_TRACE(c.name);
+    std::string image(0x8000, '\0');
+    for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<char>(i * 7 + i / 251);
+    const std::string pattern = c.pattern;
+    for (std::size_t i = 0x100; i < 0x200; ++i) image[i] = pattern[i % pattern.size()];
+    Line line("", image);
+    Rig rig("chip=HN27C256HG,inserts=blank,at=1/failat=256,at=1/drainbytes=0");
+    LaunchOptions launch = line.launch({"--no-prompt", "--count=4"});
+    StationLaunch station;
+    std::string error;
+    ASSERT_TRUE(prepareStation(launch, station, error)) << error;
+    std::ostringstream lines;
+    station.setup.lines = &lines;
+    // What each chip holds when the next one goes in.
+    std::vector<std::string> held;
+    station.chipInserted = [&](Kt7& kt, int chip) {
+      if (chip > 1) {
+        const auto bytes = rig.programmer().chip().contents();
+        held.emplace_back(bytes.begin(), bytes.end());
+      }
+      if (!rig.programmer().insertChip(chip, error)) kt.pc.err << "kt7: " << error << '\n';
+    };
+    RunResult result = rig.runStation(launch, station);
+    EXPECT_EQ(result.exitCode, 0) << rig.errorOutput();
+    const auto last = rig.programmer().chip().contents();
+    held.emplace_back(last.begin(), last.end());
+    // The fault is there: between the failed write and the next chip's ID read the programmer
+    // took more than one command line.
+    const std::vector<std::string> commands = rig.commands();
+    const auto write = std::find_if(commands.begin(), commands.end(),
+                                    [](const std::string& l) { return l.starts_with("W"); });
+    ASSERT_NE(write, commands.end());
+    const auto nextId = std::find(write, commands.end(), std::string("S"));
+    EXPECT_GE(nextId - write - 1, 2);
+    const std::vector<std::string> printed = linesOf(lines.str());
+    ASSERT_EQ(printed.size(), 5u) << lines.str();
+    EXPECT_TRUE(printed[0].starts_with("chip 1: FAIL write failed")) << printed[0];
+    ASSERT_EQ(held.size(), 4u);
+    for (int chip = 2; chip <= 4; ++chip) {
+      SCOPED_TRACE(chip);
+      const std::uint64_t serial = 1000 + static_cast<std::uint64_t>(chip) - 2;
+      EXPECT_EQ(printed[chip - 1],
+                "chip " + std::to_string(chip) + ": PASS serial " + std::to_string(serial));
+      std::string want = line.image;
+      for (int i = 0; i < 4; ++i) want[0x7FF0 + i] = static_cast<char>((serial >> (8 * i)) & 0xFF);
+      EXPECT_TRUE(held[chip - 1] == want) << "chip " << chip << " holds other bytes";
+    }
+    EXPECT_TRUE(printed[4].starts_with("station: 4 tried, 3 passed, 1 failed (write failed 1)"))
+        << printed[4];
+  }
+}
+
+// The same at the console: the operator's key closes the write's failure box, and the flow's own
+// ping after it reads one answer of several; the station's next chips must not take the others.
+TEST(StationRun, StrayCommandLinesAfterAFailureTheOperatorSawAreNoAnswersEither) {
+  std::string image(0x8000, '\0');
+  for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<char>(i * 7 + i / 251);
+  for (std::size_t i = 0x100; i < 0x200; ++i) image[i] = "z\r"[i % 2];
+  Line line("", image);
+  Rig rig("chip=HN27C256HG,inserts=blank,at=1/failat=256,at=1/drainbytes=0");
+  LaunchOptions launch = line.launch({});
+  StationLaunch station;
+  std::string error;
+  ASSERT_TRUE(prepareStation(launch, station, error)) << error;
+  std::ostringstream lines;
+  station.setup.lines = &lines;
+  rig.keys()
+      .key(kKeyEnter)  // chip 1
+      .key(kKeyEnter)  // its failure's box
+      .key(kKeyEnter)  // chip 2
+      .key(kKeyEnter)  // chip 3
+      .key(kKeyEsc);
+  RunResult result = rig.runStation(launch, station);
+  EXPECT_EQ(result.exitCode, 0) << rig.errorOutput();
+  const std::vector<std::string> printed = linesOf(lines.str());
+  ASSERT_EQ(printed.size(), 4u) << lines.str();
+  EXPECT_TRUE(printed[0].starts_with("chip 1: FAIL write failed")) << printed[0];
+  EXPECT_EQ(printed[1], "chip 2: PASS serial 1000");
+  EXPECT_EQ(printed[2], "chip 3: PASS serial 1001");
+  EXPECT_TRUE(printed[3].starts_with("station: 3 tried, 2 passed, 1 failed (write failed 1)"))
+      << printed[3];
+}
+
+// The station pings after a failed chip until the programmer answers the greeting alone, a few
+// times at most: one that never does stops the run as a link fault, saying why, and the chip
+// after it is not tried. Start-up greets once; the pings are the greetings after it.
+struct UnansweredPings {
+  const char* name;
+  int pings;        // the first pings after the failure answered so
+  const char* how;  // as enq=K:HOW says
+  int exitCode;
+};
+const UnansweredPings kUnansweredPings[] = {
+    {"NAK to seven pings, ACK to the eighth", 7, "nak", 0},
+    {"NAK to eight pings", 8, "nak", 3},
+    {"no answer to eight pings", 8, "none", 3},
+};
+
+TEST(StationRun, StopsWhenThePingsAfterAFailedChipGetNoCleanAnswer) {
+  for (const UnansweredPings& c : kUnansweredPings) {
+    SCOPED_TRACE(c.name);
+    Line line;
+    std::string options = "chip=HN27C256HG,inserts=blank,at=1/failat=40";
+    for (int k = 2; k < 2 + c.pings; ++k) options += ",enq=" + std::to_string(k) + ":" + c.how;
+    Rig rig(options);
+    LaunchOptions launch = line.launch({"--no-prompt", "--count=2"});
+    StationLaunch station;
+    std::string error;
+    ASSERT_TRUE(prepareStation(launch, station, error)) << error;
+    std::ostringstream lines;
+    station.setup.lines = &lines;
+    RunResult result = rig.runStation(launch, station);
+    EXPECT_EQ(result.exitCode, c.exitCode) << rig.errorOutput();
+    const std::vector<std::string> printed = linesOf(lines.str());
+    ASSERT_GE(printed.size(), 2u) << lines.str();
+    EXPECT_TRUE(printed[0].starts_with("chip 1: FAIL write failed")) << printed[0];
+    const std::string why =
+        "the programmer gave no clean answer to the greeting after chip 1 failed";
+    if (c.exitCode == 0) {
+      EXPECT_TRUE(printed[1].starts_with("chip 2: PASS")) << printed[1];
+      EXPECT_EQ(rig.errorOutput().find(why), std::string::npos) << rig.errorOutput();
+      continue;
+    }
+    ASSERT_EQ(printed.size(), 2u) << lines.str();
+    EXPECT_TRUE(printed[1].starts_with("station: 1 tried, 0 passed, 1 failed (write failed 1)"))
+        << printed[1];
+    EXPECT_NE(printed[1].find("ended by link fault: " + why), std::string::npos) << printed[1];
+    EXPECT_NE(rig.errorOutput().find("kt7: the station stopped: " + why + "\n"), std::string::npos)
+        << rig.errorOutput();
+    const json run = json::parse(readText(line.dir.path + "/reports/run.json"));
+    EXPECT_EQ(run["counts"]["tried"], 1);
+    EXPECT_EQ(run["exit_code"], 3);
+    EXPECT_EQ(run["ended_by"], "link fault: " + why);
+  }
 }
 
 // A signal in the middle of a chip's write ends the run, after that chip's own records and the
