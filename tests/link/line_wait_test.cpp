@@ -30,13 +30,13 @@ struct WaitOutcome {
 struct WaitCase {
   const char* name;
   std::function<void(FakeLine&, TestPc&, std::int64_t now)> arrange;
-  std::function<long(Kt7&)> wait;
+  std::function<long(LinkContext&)> wait;
 };
 
 WaitOutcome runWait(const WaitCase& c, bool jumps) {
   TestPc pc;
   pc.clock.setJumps(jumps);
-  Kt7 kt{pc.pc};
+  LinkContext kt{pc.pc};
   auto owned = std::make_unique<FakeLine>(pc.clock);
   FakeLine& line = *owned;
   kt.serial.line = std::move(owned);
@@ -56,7 +56,7 @@ std::int64_t ticks(double n) {
 }
 
 // The result folds in what is left of a budget, so that a wrong count shows.
-long budgetWait(Kt7& kt, std::int32_t budget) {
+long budgetWait(LinkContext& kt, std::int32_t budget) {
   bool byte = awaitRingByte(kt, budget);
   return byte ? 1'000'000L + budget : budget;
 }
@@ -64,46 +64,46 @@ long budgetWait(Kt7& kt, std::int32_t budget) {
 TEST(LineWaits, EndAsPassByPassAtAFractionOfThePolls) {
   auto nothing = [](FakeLine&, TestPc&, std::int64_t) {};
   const WaitCase cases[] = {
-      {"budget runs out", nothing, [](Kt7& kt) { return budgetWait(kt, 100'000); }},
+      {"budget runs out", nothing, [](LinkContext& kt) { return budgetWait(kt, 100'000); }},
       {"byte before the budget ends",
        [](FakeLine& l, TestPc&, std::int64_t now) { l.arriveAt(now + 50 * kMs, "x"); },
-       [](Kt7& kt) { return budgetWait(kt, 100'000); }},
+       [](LinkContext& kt) { return budgetWait(kt, 100'000); }},
       {"byte just after the budget ends",
        [](FakeLine& l, TestPc&, std::int64_t now) {
          l.arriveAt(now + 100'000 * platform::kVirtualPollNs + 1, "x");
        },
-       [](Kt7& kt) { return budgetWait(kt, 100'000); }},
+       [](LinkContext& kt) { return budgetWait(kt, 100'000); }},
       {"a key comes during a wait that does not read keys",
        [](FakeLine&, TestPc& pc, std::int64_t) { pc.keys.after(kMs).key(0x1C0D); },
-       [](Kt7& kt) { return budgetWait(kt, 1'000'000); }},
+       [](LinkContext& kt) { return budgetWait(kt, 1'000'000); }},
       {"byte within the tick limit",
        [](FakeLine& l, TestPc&, std::int64_t now) { l.arriveAt(now + ticks(6.9), "x"); },
-       [](Kt7& kt) { return static_cast<long>(awaitRingByteTicks(kt, 6)); }},
+       [](LinkContext& kt) { return static_cast<long>(awaitRingByteTicks(kt, 6)); }},
       {"byte after the tick limit",
        [](FakeLine& l, TestPc&, std::int64_t now) { l.arriveAt(now + ticks(7.05), "x"); },
-       [](Kt7& kt) { return static_cast<long>(awaitRingByteTicks(kt, 6)); }},
+       [](LinkContext& kt) { return static_cast<long>(awaitRingByteTicks(kt, 6)); }},
       {"reply line with gaps",
        [](FakeLine& l, TestPc&, std::int64_t now) {
          l.arriveAt(now + ticks(2.5), "o");
          l.arriveAt(now + ticks(8), "k\r");
        },
-       [](Kt7& kt) {
+       [](LinkContext& kt) {
          char reply[kReplySize];
          return readLine(kt, reply) == 0 ? static_cast<long>(std::string(reply).size()) : -1L;
        }},
       {"transmitter that never takes a byte",
        [](FakeLine& l, TestPc&, std::int64_t) { l.holdingEmpty = false; },
-       [](Kt7& kt) { return static_cast<long>(sendCharRaw(kt, 'a')); }},
+       [](LinkContext& kt) { return static_cast<long>(sendCharRaw(kt, 'a')); }},
       {"transmitter that never drains",
        [](FakeLine& l, TestPc&, std::int64_t) { l.holdingEmpty = false; },
-       [](Kt7& kt) { return static_cast<long>(awaitTransmitterEmpty(kt, 18)); }},
+       [](LinkContext& kt) { return static_cast<long>(awaitTransmitterEmpty(kt, 18)); }},
       {"delay units", nothing,
-       [](Kt7& kt) {
+       [](LinkContext& kt) {
          delayUnits(kt, 100);
          return 0L;
        }},
       {"calibration", nothing,
-       [](Kt7& kt) {
+       [](LinkContext& kt) {
          calibrateDelay(kt);
          return static_cast<long>(kt.link.DelayCalibration);
        }},
@@ -111,7 +111,7 @@ TEST(LineWaits, EndAsPassByPassAtAFractionOfThePolls) {
        [](FakeLine& l, TestPc&, std::int64_t now) {
          for (int i = 1; i < 200; ++i) l.arriveAt(now + i * kMs, "z");
        },
-       [](Kt7& kt) {
+       [](LinkContext& kt) {
          calibrateDelay(kt);
          return static_cast<long>(kt.link.BusyCounter);
        }},
@@ -137,21 +137,21 @@ TEST(LineWaits, AHangUpEndsEveryWaitAtOnce) {
   };
   const WaitCase cases[] = {
       {"a budget of passes", hangUp,
-       [](Kt7& kt) {
+       [](LinkContext& kt) {
          std::int32_t budget = 1'000'000;
          return static_cast<long>(awaitRingByte(kt, budget));
        }},
       {"a reply within ticks", hangUp,
-       [](Kt7& kt) {
+       [](LinkContext& kt) {
          char reply[kReplySize];
          return static_cast<long>(readLine(kt, reply));
        }},
       {"a reply while the carrier is present", hangUp,
-       [](Kt7& kt) { return static_cast<long>(awaitRingByteCarrier(kt)); }},
+       [](LinkContext& kt) { return static_cast<long>(awaitRingByteCarrier(kt)); }},
       {"room in the transmitter", stalled,
-       [](Kt7& kt) { return static_cast<long>(sendCharRaw(kt, 'a')); }},
+       [](LinkContext& kt) { return static_cast<long>(sendCharRaw(kt, 'a')); }},
       {"the transmitter to drain", stalled,
-       [](Kt7& kt) { return static_cast<long>(awaitTransmitterEmpty(kt, 18)); }},
+       [](LinkContext& kt) { return static_cast<long>(awaitTransmitterEmpty(kt, 18)); }},
   };
   // No byte, no reply, no carrier, no room; and nothing left to wait for in the transmitter.
   const long results[] = {0, -1, 0, -1, 1};

@@ -1,8 +1,9 @@
 #pragma once
-// A program instance whose serial port is open at 9,600 bits per second on a scripted line.
+// The link's context, and nothing above it, with its serial port open at 9,600 bits per second
+// on a scripted line.
 #include <gtest/gtest.h>
 
-#include "core/kt7.h"
+#include "core/link_context.h"
 #include "harness/fake_line.h"
 #include "harness/test_pc.h"
 #include "link/serial_port.h"
@@ -19,7 +20,7 @@ struct OnFakeLine : ::testing::Test {
   std::int64_t ticks(double n) const { return static_cast<std::int64_t>(n * platform::kTickNs); }
 
   TestPc pc;
-  Kt7 kt{pc.pc};
+  LinkContext kt{pc.pc};
   FakeLine* line = nullptr;
 };
 

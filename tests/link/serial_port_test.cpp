@@ -8,7 +8,7 @@ namespace {
 
 using SerialPortTest = OnFakeLine;
 
-std::string drain(Kt7& kt) {
+std::string drain(LinkContext& kt) {
   std::string out;
   for (int b = rxGet(kt); b >= 0; b = rxGet(kt)) out += static_cast<char>(b);
   return out;
