@@ -39,7 +39,7 @@ std::string field(const char* line, std::size_t from, std::size_t count) {
 ordered_json setupMeaning(const char* code) {
   const std::uint16_t type = typeCodeOf(code);
   ordered_json volts = ordered_json::array();
-  for (int i = 16; i < 19; ++i) {
+  for (int i = kVerifyPosition; i < kVerifyPosition + 3; ++i) {
     const float v = voltageOfLetter(code[i]);
     volts.push_back(v > 0 ? ordered_json(v) : ordered_json(nullptr));
   }
@@ -47,11 +47,12 @@ ordered_json setupMeaning(const char* code) {
   j["type_code"] = hex(type, 2);
   j["flash"] = (type & 0xF0) >= 0xA0;
   j["word_flash_protect"] = type >= 0xE8 && type <= 0xEA;
-  j["size_exponent"] = code[1] <= '9' ? code[1] - '0' : code[1] - 'A' + 10;
+  const char size = code[kSizeDigitPosition];
+  j["size_exponent"] = size <= '9' ? size - '0' : size - 'A' + 10;
   j["sector_count"] = sectorCountOf(code);
   j["bus"] = isWordCode(code) ? "word" : "byte";
   j["verify_volts"] = volts;
-  j["erase_flag"] = code[19] == '@';
+  j["erase_flag"] = code[kFlagPosition] == '@';
   j["upload"] = needsUpload(code);
   return j;
 }
