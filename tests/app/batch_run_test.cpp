@@ -256,22 +256,31 @@ TEST(BatchRun, CommandLinesAndWhatTheyLeave) {
 namespace kt7::test {
 namespace {
 
-TEST(BatchRun, LoadsAFileAtTheGivenAddress) {
-  // L goes through the load dialog's batch path.
-  ASSERT_TRUE(programCommands().loadDialog) << "F1 is not wired to the load dialog";
-  Rig rig("clock=virtual,prog=0");
-  // Four bytes at 0 in Intel HEX; the batch offset puts them at 0x100.
+// Four bytes at 0 in Intel HEX, loaded at 0x100 by the batch offset (through the load dialog's
+// batch path), then `between` (words after the load), then written at 0x100: what the chip holds
+// there.
+std::vector<std::uint8_t> loadAndWrite(Rig& rig, const std::vector<std::string>& between) {
   const std::string file = rig.tmpDir() + "/FILE.HEX";
   std::FILE* f = std::fopen(file.c_str(), "w");
-  ASSERT_NE(f, nullptr);
+  EXPECT_NE(f, nullptr);
+  if (f == nullptr) return {};
   std::fputs(":040000001122334452\n:00000001FF\n", f);
   std::fclose(f);
-  RunResult result = rig.run({"T=D27C256", "L=" + file + ",100", "W=100,103,100", "Q"});
+  std::vector<std::string> words = {"T=D27C256", "L=" + file + ",100"};
+  words.insert(words.end(), between.begin(), between.end());
+  words.insert(words.end(), {"W=100,103,100", "Q"});
+  RunResult result = rig.run(words);
   EXPECT_EQ(result.exitCode, 0) << rig.screen().dumpText();
   EXPECT_EQ(dataCommands(rig), std::vector<std::string>{"W000100000103"});
   std::vector<std::uint8_t> chip;
   for (std::uint32_t a = 0x100; a < 0x104; ++a) chip.push_back(rig.programmer().chip().read(a));
-  EXPECT_EQ(chip, (std::vector<std::uint8_t>{0x11, 0x22, 0x33, 0x44}));
+  return chip;
+}
+
+TEST(BatchRun, LoadsAFileAtTheGivenAddress) {
+  ASSERT_TRUE(programCommands().loadDialog) << "F1 is not wired to the load dialog";
+  Rig rig("clock=virtual,prog=0");
+  EXPECT_EQ(loadAndWrite(rig, {}), (std::vector<std::uint8_t>{0x11, 0x22, 0x33, 0x44}));
   EXPECT_TRUE(onScreen(rig, "FILE.HEX"));
 }
 
@@ -280,18 +289,8 @@ TEST(BatchRun, LoadsAFileAtTheGivenAddress) {
 TEST(BatchRun, SwapsTheGivenRangeWithoutAsking) {
   ASSERT_TRUE(programCommands().loadDialog) << "F1 is not wired to the load dialog";
   Rig rig("clock=virtual,prog=0");
-  const std::string file = rig.tmpDir() + "/FILE.HEX";
-  std::FILE* f = std::fopen(file.c_str(), "w");
-  ASSERT_NE(f, nullptr);
-  std::fputs(":040000001122334452\n:00000001FF\n", f);
-  std::fclose(f);
-  RunResult result =
-      rig.run({"T=D27C256", "L=" + file + ",100", "SWAP=100,103", "W=100,103,100", "Q"});
-  EXPECT_EQ(result.exitCode, 0) << rig.screen().dumpText();
-  EXPECT_EQ(dataCommands(rig), std::vector<std::string>{"W000100000103"});
-  std::vector<std::uint8_t> chip;
-  for (std::uint32_t a = 0x100; a < 0x104; ++a) chip.push_back(rig.programmer().chip().read(a));
-  EXPECT_EQ(chip, (std::vector<std::uint8_t>{0x22, 0x11, 0x44, 0x33}));
+  EXPECT_EQ(loadAndWrite(rig, {"SWAP=100,103"}),
+            (std::vector<std::uint8_t>{0x22, 0x11, 0x44, 0x33}));
 }
 
 TEST(BatchRun, LAloneOpensTheLoadDialog) {
