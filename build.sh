@@ -42,6 +42,9 @@ install_missing() {  # [--no-install-recommends PACKAGE...]: those instead of th
 }
 
 jobs=$(nproc 2>/dev/null || echo 2)
+# Most tests wait on a line or a clock, so the suite runs two at a time a core; every real-time
+# test is built to pass on a loaded machine beside a second copy of the suite.
+test_jobs=$((jobs * 2))
 
 build() {  # build DIR [cmake options]
   local dir=$1; shift
@@ -94,7 +97,7 @@ case "${1:-}" in
     install_missing
     build build
     layer_check
-    ctest --test-dir build --output-on-failure -j "$jobs"
+    ctest --test-dir build --output-on-failure -j "$test_jobs"
     ;;
   layers)
     install_missing
@@ -113,7 +116,7 @@ case "${1:-}" in
     build build-sanitize -DKT7_SANITIZE=ON -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
       "-DCMAKE_CXX_FLAGS_DEBUG=-g -O1"
     ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-      ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
+      ctest --test-dir build-sanitize --output-on-failure -j "$test_jobs"
     ;;
   fuzz)
     install_missing
