@@ -207,17 +207,17 @@ bool releaseSerialInDb(const std::string& uri, const std::string& sequence, std:
 bool recordChipInDb(const std::string& uri, const ChipRecordRow& row, std::string& error) {
   Connection c = connect(uri, error);
   if (!c) return false;
-  const std::string at = utcText(row.utcMs);
+  const StationLogLine& l = row.line;
+  const std::string at = utcText(l.utcMs);
   // A chip without a serial number, or without a report, has NULL there.
   const char* sql =
       "INSERT INTO kt7_chips (at, host, station, operator, job, job_sha256, part, serial, "
       "image_sha256, written_sha256, result, reason, report) VALUES ($1, $2, $3, $4, $5, $6, $7, "
       "NULLIF($8, '')::bigint, $9, $10, $11, $12, NULLIF($13, '')::jsonb)";
-  return exec(
-      c.get(), sql,
-      {at, row.host, row.station, row.operatorName, row.job, row.jobSha256, row.part, row.serial,
-       row.imageSha256, row.writtenSha256, row.result, row.reason, row.reportJson},
-      error);
+  return exec(c.get(), sql,
+              {at, l.host, l.station, l.operatorName, l.job, l.jobSha256, l.part, l.serial,
+               l.imageSha256, l.writtenSha256, l.result, l.reason, row.reportJson},
+              error);
 }
 
 }  // namespace kt7

@@ -17,6 +17,8 @@
 #include <functional>
 #include <string>
 
+#include "production/station_log.h"
+
 namespace kt7 {
 
 inline constexpr int kSerialDbSchema = 1;
@@ -39,9 +41,8 @@ bool releaseSerialInDb(const std::string& uri, const std::string& sequence, std:
                        std::string& error);
 
 struct ChipRecordRow {
-  std::string host, station, operatorName, job, jobSha256, part, serial, imageSha256, writtenSha256,
-      result, reason, reportJson;
-  std::int64_t utcMs = 0;
+  StationLogLine line;  // the chip's line of the station's log
+  std::string reportJson;
 };
 bool recordChipInDb(const std::string& uri, const ChipRecordRow& row, std::string& error);
 

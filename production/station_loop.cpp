@@ -267,45 +267,37 @@ struct Station {
         return false;
       }
     }
-    if (!job.log.empty()) {
-      StationLogLine line;
-      line.utcMs = chip.startedUtcMs;
-      line.host = setup.who.host;
-      line.station = setup.who.station;
-      line.operatorName = setup.who.operatorName;
-      line.job = job.name;
-      line.jobSha256 = job.sha256;
-      line.part = job.part;
-      line.serial = chip.serial ? std::to_string(*chip.serial) : "";
-      line.imageSha256 = kt.record.image ? kt.record.image->sha256 : "";
-      line.writtenSha256 = chip.writtenSha256;
-      line.result = chip.passed ? "ok" : "failed";
-      line.reason = chip.reason;
-      if (!appendStationLog(job.log, line, error)) {
-        kt.pc.err << "kt7: the station's log cannot be written: " << error << '\n';
-        return false;
-      }
+    if (!job.log.empty() && !appendStationLog(job.log, logLine(chip), error)) {
+      kt.pc.err << "kt7: the station's log cannot be written: " << error << '\n';
+      return false;
     }
     if (!job.serialDb.empty()) recordInDb(chip);
     return true;
+  }
+
+  // The chip's line of the station's log, which its row in the serial database holds too.
+  StationLogLine logLine(const ChipOutcome& chip) const {
+    StationLogLine line;
+    line.utcMs = chip.startedUtcMs;
+    line.host = setup.who.host;
+    line.station = setup.who.station;
+    line.operatorName = setup.who.operatorName;
+    line.job = job.name;
+    line.jobSha256 = job.sha256;
+    line.part = job.part;
+    line.serial = chip.serial ? std::to_string(*chip.serial) : "";
+    line.imageSha256 = kt.record.image ? kt.record.image->sha256 : "";
+    line.writtenSha256 = chip.writtenSha256;
+    line.result = chip.passed ? "ok" : "failed";
+    line.reason = chip.reason;
+    return line;
   }
 
   // The chip's row in the serial database. A server that is away costs the row (said on the
   // error output), not the station: the log and the report hold the chip.
   void recordInDb(const ChipOutcome& chip) {
     ChipRecordRow row;
-    row.utcMs = chip.startedUtcMs;
-    row.host = setup.who.host;
-    row.station = setup.who.station;
-    row.operatorName = setup.who.operatorName;
-    row.job = job.name;
-    row.jobSha256 = job.sha256;
-    row.part = job.part;
-    row.serial = chip.serial ? std::to_string(*chip.serial) : "";
-    row.imageSha256 = kt.record.image ? kt.record.image->sha256 : "";
-    row.writtenSha256 = chip.writtenSha256;
-    row.result = chip.passed ? "ok" : "failed";
-    row.reason = chip.reason;
+    row.line = logLine(chip);
     row.reportJson = chipReportText(kt, job, setup.who, chip);
     std::string error;
     if (!recordChipInDb(job.serialDb, row, error))
