@@ -41,8 +41,8 @@ bool valueOption(std::string_view arg, LaunchOptions& options, std::string& erro
       p.expectSha256 = lower;
     }
   } else if (name == "--serial") {
-    SerialSpec spec;
-    if (parseSerialSpec(value, spec, error)) p.serial = spec;
+    SerialNumbering numbering;
+    if (parseSerialNumbering(value, numbering, error)) p.serial = numbering;
   } else if (name == "--serial-file") {
     if (needValue()) p.serialFile = value;
   } else if (name == "--serial-job") {

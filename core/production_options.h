@@ -11,7 +11,7 @@ namespace kt7 {
 enum class SerialFormat { kLe, kBe, kBcd, kAscii };
 
 // --serial=ADDR,FIRST[,WIDTH[,FORMAT]]
-struct SerialSpec {
+struct SerialNumbering {
   std::int32_t address = 0;  // buffer address of the number's first byte
   std::uint64_t first = 0;   // the number of the first chip
   int width = 4;             // bytes in the buffer
@@ -24,7 +24,7 @@ struct ProductionOptions {
   std::optional<std::string> expectSha256;  // --expect-sha256=HEX, in lower case
   bool diff = false;                        // --diff
   bool checkId = false;                     // --check-id
-  std::optional<SerialSpec> serial;         // --serial
+  std::optional<SerialNumbering> serial;    // --serial
   std::string serialFile;                   // --serial-file, or the default state file
   std::string serialJob;                    // --serial-job=NAME: the job the state file is of
   bool serialReuseFailed = false;           // --serial-reuse=failed: failed chips are destroyed

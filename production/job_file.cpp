@@ -431,9 +431,9 @@ bool parseJob(std::string_view text, const std::string& path, Job& job, JobError
   j.checkId = table["check_id"].value_or(false);
 
   if (table.contains("serial")) {
-    SerialSpec format;
+    SerialNumbering format;
     std::string why;
-    if (!parseSerialSpec(textOf("serial"), format, why))
+    if (!parseSerialNumbering(textOf("serial"), format, why))
       return fail(
           error, path, placeOfKey("serial"),
           "serial: " + why.substr(why.find(": ") == std::string::npos ? 0 : why.find(": ") + 2));
@@ -534,11 +534,12 @@ std::string dumpJob(const Job& job) {
   if (!job.bus.empty()) out << "bus = " << quoteToml(job.bus) << "\nrom = " << job.rom << "\n";
   out << "check_id = " << (job.checkId ? "true" : "false") << "\n";
   if (job.serial) {
-    char spec[64];
-    std::snprintf(spec, sizeof spec, "%X,%llu,%d,%s", static_cast<unsigned>(job.serial->address),
+    char numbering[64];
+    std::snprintf(numbering, sizeof numbering, "%X,%llu,%d,%s",
+                  static_cast<unsigned>(job.serial->address),
                   static_cast<unsigned long long>(job.serial->first), job.serial->width,
                   formatName(job.serial->format));
-    out << "serial = " << quoteToml(spec) << "\n";
+    out << "serial = " << quoteToml(numbering) << "\n";
     if (!job.serialFile.empty()) out << "serial_file = " << quoteToml(job.serialFile) << "\n";
     if (!job.serialDb.empty()) out << "serial_db = " << quoteToml(job.serialDb) << "\n";
   }

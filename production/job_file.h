@@ -38,7 +38,7 @@ struct Job {
   std::string bus;                          // "", "B", "W" or "L"
   int rom = 0;                              // the ROM number on that bus
   bool checkId = false;
-  std::optional<SerialSpec> serial;
+  std::optional<SerialNumbering> serial;
   std::string serialFile;  // resolved; empty: the default state file
   std::string serialDb;    // a postgresql:// URI
   std::string log;         // resolved; empty: none

@@ -27,7 +27,7 @@ bool parseNumber(std::string_view text, T& value, int base) {
 
 }  // namespace
 
-bool parseSerialSpec(const std::string& text, SerialSpec& spec, std::string& error) {
+bool parseSerialNumbering(const std::string& text, SerialNumbering& numbering, std::string& error) {
   std::vector<std::string_view> parts;
   std::string_view rest = text;
   for (;;) {
@@ -41,7 +41,7 @@ bool parseSerialSpec(const std::string& text, SerialSpec& spec, std::string& err
     error += "give ADDR,FIRST[,WIDTH[,FORMAT]]";
     return false;
   }
-  SerialSpec s;
+  SerialNumbering s;
   std::uint32_t address = 0;
   if (!parseNumber(parts[0], address, 16) || address > 0xFFFFFF) {
     error += "ADDR must be a hexadecimal buffer address (at most FFFFFF)";
@@ -75,21 +75,21 @@ bool parseSerialSpec(const std::string& text, SerialSpec& spec, std::string& err
     error += "the number would end beyond the buffer";
     return false;
   }
-  spec = s;
+  numbering = s;
   error.clear();
   return true;
 }
 
-bool encodeSerial(const SerialSpec& spec, std::uint64_t number, std::vector<std::uint8_t>& bytes,
-                  std::string& error) {
-  const int w = spec.width;
+bool encodeSerial(const SerialNumbering& numbering, std::uint64_t number,
+                  std::vector<std::uint8_t>& bytes, std::string& error) {
+  const int w = numbering.width;
   bytes.assign(static_cast<std::size_t>(w), 0);
   std::uint64_t n = number;
-  switch (spec.format) {
+  switch (numbering.format) {
     case SerialFormat::kLe:
     case SerialFormat::kBe:
       for (int i = 0; i < w; ++i) {
-        int at = spec.format == SerialFormat::kLe ? i : w - 1 - i;
+        int at = numbering.format == SerialFormat::kLe ? i : w - 1 - i;
         bytes[static_cast<std::size_t>(at)] = static_cast<std::uint8_t>(n & 0xFF);
         n >>= 8;
       }

@@ -10,11 +10,11 @@ namespace kt7 {
 
 // "ADDR,FIRST[,WIDTH[,FORMAT]]": ADDR hexadecimal (a buffer address), FIRST decimal, WIDTH the
 // bytes (default 4), FORMAT le, be, bcd or ascii (default le). False with `error` set.
-bool parseSerialSpec(const std::string& text, SerialSpec& spec, std::string& error);
-// The bytes of `number` in the spec's width and format: false with `error` set when it does not
-// fit (le and be: 8 × WIDTH bits; bcd: 2 × WIDTH digits, most significant first; ascii: WIDTH
+bool parseSerialNumbering(const std::string& text, SerialNumbering& numbering, std::string& error);
+// The bytes of `number` in the numbering's width and format: false with `error` set when it does
+// not fit (le and be: 8 × WIDTH bits; bcd: 2 × WIDTH digits, most significant first; ascii: WIDTH
 // decimal digits with leading zeros).
-bool encodeSerial(const SerialSpec& spec, std::uint64_t number, std::vector<std::uint8_t>& bytes,
-                  std::string& error);
+bool encodeSerial(const SerialNumbering& numbering, std::uint64_t number,
+                  std::vector<std::uint8_t>& bytes, std::string& error);
 
 }  // namespace kt7

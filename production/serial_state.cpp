@@ -117,9 +117,9 @@ std::string holderText() {
 }
 
 // Refused unless the state is of this format and job.
-bool matches(const std::string& path, const SerialState& state, const SerialSpec& spec,
+bool matches(const std::string& path, const SerialState& state, const SerialNumbering& numbering,
              const std::string& job, std::string& error) {
-  const std::string format = serialFormatText(spec);
+  const std::string format = serialFormatText(numbering);
   if (state.format != format) {
     error =
         path + ": the numbers are of --serial format " + state.format + ", this run's is " + format;
@@ -134,12 +134,12 @@ bool matches(const std::string& path, const SerialState& state, const SerialSpec
 
 // A new file with the format and the job, made whole under a temporary name and linked to
 // `path` only where no file is (another process may make it at the same moment).
-bool makeStateFile(const std::string& path, const SerialSpec& spec, const std::string& job,
-                   std::string& error) {
+bool makeStateFile(const std::string& path, const SerialNumbering& numbering,
+                   const std::string& job, std::string& error) {
   if (::access(path.c_str(), F_OK) == 0) return true;
   if (!makeParentFolders(path, error)) return false;
   SerialState state;
-  state.format = serialFormatText(spec);
+  state.format = serialFormatText(numbering);
   state.job = job;
   std::string ignored;
   if (replaceFile(path, stateText(state), ignored, true)) return true;
@@ -180,34 +180,34 @@ std::string defaultSerialFile(
   return env("HOME").value_or("") + "/.local/state/kt7/serial";
 }
 
-std::string serialFormatText(const SerialSpec& spec) {
+std::string serialFormatText(const SerialNumbering& numbering) {
   static const char* const kNames[] = {"le", "be", "bcd", "ascii"};
   char address[16];
-  std::snprintf(address, sizeof address, "%X", static_cast<unsigned>(spec.address));
-  return std::string(address) + "," + std::to_string(spec.width) + "," +
-         kNames[static_cast<int>(spec.format)];
+  std::snprintf(address, sizeof address, "%X", static_cast<unsigned>(numbering.address));
+  return std::string(address) + "," + std::to_string(numbering.width) + "," +
+         kNames[static_cast<int>(numbering.format)];
 }
 
-bool checkSerialFile(const std::string& path, const SerialSpec& spec, const std::string& job,
-                     std::string& error) {
-  if (!makeStateFile(path, spec, job, error)) return false;
+bool checkSerialFile(const std::string& path, const SerialNumbering& numbering,
+                     const std::string& job, std::string& error) {
+  if (!makeStateFile(path, numbering, job, error)) return false;
   return updateState(path, error, [&](SerialState& state, bool& write) {
     write = false;
-    return matches(path, state, spec, job, error);
+    return matches(path, state, numbering, job, error);
   });
 }
 
-bool reserveSerialNumber(const std::string& path, const SerialSpec& spec, const std::string& job,
-                         std::uint64_t& number, std::string& error) {
-  if (!makeStateFile(path, spec, job, error)) return false;
+bool reserveSerialNumber(const std::string& path, const SerialNumbering& numbering,
+                         const std::string& job, std::uint64_t& number, std::string& error) {
+  if (!makeStateFile(path, numbering, job, error)) return false;
   return updateState(path, error, [&](SerialState& state, bool&) {
-    if (!matches(path, state, spec, job, error)) return false;
-    auto it = state.free.lower_bound(spec.first);
+    if (!matches(path, state, numbering, job, error)) return false;
+    auto it = state.free.lower_bound(numbering.first);
     if (it != state.free.end()) {
       number = *it;
       state.free.erase(it);
     } else {
-      number = std::max(state.next, spec.first);
+      number = std::max(state.next, numbering.first);
       if (number == UINT64_MAX) {
         error = path + ": the serial numbers have run out";
         return false;

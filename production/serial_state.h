@@ -35,17 +35,17 @@ inline constexpr std::size_t kSerialFileLimit = 64 * 1024;
 // $XDG_STATE_HOME/kt7/serial, else ~/.local/state/kt7/serial.
 std::string defaultSerialFile(
     const std::function<std::optional<std::string>(const std::string&)>& env);
-// "3FFF0,4,le": the format line's value for `spec`.
-std::string serialFormatText(const SerialSpec& spec);
-// The state file can be used for `spec` and `job`: made (with that format and job) when absent,
-// else read and checked whole. False with `error` naming the line and the reason.
-bool checkSerialFile(const std::string& path, const SerialSpec& spec, const std::string& job,
-                     std::string& error);
+// "3FFF0,4,le": the format line's value for `numbering`.
+std::string serialFormatText(const SerialNumbering& numbering);
+// The state file can be used for `numbering` and `job`: made (with that format and job) when
+// absent, else read and checked whole. False with `error` naming the line and the reason.
+bool checkSerialFile(const std::string& path, const SerialNumbering& numbering,
+                     const std::string& job, std::string& error);
 // Takes a number for the next chip and records it as held by this process: the lowest free one
 // not below FIRST, else the next one (at least FIRST). False with `error` set; the file is then
 // left as it was.
-bool reserveSerialNumber(const std::string& path, const SerialSpec& spec, const std::string& job,
-                         std::uint64_t& number, std::string& error);
+bool reserveSerialNumber(const std::string& path, const SerialNumbering& numbering,
+                         const std::string& job, std::uint64_t& number, std::string& error);
 // The chip's number is no longer held: used and spent ones are done with, a freed one goes back.
 bool settleSerialNumber(const std::string& path, std::uint64_t number, SerialOutcome outcome,
                         std::string& error);

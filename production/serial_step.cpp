@@ -76,7 +76,7 @@ void logChip(Kt7& kt, const std::string& serial, const std::string& sha256, bool
 
 int putSerialNumber(Kt7& kt) {
   const ProductionOptions& o = kt.options.production;
-  const SerialSpec& spec = *o.serial;
+  const SerialNumbering& numbering = *o.serial;
   std::uint64_t number = 0;
   std::string error;
   if (!takeSerialNumber(o, number, error))
@@ -84,12 +84,12 @@ int putSerialNumber(Kt7& kt) {
                   o.serialDb.empty() ? "The serial number file cannot be used."
                                      : "The serial number database cannot be used.");
   std::vector<std::uint8_t> bytes;
-  if (!encodeSerial(spec, number, bytes, error)) {
+  if (!encodeSerial(numbering, number, bytes, error)) {
     settleNumber(kt, number, SerialOutcome::kFreed);
     std::string line = "Serial " + std::to_string(number) + " does not fit.";
     return refuse(kt, error, line.c_str());
   }
-  if (writeBlock(kt, spec.address, bytes.data(), static_cast<int>(bytes.size())) != 0) {
+  if (writeBlock(kt, numbering.address, bytes.data(), static_cast<int>(bytes.size())) != 0) {
     settleNumber(kt, number, SerialOutcome::kFreed);
     return -1;
   }

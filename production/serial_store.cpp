@@ -9,7 +9,7 @@ namespace kt7 {
 namespace {
 
 // A sequence's numbers are written one way: a run that would write them otherwise is refused.
-std::string formatOf(const SerialSpec& s) {
+std::string formatOf(const SerialNumbering& s) {
   static const char* const kNames[] = {"le", "be", "bcd", "ascii"};
   char text[48];
   std::snprintf(text, sizeof text, "%X,%d,%s", static_cast<unsigned>(s.address), s.width,
@@ -20,11 +20,11 @@ std::string formatOf(const SerialSpec& s) {
 }  // namespace
 
 bool takeSerialNumber(const ProductionOptions& o, std::uint64_t& number, std::string& error) {
-  const SerialSpec& spec = *o.serial;
+  const SerialNumbering& numbering = *o.serial;
   if (!o.serialDb.empty())
-    return takeSerialFromDb(o.serialDb, o.serialSequence, formatOf(spec), spec.first, number,
-                            error);
-  return reserveSerialNumber(o.serialFile, spec, o.serialJob, number, error);
+    return takeSerialFromDb(o.serialDb, o.serialSequence, formatOf(numbering), numbering.first,
+                            number, error);
+  return reserveSerialNumber(o.serialFile, numbering, o.serialJob, number, error);
 }
 
 bool settleSerialNumber(const ProductionOptions& o, std::uint64_t number, SerialOutcome outcome,

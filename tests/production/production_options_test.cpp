@@ -78,9 +78,9 @@ TEST(ProductionOptions, RefuseValuesThatCannotBeRight) {
 
 // A number that ends on the buffer's last byte is taken, wherever it begins.
 TEST(ProductionOptions, TakeANumberThatEndsOnTheLastByte) {
-  for (const char* spec : {"FFFFFF,1,1", "FFFFFC,1,4", "FFFFEC,1,20,ascii", "0,1,8"}) {
-    SCOPED_TRACE(spec);
-    LaunchOptions o = parse({std::string("--serial=") + spec});
+  for (const char* numbering : {"FFFFFF,1,1", "FFFFFC,1,4", "FFFFEC,1,20,ascii", "0,1,8"}) {
+    SCOPED_TRACE(numbering);
+    LaunchOptions o = parse({std::string("--serial=") + numbering});
     EXPECT_EQ(o.error, "");
     EXPECT_TRUE(o.production.serial.has_value());
   }
@@ -108,10 +108,10 @@ TEST(SerialNumber, BytesInEachFormat) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.number) + " in " + std::to_string(c.width));
-    SerialSpec spec{0, 0, c.width, c.format};
+    SerialNumbering numbering{0, 0, c.width, c.format};
     std::vector<std::uint8_t> bytes;
     std::string error;
-    bool fits = encodeSerial(spec, c.number, bytes, error);
+    bool fits = encodeSerial(numbering, c.number, bytes, error);
     EXPECT_EQ(fits, !c.bytes.empty()) << error;
     if (fits)
       EXPECT_EQ(bytes, c.bytes);

@@ -568,7 +568,7 @@ TEST(Serial, EachChipGetsTheNextNumberAndOnlyOneNeverSentGoesBack) {
   for (const Chip& c : chips) {
     SCOPED_TRACE(std::string(c.sim) + " " + std::to_string(c.serial));
     Rig rig(std::string("chip=D27C256,") + c.sim);
-    rig.options.production.serial = SerialSpec{0x10, 41, 2, SerialFormat::kBe};
+    rig.options.production.serial = SerialNumbering{0x10, 41, 2, SerialFormat::kBe};
     rig.options.production.serialFile = state;
     rig.options.production.serialReuseFailed = c.reuseFailed;
     rig.options.production.logFile = log;
@@ -603,7 +603,7 @@ TEST(Serial, EachChipGetsTheNextNumberAndOnlyOneNeverSentGoesBack) {
 // and its number, which reached it, is not given to the second.
 TEST(Serial, AChipWrittenOverBeforeItsVerifyFailsAndKeepsItsNumber) {
   Rig rig("chip=D27C256");
-  rig.options.production.serial = SerialSpec{0x10, 500, 2, SerialFormat::kBe};
+  rig.options.production.serial = SerialNumbering{0x10, 500, 2, SerialFormat::kBe};
   rig.options.production.serialFile = rig.tmpDir() + "/serial";
   rig.options.production.reportFile = rig.tmpDir() + "/report.json";
   rig.run({"T=D27C256", "W=0,FF,0", "W=0,FF,0", "V", "Q"});
@@ -619,7 +619,7 @@ TEST(Serial, AChipWrittenOverBeforeItsVerifyFailsAndKeepsItsNumber) {
 // upload refused while its set-up stood).
 TEST(Serial, ASignalInTheMiddleOfAWriteSpendsTheNumberAndSaysSo) {
   Rig rig("prog=0,chip=M27C322,refuse=upload");
-  rig.options.production.serial = SerialSpec{0x0, 900, 4, SerialFormat::kLe};
+  rig.options.production.serial = SerialNumbering{0x0, 900, 4, SerialFormat::kLe};
   rig.options.production.serialFile = rig.tmpDir() + "/serial";
   rig.options.production.logFile = rig.tmpDir() + "/chips.csv";
   rig.options.production.reportFile = rig.tmpDir() + "/report.json";
@@ -650,7 +650,7 @@ TEST(Serial, ASignalInTheMiddleOfAWriteSpendsTheNumberAndSaysSo) {
 // A number that does not fit the width is refused before the write and goes back.
 TEST(Serial, ANumberThatDoesNotFitIsRefusedBeforeTheWrite) {
   Rig rig("chip=D27C256");
-  rig.options.production.serial = SerialSpec{0, 1000, 3, SerialFormat::kAscii};
+  rig.options.production.serial = SerialNumbering{0, 1000, 3, SerialFormat::kAscii};
   rig.options.production.serialFile = rig.tmpDir() + "/serial";
   EXPECT_EQ(rig.run({"T=D27C256", "W=0,FF,0", "Q"}).exitCode, 3);
   EXPECT_EQ(commandsBeginningWith(rig, 'W'), 0);

@@ -31,17 +31,17 @@ struct StateDir {
   std::string path;
 };
 
-SerialSpec specFrom(std::uint64_t first, std::int32_t address = 0x10) {
-  SerialSpec spec;
-  spec.address = address;
-  spec.first = first;
-  return spec;
+SerialNumbering numberingFrom(std::uint64_t first, std::int32_t address = 0x10) {
+  SerialNumbering numbering;
+  numbering.address = address;
+  numbering.first = first;
+  return numbering;
 }
 
 std::uint64_t take(const std::string& file, std::uint64_t first) {
   std::uint64_t n = 0;
   std::string error;
-  EXPECT_TRUE(reserveSerialNumber(file, specFrom(first), "", n, error)) << error;
+  EXPECT_TRUE(reserveSerialNumber(file, numberingFrom(first), "", n, error)) << error;
   return n;
 }
 
@@ -130,9 +130,9 @@ TEST(SerialState, RefusesAFileThatContradictsItself) {
     std::ofstream(file) << c.text;
     std::uint64_t n = 0;
     std::string error;
-    EXPECT_FALSE(reserveSerialNumber(file, specFrom(1), "", n, error));
+    EXPECT_FALSE(reserveSerialNumber(file, numberingFrom(1), "", n, error));
     EXPECT_NE(error.find(c.error), std::string::npos) << error;
-    EXPECT_FALSE(checkSerialFile(file, specFrom(1), "", error));
+    EXPECT_FALSE(checkSerialFile(file, numberingFrom(1), "", error));
     EXPECT_EQ(textOf(file), c.text);  // left as it was
   }
 }
@@ -142,15 +142,15 @@ TEST(SerialState, ANewFileTakesTheFormatAndTheJob) {
   StateDir dir;
   const std::string file = dir.path + "/serial";
   std::string error;
-  ASSERT_TRUE(checkSerialFile(file, specFrom(1, 0x3FFF0), "board-A", error)) << error;
+  ASSERT_TRUE(checkSerialFile(file, numberingFrom(1, 0x3FFF0), "board-A", error)) << error;
   EXPECT_EQ(textOf(file).find("format 3FFF0,4,le\njob board-A\nnext 0\n") != std::string::npos,
             true)
       << textOf(file);
-  EXPECT_TRUE(checkSerialFile(file, specFrom(1, 0x3FFF0), "board-A", error)) << error;
-  EXPECT_FALSE(checkSerialFile(file, specFrom(1, 0x3FFF0), "board-B", error));
+  EXPECT_TRUE(checkSerialFile(file, numberingFrom(1, 0x3FFF0), "board-A", error)) << error;
+  EXPECT_FALSE(checkSerialFile(file, numberingFrom(1, 0x3FFF0), "board-B", error));
   EXPECT_NE(error.find("job \"board-A\", this run's is \"board-B\""), std::string::npos) << error;
-  EXPECT_FALSE(checkSerialFile(file, specFrom(1, 0x3FFF0), "", error));
-  EXPECT_FALSE(checkSerialFile(file, specFrom(1, 0x10), "board-A", error));
+  EXPECT_FALSE(checkSerialFile(file, numberingFrom(1, 0x3FFF0), "", error));
+  EXPECT_FALSE(checkSerialFile(file, numberingFrom(1, 0x10), "board-A", error));
 }
 
 // Only a regular file read to a bound: a device that never ends, a link, a large file.
@@ -160,7 +160,7 @@ TEST(SerialState, RefusesWhatIsNotARegularFile) {
   std::ofstream(big) << std::string(kSerialFileLimit + 1, '#');
   const std::string link = dir.path + "/link";
   std::string error;
-  ASSERT_TRUE(checkSerialFile(dir.path + "/real", specFrom(1), "", error)) << error;
+  ASSERT_TRUE(checkSerialFile(dir.path + "/real", numberingFrom(1), "", error)) << error;
   ASSERT_EQ(symlink((dir.path + "/real").c_str(), link.c_str()), 0);
   const struct {
     std::string path;
@@ -174,7 +174,7 @@ TEST(SerialState, RefusesWhatIsNotARegularFile) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
     std::uint64_t n = 0;
-    EXPECT_FALSE(reserveSerialNumber(c.path, specFrom(1), "", n, error));
+    EXPECT_FALSE(reserveSerialNumber(c.path, numberingFrom(1), "", n, error));
     EXPECT_NE(error.find(c.error), std::string::npos) << error;
   }
 }
@@ -207,7 +207,7 @@ TEST(SerialState, ProcessesTakingAtOnceNeverShareANumber) {
       for (int i = 0; i < kEach; ++i) {
         std::uint64_t n = 0;
         std::string error;
-        if (!reserveSerialNumber(file, specFrom(1), "", n, error)) _exit(1);
+        if (!reserveSerialNumber(file, numberingFrom(1), "", n, error)) _exit(1);
         taken << n << '\n';
       }
       taken.close();
