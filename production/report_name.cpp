@@ -6,22 +6,17 @@
 
 #include <cerrno>
 #include <cstring>
-#include <ctime>
 
 #include "buffer/fd_io.h"
 #include "production/state_files.h"
+#include "production/station_log.h"
 
 namespace kt7 {
 namespace {
 
+// No colons: the time goes into a file name.
 std::string fileTime(std::int64_t utcMs) {
-  std::time_t t = static_cast<std::time_t>(utcMs / 1000);
-  std::tm utc{};
-  gmtime_r(&t, &utc);
-  char text[40];
-  std::size_t n = std::strftime(text, sizeof text, "%Y%m%dT%H%M%S", &utc);
-  std::snprintf(text + n, sizeof text - n, ".%03dZ", static_cast<int>(utcMs % 1000));
-  return text;
+  return utcTextAs(utcMs, "%Y%m%dT%H%M%S");
 }
 
 // A value put into a file name: no folder separators, nothing hidden.

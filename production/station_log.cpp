@@ -7,14 +7,18 @@
 
 namespace kt7 {
 
-std::string utcText(std::int64_t utcMs) {
+std::string utcTextAs(std::int64_t utcMs, const char* format) {
   std::time_t t = static_cast<std::time_t>(utcMs / 1000);
   std::tm utc{};
   gmtime_r(&t, &utc);
   char when[40];
-  std::size_t n = std::strftime(when, sizeof when, "%Y-%m-%dT%H:%M:%S", &utc);
+  std::size_t n = std::strftime(when, sizeof when, format, &utc);
   std::snprintf(when + n, sizeof when - n, ".%03dZ", static_cast<int>(utcMs % 1000));
   return when;
+}
+
+std::string utcText(std::int64_t utcMs) {
+  return utcTextAs(utcMs, "%Y-%m-%dT%H:%M:%S");
 }
 
 std::int64_t utcNowMs() {

@@ -24,6 +24,8 @@ inline constexpr const char* kStationLogHeader =
 
 // "2027-01-04T12:41:42.123Z"
 std::string utcText(std::int64_t utcMs);
+// The same in strftime's `format` to the second, then the milliseconds and "Z".
+std::string utcTextAs(std::int64_t utcMs, const char* format);
 // The time of day in milliseconds since 1970, whatever clock the program runs on.
 std::int64_t utcNowMs();
 // Appends the line (and the header first, to an empty file): false with `error` set.

@@ -16,9 +16,12 @@
 #include "e2e/image_bytes.h"
 #include "e2e/shell_run.h"
 #include "harness/sim_process.h"
+#include "harness/text_lines.h"
 
 namespace kt7::e2e {
 namespace {
+
+using test::linesOf;
 
 constexpr std::chrono::milliseconds kPatience{120'000};
 
@@ -27,13 +30,6 @@ std::string slurp(const std::string& path) {
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
-}
-
-std::vector<std::string> linesOf(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
 }
 
 // The bytes of the entries whose first row carries `meaning`, with their continuation rows, in

@@ -20,11 +20,15 @@
 
 #include "e2e/headless_kt7.h"
 #include "harness/postgres_server.h"
+#include "harness/text_lines.h"
 #include "production/data_digest.h"
 #include "production/serial_db.h"
 
 namespace kt7::e2e {
 namespace {
+
+using test::fieldsOf;
+using test::linesOf;
 
 using namespace std::chrono_literals;
 using test::PostgresServer;
@@ -43,22 +47,6 @@ class SerialDb : public ::testing::Test {
     if (!server->available()) GTEST_SKIP() << "no PostgreSQL server: " << server->why();
   }
 };
-
-std::vector<std::string> linesOf(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-std::vector<std::string> fieldsOf(const std::string& line) {
-  std::vector<std::string> fields;
-  std::string field;
-  std::istringstream in(line);
-  while (std::getline(in, field, ',')) fields.push_back(field);
-  if (!line.empty() && line.back() == ',') fields.push_back("");
-  return fields;
-}
 
 // The documented query (README "A production station"): every number of a sequence with its
 // state, as "number state" lines.

@@ -18,24 +18,16 @@
 #include "e2e/kt7_on_terminal.h"
 #include "e2e/stable_name.h"
 #include "harness/sim_process.h"
+#include "harness/text_lines.h"
 #include "production/data_digest.h"
 
 namespace kt7::e2e {
 namespace {
 
+using test::linesOf;
+using test::readText;
+
 using namespace std::chrono_literals;
-
-std::string readText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), {});
-}
-
-std::vector<std::string> linesOf(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
 
 // An 8 KiB part, its image, a used chip and a job that programs its first 2 KiB with serial
 // numbers (a short cycle, so that a run of many chips takes seconds).

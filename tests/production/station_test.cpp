@@ -18,6 +18,7 @@
 #include "app/station_launch.h"
 #include "harness/rig.h"
 #include "harness/temp_dir.h"
+#include "harness/text_lines.h"
 #include "platform/unwind.h"
 #include "production/data_digest.h"
 #include "production/station_log.h"
@@ -26,27 +27,6 @@ namespace kt7::test {
 namespace {
 
 using nlohmann::json;
-
-std::string readText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), {});
-}
-
-std::vector<std::string> linesOf(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-std::vector<std::string> fieldsOf(const std::string& line) {
-  std::vector<std::string> fields;
-  std::string field;
-  std::istringstream in(line);
-  while (std::getline(in, field, ',')) fields.push_back(field);
-  if (!line.empty() && line.back() == ',') fields.push_back("");
-  return fields;
-}
 
 // A job folder: an image of a 32 KiB part and a job that programs it with serial numbers.
 struct Line {
